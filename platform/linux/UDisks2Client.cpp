@@ -28,7 +28,7 @@ QString nextConnectionName()
     return QStringLiteral("tellmo-udisks2-%1").arg(++counter);
 }
 
-QDBusConnection connect(const QString &name)
+QDBusConnection openSystemBus(const QString &name)
 {
     const QByteArray address = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     if (!address.isEmpty())
@@ -87,7 +87,7 @@ const UDisks2Drive *UDisks2Snapshot::drive(const QString &path) const
 }
 
 UDisks2Client::UDisks2Client()
-    : m_name(nextConnectionName()), m_bus(connect(m_name))
+    : m_name(nextConnectionName()), m_bus(openSystemBus(m_name))
 {
     if (!m_bus.isConnected()) {
         const QString reason = m_bus.lastError().message();
