@@ -184,7 +184,7 @@ private slots:
             TrUtils::TryLoadFromResource(QStringLiteral("welcome.bin"), nullptr);
             QFAIL("no error for a missing stream");
         } catch (const ErAssertionFailed &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Destination stream not assigned"));
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Destination stream not assigned"));
         }
         QResource::unregisterResource(dir.filePath(QStringLiteral("r.rcc")));
     }
@@ -207,7 +207,7 @@ private slots:
             TrUtils::RunInABit(nullptr, 1);
             QFAIL("no error for a missing procedure");
         } catch (const ErAssertionFailed &e) {
-            QCOMPARE(e.Message(), QStringLiteral("AProc not assigned"));
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("AProc not assigned"));
         }
         TrUtils::Timeout(0, nullptr); // nothing to run later, and nothing breaks
         QTest::qWait(50);

@@ -3,6 +3,7 @@
 #include "rUtils.h"
 
 #include "rExceptions.h"
+#include "rLogger.h"
 #include "rTypesHelpers.h"
 
 #include <QDate>
@@ -340,6 +341,9 @@ float TrUtils::TextToDuration(const QString &AInput)
 
 bool TrUtils::TryParseDurationToMinutes(const QString &AText, int &AMinutes)
 {
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller::FromClassName(QStringLiteral("TrUtils")),
+                                                 QStringLiteral("TryParseDurationToMinutes( %s )"),
+                                                 {Quoted(AText)}, TrLogLevel::Debug);
     QString s = Trim(ToLower(AText));
     if (s.isEmpty())
         return false;
@@ -358,10 +362,12 @@ bool TrUtils::TryParseDurationToMinutes(const QString &AText, int &AMinutes)
 
     QRegularExpressionMatch m = clock.match(s);
     if (m.hasMatch()) {
+        trace->Log(QStringLiteral("HH:MM"));
         AMinutes = m.captured(1).toInt() * 60 + m.captured(2).toInt();
         return true;
     }
     if (decimal.match(s).hasMatch()) {
+        trace->Log(QStringLiteral("Decimal hours"));
         bool ok = false;
         const double hours = QLocale(QLocale::English, QLocale::UnitedStates).toDouble(s, &ok);
         if (ok && std::isfinite(hours)) {
@@ -374,8 +380,11 @@ bool TrUtils::TryParseDurationToMinutes(const QString &AText, int &AMinutes)
         }
     }
     m = units.match(s);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
+        trace->Log(QStringLiteral("Parsing failed, returning false"));
         return false;
+    }
+    trace->Log(QStringLiteral("h/m"));
     bool okHours = true, okMinutes = true;
     const double hours = m.captured(1).isEmpty() ? 0.0 : m.captured(1).toDouble(&okHours);
     const double minutes = m.captured(2).isEmpty() ? 0.0 : m.captured(2).toDouble(&okMinutes);
