@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class TestFileAccess : public QObject
 {
     Q_OBJECT
@@ -80,6 +83,30 @@ private slots:
             // Once the holder is gone the file is free again.
             QVERIFY(platform::TryOpenExclusive(path.toStdString()));
         }
+    }
+
+    // Another process opening the file while the lease is held breaks it, and
+    // the kernel signals the holder with SIGIO, by default a fatal signal.
+    // The lease is held here longer than TryOpenExclusive holds it, to make
+    // that moment last.
+    void leaseBreakIsSurvived()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("book.zip"));
+        makeFile(path);
+        QVERIFY(platform::TryOpenExclusive(path.toStdString()));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fcntl(fd, F_SETLEASE, F_WRLCK), 0);
+        QProcess reader;
+        reader.start(QStringLiteral("cat"), {path});
+        QVERIFY(reader.waitForStarted());
+        QTest::qWait(300);
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
+        QVERIFY(reader.waitForFinished());
+        QCOMPARE(reader.readAllStandardOutput(), QByteArray("PK\x05\x06", 4));
     }
 
     // Where the file system takes no leases, a file that opens for reading
