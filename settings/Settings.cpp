@@ -159,11 +159,16 @@ void writeFile(const QString &AFileName, const QByteArray &ABytes)
         throw ESettingsError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
 
     // Written beside the old file and renamed over it only when complete, so
-    // an interrupted write never leaves half a file.
+    // an interrupted write never leaves half a file. Unbuffered: a failure
+    // that only shows when a buffer is flushed inside commit() goes unseen
+    // there (Qt 6.4) and would put the truncated file in place.
     QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ESettingsError(QStringLiteral("Cannot create file \"%1\": %2").arg(AFileName, file.errorString()));
-    if (file.write(ABytes) != ABytes.size() || !file.commit())
+    // Leaving without commit() discards the temporary file.
+    if (file.write(ABytes) != ABytes.size())
+        throw ESettingsError(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, file.errorString()));
+    if (!file.commit())
         throw ESettingsError(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, file.errorString()));
 }
 

@@ -16,6 +16,11 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
@@ -430,6 +435,33 @@ private slots:
         const QString secondHome = FDir->filePath(QStringLiteral("second"));
         qputenv("HOME", secondHome.toUtf8());
         QVERIFY2(settings.GetActiveDownloadFolder().startsWith(secondHome), qPrintable(settings.GetActiveDownloadFolder()));
+    }
+
+    // A write that fails half-way (here: the file-size limit is reached)
+    // leaves the former file whole, and no temporary file behind.
+    void interruptedWriteKeepsFormerFile()
+    {
+        TSettings settings;
+        settings.LoadSettings(FFile);
+        const QByteArray former = readBytes(FFile);
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(former.size()), static_cast<rlim_t>(former.size())};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            settings.setCustomDownloadFolder(QStringLiteral("/srv/") + QString(400, u'x'));
+            settings.SaveSettings(FFile);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        QCOMPARE(readBytes(FFile), former);
+        QCOMPARE(QDir(QFileInfo(FFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("tellmo-minneskort.conf")});
     }
 
     // A file that cannot be written is no error for the caller: the
