@@ -3,6 +3,7 @@
 #include "SettingsText.h"
 
 #include "KnownFolders.h"
+#include "rLogger.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,8 +270,7 @@ void TSettings::doLoadSettings(const QString &AFileName)
                 FViewPreviews = booleanValue(*value);
         }
     } catch (const std::exception &error) {
-        // TODO(logger): "Load settings, using defaults: %s"
-        (void)error;
+        Logger()->Exception(TrCaller(this), QStringLiteral("Load settings, using defaults: %s"), {error.what()});
     }
 
     doSaveSettings(AFileName);
@@ -292,7 +292,6 @@ void TSettings::doSaveSettings(const QString &AFileName) const
         });
         writeFile(AFileName, EncodeSettingsText(text));
     } catch (const std::exception &error) {
-        // TODO(logger): "Saving settings: %s"
-        (void)error;
+        Logger()->Exception(TrCaller(this), QStringLiteral("Saving settings: %s"), {error.what()});
     }
 }

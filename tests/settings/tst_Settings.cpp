@@ -4,6 +4,7 @@
 #include "Settings.h"
 
 #include "KnownFolders.h"
+#include "rLogger.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,12 +84,35 @@ QByteArray settingsFile(const char *AMembers)
     return QByteArray("{") + AMembers + "}";
 }
 
+// Keeps every message handed to it, unformatted into lines.
+class TCaptureProvider final : public TrLogProvider
+{
+public:
+    TCaptureProvider()
+        : TrLogProvider(QStringLiteral("CAPTURE"))
+    {
+    }
+    void AddToQueue(const IrLogMessagePtr &ALogMessage) override
+    {
+        FLevels << ALogMessage->getLogLevel();
+        FCallers << ALogMessage->getCaller().ClassName();
+        FMessages << ALogMessage->getFormattedMessage();
+    }
+    QList<TrLogLevel> FLevels;
+    QStringList FCallers;
+    QStringList FMessages;
+
+protected:
+    void internalWriteFormattedMessage(const QString &) override {}
+};
+
 } // namespace
 
 class TestSettings : public QObject
 {
     Q_OBJECT
 
+    std::shared_ptr<TCaptureProvider> FLog = std::make_shared<TCaptureProvider>();
     std::unique_ptr<QTemporaryDir> FDir;
     QString FFile;
     QByteArray FHome;
@@ -120,9 +144,29 @@ class TestSettings : public QObject
         QCOMPARE(flags(fromFile), flags(ASettings));
     }
 
+    // The messages logged since the test began: each at Exception level on
+    // behalf of the settings, starting as expected.
+    void verifyLogged(const QStringList &AExpected)
+    {
+        QCOMPARE(FLog->FMessages.size(), AExpected.size());
+        for (qsizetype i = 0; i < AExpected.size(); ++i) {
+            QVERIFY2(FLog->FMessages[i].startsWith(AExpected[i]), qPrintable(FLog->FMessages[i]));
+            QCOMPARE(FLog->FLevels[i], TrLogLevel::Exception);
+            QCOMPARE(FLog->FCallers[i], QStringLiteral("TSettings"));
+        }
+    }
+
 private slots:
+    void initTestCase()
+    {
+        Logger()->AddProvider(FLog);
+    }
+
     void init()
     {
+        FLog->FLevels.clear();
+        FLog->FCallers.clear();
+        FLog->FMessages.clear();
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         FFile = FDir->filePath(QStringLiteral("Tellmo/tellmo-minneskort.conf"));
@@ -164,6 +208,7 @@ private slots:
                                     "  \"viewPreviews\":true\r\n"
                                     "}";
         QCOMPARE(readBytes(FFile), expected);
+        verifyLogged({});
         // Nothing but the file is left in its folder (no temporary file).
         QCOMPARE(QDir(QFileInfo(FFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("tellmo-minneskort.conf")});
@@ -201,77 +246,102 @@ private slots:
         QTest::addColumn<QString>("folder");  // "<downloads>": the default
         QTest::addColumn<QString>("serial");  // empty: a new random one
         QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("logged"); // the start of the one message logged, if any
 
         const QString downloads = QStringLiteral("<downloads>");
         const QString serial = QStringLiteral("{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}");
 
-        QTest::newRow("empty object") << settingsFile("") << downloads << QString() << kDefaultFlags;
+        QTest::newRow("empty object") << settingsFile("") << downloads << QString() << kDefaultFlags
+            << QString();
         QTest::newRow("every member")
             << settingsFile("\"downloadFolder\":\"/srv/b\xF6" "cker\",\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\","
                             "\"autoEject\":true,\"startWithWindows\":false,\"strictLook\":false,"
                             "\"useCustomSorting\":true,\"useWindowsDownloadFolder\":false,\"viewPreviews\":false")
-            << QStringLiteral("/srv/böcker") << serial << QStringLiteral("autoEject useCustomSorting");
+            << QStringLiteral("/srv/böcker") << serial << QStringLiteral("autoEject useCustomSorting")
+            << QString();
         QTest::newRow("zero serial is replaced, the rest is read")
             << settingsFile("\"serialNo\":\"{00000000-0000-0000-0000-000000000000}\",\"autoEject\":true,\"downloadFolder\":\"/x\"")
-            << QStringLiteral("/x") << QString() << QStringLiteral("autoEject ") + kDefaultFlags;
+            << QStringLiteral("/x") << QString() << QStringLiteral("autoEject ") + kDefaultFlags
+            << QString();
         QTest::newRow("lower-case serial")
-            << settingsFile("\"serialNo\":\"{0123abcd-4567-89ef-0a1b-2c3d4e5f6789}\"") << downloads << serial << kDefaultFlags;
+            << settingsFile("\"serialNo\":\"{0123abcd-4567-89ef-0a1b-2c3d4e5f6789}\"") << downloads << serial << kDefaultFlags
+            << QString();
         // The serial number is taken first, wherever it stands in the file,
         // so a malformed one leaves every setting at its default.
         QTest::newRow("serial abc")
             << settingsFile("\"autoEject\":true,\"downloadFolder\":\"/x\",\"serialNo\":\"abc\"")
-            << downloads << QString() << kDefaultFlags;
+            << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: 'abc' is not a valid GUID value");
         QTest::newRow("serial without braces")
             << settingsFile("\"serialNo\":\"0123ABCD-4567-89EF-0A1B-2C3D4E5F67890\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags;
+            << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: '0123ABCD-4567-89EF-0A1B-2C3D4E5F67890' is not a valid GUID value");
         QTest::newRow("serial without hyphens")
             << settingsFile("\"serialNo\":\"{0123ABCD04567089EF00A1B02C3D4E5F6789}\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags;
+            << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: '{0123ABCD04567089EF00A1B02C3D4E5F6789}' is not a valid GUID value");
         QTest::newRow("serial not hex")
             << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F678G}\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags;
+            << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: '{0123ABCD-4567-89EF-0A1B-2C3D4E5F678G}' is not a valid GUID value");
         QTest::newRow("serial too long")
             << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}}\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags;
+            << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: '{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}}' is not a valid GUID value");
         QTest::newRow("serial a number")
-            << settingsFile("\"serialNo\":12,\"autoEject\":true") << downloads << QString() << kDefaultFlags;
+            << settingsFile("\"serialNo\":12,\"autoEject\":true") << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: '12' is not a valid string value");
         QTest::newRow("null counts as absent")
             << settingsFile("\"serialNo\":null,\"autoEject\":null,\"viewPreviews\":null,\"downloadFolder\":null")
-            << downloads << QString() << kDefaultFlags;
+            << downloads << QString() << kDefaultFlags
+            << QString();
         QTest::newRow("keys without regard to case")
             << settingsFile("\"AutoEject\":true,\"VIEWPREVIEWS\":false,\"DownloadFolder\":\"/y\"")
             << QStringLiteral("/y") << QString()
-            << QStringLiteral("autoEject startWithWindows strictLook useWindowsDownloadFolder");
+            << QStringLiteral("autoEject startWithWindows strictLook useWindowsDownloadFolder")
+            << QString();
         QTest::newRow("exact spelling wins")
             << settingsFile("\"AUTOEJECT\":false,\"autoEject\":true") << downloads << QString()
-            << QStringLiteral("autoEject ") + kDefaultFlags;
+            << QStringLiteral("autoEject ") + kDefaultFlags
+            << QString();
         QTest::newRow("null spelling passed over")
             << settingsFile("\"autoEject\":null,\"AutoEject\":true") << downloads << QString()
-            << QStringLiteral("autoEject ") + kDefaultFlags;
+            << QStringLiteral("autoEject ") + kDefaultFlags
+            << QString();
         QTest::newRow("extra member ignored")
             << settingsFile("\"extra\":1,\"strictLook\":false") << downloads << QString()
-            << QStringLiteral("startWithWindows useWindowsDownloadFolder viewPreviews");
+            << QStringLiteral("startWithWindows useWindowsDownloadFolder viewPreviews")
+            << QString();
         QTest::newRow("dot folder") << settingsFile("\"downloadFolder\":\".\"") << QStringLiteral("<cwd>") << QString()
-                                    << kDefaultFlags;
+                                    << kDefaultFlags
+            << QString();
         QTest::newRow("folder folded") << settingsFile("\"downloadFolder\":\"/a/b/../c/./d/\"") << QStringLiteral("/a/c/d")
-                                       << QString() << kDefaultFlags;
+                                       << QString() << kDefaultFlags
+            << QString();
         QTest::newRow("empty folder stays empty") << settingsFile("\"downloadFolder\":\"\"") << QString() << QString()
-                                                  << kDefaultFlags;
+                                                  << kDefaultFlags
+            << QString();
         // A value that cannot be converted stops the reading there: what was
         // read before it stays, the rest keeps its default.
         QTest::newRow("text for a Boolean stops reading")
             << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\",\"downloadFolder\":\"/z\","
                             "\"useCustomSorting\":true,\"strictLook\":\"yes\",\"autoEject\":true")
-            << QStringLiteral("/z") << serial << QStringLiteral("startWithWindows strictLook useCustomSorting useWindowsDownloadFolder viewPreviews");
+            << QStringLiteral("/z") << serial << QStringLiteral("startWithWindows strictLook useCustomSorting useWindowsDownloadFolder viewPreviews")
+            << QStringLiteral("Load settings, using defaults: 'yes' is not a valid Boolean value");
         QTest::newRow("number for a Boolean stops reading")
             << settingsFile("\"startWithWindows\":false,\"autoEject\":1,\"viewPreviews\":false") << downloads << QString()
-            << QStringLiteral("strictLook useWindowsDownloadFolder viewPreviews");
+            << QStringLiteral("strictLook useWindowsDownloadFolder viewPreviews")
+            << QStringLiteral("Load settings, using defaults: '1' is not a valid Boolean value");
         QTest::newRow("number for the folder stops reading")
             << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\",\"downloadFolder\":5,\"autoEject\":true")
-            << downloads << serial << kDefaultFlags;
-        QTest::newRow("not JSON") << QByteArray("{\"autoEject\":true") << downloads << QString() << kDefaultFlags;
-        QTest::newRow("empty file") << QByteArray() << downloads << QString() << kDefaultFlags;
-        QTest::newRow("array, not object") << QByteArray("[{\"autoEject\":true}]") << downloads << QString() << kDefaultFlags;
+            << downloads << serial << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: '5' is not a valid string value");
+        QTest::newRow("not JSON") << QByteArray("{\"autoEject\":true") << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: Invalid JSON");
+        QTest::newRow("empty file") << QByteArray() << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: Invalid JSON");
+        QTest::newRow("array, not object") << QByteArray("[{\"autoEject\":true}]") << downloads << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: The settings text is not a JSON object");
     }
     void load()
     {
@@ -279,6 +349,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, serial);
         QFETCH(QString, flags);
+        QFETCH(QString, logged);
         if (folder == QLatin1String("<downloads>"))
             folder = downloadsFolder();
         else if (folder == QLatin1String("<cwd>"))
@@ -293,6 +364,7 @@ private slots:
         QVERIFY(!settings.FSerialNo.isNull());
         if (!serial.isEmpty())
             QCOMPARE(serialText(settings), serial);
+        verifyLogged(logged.isEmpty() ? QStringList() : QStringList{logged});
         verifyWrittenFile(settings);
     }
 
@@ -470,13 +542,22 @@ private slots:
     {
         QTest::addColumn<QString>("blocker");  // a plain file where a folder is needed
         QTest::addColumn<QString>("file");
-        QTest::newRow("folder is a file") << QStringLiteral("blocker") << QStringLiteral("blocker/Tellmo/settings.conf");
-        QTest::newRow("file is a folder") << QString() << QStringLiteral("folder.conf");
+        QTest::addColumn<QStringList>("logged");  // by the load, then by the save
+        QTest::newRow("folder is a file")
+            << QStringLiteral("blocker") << QStringLiteral("blocker/Tellmo/settings.conf")
+            << QStringList{QStringLiteral("Saving settings: Cannot create folder"),
+                           QStringLiteral("Saving settings: Cannot create folder")};
+        QTest::newRow("file is a folder")
+            << QString() << QStringLiteral("folder.conf")
+            << QStringList{QStringLiteral("Load settings, using defaults: Cannot "),
+                           QStringLiteral("Saving settings: Cannot create file"),
+                           QStringLiteral("Saving settings: Cannot create file")};
     }
     void unwritable()
     {
         QFETCH(QString, blocker);
         QFETCH(QString, file);
+        QFETCH(QStringList, logged);
         const QString path = FDir->filePath(file);
         if (!blocker.isEmpty())
             writeBytes(FDir->filePath(blocker), QByteArray("not a folder"));
@@ -492,6 +573,7 @@ private slots:
         settings.SaveSettings(path);
         QVERIFY(settings.FAutoEject);
         QVERIFY(!QFileInfo(path).isFile());
+        verifyLogged(logged);
     }
 };
 
