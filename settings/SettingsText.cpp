@@ -1,0 +1,81 @@
+#include "SettingsText.h"
+
+#include "Windows1252.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16LeBom("\xFF\xFE");
+const QByteArray kUtf16BeBom("\xFE\xFF");
+
+QString decodeAfterBom(const QByteArray &ABytes, qsizetype ABomSize, QStringConverter::Encoding AEncoding)
+{
+    // Only the one mark that chose the encoding is dropped; a second one is text.
+    QStringDecoder decoder(AEncoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(ABytes).sliced(ABomSize));
+}
+
+} // namespace
+
+QString QuoteSettingsString(const QString &AText)
+{
+    static const char kHex[] = "0123456789abcdef";
+    QString quoted;
+    quoted.reserve(AText.size() + 2);
+    quoted.append(u'"');
+    for (const QChar c : AText) {
+        switch (c.unicode()) {
+        case u'"': quoted.append(u"\\\""); break;
+        case u'\\': quoted.append(u"\\\\"); break;
+        case u'\b': quoted.append(u"\\b"); break;
+        case u'\t': quoted.append(u"\\t"); break;
+        case u'\n': quoted.append(u"\\n"); break;
+        case u'\f': quoted.append(u"\\f"); break;
+        case u'\r': quoted.append(u"\\r"); break;
+        default:
+            if (c.unicode() < 0x20) {
+                quoted.append(u"\\u00");
+                quoted.append(QChar::fromLatin1(kHex[c.unicode() >> 4]));
+                quoted.append(QChar::fromLatin1(kHex[c.unicode() & 0xF]));
+            } else {
+                quoted.append(c);
+            }
+        }
+    }
+    quoted.append(u'"');
+    return quoted;
+}
+
+QString FormatSettingsObject(const QList<QPair<QString, QString>> &AMembers)
+{
+    static const QString kLineBreak = QStringLiteral("\r\n");
+    QString text = QStringLiteral("{") + kLineBreak;
+    for (qsizetype i = 0; i < AMembers.size(); ++i) {
+        text += QStringLiteral("  ") + QuoteSettingsString(AMembers[i].first) + u':' + AMembers[i].second;
+        if (i + 1 < AMembers.size())
+            text += u',';
+        text += kLineBreak;
+    }
+    text += u'}';
+    return text;
+}
+
+QByteArray EncodeSettingsText(const QString &AText)
+{
+    if (auto bytes = EncodeWindows1252(AText))
+        return *bytes;
+    return kUtf8Bom + AText.toUtf8();
+}
+
+QString DecodeSettingsText(const QByteArray &ABytes)
+{
+    if (ABytes.startsWith(kUtf8Bom))
+        return decodeAfterBom(ABytes, kUtf8Bom.size(), QStringConverter::Utf8);
+    if (ABytes.startsWith(kUtf16LeBom))
+        return decodeAfterBom(ABytes, kUtf16LeBom.size(), QStringConverter::Utf16LE);
+    if (ABytes.startsWith(kUtf16BeBom))
+        return decodeAfterBom(ABytes, kUtf16BeBom.size(), QStringConverter::Utf16BE);
+    return DecodeWindows1252(ABytes);
+}
