@@ -1,5 +1,8 @@
 #include "BookMarks.h"
 
+#include "rDatasetHelpers.h"
+#include "rLogger.h"
+
 #include <QFile>
 
 #include <filesystem>
@@ -8,8 +11,9 @@
 const QString TBookMarks::DeleteQuestion =
     QStringLiteral("Vill du verkligen radera alla markerade böcker i nedladdningsmappen?");
 
-TBookMarks::TBookMarks(TBookTable &table)
+TBookMarks::TBookMarks(TBookTable &table, const TrCaller &ACaller)
     : FTable(table)
+    , FCaller(ACaller)
 {
 }
 
@@ -73,6 +77,7 @@ bool TBookMarks::SetMarked(int recId, bool marked)
 
 void TBookMarks::doSelectAllBooks()
 {
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doSelectAllBooks"));
     QSet<int> marks;
     for (const TBookRecord &row : FTable.Rows()) {
         if (CanSelect(row))
@@ -83,28 +88,27 @@ void TBookMarks::doSelectAllBooks()
 
 void TBookMarks::doUnselectAllBooks()
 {
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doUnselectAllBoks"));
     doSyncDataSetWithGridSelections({});
 }
 
 bool TBookMarks::doDeleteSelectedBooks(IQuestions &questions)
 {
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doDeleteSelectedBooks"));
     if (questions.Ask(DeleteQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return false;
-    const TBookTableControlsOff quiet(FTable);
-    FTable.First();
-    while (!FTable.Eof()) {
-        const TBookRecord &row = FTable.Current();
-        if (!row.selected) {
-            FTable.Next();
-            continue;
-        }
+    TDatasetHelper::ForEach(FTable, [](TBookTable &ATable, bool &ADoNext) {
+        const TBookRecord &row = ATable.Current();
+        if (!row.selected)
+            return;
         std::error_code error;
         const std::filesystem::path path(QFile::encodeName(row.filename).toStdString());
         if (!std::filesystem::remove(path, error) && !error)
             error = std::make_error_code(std::errc::no_such_file_or_directory);
         if (error)
             throw EFileDeleteError(error.message());
-        FTable.Delete();
-    }
+        ATable.Delete();
+        ADoNext = false;
+    });
     return true;
 }

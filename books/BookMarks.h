@@ -8,6 +8,8 @@
 #include "BookTable.h"
 #include "Questions.h"
 
+#include "rLoggerTypes.h"
+
 #include <QSet>
 
 #include <stdexcept>
@@ -24,7 +26,8 @@ class TBookMarks
 public:
     static const QString DeleteQuestion;
 
-    explicit TBookMarks(TBookTable &table);
+    // ACaller names the traces this class opens (the main window passes itself).
+    explicit TBookMarks(TBookTable &table, const TrCaller &ACaller = TrCaller());
 
     // Only books whose file was Available at the last scan can be marked.
     static bool CanSelect(const TBookRecord &row);
@@ -53,4 +56,5 @@ public:
 
 private:
     TBookTable &FTable;
+    TrCaller FCaller;
 };

@@ -1,5 +1,7 @@
 #include "BookOrder.h"
 
+#include "rLogger.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -23,8 +25,9 @@ std::vector<int> BookListOrder(const TBookTable &table)
     return ids;
 }
 
-TBookOrder::TBookOrder(TBookTable &table)
+TBookOrder::TBookOrder(TBookTable &table, const TrCaller &ACaller)
     : FTable(table)
+    , FCaller(ACaller)
 {
 }
 
@@ -48,12 +51,17 @@ void TBookOrder::doAdjustSortOrder()
 
 bool TBookOrder::doCustomSortingDragDrop(bool useCustomSorting, int sourceRecId, std::optional<int> targetRecId)
 {
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doCustomSortingDragDrop"));
     if (!useCustomSorting || !targetRecId)
         return false;
     const TBookRecord *target = FTable.FindByRecId(*targetRecId);
-    const TBookRecord *source = FTable.FindByRecId(sourceRecId);
-    if (!target || !source)
+    if (!target)
         return false;
+    const TBookRecord *source = FTable.FindByRecId(sourceRecId);
+    if (!source) {
+        Logger()->Information(FCaller, QStringLiteral("Couldn't find target record"));
+        return false;
+    }
     const int t = target->order;
 
     // Every other book numbered T or more, by its number before this drop.

@@ -4,6 +4,8 @@
 
 #include "BookTable.h"
 
+#include "rLoggerTypes.h"
+
 #include <optional>
 #include <vector>
 
@@ -16,7 +18,8 @@ std::vector<int> BookListOrder(const TBookTable &table);
 class TBookOrder
 {
 public:
-    explicit TBookOrder(TBookTable &table);
+    // ACaller names the lines this class logs (the main window passes itself).
+    explicit TBookOrder(TBookTable &table, const TrCaller &ACaller = TrCaller());
 
     // Numbers the rows 1, 2, 3, ... in the table's row order (the order of
     // addition, or of `order` and addition once the table is sorted).
@@ -31,4 +34,5 @@ public:
 
 private:
     TBookTable &FTable;
+    TrCaller FCaller;
 };

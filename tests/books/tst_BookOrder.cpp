@@ -1,5 +1,6 @@
 // The order of the book list: display order, numbering and the drop rule.
 #include "BookOrder.h"
+#include "LogCapture.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -158,8 +159,15 @@ private slots:
         fill(table, QStringLiteral("A1 B2 C3"));
         const int gone = recIdOf(table, QStringLiteral("C"));
         table.DeleteRecId(gone);
+        const auto log = std::make_shared<TLogCaptureProvider>();
+        Logger()->setLogLevel(TrLogLevel::Debug);
+        Logger()->AddProvider(log);
         QVERIFY(!TBookOrder(table).doCustomSortingDragDrop(true, gone, recIdOf(table, QStringLiteral("A"))));
         QCOMPARE(::numbers(table), QStringLiteral("A1 B2"));
+        QStringList messages;
+        for (const QString &line : log->Lines())
+            messages << LogMessagePart(line);
+        QVERIFY2(messages.filter(QStringLiteral("Couldn't find target record")).size() == 1, qPrintable(messages.join(u'\n')));
     }
 
     // In a table a copy run has sorted, the moved rows take their places.

@@ -321,6 +321,39 @@ private slots:
         QCOMPARE(f.revisionDate, expected[5]);
     }
 
+    // The date DAISY 2.02 prescribes is read under any locale; the locale's
+    // own short format is accepted too.
+    void revisionDateUnderLocales_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("sv_SE, ISO") << "sv_SE" << "2021-03-15" << QDate(2021, 3, 15);
+        QTest::newRow("en_US, ISO") << "en_US" << "2021-03-15" << QDate(2021, 3, 15);
+        QTest::newRow("de_DE, ISO") << "de_DE" << "2021-03-15" << QDate(2021, 3, 15);
+        QTest::newRow("de_DE, its own format") << "de_DE" << "15.03.2021" << QDate(2021, 3, 15);
+        QTest::newRow("sv_SE, German format") << "sv_SE" << "15.03.2021" << QDate();
+        QTest::newRow("en_US, its own format") << "en_US" << "3/15/21" << QDate(2021, 3, 15);
+        QTest::newRow("en_US, blank") << "en_US" << "  " << QDate();
+        QTest::newRow("de_DE, no date") << "de_DE" << "15.03" << QDate();
+    }
+
+    void revisionDateUnderLocales()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(locale));
+        BookSpec spec;
+        spec.revisionDate = text;
+        const QString path = newPath();
+        testsupport::WriteBook(path, spec);
+        TBookfile::setFileName(path);
+        QLocale::setDefault(previous);
+        QCOMPARE(TBookfile::FRevisionDate, expected);
+    }
+
     // Files that are not books, or not zip archives: the right error, and no
     // value of the book read before survives.
     void notBooks_data()
