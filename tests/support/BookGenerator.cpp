@@ -71,6 +71,10 @@ QString attr(const QString &value, TextEncoding encoding)
         case '<': out += QStringLiteral("&lt;"); break;
         case '>': out += QStringLiteral("&gt;"); break;
         case '"': out += QStringLiteral("&quot;"); break;
+        // Attribute values turn white space into blanks unless it is a reference.
+        case '\t': out += QStringLiteral("&#9;"); break;
+        case '\n': out += QStringLiteral("&#10;"); break;
+        case '\r': out += QStringLiteral("&#13;"); break;
         default:
             if (representable(c, encoding))
                 out += QString::fromUcs4(&c, 1);
