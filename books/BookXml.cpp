@@ -3,16 +3,18 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <optional>
-
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
-namespace {
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 // No network, no DTD loading, no entity substitution (so no external entity
 // is ever read), and no error text on the console.
+namespace {
 constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int kHtmlOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
                              | HTML_PARSE_RECOVER;
@@ -22,64 +24,150 @@ QString fromXml(const xmlChar *text)
     return QString::fromUtf8(reinterpret_cast<const char *>(text));
 }
 
+// Names of the document compared with our ASCII names, case ignored.
 bool sameName(const xmlChar *name, const char *expected)
 {
-    return name && QString::compare(fromXml(name), QLatin1String(expected), Qt::CaseInsensitive) == 0;
+    return name && xmlStrcasecmp(name, reinterpret_cast<const xmlChar *>(expected)) == 0;
 }
 
-bool isElement(const xmlNode *node, const char *name)
+struct DocDeleter
 {
-    return node->type == XML_ELEMENT_NODE && sameName(node->name, name);
-}
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+using TDoc = std::unique_ptr<xmlDoc, DocDeleter>;
 
-// The value of the attribute `name` (case ignored), or nullopt without one.
-std::optional<QString> attribute(const xmlNode *element, const char *name)
-{
-    for (const xmlAttr *a = element->properties; a; a = a->next) {
-        if (!sameName(a->name, name))
-            continue;
-        xmlChar *value = xmlNodeListGetString(element->doc, a->children, 1);
-        QString result = value ? fromXml(value) : QString();
-        xmlFree(value);
-        return result;
-    }
-    return std::nullopt;
-}
+} // namespace
 
-// Depth-first search below `parent` (a parent before its children).
-const xmlNode *findMeta(const xmlNode *parent, const QString &key)
+// Fills a head from a parsed tree or from a stream of reader nodes.
+struct TBookXmlHeadBuilder
 {
-    for (const xmlNode *node = parent->children; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (isElement(node, "meta")) {
-            const std::optional<QString> name = attribute(node, "name");
-            if (name && QString::compare(*name, key, Qt::CaseInsensitive) == 0)
-                return node;
+    static void fromTree(TBookXmlHead &head, xmlDoc *doc)
+    {
+        const xmlNode *root = doc ? xmlDocGetRootElement(doc) : nullptr;
+        for (const xmlNode *node = root ? root->children : nullptr; node; node = node->next) {
+            if (node->type == XML_ELEMENT_NODE && sameName(node->name, "head")) {
+                head.FHasHead = true;
+                collect(head, node);
+                return;
+            }
         }
-        if (const xmlNode *found = findMeta(node, key))
-            return found;
     }
-    return nullptr;
+
+    // Depth-first below `parent`, a parent before its children.
+    static void collect(TBookXmlHead &head, const xmlNode *parent)
+    {
+        for (const xmlNode *node = parent->children; node; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            if (sameName(node->name, "meta")) {
+                TBookXmlHead::TMeta meta;
+                for (const xmlAttr *a = node->properties; a; a = a->next) {
+                    const bool isName = sameName(a->name, "name");
+                    if ((isName && meta.name) || (!isName && (meta.content || !sameName(a->name, "content"))))
+                        continue;
+                    xmlChar *value = xmlNodeListGetString(node->doc, a->children, 1);
+                    (isName ? meta.name : meta.content) = value ? fromXml(value) : QString();
+                    xmlFree(value);
+                }
+                head.FMetas.push_back(std::move(meta));
+            }
+            collect(head, node);
+        }
+    }
+
+    static void found(TBookXmlHead &head) { head.FHasHead = true; }
+
+    // One element the reader stands on: a meta element's two attributes.
+    static void meta(TBookXmlHead &head, xmlTextReaderPtr reader)
+    {
+        TBookXmlHead::TMeta meta;
+        while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+            const xmlChar *name = xmlTextReaderConstLocalName(reader);
+            const bool isName = sameName(name, "name");
+            if ((isName && meta.name) || (!isName && (meta.content || !sameName(name, "content"))))
+                continue;
+            (isName ? meta.name : meta.content) = fromXml(xmlTextReaderConstValue(reader));
+        }
+        xmlTextReaderMoveToElement(reader);
+        head.FMetas.push_back(std::move(meta));
+    }
+};
+
+namespace {
+
+struct TStreamState
+{
+    const TBookXmlHead::TReader *read = nullptr;
+    bool failed = false;          // the document did not parse as XML
+};
+
+int readCallback(void *context, char *buffer, int len)
+{
+    auto *state = static_cast<TStreamState *>(context);
+    try {
+        return int((*state->read)(buffer, len));
+    } catch (...) {
+        state->failed = true;
+        return -1;
+    }
 }
 
-// A well-formed XML document, or null. `clean` tells whether the parser
-// met no undeclared entity (which XML leaves out of the text, but which an
-// HTML reading of the same document resolves).
-xmlDoc *readXml(const QByteArray &bytes, bool *clean)
+int closeCallback(void *)
 {
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt)
-        return nullptr;
-    xmlDoc *doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, kXmlOptions);
-    if (doc && !ctxt->wellFormed) {
-        xmlFreeDoc(doc);
-        doc = nullptr;
+    return 0;
+}
+
+// XML leaves an entity its DTD would declare out of the text; an HTML
+// reading of the same document resolves it.
+void errorCallback(void *context, xmlErrorPtr error)
+{
+    auto *state = static_cast<TStreamState *>(context);
+    if (!error)
+        return;
+    if (error->level == XML_ERR_FATAL || error->code == XML_WAR_UNDECLARED_ENTITY
+        || error->code == XML_ERR_UNDECLARED_ENTITY)
+        state->failed = true;
+}
+
+// Streams XML up to the end of the root's `head`; false when the document
+// is not well-formed (or names an undeclared entity) before that point.
+bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
+{
+    TStreamState state;
+    state.read = &read;
+    const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+        xmlReaderForIO(readCallback, closeCallback, &state, nullptr, nullptr, kXmlOptions), xmlFreeTextReader);
+    if (!reader)
+        return false;
+    xmlTextReaderSetStructuredErrorHandler(reader.get(), errorCallback, &state);
+    bool inHead = false;
+    int result = 0;
+    while (!state.failed && (result = xmlTextReaderRead(reader.get())) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        const int depth = xmlTextReaderDepth(reader.get());
+        if (!inHead) {
+            if (type == XML_READER_TYPE_ELEMENT && depth == 1 && sameName(xmlTextReaderConstLocalName(reader.get()), "head")) {
+                TBookXmlHeadBuilder::found(head);
+                inHead = true;
+                if (xmlTextReaderIsEmptyElement(reader.get()))
+                    break;
+            }
+        } else if (type == XML_READER_TYPE_END_ELEMENT && depth == 1) {
+            break;
+        } else if (type == XML_READER_TYPE_ELEMENT && sameName(xmlTextReaderConstLocalName(reader.get()), "meta")) {
+            TBookXmlHeadBuilder::meta(head, reader.get());
+        }
     }
-    if (clean)
-        *clean = doc && ctxt->valid;
-    xmlFreeParserCtxt(ctxt);
-    return doc;
+    if (state.failed || result < 0)
+        return false;
+    return true;
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
 }
 
 int bomLength(const QByteArray &bytes)
@@ -91,18 +179,8 @@ int bomLength(const QByteArray &bytes)
     return 0;
 }
 
-bool isUtf8(const QByteArray &bytes)
+TDoc readHtml(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
-xmlDoc *readHtml(const QByteArray &bytes)
-{
-    htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
-    if (!ctxt)
-        return nullptr;
     QByteArray encoding = DeclaredEncoding(bytes);
     // Undeclared text is UTF-8 when it reads as UTF-8; otherwise the parser
     // goes by the document's own charset meta, or Latin-1.
@@ -111,61 +189,57 @@ xmlDoc *readHtml(const QByteArray &bytes)
     // The encoding is handed over explicitly, so the mark itself must go:
     // the HTML parser would otherwise take it for text before <html>.
     const int skip = bomLength(bytes);
-    xmlDoc *doc = htmlCtxtReadMemory(ctxt, bytes.constData() + skip, int(bytes.size() - skip), nullptr,
-                                     encoding.isEmpty() ? nullptr : encoding.constData(), kHtmlOptions);
-    htmlFreeParserCtxt(ctxt);
-    return doc;
+    const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> ctxt(htmlNewParserCtxt(), htmlFreeParserCtxt);
+    if (!ctxt)
+        return nullptr;
+    return TDoc(htmlCtxtReadMemory(ctxt.get(), bytes.constData() + skip, int(bytes.size() - skip), nullptr,
+                                   encoding.isEmpty() ? nullptr : encoding.constData(), kHtmlOptions));
 }
 
 } // namespace
 
-void TBookXmlHead::DocDeleter::operator()(_xmlDoc *doc) const
-{
-    xmlFreeDoc(doc);
-}
-
-void TBookXmlHead::adopt(_xmlDoc *doc)
-{
-    if (!doc)
-        return;
-    FDoc.reset(doc, DocDeleter());
-    xmlNode *root = xmlDocGetRootElement(doc);
-    for (xmlNode *node = root ? root->children : nullptr; node; node = node->next) {
-        if (isElement(node, "head")) {
-            FHead = node;
-            break;
-        }
-    }
-}
-
 TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &bytes)
 {
     TBookXmlHead head;
-    head.adopt(readXml(bytes, nullptr));
+    const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!ctxt)
+        return head;
+    TDoc doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, nullptr, kXmlOptions));
+    if (doc && ctxt->wellFormed)
+        TBookXmlHeadBuilder::fromTree(head, doc.get());
+    return head;
+}
+
+TBookXmlHead TBookXmlHead::ParseLenient(const TReader &read, const std::function<QByteArray()> &readWhole)
+{
+    TBookXmlHead head;
+    if (streamXml(head, read))
+        return head;
+    head = TBookXmlHead();
+    const TDoc doc = readHtml(readWhole());
+    TBookXmlHeadBuilder::fromTree(head, doc.get());
     return head;
 }
 
 TBookXmlHead TBookXmlHead::ParseLenient(const QByteArray &bytes)
 {
-    TBookXmlHead head;
-    bool clean = false;
-    xmlDoc *doc = readXml(bytes, &clean);
-    if (doc && !clean) {
-        xmlFreeDoc(doc);
-        doc = nullptr;
-    }
-    head.adopt(doc ? doc : readHtml(bytes));
-    return head;
+    std::int64_t at = 0;
+    const TReader read = [&](char *buffer, std::int64_t size) {
+        const std::int64_t n = std::min<std::int64_t>(size, bytes.size() - at);
+        std::memcpy(buffer, bytes.constData() + at, size_t(n));
+        at += n;
+        return n;
+    };
+    return ParseLenient(read, [&bytes] { return bytes; });
 }
 
 QString TBookXmlHead::nodeValue(const QString &key) const
 {
-    if (!FHead)
-        return {};
-    const xmlNode *meta = findMeta(FHead, key);
-    if (!meta)
-        return {};
-    return attribute(meta, "content").value_or(QString());
+    for (const TMeta &meta : FMetas) {
+        if (meta.name && QString::compare(*meta.name, key, Qt::CaseInsensitive) == 0)
+            return meta.content.value_or(QString());
+    }
+    return {};
 }
 
 QByteArray DeclaredEncoding(const QByteArray &bytes)

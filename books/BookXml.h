@@ -5,24 +5,31 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
-struct _xmlDoc;
-struct _xmlNode;
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class TBookXmlHead
 {
 public:
-    // Parses a well-formed XML document; a document that is not well-formed
+    // Gives up to `size` bytes of the document and returns how many, 0 at
+    // its end; may raise.
+    using TReader = std::function<std::int64_t(char *buffer, std::int64_t size)>;
+
+    // Parses the whole document as XML; a document that is not well-formed
     // gives a head without values.
     static TBookXmlHead ParseStrict(const QByteArray &bytes);
 
-    // Parses XML first and falls back to the HTML parser when the document
-    // is not well-formed XML (HTML entities, unclosed elements).
+    // Reads XML only as far as the end of `head`, so that the size of the
+    // body costs nothing. When the document is not well-formed XML up to
+    // there (HTML entities, unclosed elements), the whole document from
+    // `readWhole` goes through the HTML parser instead.
+    static TBookXmlHead ParseLenient(const TReader &read, const std::function<QByteArray()> &readWhole);
     static TBookXmlHead ParseLenient(const QByteArray &bytes);
 
-    // True when a document was parsed and its root has a `head` child.
-    bool HasHead() const { return FHead != nullptr; }
+    // True when the document's root has a `head` child.
+    bool HasHead() const { return FHasHead; }
 
     // The "content" attribute of the first `meta` element below `head`, in
     // document order, whose "name" attribute equals `key`; names and the key
@@ -30,15 +37,15 @@ public:
     QString nodeValue(const QString &key) const;
 
 private:
-    struct DocDeleter
+    struct TMeta
     {
-        void operator()(_xmlDoc *doc) const;
+        std::optional<QString> name;
+        std::optional<QString> content;
     };
 
-    void adopt(_xmlDoc *doc);
-
-    std::shared_ptr<_xmlDoc> FDoc;
-    _xmlNode *FHead = nullptr;
+    friend struct TBookXmlHeadBuilder;
+    bool FHasHead = false;
+    std::vector<TMeta> FMetas;   // every meta element below head, in document order
 };
 
 // The encoding a document names by its byte-order mark or its XML

@@ -55,7 +55,12 @@ void TBookfile::setFileName(const QString &AFileName)
     if (!ncc)
         return;
     try {
-        const TBookXmlHead head = TBookXmlHead::ParseLenient(FZip->ReadEntry(*ncc, MaxXmlEntrySize));
+        // Read only as far as the head: the body of a large book's ncc.html
+        // is never decompressed, unless the document needs the HTML parser.
+        TZipArchive::TEntryStream stream(*FZip, *ncc, MaxXmlEntrySize);
+        const TBookXmlHead head = TBookXmlHead::ParseLenient(
+            [&stream](char *buffer, std::int64_t size) { return stream.Read(buffer, size); },
+            [&] { return FZip->ReadEntry(*ncc, MaxXmlEntrySize); });
         FRevisionDate = ParseRevisionDate(head.nodeValue(QStringLiteral("ncc:revisionDate")));
         FDescription = head.nodeValue(QStringLiteral("dc:description"));
         FAuthor = head.nodeValue(QStringLiteral("dc:creator"));

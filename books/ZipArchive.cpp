@@ -5,7 +5,6 @@
 
 #include <zip.h>
 
-#include <memory>
 
 EZipException::EZipException(const QString &message)
     : std::runtime_error(message.toStdString())
@@ -84,23 +83,37 @@ QByteArray TZipArchive::ReadEntry(std::int64_t index, std::int64_t maxBytes) con
     const std::uint64_t recorded = RecordedSize(index);
     if (recorded > std::uint64_t(maxBytes))
         throw EZipException(QStringLiteral("Entry too large"));
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(
-        zip_fopen_index(FArchive, zip_uint64_t(index), 0), zip_fclose);
-    if (!file)
-        raise(QStringLiteral("Cannot open entry"));
-    // The recorded size may lie: read in chunks and stop past the limit.
+    TEntryStream stream(*this, index, maxBytes);
     QByteArray data;
     data.reserve(qsizetype(recorded));
-    char buffer[64 * 1024];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-        if (n < 0)
-            throw EZipException(QString::fromUtf8(zip_file_strerror(file.get())));
-        if (n == 0)
-            break;
+    char buffer[16 * 1024];
+    while (const std::int64_t n = stream.Read(buffer, sizeof buffer))
         data.append(buffer, qsizetype(n));
-        if (data.size() > maxBytes)
-            throw EZipException(QStringLiteral("Entry too large"));
-    }
     return data;
+}
+
+TZipArchive::TEntryStream::TEntryStream(const TZipArchive &archive, std::int64_t index, std::int64_t maxBytes)
+    : FLeft(maxBytes)
+{
+    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), 0);
+    if (!FFile)
+        archive.raise(QStringLiteral("Cannot open entry"));
+}
+
+TZipArchive::TEntryStream::~TEntryStream()
+{
+    if (FFile)
+        zip_fclose(FFile);
+}
+
+std::int64_t TZipArchive::TEntryStream::Read(char *buffer, std::int64_t size)
+{
+    // The recorded size may lie: stop once the limit is passed.
+    const zip_int64_t n = zip_fread(FFile, buffer, zip_uint64_t(size));
+    if (n < 0)
+        throw EZipException(QString::fromUtf8(zip_file_strerror(FFile)));
+    FLeft -= n;
+    if (FLeft < 0)
+        throw EZipException(QStringLiteral("Entry too large"));
+    return n;
 }

@@ -46,6 +46,23 @@ public:
     // read or when it is larger than `maxBytes`.
     QByteArray ReadEntry(std::int64_t index, std::int64_t maxBytes) const;
 
+    // Reads an entry piece by piece: each call fills up to `size` bytes and
+    // returns how many it gave, 0 at the end. Raises EZipException when the
+    // entry cannot be read or once more than `maxBytes` have been read.
+    class TEntryStream
+    {
+    public:
+        TEntryStream(const TZipArchive &archive, std::int64_t index, std::int64_t maxBytes);
+        ~TEntryStream();
+        TEntryStream(const TEntryStream &) = delete;
+        TEntryStream &operator=(const TEntryStream &) = delete;
+        std::int64_t Read(char *buffer, std::int64_t size);
+
+    private:
+        struct zip_file *FFile = nullptr;
+        std::int64_t FLeft;
+    };
+
 private:
     [[noreturn]] void raise(const QString &what) const;
 

@@ -25,6 +25,13 @@ void printUsage(QTextStream &stream)
 
 int main(int argc, char *argv[])
 {
+#if defined(__GLIBC__)
+    // libzip turns each entry's DOS time into local time with mktime(); with
+    // TZ unset, glibc looks at /etc/localtime again at every call. Naming the
+    // same zone file once makes reading an archive's directory far cheaper.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tellmo-cli"));
     QTextStream out(stdout);

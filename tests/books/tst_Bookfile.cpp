@@ -321,6 +321,30 @@ private slots:
         QCOMPARE(f.revisionDate, expected[5]);
     }
 
+    // ncc.html is read only as far as its head: a body beyond the size
+    // limit of an XML entry, or broken after the head, costs nothing.
+    void nccReadOnlyToItsHead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("body beyond the size limit")
+            << QByteArray("<body>") + QByteArray(TBookfile::MaxXmlEntrySize, ' ') + "</body>";
+        QTest::newRow("body not well-formed") << QByteArray("<body><p>open <b>bold</p></body>");
+    }
+
+    void nccReadOnlyToItsHead()
+    {
+        QFETCH(QByteArray, body);
+        BookSpec spec;
+        spec.nccBytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html><head>"
+                        "<meta name=\"dc:creator\" content=\"Huvudet\"/></head>\n"
+                        + body + "</html>";
+        const QString path = newPath();
+        testsupport::WriteBook(path, spec);
+        TBookfile::setFileName(path);
+        QCOMPARE(TBookfile::FAuthor, QStringLiteral("Huvudet"));
+        QCOMPARE(TBookfile::FId, QStringLiteral("CA12345"));
+    }
+
     // The date DAISY 2.02 prescribes is read under any locale; the locale's
     // own short format is accepted too.
     void revisionDateUnderLocales_data()
