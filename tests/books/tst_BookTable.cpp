@@ -5,6 +5,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "rDatasetHelpers.h"
+
+// The table is a record set that TDatasetHelper::ForEach can walk.
+static_assert(TrRecordSet<TBookTable>);
+
 namespace {
 
 TBookRecord book(const QString &id, int order = 0, const QString &title = QString())
