@@ -1,0 +1,153 @@
+// Benchmark (not a test): one catalogue scan of 200 book archives of 40 audio
+// entries each, first (into an empty table) and repeated, as cost per book,
+// beside Python's zipfile reading the same two entries and the entry sizes of
+// the same archives in one process, measured in the same run.
+#include "BookCatalogue.h"
+#include "BookGenerator.h"
+#include "BookTable.h"
+#include "Bookfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kBooks = 200;
+constexpr int kAudioFiles = 40;
+constexpr int kRepeats = 10;
+
+struct THost : IBookCatalogueHost
+{
+    QString folder;
+    QString ActiveDownloadFolder() const override { return folder; }
+    bool UseCustomSorting() const override { return false; }
+    bool IsDragInProgress() const override { return false; }
+    bool IsApplicationActive() const override { return true; }
+};
+
+struct TQuiet : INotifier
+{
+    void doShowNotification(const QString &, const QString &, const QString &) override {}
+};
+
+// Reads master.smil and ncc.html (names compared without regard to case, at
+// the top level) and sums the entry sizes, for every archive of the folder;
+// prints the seconds of the first pass and of each repeated pass.
+const char kPeer[] = R"PY(
+import os, sys, time, zipfile
+folder, repeats = sys.argv[1], int(sys.argv[2])
+paths = [os.path.join(folder, n) for n in os.listdir(folder) if n.lower().endswith('.zip')]
+def scan():
+    for p in paths:
+        with zipfile.ZipFile(p) as z:
+            infos = z.infolist()
+            size = sum(i.file_size for i in infos)
+            for i in infos:
+                if i.filename.lower() in ('master.smil', 'ncc.html'):
+                    z.read(i)
+for run in range(repeats + 1):
+    t = time.perf_counter()
+    scan()
+    print(time.perf_counter() - t)
+)PY";
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // As tellmo-cli does: with TZ unset, each mktime() of libzip's directory
+    // reading asks for /etc/localtime again. TELLMO_BENCH_TZ=keep measures
+    // without it.
+    const bool pinZone = qgetenv("TELLMO_BENCH_TZ") != "keep" && qEnvironmentVariableIsEmpty("TZ");
+    if (pinZone)
+        qputenv("TZ", ":/etc/localtime");
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    for (int i = 0; i < kBooks; ++i) {
+        testsupport::BookSpec spec;
+        spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
+        spec.title = QStringLiteral("Bok nummer %1").arg(i);
+        spec.audioFiles = kAudioFiles;
+        spec.audioSize = 2048;
+        testsupport::WriteBook(dir.filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))), spec);
+    }
+
+    THost host;
+    host.folder = dir.path();
+    TQuiet quiet;
+    TBookTable table;
+    TBookCatalogue scan(table, host, quiet);
+
+    QElapsedTimer timer;
+    timer.start();
+    scan.doPopulateSource();
+    const double first = double(timer.nsecsElapsed()) / 1e9;
+    if (table.RecordCount() != kBooks) {
+        out << "scan listed " << table.RecordCount() << " books, expected " << kBooks << "\n";
+        return 1;
+    }
+    std::vector<double> repeated;
+    for (int r = 0; r < kRepeats; ++r) {
+        timer.restart();
+        scan.doPopulateSource();
+        repeated.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+
+    // The reader alone, without the exclusive-access test and the table.
+    const QStringList files = scan.doGetBookFiles();
+    std::vector<double> readerOnly;
+    for (int r = 0; r < kRepeats; ++r) {
+        timer.restart();
+        for (const QString &path : files)
+            TBookfile::setFileName(path);
+        readerOnly.push_back(double(timer.nsecsElapsed()) / 1e9);
+    }
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(kPeer), dir.path(), QString::number(kRepeats)});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        out << "python3 peer failed: " << python.readAllStandardError() << "\n";
+        return 1;
+    }
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const double peerFirst = lines.value(0).toDouble();
+    std::vector<double> peerRepeated;
+    for (const QString &line : lines.mid(1))
+        peerRepeated.push_back(line.toDouble());
+
+    const auto perBook = [](double seconds) { return seconds * 1e6 / kBooks; };
+    const double ours = median(repeated);
+    const double peer = median(peerRepeated);
+    out << QStringLiteral("%1 books of %2 audio entries (%3 entries each); medians of %4 repeated scans; "
+                          "TZ %5\n")
+               .arg(kBooks).arg(kAudioFiles).arg(2 * kAudioFiles + 2).arg(kRepeats)
+               .arg(pinZone ? QStringLiteral("pinned to :/etc/localtime") : QStringLiteral("as given"));
+    out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("per book, microseconds"), -40).arg(QStringLiteral("first"), 10).arg(QStringLiteral("repeated"), 10);
+    const auto row = [&](const QString &name, double a, double b) {
+        out << QStringLiteral("%1 %2 %3\n").arg(name, -40).arg(perBook(a), 10, 'f', 1).arg(perBook(b), 10, 'f', 1);
+    };
+    row(QStringLiteral("scan (doPopulateSource)"), first, ours);
+    row(QStringLiteral("  of which the reader (TBookfile)"), median(readerOnly), median(readerOnly));
+    row(QStringLiteral("python3 zipfile: two entries + sizes"), peerFirst, peer);
+    out << QStringLiteral("ratio scan / python3: first %1, repeated %2\n")
+               .arg(first / peerFirst, 0, 'f', 2)
+               .arg(ours / peer, 0, 'f', 2);
+    return 0;
+}

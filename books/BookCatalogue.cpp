@@ -1,0 +1,175 @@
+#include "BookCatalogue.h"
+
+#include "BookOrder.h"
+#include "Bookfile.h"
+
+#include "rDatasetHelpers.h"
+#include "rIOUtils.h"
+#include "rLogger.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
+
+const QString TBookCatalogue::ReminderTitle = QStringLiteral("Tellmo Vuzoruzize");
+const QString TBookCatalogue::ReminderBody =
+    QStringLiteral("Det finns nedladdade minneskortsböcker. Klicka här för att kopiera dem");
+const QString TBookCatalogue::ReminderAction = QStringLiteral("RESTOREAPP");
+
+TBookCatalogue::TBookCatalogue(TBookTable &ATable, IBookCatalogueHost &AHost, INotifier &ANotifier,
+                               const TrCaller &ACaller)
+    : FTable(ATable)
+    , FHost(AHost)
+    , FNotifier(ANotifier)
+    , FCaller(ACaller)
+    , FClock([] { return QDateTime::currentDateTime(); })
+    , FSleep([](int AMSec) { QThread::msleep(static_cast<unsigned long>(AMSec)); })
+{
+}
+
+void TBookCatalogue::doPopulateSource()
+{
+    if (FHost.IsDragInProgress()) {
+        Logger()->Information(FCaller, QStringLiteral("Mouse is down, skipping out"));
+        return;
+    }
+    const QStringList files = doGetBookFiles();
+    std::vector<TBookFileFacts> facts;
+    facts.reserve(size_t(files.size()));
+    for (const QString &path : files)
+        facts.push_back(ReadBookFile(path));
+    ApplyBookFiles(facts);
+    doRemoveNonExistsingBooksFromDataSet();
+    if (!FHost.UseCustomSorting())
+        doAdjustSortOrder();
+    doRemind();
+}
+
+QStringList TBookCatalogue::doGetBookFiles()
+{
+    if (FHost.IsDragInProgress()) {
+        Logger()->Information(FCaller, QStringLiteral("Mouse is down, skipping out )"));
+        return {};
+    }
+    const QString folder = FHost.ActiveDownloadFolder();
+    const bool exists = !folder.trimmed().isEmpty() && QFileInfo(folder).isDir();
+    if (exists != !FFolderMissing) {
+        FFolderMissing = !exists;
+        Logger()->Warning(FCaller,
+                          exists ? QStringLiteral("Download folder is back: %s")
+                                 : QStringLiteral("Download folder not found, no books listed: %s"),
+                          {folder});
+    }
+    if (!exists)
+        return {};
+
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.zip")}, QDir::Files | QDir::Hidden);
+    while (it.hasNext())
+        files.append(it.next());
+    if (FHost.UseCustomSorting())
+        std::sort(files.begin(), files.end());
+    return files;
+}
+
+TBookFileFacts TBookCatalogue::ReadBookFile(const QString &APath)
+{
+    TBookFileFacts facts;
+    facts.path = APath;
+    facts.state = WaitForFile(APath, true, ExclusiveTimeoutMs, FSleep) ? TFileState::Available
+                                                                       : TFileState::Unavailable;
+    try {
+        TBookfile::setFileName(APath);
+        facts.id = TBookfile::FId;
+        facts.title = TBookfile::FTitle;
+        facts.author = TBookfile::FAuthor;
+        facts.narrator = TBookfile::FNarrator;
+        facts.description = TBookfile::FDescription;
+        facts.revisionDate = TBookfile::FRevisionDate;
+        facts.contentSize = TBookfile::FUncompressedSize;
+        const QFileInfo info(APath);
+        facts.downloaded = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+        facts.outcome = TBookFileFacts::Outcome::Book;
+    } catch (const EBookFileMasterSmilNotFoundException &) {
+        facts.outcome = TBookFileFacts::Outcome::NotABook;
+    } catch (const std::exception &e) {
+        facts.outcome = TBookFileFacts::Outcome::Failed;
+        facts.error = QString::fromUtf8(e.what());
+    }
+    return facts;
+}
+
+void TBookCatalogue::ApplyBookFiles(const std::vector<TBookFileFacts> &AFacts)
+{
+    const TBookTableControlsOff quiet(FTable);
+    int newRows = 0;
+    for (const TBookFileFacts &facts : AFacts) {
+        if (facts.outcome == TBookFileFacts::Outcome::NotABook)
+            continue;
+        const QString name = QFileInfo(facts.path).fileName();
+        try {
+            if (facts.outcome == TBookFileFacts::Outcome::Failed)
+                throw std::runtime_error(facts.error.toStdString());
+            // A book without an identifier is known by its path instead.
+            const TBookRecord *found =
+                facts.id.isEmpty() ? FTable.FindWithoutId(facts.path) : FTable.FindById(facts.id);
+            TBookRecord row;
+            if (found) {
+                row = *found;
+            } else {
+                row.order = ++newRows;
+                row.selected = facts.state == TFileState::Available;
+            }
+            row.id = facts.id;
+            row.state = int(facts.state);
+            row.title = facts.title;
+            row.contentSize = facts.contentSize;
+            row.filename = facts.path;
+            row.downloaded = facts.downloaded;
+            row.revisionDate = facts.revisionDate;
+            row.description = facts.description;
+            row.author = facts.author;
+            row.narrator = facts.narrator;
+            if (found)
+                FTable.Post(std::move(row));
+            else
+                FTable.Append(std::move(row));
+        } catch (const std::exception &e) {
+            Logger()->Exception(FCaller, QStringLiteral("Failed to add book %s: %s"),
+                                {name, QString::fromUtf8(e.what())});
+        }
+    }
+}
+
+void TBookCatalogue::doRemoveNonExistsingBooksFromDataSet()
+{
+    const QString folder = FHost.ActiveDownloadFolder();
+    const bool folderGiven = !folder.trimmed().isEmpty();
+    TDatasetHelper::ForEach(FTable, [&](TBookTable &ATable, bool &ADoNext) {
+        const QString name = QFileInfo(ATable.Current().filename).fileName();
+        if (!folderGiven || !QFileInfo::exists(QDir(folder).filePath(name))) {
+            ATable.Delete();
+            ADoNext = false;
+        }
+    });
+}
+
+void TBookCatalogue::doAdjustSortOrder()
+{
+    TBookOrder(FTable).doAdjustSortOrder();
+}
+
+void TBookCatalogue::doRemind()
+{
+    if (FTable.RecordCount() == 0 || FHost.IsApplicationActive())
+        return;
+    const QDateTime now = FClock();
+    if (FLastNewBooksNotification.isValid()
+        && std::abs(FLastNewBooksNotification.secsTo(now)) / 60 < ReminderMinutes)
+        return;
+    FLastNewBooksNotification = now;
+    FNotifier.doShowNotification(ReminderTitle, ReminderBody, ReminderAction);
+}

@@ -1,0 +1,114 @@
+#include "BookMarks.h"
+
+#include "rDatasetHelpers.h"
+#include "rLogger.h"
+
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+const QString TBookMarks::DeleteQuestion =
+    QStringLiteral("Vill du verkligen radera alla markerade böcker i nedladdningsmappen?");
+
+TBookMarks::TBookMarks(TBookTable &table, const TrCaller &ACaller)
+    : FTable(table)
+    , FCaller(ACaller)
+{
+}
+
+bool TBookMarks::CanSelect(const TBookRecord &row)
+{
+    return row.fileState() == TFileState::Available;
+}
+
+bool TBookMarks::IsMarked(const TBookRecord &row)
+{
+    return row.selected && CanSelect(row);
+}
+
+QSet<int> TBookMarks::GridMarks() const
+{
+    QSet<int> marks;
+    for (const TBookRecord &row : FTable.Rows()) {
+        if (IsMarked(row))
+            marks.insert(row.RecId);
+    }
+    return marks;
+}
+
+int TBookMarks::MarkedCount() const
+{
+    return int(GridMarks().size());
+}
+
+void TBookMarks::doSyncDataSetWithGridSelections(const QSet<int> &marks)
+{
+    const TBookTableControlsOff quiet(FTable);
+    std::vector<int> recIds;
+    for (const TBookRecord &row : FTable.Rows())
+        recIds.push_back(row.RecId);
+    for (const int recId : recIds) {
+        const TBookRecord *row = FTable.FindByRecId(recId);
+        if (!row)
+            continue;
+        const bool marked = marks.contains(recId);
+        if (row->selected != marked) {
+            TBookRecord changed = *row;
+            changed.selected = marked;
+            FTable.Post(std::move(changed));
+        }
+    }
+}
+
+bool TBookMarks::SetMarked(int recId, bool marked)
+{
+    const TBookRecord *row = FTable.FindByRecId(recId);
+    if (!row || (marked && !CanSelect(*row)))
+        return false;
+    QSet<int> marks = GridMarks();
+    if (marked)
+        marks.insert(recId);
+    else
+        marks.remove(recId);
+    doSyncDataSetWithGridSelections(marks);
+    return true;
+}
+
+void TBookMarks::doSelectAllBooks()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doSelectAllBooks"));
+    QSet<int> marks;
+    for (const TBookRecord &row : FTable.Rows()) {
+        if (CanSelect(row))
+            marks.insert(row.RecId);
+    }
+    doSyncDataSetWithGridSelections(marks);
+}
+
+void TBookMarks::doUnselectAllBooks()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doUnselectAllBoks"));
+    doSyncDataSetWithGridSelections({});
+}
+
+bool TBookMarks::doDeleteSelectedBooks(IQuestions &questions)
+{
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doDeleteSelectedBooks"));
+    if (questions.Ask(DeleteQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return false;
+    TDatasetHelper::ForEach(FTable, [](TBookTable &ATable, bool &ADoNext) {
+        const TBookRecord &row = ATable.Current();
+        if (!row.selected)
+            return;
+        std::error_code error;
+        const std::filesystem::path path(QFile::encodeName(row.filename).toStdString());
+        if (!std::filesystem::remove(path, error) && !error)
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
+        if (error)
+            throw EFileDeleteError(error.message());
+        ATable.Delete();
+        ADoNext = false;
+    });
+    return true;
+}

@@ -1,0 +1,53 @@
+// The metadata head of a book's XML files (master.smil, ncc.html): parsing
+// without network access or external entities, and the meta lookup by key.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TBookXmlHead
+{
+public:
+    // Gives up to `size` bytes of the document and returns how many, 0 at
+    // its end; may raise.
+    using TReader = std::function<std::int64_t(char *buffer, std::int64_t size)>;
+
+    // Parses the whole document as XML; a document that is not well-formed
+    // gives a head without values.
+    static TBookXmlHead ParseStrict(const QByteArray &bytes);
+
+    // Reads XML only as far as the end of `head`, so that the size of the
+    // body costs nothing. When the document is not well-formed XML up to
+    // there (HTML entities, unclosed elements), the whole document from
+    // `readWhole` goes through the HTML parser instead.
+    static TBookXmlHead ParseLenient(const TReader &read, const std::function<QByteArray()> &readWhole);
+    static TBookXmlHead ParseLenient(const QByteArray &bytes);
+
+    // True when the document's root has a `head` child.
+    bool HasHead() const { return FHasHead; }
+
+    // The "content" attribute of the first `meta` element below `head`, in
+    // document order, whose "name" attribute equals `key`; names and the key
+    // are compared without regard to case. Empty when there is none.
+    QString nodeValue(const QString &key) const;
+
+private:
+    struct TMeta
+    {
+        std::optional<QString> name;
+        std::optional<QString> content;
+    };
+
+    friend struct TBookXmlHeadBuilder;
+    bool FHasHead = false;
+    std::vector<TMeta> FMetas;   // every meta element below head, in document order
+};
+
+// The encoding a document names by its byte-order mark or its XML
+// declaration, or an empty text when it names none.
+QByteArray DeclaredEncoding(const QByteArray &bytes);

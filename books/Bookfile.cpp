@@ -1,0 +1,71 @@
+#include "Bookfile.h"
+
+#include "BookXml.h"
+#include "RevisionDate.h"
+
+#include <cstdint>
+
+EBookFileMasterSmilNotFoundException::EBookFileMasterSmilNotFoundException()
+    : std::runtime_error("master.smil not found")
+{
+}
+
+void TBookfile::setFileName(const QString &AFileName)
+{
+    FZip.reset();
+    FFileName = AFileName;
+    FId.clear();
+    FTitle.clear();
+    FAuthor.clear();
+    FNarrator.clear();
+    FDescription.clear();
+    FRevisionDate = QDate();
+    FUncompressedSize = 0;
+
+    FZip = std::make_unique<TZipArchive>();
+    FZip->Open(AFileName);
+    // Closed whatever happens below; the reader object itself stays.
+    struct CloseAtEnd
+    {
+        TZipArchive &zip;
+        ~CloseAtEnd() { zip.Close(); }
+    } closeAtEnd{*FZip};
+
+    const std::optional<std::int64_t> master = FZip->Locate("master.smil");
+    if (!master)
+        throw EBookFileMasterSmilNotFoundException();
+
+    try {
+        const TBookXmlHead head = TBookXmlHead::ParseStrict(FZip->ReadEntry(*master, MaxXmlEntrySize));
+        FId = head.nodeValue(QStringLiteral("dc:identifier"));
+        FTitle = head.nodeValue(QStringLiteral("dc:title"));
+    } catch (const std::exception &) {
+        // An unreadable master.smil leaves identifier and title empty.
+    }
+
+    const std::int64_t count = FZip->EntryCount();
+    for (std::int64_t i = 0; i < count; ++i) {
+        // Saturates instead of wrapping on absurd recorded sizes.
+        const std::uint64_t size = FZip->RecordedSize(i);
+        const std::uint64_t room = std::uint64_t(INT64_MAX - FUncompressedSize);
+        FUncompressedSize = size > room ? INT64_MAX : FUncompressedSize + std::int64_t(size);
+    }
+
+    const std::optional<std::int64_t> ncc = FZip->Locate("ncc.html");
+    if (!ncc)
+        return;
+    try {
+        // Read only as far as the head: the body of a large book's ncc.html
+        // is never decompressed, unless the document needs the HTML parser.
+        TZipArchive::TEntryStream stream(*FZip, *ncc, MaxXmlEntrySize);
+        const TBookXmlHead head = TBookXmlHead::ParseLenient(
+            [&stream](char *buffer, std::int64_t size) { return stream.Read(buffer, size); },
+            [&] { return FZip->ReadEntry(*ncc, MaxXmlEntrySize); });
+        FRevisionDate = ParseRevisionDate(head.nodeValue(QStringLiteral("ncc:revisionDate")));
+        FDescription = head.nodeValue(QStringLiteral("dc:description"));
+        FAuthor = head.nodeValue(QStringLiteral("dc:creator"));
+        FNarrator = head.nodeValue(QStringLiteral("ncc:narrator"));
+    } catch (const std::exception &) {
+        // An unreadable ncc.html leaves the fields it had not reached empty.
+    }
+}

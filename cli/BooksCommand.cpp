@@ -1,0 +1,110 @@
+// tellmo-cli books [--folder DIR] [--custom-sorting]: one catalogue scan of
+// DIR (default: the active download folder of the settings), printed as
+// tab-separated lines in list order.
+#include "Commands.h"
+
+#include "BookCatalogue.h"
+#include "BookOrder.h"
+#include "BookTable.h"
+#include "Settings.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+class TCliHost : public IBookCatalogueHost
+{
+public:
+    TCliHost(QString AFolder, bool ACustomSorting)
+        : FFolder(std::move(AFolder))
+        , FCustomSorting(ACustomSorting)
+    {
+    }
+    QString ActiveDownloadFolder() const override { return FFolder; }
+    bool UseCustomSorting() const override { return FCustomSorting; }
+    bool IsDragInProgress() const override { return false; }
+    // A command line has no background to remind from.
+    bool IsApplicationActive() const override { return true; }
+
+private:
+    QString FFolder;
+    bool FCustomSorting;
+};
+
+class TNoNotifications : public INotifier
+{
+public:
+    void doShowNotification(const QString &, const QString &, const QString &) override {}
+};
+
+// A value on one line of its column: backslash, tab, CR and LF escaped.
+QString cell(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString stateName(TFileState state)
+{
+    switch (state) {
+    case TFileState::Available: return QStringLiteral("Available");
+    case TFileState::Unavailable: return QStringLiteral("Unavailable");
+    case TFileState::Unknown: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+} // namespace
+
+int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+{
+    QString folder;
+    bool folderGiven = false;
+    bool customSorting = false;
+    for (qsizetype i = 0; i < AArgs.size(); ++i) {
+        if (AArgs[i] == QLatin1String("--folder") && i + 1 < AArgs.size()) {
+            folder = AArgs[++i];
+            folderGiven = true;
+        } else if (AArgs[i] == QLatin1String("--custom-sorting")) {
+            customSorting = true;
+        } else {
+            err << "Usage: tellmo-cli books [--folder DIR] [--custom-sorting]\n";
+            return 2;
+        }
+    }
+    if (!folderGiven) {
+        TSettings settings;
+        settings.LoadSettings();
+        folder = settings.GetActiveDownloadFolder();
+    }
+    if (!QFileInfo(folder).isDir()) {
+        err << "Nedladdningsmappen finns inte: " << folder << "\n";
+        return 1;
+    }
+
+    TBookTable table;
+    TCliHost host(QFileInfo(folder).absoluteFilePath(), customSorting);
+    TNoNotifications notifier;
+    TBookCatalogue(table, host, notifier).doPopulateSource();
+
+    out << "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename\n";
+    for (const int recId : BookListOrder(table)) {
+        const TBookRecord &r = *table.FindByRecId(recId);
+        out << r.order << '\t' << cell(r.id) << '\t' << cell(r.title) << '\t' << cell(r.author) << '\t'
+            << cell(r.narrator) << '\t' << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString())
+            << '\t' << r.contentSize << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t'
+            << cell(r.filename) << '\n';
+    }
+    return 0;
+}

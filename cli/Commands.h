@@ -1,0 +1,19 @@
+// The sub-commands of tellmo-cli. Each lives in a file of its own and is
+// listed in the command table of main.cpp.
+#pragma once
+
+#include <QStringList>
+
+class QTextStream;
+
+// One sub-command: its name, a one-line usage text and the function that
+// runs it with the arguments after its name. The function returns the exit
+// status; it writes its result to `out` and errors to `err`.
+struct TCliCommand
+{
+    const char *name;
+    const char *usage;
+    int (*run)(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+};
+
+int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);

@@ -1,0 +1,63 @@
+// tellmo-cli: the catalogue and the copy run without windows.
+//   tellmo-cli <command> [arguments]
+#include "CliLogging.h"
+#include "Commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <exception>
+
+namespace {
+
+const TCliCommand kCommands[] = {
+    {"books", "books [--folder DIR] [--custom-sorting]", RunBooksCommand},
+};
+
+void printUsage(QTextStream &stream)
+{
+    stream << "Usage: tellmo-cli <command> [arguments]\n\nCommands:\n";
+    for (const TCliCommand &command : kCommands)
+        stream << "  " << command.usage << "\n";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+#if defined(__GLIBC__)
+    // libzip turns each entry's DOS time into local time with mktime(); with
+    // TZ unset, glibc looks at /etc/localtime again at every call. Naming the
+    // same zone file once makes reading an archive's directory far cheaper.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tellmo-cli"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        printUsage(err);
+        return 2;
+    }
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") || args[0] == QLatin1String("help")) {
+        printUsage(out);
+        return 0;
+    }
+    for (const TCliCommand &command : kCommands) {
+        if (args[0] != QLatin1String(command.name))
+            continue;
+        SetUpCliLogging();
+        try {
+            return command.run(args.mid(1), out, err);
+        } catch (const std::exception &e) {
+            out.flush();
+            err << QString::fromUtf8(e.what()) << "\n";
+            return 1;
+        }
+    }
+    err << "Unknown command: " << args[0] << "\n";
+    printUsage(err);
+    return 2;
+}

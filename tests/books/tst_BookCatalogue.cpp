@@ -1,0 +1,382 @@
+// The catalogue scan over a real download folder of generated book files.
+#include "BookCatalogue.h"
+#include "BookGenerator.h"
+#include "LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct THost : IBookCatalogueHost
+{
+    QString folder;
+    bool customSorting = false;
+    bool dragging = false;
+    bool active = true;
+    QString ActiveDownloadFolder() const override { return folder; }
+    bool UseCustomSorting() const override { return customSorting; }
+    bool IsDragInProgress() const override { return dragging; }
+    bool IsApplicationActive() const override { return active; }
+};
+
+struct TNotifications : INotifier
+{
+    QStringList shown;
+    void doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction) override
+    {
+        shown << ATitle + QLatin1Char('|') + ABody + QLatin1Char('|') + AAlertAction;
+    }
+};
+
+} // namespace
+
+class TestBookCatalogue : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    THost FHost;
+    TNotifications FNotes;
+    std::unique_ptr<TBookTable> FTable;
+    std::unique_ptr<TBookCatalogue> FScan;
+    QDateTime FNow;
+    int FSleeps = 0;
+    std::shared_ptr<TLogCaptureProvider> FLog = std::make_shared<TLogCaptureProvider>();
+
+    QString path(const QString &name) const { return FDir->filePath(name); }
+
+    void addBook(const QString &name, const QString &id, const QString &title = QString())
+    {
+        testsupport::BookSpec spec;
+        spec.identifier = id;
+        spec.title = title.isEmpty() ? id : title;
+        testsupport::WriteBook(path(name), spec);
+    }
+
+    // "id:order" per row, in the table's row order.
+    QString rows() const
+    {
+        QStringList out;
+        for (const TBookRecord &r : FTable->Rows())
+            out << r.id + QLatin1Char(':') + QString::number(r.order);
+        return out.join(QLatin1Char(' '));
+    }
+
+    const TBookRecord &row(const QString &id) const
+    {
+        const TBookRecord *r = FTable->FindById(id);
+        if (!r)
+            qFatal("no row %s", qPrintable(id));
+        return *r;
+    }
+
+    QStringList logged() const
+    {
+        QStringList out;
+        for (const QString &line : FLog->Lines())
+            out << LogMessagePart(line);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+        Logger()->setLogLevel(TrLogLevel::Debug);
+        Logger()->AddProvider(FLog);
+    }
+
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        FHost = THost();
+        FHost.folder = FDir->path();
+        FNotes = TNotifications();
+        FTable = std::make_unique<TBookTable>();
+        FScan = std::make_unique<TBookCatalogue>(*FTable, FHost, FNotes);
+        FNow = QDateTime(QDate(2024, 5, 1), QTime(12, 0));
+        FScan->setClock([this] { return FNow; });
+        FSleeps = 0;
+        FScan->setSleep([this](int) { ++FSleeps; });
+        FLog->ClearLines();
+    }
+
+    void emptyFolder()
+    {
+        FHost.active = false;
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 0);
+        QVERIFY(FNotes.shown.isEmpty());
+        QVERIFY(logged().isEmpty());
+    }
+
+    void readsEveryField()
+    {
+        testsupport::BookSpec spec;
+        spec.audioFiles = 2;
+        spec.audioSize = 5000;
+        testsupport::WriteBook(path(QStringLiteral("Boken.zip")), spec);
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 1);
+        const TBookRecord &r = FTable->At(0);
+        QCOMPARE(r.id, QStringLiteral("CA12345"));
+        QCOMPARE(r.title, QStringLiteral("Boken"));
+        QCOMPARE(r.author, QStringLiteral("Anna Författare"));
+        QCOMPARE(r.narrator, QStringLiteral("Bo Uppläsare"));
+        QCOMPARE(r.description, QStringLiteral("En bok om allt."));
+        QCOMPARE(r.revisionDate, QDate(2021, 3, 15));
+        QCOMPARE(r.filename, path(QStringLiteral("Boken.zip")));
+        QVERIFY(r.contentSize > 10000);
+        QCOMPARE(r.fileState(), TFileState::Available);
+        QCOMPARE(r.selected, true);
+        QCOMPARE(r.order, 1);
+        QVERIFY(qAbs(r.downloaded.secsTo(QDateTime::currentDateTime())) < 600);
+        QCOMPARE(FSleeps, 0);
+    }
+
+    // New books are appended and numbered by row order; once a copy run has
+    // sorted the table, a new book's number 1 puts it second.
+    void numbering_data()
+    {
+        QTest::addColumn<bool>("sortedByCopyRun");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("before any copy run") << false << "A:1 B:2 C:3 D:4";
+        QTest::newRow("after a copy run sorted the table") << true << "A:1 D:2 B:3 C:4";
+    }
+
+    void numbering()
+    {
+        QFETCH(bool, sortedByCopyRun);
+        QFETCH(QString, expected);
+        FHost.customSorting = true; // path order for the first three
+        for (const QString &id : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+            addBook(id + QStringLiteral(".zip"), id);
+        FScan->doPopulateSource();
+        FHost.customSorting = false;
+        if (sortedByCopyRun)
+            FTable->SortByOrder();
+        addBook(QStringLiteral("D.zip"), QStringLiteral("D"));
+        FScan->doPopulateSource();
+        QCOMPARE(rows(), expected);
+    }
+
+    void customSortingNumbersNewBooksFromOne()
+    {
+        FHost.customSorting = true;
+        addBook(QStringLiteral("a.zip"), QStringLiteral("A"));
+        addBook(QStringLiteral("b.zip"), QStringLiteral("B"));
+        FScan->doPopulateSource();
+        TBookRecord moved = row(QStringLiteral("A"));
+        moved.order = 7;
+        FTable->Post(moved);
+        addBook(QStringLiteral("d.zip"), QStringLiteral("D"));
+        addBook(QStringLiteral("c.zip"), QStringLiteral("C"));
+        FScan->doPopulateSource();
+        QCOMPARE(rows(), QStringLiteral("A:7 B:2 C:1 D:2"));
+    }
+
+    void sameBookTwiceGivesOneRowForTheLastFile()
+    {
+        FHost.customSorting = true;
+        addBook(QStringLiteral("Boken (1).zip"), QStringLiteral("CA1"));
+        addBook(QStringLiteral("Boken (2).zip"), QStringLiteral("ca1"));
+        FScan->doPopulateSource();
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 1);
+        QCOMPARE(FTable->At(0).filename, path(QStringLiteral("Boken (2).zip")));
+        QCOMPARE(FTable->At(0).id, QStringLiteral("ca1"));
+    }
+
+    void renamedAndRemovedFiles()
+    {
+        FHost.customSorting = true;
+        addBook(QStringLiteral("a.zip"), QStringLiteral("A"));
+        addBook(QStringLiteral("b.zip"), QStringLiteral("B"));
+        FScan->doPopulateSource();
+        TBookRecord a = row(QStringLiteral("A"));
+        a.order = 5;
+        a.selected = false;
+        FTable->Post(a);
+        QVERIFY(QFile::rename(path(QStringLiteral("a.zip")), path(QStringLiteral("nytt namn.zip"))));
+        QVERIFY(QFile::remove(path(QStringLiteral("b.zip"))));
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 1);
+        QCOMPARE(row(QStringLiteral("A")).filename, path(QStringLiteral("nytt namn.zip")));
+        QCOMPARE(row(QStringLiteral("A")).order, 5);
+        QCOMPARE(row(QStringLiteral("A")).selected, false);
+    }
+
+    // Files that are no books, or not readable yet: no row; only the latter
+    // are logged, at every scan, until they can be read.
+    void filesThatAreNoBooks()
+    {
+        testsupport::WriteZip(path(QStringLiteral("bilder.zip")), {{QStringLiteral("bild.jpg"), "jpeg"}});
+        testsupport::BookSpec folder;
+        folder.folder = QStringLiteral("Boken");
+        testsupport::WriteBook(path(QStringLiteral("mapp.zip")), folder);
+        QFile(path(QStringLiteral("ingen.ZIP"))).open(QIODevice::WriteOnly);
+        QFile(path(QStringLiteral("annat.txt"))).open(QIODevice::WriteOnly);
+        QDir().mkdir(path(QStringLiteral("katalog.zip")));
+
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 0);
+        QCOMPARE(logged().size(), 1);
+        QVERIFY2(logged()[0].startsWith(QStringLiteral("Failed to add book ingen.ZIP: ")), qPrintable(logged()[0]));
+        QVERIFY(FLog->Lines()[0].contains(QStringLiteral("EXCEPT")));
+        FScan->doPopulateSource();
+        QCOMPARE(logged().size(), 2);
+    }
+
+    void zipStillBeingWrittenIsRetried()
+    {
+        testsupport::BookSpec spec;
+        spec.audioFiles = 2;
+        spec.audioSize = 30000;
+        const QString done = path(QStringLiteral("klar.tmp"));
+        testsupport::WriteBook(done, spec);
+        QFile whole(done);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile partial(path(QStringLiteral("Boken.zip")));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.write(bytes.left(bytes.size() / 2));
+        partial.flush();
+
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 0);
+        QCOMPARE(logged().size(), 1);
+        QVERIFY(logged()[0].startsWith(QStringLiteral("Failed to add book Boken.zip: ")));
+
+        partial.write(bytes.mid(bytes.size() / 2));
+        partial.close();
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 1);
+        QCOMPARE(logged().size(), 1);
+    }
+
+    // A file another process holds open is listed but cannot be marked;
+    // it stays unmarked once it is free, until the user marks it.
+    void fileHeldOpenByAnotherProcess()
+    {
+        addBook(QStringLiteral("Boken.zip"), QStringLiteral("CA1"));
+        QProcess holder;
+        holder.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 60"),
+                      path(QStringLiteral("Boken.zip"))});
+        QVERIFY(holder.waitForReadyRead(10000));
+
+        FScan->doPopulateSource();
+        QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Unavailable);
+        QCOMPARE(row(QStringLiteral("CA1")).selected, false);
+        QCOMPARE(FSleeps, 5);
+
+        holder.kill();
+        holder.waitForFinished();
+        FScan->doPopulateSource();
+        QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Available);
+        QCOMPARE(row(QStringLiteral("CA1")).selected, false);
+    }
+
+    void nothingHappensDuringADrag()
+    {
+        addBook(QStringLiteral("Boken.zip"), QStringLiteral("CA1"));
+        FHost.dragging = true;
+        FHost.active = false;
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 0);
+        QVERIFY(FNotes.shown.isEmpty());
+        QCOMPARE(logged(), QStringList{QStringLiteral("Mouse is down, skipping out")});
+        QVERIFY(FScan->doGetBookFiles().isEmpty());
+    }
+
+    void reminder_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QList<int>>("minutes"); // scan times after the first
+        QTest::addColumn<int>("reminders");
+        QTest::newRow("in the background: at once, then every 10 minutes")
+            << false << QList<int>{0, 5, 9, 10, 15, 19, 20} << 3;
+        QTest::newRow("window active: none") << true << QList<int>{0, 10, 20} << 0;
+    }
+
+    void reminder()
+    {
+        QFETCH(bool, active);
+        QFETCH(QList<int>, minutes);
+        QFETCH(int, reminders);
+        addBook(QStringLiteral("Boken.zip"), QStringLiteral("CA1"));
+        FHost.active = active;
+        const QDateTime start = FNow;
+        for (const int m : minutes) {
+            FNow = start.addSecs(m * 60);
+            FScan->doPopulateSource();
+        }
+        QCOMPARE(FNotes.shown.size(), reminders);
+        if (reminders > 0)
+            QCOMPARE(FNotes.shown[0], QStringLiteral("Tellmo Vuzoruzize|Det finns nedladdade minneskortsböcker. "
+                                                     "Klicka här för att kopiera dem|RESTOREAPP"));
+    }
+
+    void missingDownloadFolder()
+    {
+        addBook(QStringLiteral("Boken.zip"), QStringLiteral("CA1"));
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 1);
+        const QString real = FHost.folder;
+        FHost.folder = real + QStringLiteral("-borta");
+        FScan->doPopulateSource();
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 0);
+        FHost.folder = real;
+        FScan->doPopulateSource();
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 1);
+        const QStringList lines = FLog->Lines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].contains(QStringLiteral("WARNING")));
+        QCOMPARE(LogMessagePart(lines[0]), QStringLiteral("Download folder not found, no books listed: ") + real
+                                               + QStringLiteral("-borta"));
+        QCOMPARE(LogMessagePart(lines[1]), QStringLiteral("Download folder is back: ") + real);
+    }
+
+    // Identifiers longer than the field, books without one, and long paths
+    // keep one row each across scans.
+    void keysThatDoNotFitTheTable()
+    {
+        const QString longId = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        addBook(QStringLiteral("lang.zip"), longId);
+        addBook(QStringLiteral("utan1.zip"), QString());
+        addBook(QStringLiteral("utan2.zip"), QString());
+        const QString longName = QString(240, QLatin1Char('x')) + QStringLiteral(".zip");
+        addBook(longName, QStringLiteral("CA2"));
+        FScan->doPopulateSource();
+        FScan->doPopulateSource();
+        QCOMPARE(FTable->RecordCount(), 4);
+        QCOMPARE(row(longId).id, longId.left(20));
+        QCOMPARE(row(QStringLiteral("CA2")).filename, path(longName));
+        QVERIFY(FTable->FindWithoutId(path(QStringLiteral("utan1.zip"))));
+        QVERIFY(FTable->FindWithoutId(path(QStringLiteral("utan2.zip"))));
+    }
+
+    void gridIsToldOncePerScan()
+    {
+        for (const QString &id : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+            addBook(id + QStringLiteral(".zip"), id);
+        QSignalSpy spy(FTable.get(), &TBookTable::Changed);
+        FScan->doPopulateSource();
+        QVERIFY(spy.count() >= 1);
+        QVERIFY(spy.count() <= 3); // the loop, the clean-up walk, the numbering
+        QCOMPARE(FTable->RecordCount(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookCatalogue)
+#include "tst_BookCatalogue.moc"

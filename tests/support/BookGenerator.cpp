@@ -1,0 +1,362 @@
+#include "BookGenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+// Code points of windows-1252 bytes 0x80..0x9F (0 where the byte is unused).
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+// The byte for `c` in a one-byte encoding, or -1 when it has none.
+int singleByte(char32_t c, TextEncoding encoding)
+{
+    if (c < 0x80)
+        return int(c);
+    if (encoding == TextEncoding::Latin1)
+        return c <= 0xFF ? int(c) : -1;
+    if (c >= 0xA0 && c <= 0xFF)
+        return int(c);
+    const auto it = std::find(kCp1252High.begin(), kCp1252High.end(), char16_t(c));
+    if (c <= 0xFFFF && c != 0 && it != kCp1252High.end())
+        return 0x80 + int(it - kCp1252High.begin());
+    return -1;
+}
+
+bool representable(char32_t c, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf16LE
+           || encoding == TextEncoding::Utf16BE || singleByte(c, encoding) >= 0;
+}
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return QStringLiteral("utf-8");
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return QStringLiteral("UTF-16");
+    case TextEncoding::Latin1: return QStringLiteral("iso-8859-1");
+    case TextEncoding::Windows1252: return QStringLiteral("windows-1252");
+    }
+    return {};
+}
+
+// An attribute value escaped for XML; characters the encoding cannot hold
+// are written as character references.
+QString attr(const QString &value, TextEncoding encoding)
+{
+    QString out;
+    for (const char32_t c : value.toUcs4()) {
+        switch (c) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        // Attribute values turn white space into blanks unless it is a reference.
+        case '\t': out += QStringLiteral("&#9;"); break;
+        case '\n': out += QStringLiteral("&#10;"); break;
+        case '\r': out += QStringLiteral("&#13;"); break;
+        default:
+            if (representable(c, encoding))
+                out += QString::fromUcs4(&c, 1);
+            else
+                out += QStringLiteral("&#%1;").arg(uint(c));
+        }
+    }
+    return out;
+}
+
+QString metaLine(const QString &name, const std::optional<QString> &value, TextEncoding encoding)
+{
+    if (!value)
+        return {};
+    return QStringLiteral("    <meta name=\"%1\" content=\"%2\" />\r\n").arg(name, attr(*value, encoding));
+}
+
+QString declaration(const BookSpec &spec)
+{
+    if (!spec.declareEncoding)
+        return QStringLiteral("<?xml version=\"1.0\"?>\r\n");
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n").arg(encodingName(spec.encoding));
+}
+
+QByteArray finish(const QString &text, const BookSpec &spec)
+{
+    QByteArray bytes = EncodeText(text, spec.encoding);
+    if (spec.byteOrderMark && spec.encoding == TextEncoding::Utf8)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
+QString smilName(int i)
+{
+    return QStringLiteral("dtb_%1.smil").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString audioName(int i)
+{
+    return QStringLiteral("dtb_%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QByteArray contentSmil(int i)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+               "<!DOCTYPE smil PUBLIC \"-//W3C//DTD SMIL 1.0//EN\" \"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\r\n"
+               "<smil>\r\n<head>\r\n    <meta name=\"dc:format\" content=\"Daisy 2.02\" />\r\n"
+               "    <layout><region id=\"txtView\" /></layout>\r\n</head>\r\n"
+               "<body>\r\n  <seq dur=\"10.0s\">\r\n    <par endsync=\"last\">\r\n"
+               "      <text src=\"ncc.html#h%1\" id=\"t%1\" />\r\n"
+               "      <audio src=\"%2\" clip-begin=\"npt=0.000s\" clip-end=\"npt=10.000s\" id=\"a%1\" />\r\n"
+               "    </par>\r\n  </seq>\r\n</body>\r\n</smil>\r\n")
+        .arg(i)
+        .arg(audioName(i))
+        .toUtf8();
+}
+
+// Produces `size` bytes of a repeating pattern on demand, so that large
+// audio entries never sit in memory.
+struct FillState
+{
+    qint64 size = 0;
+    qint64 position = 0;
+};
+
+zip_int64_t fillCallback(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto *state = static_cast<FillState *>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        state->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 n = std::min<qint64>(qint64(len), state->size - state->position);
+        auto *out = static_cast<unsigned char *>(data);
+        for (qint64 i = 0; i < n; ++i)
+            out[i] = static_cast<unsigned char>(((state->position + i) * 131 + 7) >> 3);
+        state->position += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(state->size);
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+        delete state;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+QByteArray EncodeText(const QString &text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return text.toUtf8();
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        const bool little = encoding == TextEncoding::Utf16LE;
+        QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(little ? lo : hi).append(little ? hi : lo);
+        }
+        return out;
+    }
+    case TextEncoding::Latin1:
+    case TextEncoding::Windows1252: {
+        QByteArray out;
+        for (const char32_t c : text.toUcs4()) {
+            const int b = singleByte(c, encoding);
+            out.append(b >= 0 ? char(b) : '?');
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
+QByteArray MasterSmilBytes(const BookSpec &spec)
+{
+    if (!spec.masterSmilBytes.isEmpty())
+        return spec.masterSmilBytes;
+    QString text = declaration(spec);
+    text += QStringLiteral("<!DOCTYPE smil PUBLIC \"-//W3C//DTD SMIL 1.0//EN\" "
+                           "\"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\r\n<smil>\r\n<head>\r\n");
+    text += metaLine(QStringLiteral("dc:format"), QStringLiteral("Daisy 2.02"), spec.encoding);
+    text += metaLine(QStringLiteral("dc:identifier"), spec.identifier, spec.encoding);
+    text += metaLine(QStringLiteral("dc:title"), spec.title, spec.encoding);
+    text += QStringLiteral("    <layout><region id=\"txtView\" /></layout>\r\n</head>\r\n<body>\r\n");
+    for (int i = 1; i <= spec.audioFiles; ++i)
+        text += QStringLiteral("    <ref src=\"%1\" id=\"ref%2\" />\r\n").arg(smilName(i)).arg(i);
+    text += QStringLiteral("</body>\r\n</smil>\r\n");
+    return finish(text, spec);
+}
+
+QByteArray NccHtmlBytes(const BookSpec &spec)
+{
+    if (!spec.nccBytes.isEmpty())
+        return spec.nccBytes;
+    QString text = declaration(spec);
+    text += QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n");
+    text += QStringLiteral("    <title>%1</title>\r\n").arg(attr(spec.title.value_or(QString()), spec.encoding));
+    text += metaLine(QStringLiteral("dc:format"), QStringLiteral("Daisy 2.02"), spec.encoding);
+    text += metaLine(QStringLiteral("dc:identifier"), spec.identifier, spec.encoding);
+    text += metaLine(QStringLiteral("dc:title"), spec.title, spec.encoding);
+    text += metaLine(QStringLiteral("dc:creator"), spec.author, spec.encoding);
+    text += metaLine(QStringLiteral("dc:description"), spec.description, spec.encoding);
+    text += metaLine(QStringLiteral("ncc:narrator"), spec.narrator, spec.encoding);
+    text += metaLine(QStringLiteral("ncc:revisionDate"), spec.revisionDate, spec.encoding);
+    text += metaLine(QStringLiteral("ncc:charset"), encodingName(spec.encoding), spec.encoding);
+    text += QStringLiteral("</head>\r\n<body>\r\n");
+    for (int i = 1; i <= spec.audioFiles; ++i)
+        text += QStringLiteral("<h1 class=\"title\" id=\"h%1\"><a href=\"%2#t%1\">Del %1</a></h1>\r\n")
+                    .arg(i)
+                    .arg(smilName(i));
+    text += QStringLiteral("</body>\r\n</html>\r\n");
+    return finish(text, spec);
+}
+
+void WriteBook(const QString &zipPath, const BookSpec &spec)
+{
+    const QString prefix = spec.folder.isEmpty() ? QString() : spec.folder + QLatin1Char('/');
+    const auto named = [&](const QString &lower) {
+        return prefix + (spec.upperCaseNames ? lower.toUpper() : lower);
+    };
+    QList<ZipEntry> entries;
+    if (!spec.folder.isEmpty())
+        entries.append({prefix, {}, -1, true, true});
+    if (spec.withMasterSmil)
+        entries.append({named(QStringLiteral("master.smil")), MasterSmilBytes(spec)});
+    if (spec.withNcc)
+        entries.append({named(QStringLiteral("ncc.html")), NccHtmlBytes(spec)});
+    for (int i = 1; i <= spec.audioFiles; ++i) {
+        entries.append({prefix + smilName(i), contentSmil(i)});
+        entries.append({prefix + audioName(i), {}, spec.audioSize, false, false});
+    }
+    entries.append(spec.extraEntries);
+    WriteZip(zipPath, entries);
+}
+
+void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
+{
+    QFile::remove(zipPath);
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        fail(QStringLiteral("cannot create %1 (libzip error %2)").arg(zipPath).arg(error));
+    const auto abandon = [&](const QString &what) {
+        const QString message = what + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        fail(message);
+    };
+    for (const ZipEntry &entry : entries) {
+        const QByteArray name = entry.name.toUtf8();
+        if (entry.directory) {
+            if (zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8) < 0)
+                abandon(entry.name);
+            continue;
+        }
+        zip_source_t *source = nullptr;
+        if (entry.fillSize >= 0) {
+            auto *state = new FillState{entry.fillSize, 0};
+            source = zip_source_function(archive, fillCallback, state);
+            if (!source)
+                delete state;
+        } else {
+            // libzip reads the buffer only at zip_close; it gets its own copy.
+            void *copy = std::malloc(std::max<size_t>(1, size_t(entry.data.size())));
+            std::memcpy(copy, entry.data.constData(), size_t(entry.data.size()));
+            source = zip_source_buffer(archive, copy, zip_uint64_t(entry.data.size()), 1);
+            if (!source)
+                std::free(copy);
+        }
+        if (!source)
+            abandon(entry.name);
+        const zip_int64_t index = zip_file_add(archive, name.constData(), source,
+                                               ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            abandon(entry.name);
+        }
+        if (zip_set_file_compression(archive, zip_uint64_t(index),
+                                     entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) < 0)
+            abandon(entry.name);
+    }
+    if (zip_close(archive) < 0)
+        abandon(QStringLiteral("closing %1").arg(zipPath));
+}
+
+void ZipFolder(const QString &zipPath, const QString &folder)
+{
+    QList<ZipEntry> entries;
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Name)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read %1").arg(info.filePath()));
+        entries.append({info.fileName(), file.readAll()});
+    }
+    WriteZip(zipPath, entries);
+}
+
+void PatchRecordedSize(const QString &zipPath, const QString &entryName, quint32 size)
+{
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadWrite))
+        fail(QStringLiteral("cannot open %1").arg(zipPath));
+    QByteArray bytes = file.readAll();
+    const QByteArray name = entryName.toUtf8();
+    const auto u16 = [&](qsizetype at) {
+        return quint16(uchar(bytes[at])) | quint16(uchar(bytes[at + 1])) << 8;
+    };
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        if (at + 46 > bytes.size())
+            break;
+        const int nameLength = u16(at + 28);
+        if (bytes.mid(at + 46, nameLength) != name)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
+        file.seek(0);
+        file.write(bytes);
+        return;
+    }
+    fail(QStringLiteral("no central directory entry %1 in %2").arg(entryName, zipPath));
+}
+
+} // namespace testsupport
