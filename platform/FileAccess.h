@@ -1,0 +1,25 @@
+// Whether a file is there, and whether nobody else has it open.
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// True when path names an existing file (after following links) that is not
+// a folder.
+bool FileExists(const std::filesystem::path &path);
+
+// Tries to open the file for reading with exclusive access and closes it at
+// once: true when that succeeded, i.e. no other process has the file open
+// for reading or writing. Never raises.
+//
+// Linux: opens the file read-only and non-blocking and takes an open-file
+// lease (fcntl F_SETLEASE, F_WRLCK), which the kernel grants only while no
+// other open file description refers to the file; the lease is released at
+// once. Where no lease can be taken for another reason (a file system
+// without leases such as NFS, FUSE or /proc, or a file owned by another user
+// without CAP_LEASE), the file counts as free when it could be opened for
+// reading.
+bool TryOpenExclusive(const std::filesystem::path &path);
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#include "FileAccess.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool FileExists(const std::filesystem::path &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool TryOpenExclusive(const std::filesystem::path &path)
+{
+    // O_NONBLOCK: an open that would have to wait for another process's lease
+    // to be broken fails with EWOULDBLOCK instead of hanging for the kernel's
+    // lease-break time; it also keeps a FIFO from blocking the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool free = false;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        free = true;
+    } else {
+        // EAGAIN: someone else has the file open. Anything else means that
+        // this file system or this user cannot take leases at all; the open
+        // for reading is then the best answer there is.
+        free = errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+    ::close(fd);
+    return free;
+}
+
+} // namespace platform
