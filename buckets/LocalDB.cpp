@@ -1,6 +1,7 @@
 #include "LocalDB.h"
 
 #include "KnownFolders.h"
+#include "rTypesHelpers.h"
 
 #include <sqlite3.h>
 
@@ -147,7 +148,7 @@ void TLocalDB::doRaise() const
 
 QUuid TLocalDB::AddBucket(const QString &AName)
 {
-    const QUuid id = QUuid::createUuid();
+    const QUuid id = TGUIDHelper::NewGuid();
     sqlite3_stmt *insert = FInsertBucket.get();
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
@@ -164,7 +165,7 @@ QUuid TLocalDB::AddBucket(const QString &AName)
 QUuid TLocalDB::AddBook(const QUuid &ABuckedId, const QString &ACnr, const QString &ATitle,
                         const QString &AAuthor)
 {
-    const QUuid id = QUuid::createUuid();
+    const QUuid id = TGUIDHelper::NewGuid();
     sqlite3_stmt *insert = FInsertBook.get();
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
