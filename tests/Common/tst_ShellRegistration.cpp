@@ -8,7 +8,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,6 +35,17 @@ QString readDefault(const std::string &AKey)
     const platform::KeyStore store(platform::KeyRoot::LocalMachine);
     const auto value = store.ReadString(AKey, "");
     return value ? QString::fromStdString(*value) : QStringLiteral("<none>");
+}
+
+// Runs the program's main loop until something ends it, or until the guard
+// ends it with 7 after guardMs.
+int runMainLoop(int guardMs)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(guardMs);
+    return QCoreApplication::exec();
 }
 
 QByteArray storeBytes()
@@ -253,14 +263,16 @@ void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator_data()
     QTest::addColumn<QString>("params");
     QTest::addColumn<bool>("includeCurrent");
     QTest::addColumn<QStringList>("expected"); // after the executable
+    QTest::addColumn<bool>("close");
     const QStringList current = QCoreApplication::arguments().mid(1);
-    QTest::newRow("parameters only") << "--register" << false << QStringList{"--register"};
-    QTest::newRow("no parameters") << "" << false << QStringList{};
+    QTest::newRow("parameters only") << "--register" << false << QStringList{"--register"} << false;
+    QTest::newRow("no parameters") << "" << false << QStringList{} << false;
     QTest::newRow("quoted argument stays whole") << "--folder \"/home/a b/x\" -v" << false
-                                                 << QStringList{"--folder", "/home/a b/x", "-v"};
+                                                 << QStringList{"--folder", "/home/a b/x", "-v"} << false;
     QTest::newRow("shell characters are plain text") << "; touch /tmp/owned $(id)" << false
-                                                     << QStringList{";", "touch", "/tmp/owned", "$(id)"};
-    QTest::newRow("current arguments first") << "--elevated" << true << current + QStringList{"--elevated"};
+                                                     << QStringList{";", "touch", "/tmp/owned", "$(id)"} << false;
+    QTest::newRow("current arguments first, then quit")
+        << "--elevated" << true << current + QStringList{"--elevated"} << true;
 }
 
 void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator()
@@ -268,6 +280,7 @@ void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator()
     QFETCH(QString, params);
     QFETCH(bool, includeCurrent);
     QFETCH(QStringList, expected);
+    QFETCH(bool, close);
 
     // A stand-in for pkexec first on PATH records its arguments, one a line.
     const QString bin = m_root->filePath(QStringLiteral("bin"));
@@ -281,7 +294,8 @@ void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator()
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("PATH", bin.toUtf8() + ':' + m_path);
 
-    TrWindows::RelaunchAppAsAdmin(params, includeCurrent, false);
+    TrWindows::RelaunchAppAsAdmin(params, includeCurrent, close);
+    QCOMPARE(runMainLoop(close ? 20000 : 50), close ? 0 : 7);
 
     const QDeadlineTimer deadline(20000);
     while (!QFileInfo::exists(record) && !deadline.hasExpired())
@@ -298,10 +312,7 @@ void tst_ShellRegistration::relaunchWithoutElevatorRaisesAndKeepsRunning()
     qputenv("PATH", m_root->filePath(QStringLiteral("empty-bin")).toUtf8());
     QVERIFY_THROWS_EXCEPTION(std::system_error, TrWindows::RelaunchAppAsAdmin(QString(), false, true));
 
-    // No quit was asked for: the event loop ends only by the guard timer.
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, [&] { loop.exit(7); });
-    QCOMPARE(loop.exec(), 7);
+    QCOMPARE(runMainLoop(50), 7); // no quit was asked for
 }
 
 void tst_ShellRegistration::urlLinkFile()
