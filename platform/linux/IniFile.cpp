@@ -143,7 +143,10 @@ void WriteIniString(const fs::path &path, const std::string &section, const std:
         if (!lines.empty() && lines.back().ending.empty())
             lines.back().ending = ending;
         if (!sectionAt) {
-            lines.push_back({"[" + trimmed(section) + "]", ending});
+            std::string header(1, '[');
+            header += trimmed(section);
+            header += ']';
+            lines.push_back({std::move(header), ending});
             insertAt = lines.size();
         }
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{keyLine, ending});
