@@ -1,0 +1,130 @@
+// Cost on the calling thread of one line logged into the file sink, beside
+// the same line written by fprintf to a file opened for appending and by
+// spdlog's basic file sink, measured in the same run.
+#include "rLogger.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kLines = 100000;
+constexpr int kRounds = 5;
+
+using Clock = std::chrono::steady_clock;
+
+struct TFigure {
+    double callingThread = 0; // ns per line on the logging thread
+    double endToEnd = 0;      // ns per line including closing the file/sink
+};
+
+// Runs one round: ALog(i) for every line, then AClose; best of the rounds.
+TFigure measure(const std::function<std::function<void()>(int round)> &AOpen,
+                const std::function<void(int)> &ALog)
+{
+    TFigure best{1e300, 1e300};
+    for (int round = 0; round < kRounds; ++round) {
+        std::function<void()> close = AOpen(round);
+        const auto start = Clock::now();
+        for (int i = 0; i < kLines; ++i)
+            ALog(i);
+        const auto logged = Clock::now();
+        close();
+        const auto closed = Clock::now();
+        best.callingThread =
+            std::min(best.callingThread, std::chrono::duration<double, std::nano>(logged - start).count() / kLines);
+        best.endToEnd =
+            std::min(best.endToEnd, std::chrono::duration<double, std::nano>(closed - start).count() / kLines);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+    QTemporaryDir temp;
+    const QString book = QStringLiteral("Boken om allt.zip");
+    const QString target = QStringLiteral("/media/card/$VRDTB/01 - Boken om allt - CA12345");
+
+    // Our logger and file sink, at level Debug as the program runs it.
+    std::shared_ptr<TrLogger> logger;
+    const TFigure ours = measure(
+        [&](int round) -> std::function<void()> {
+            logger = std::make_shared<TrLogger>();
+            logger->setLogLevel(TrLogLevel::Debug);
+            logger->AddProvider(std::make_shared<TrLogBufferedFileProvider>(
+                QStringLiteral("FILE"), temp.filePath(QStringLiteral("ours%1/logs").arg(round))));
+            return [&] { logger.reset(); }; // the sink writes what is queued
+        },
+        [&](int i) {
+            logger->Information(QStringLiteral("Expanding zip %s to %s (%d)"), {book, target, i});
+        });
+
+    // fprintf to a file opened for appending, formatting the same line.
+    FILE *file = nullptr;
+    const QByteArray bookUtf8 = book.toUtf8();
+    const QByteArray targetUtf8 = target.toUtf8();
+    const long threadId = syscall(SYS_gettid);
+    const TFigure printf = measure(
+        [&](int round) -> std::function<void()> {
+            file = std::fopen(QFile::encodeName(temp.filePath(QStringLiteral("printf%1.log").arg(round))).constData(), "a");
+            return [&] { std::fclose(file); };
+        },
+        [&](int i) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            tm local{};
+            localtime_r(&now.tv_sec, &local);
+            std::fprintf(file,
+                         "[%04d-%02d-%02d %02d:%02d:%02d.%03ld rLog %6ld %-7.7s] %-15.15s | Expanding zip %s to %s "
+                         "(%d)\r\n",
+                         local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec, now.tv_nsec / 1000000, threadId, "INFO", "", bookUtf8.constData(),
+                         targetUtf8.constData(), i);
+        });
+
+    // spdlog's basic file sink (synchronous, multi-threaded variant).
+    std::shared_ptr<spdlog::logger> peer;
+    const TFigure spd = measure(
+        [&](int round) -> std::function<void()> {
+            peer = std::make_shared<spdlog::logger>(
+                "bench", std::make_shared<spdlog::sinks::basic_file_sink_mt>(
+                             temp.filePath(QStringLiteral("spdlog%1.log").arg(round)).toStdString()));
+            peer->set_pattern("[%Y-%m-%d %H:%M:%S.%e rLog %6t %-7!l] %-15!n | %v", spdlog::pattern_time_type::local,
+                              "\r\n");
+            return [&] { peer.reset(); };
+        },
+        [&](int i) { peer->info("Expanding zip {} to {} ({})", bookUtf8.constData(), targetUtf8.constData(), i); });
+
+    std::printf("bench_logger: one line of about 130 bytes, %d lines per round, best of %d rounds\n", kLines, kRounds);
+    std::printf("%-34s %14s %10s %18s\n", "", "calling thread", "ratio", "incl. close/flush");
+    const auto row = [&](const char *name, const TFigure &figure) {
+        std::printf("%-34s %11.0f ns %9.2fx %15.0f ns\n", name, figure.callingThread,
+                    ours.callingThread / figure.callingThread, figure.endToEnd);
+    };
+    row("TrLogBufferedFileProvider", ours);
+    row("fprintf, file in append mode", printf);
+    row("spdlog basic_file_sink_mt", spd);
+    std::printf("ratio = TrLogBufferedFileProvider / peer on the calling thread (below 1: ours is cheaper)\n");
+    return 0;
+}
