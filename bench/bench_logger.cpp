@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -110,8 +111,8 @@ int main(int argc, char **argv)
             peer = std::make_shared<spdlog::logger>(
                 "bench", std::make_shared<spdlog::sinks::basic_file_sink_mt>(
                              temp.filePath(QStringLiteral("spdlog%1.log").arg(round)).toStdString()));
-            peer->set_pattern("[%Y-%m-%d %H:%M:%S.%e rLog %6t %-7!l] %-15!n | %v", spdlog::pattern_time_type::local,
-                              "\r\n");
+            peer->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+                "[%Y-%m-%d %H:%M:%S.%e rLog %6t %-7!l] %-15!n | %v", spdlog::pattern_time_type::local, "\r\n"));
             return [&] { peer.reset(); };
         },
         [&](int i) { peer->info("Expanding zip {} to {} ({})", bookUtf8.constData(), targetUtf8.constData(), i); });

@@ -5,6 +5,8 @@
 #include "rLogMessage.h"
 #include "rLoggerTypes.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +95,7 @@ protected:
 private:
   void doWrite(const IrLogMessage &ALogMessage);
   void doFlushHeldBack();
+  QString doTimeText(const QDateTime &ATime);
 
   const QString FName;
   mutable std::mutex FLoggerLock;
@@ -104,6 +107,11 @@ private:
   quint16 FIndentationLevel = 0;
   QString FIndentString = QStringLiteral(" ");
   std::function<std::uint64_t()> FThreadIdSource;
+  // Per-line work that changes only with the locale or the caller width.
+  QLocale FTimeLocale;
+  QString FTimeSeparator;
+  mutable int FHeaderWidth = -1;
+  mutable QString FHeaderFmt;
 };
 
 // Sends each line to the developer-facing debugger output of the platform
