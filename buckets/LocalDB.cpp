@@ -1,0 +1,205 @@
+#include "LocalDB.h"
+
+#include "KnownFolders.h"
+#include "rTypesHelpers.h"
+
+#include <sqlite3.h>
+
+#include <QtEndian>
+
+#include <system_error>
+
+namespace {
+
+// Run once, on a new file only. Declared types and bracketed names are those
+// other programs reading the file expect.
+constexpr const char *kCreateTables =
+    "CREATE TABLE [buckets] ("
+    " [id] GUID PRIMARY KEY,"
+    " [name] varchar(100),"
+    " [added] date);"
+    "CREATE TABLE [books] ("
+    " [id] GUID PRIMARY KEY,"
+    " [bucketId] GUID REFERENCES [buckets]([id]),"
+    " [title] varchar(100),"
+    " [author] varchar(100),"
+    " [cnr] varchar(20),"
+    " [added] date);";
+
+void bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &blob)
+{
+    sqlite3_bind_blob(statement, index, blob.constData(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+}
+
+// Dates are stored as ISO text without time ("2024-03-05").
+void bindDate(sqlite3_stmt *statement, int index, const QDate &date)
+{
+    bindText(statement, index, date.toString(Qt::ISODate));
+}
+
+} // namespace
+
+void TLocalDB::TStatementDeleter::operator()(sqlite3_stmt *statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+void TLocalDB::TConnectionDeleter::operator()(sqlite3 *connection) const
+{
+    sqlite3_close(connection);
+}
+
+TLocalDB::TLocalDB(TToday today)
+    : FToday(today ? std::move(today) : TToday([] { return QDate::currentDate(); }))
+{
+    AfterConstruction();
+}
+
+TLocalDB::~TLocalDB()
+{
+    // Statements go before the connection they belong to.
+    FInsertBook.reset();
+    FInsertBucket.reset();
+    tblBucketBooks.reset();
+    tblBooks.reset();
+    tblBuckets.reset();
+    conLocal.reset();
+}
+
+std::filesystem::path TLocalDB::DatabasePath()
+{
+    return platform::LocalAppDataFolder() / "Tellmo" / "Vuzoruzize.sqlite";
+}
+
+void TLocalDB::AfterConstruction()
+{
+    const std::filesystem::path path = DatabasePath();
+    std::filesystem::create_directories(path.parent_path());
+    const bool existed = std::filesystem::exists(path);
+
+    sqlite3 *connection = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &connection,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    conLocal.reset(connection);
+    if (opened != SQLITE_OK) {
+        const std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(opened);
+        conLocal.reset();
+        throw EDatabaseError(message);
+    }
+    sqlite3_extended_result_codes(conLocal.get(), 1);
+    // A book entry must belong to an existing bucket.
+    if (sqlite3_exec(conLocal.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        doRaise();
+
+    if (!existed) {
+        try {
+            doCreateTables();
+        } catch (...) {
+            // Leave no empty file behind: it would count as an existing
+            // database at the next start, which would then never get its
+            // tables.
+            conLocal.reset();
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            throw;
+        }
+    }
+
+    tblBuckets = doPrepare("SELECT [id], [name], [added] FROM [buckets] ORDER BY [name] COLLATE NOCASE");
+    tblBooks = doPrepare("SELECT [id], [bucketId], [title], [author], [cnr], [added] FROM [books]");
+    tblBucketBooks = doPrepare(
+        "SELECT [id], [bucketId], [title], [author], [cnr], [added] FROM [books] WHERE [bucketId] = ?1");
+    FInsertBucket = doPrepare("INSERT INTO [buckets] ([id], [name], [added]) VALUES (?1, ?2, ?3)");
+    FInsertBook = doPrepare("INSERT INTO [books] ([id], [bucketId], [cnr], [title], [author], [added])"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+}
+
+void TLocalDB::doCreateTables()
+{
+    // Both tables or neither.
+    const std::string batch = std::string("BEGIN;") + kCreateTables + "COMMIT;";
+    if (sqlite3_exec(conLocal.get(), batch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(conLocal.get());
+        sqlite3_exec(conLocal.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw EDatabaseError(message);
+    }
+}
+
+TLocalDB::TStatement TLocalDB::doPrepare(const char *ASql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(conLocal.get(), ASql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        doRaise();
+    }
+    return TStatement(statement);
+}
+
+void TLocalDB::doRaise() const
+{
+    throw EDatabaseError(sqlite3_errmsg(conLocal.get()));
+}
+
+QUuid TLocalDB::AddBucket(const QString &AName)
+{
+    const QUuid id = TGUIDHelper::NewGuid();
+    sqlite3_stmt *insert = FInsertBucket.get();
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    bindBlob(insert, 1, GuidToBlob(id));
+    bindText(insert, 2, AName);
+    bindDate(insert, 3, FToday());
+    const int result = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (result != SQLITE_DONE)
+        doRaise();
+    return id;
+}
+
+QUuid TLocalDB::AddBook(const QUuid &ABuckedId, const QString &ACnr, const QString &ATitle,
+                        const QString &AAuthor)
+{
+    const QUuid id = TGUIDHelper::NewGuid();
+    sqlite3_stmt *insert = FInsertBook.get();
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    bindBlob(insert, 1, GuidToBlob(id));
+    bindBlob(insert, 2, GuidToBlob(ABuckedId));
+    bindText(insert, 3, ACnr);
+    bindText(insert, 4, ATitle);
+    bindText(insert, 5, AAuthor);
+    bindDate(insert, 6, FToday());
+    const int result = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    if (result != SQLITE_DONE)
+        doRaise();
+    return id;
+}
+
+QByteArray TLocalDB::GuidToBlob(const QUuid &AGuid)
+{
+    QByteArray blob(16, '\0');
+    auto *bytes = reinterpret_cast<uchar *>(blob.data());
+    qToLittleEndian<quint32>(AGuid.data1, bytes);
+    qToLittleEndian<quint16>(AGuid.data2, bytes + 4);
+    qToLittleEndian<quint16>(AGuid.data3, bytes + 6);
+    for (int i = 0; i < 8; ++i)
+        bytes[8 + i] = AGuid.data4[i];
+    return blob;
+}
+
+QUuid TLocalDB::BlobToGuid(const QByteArray &ABlob)
+{
+    if (ABlob.size() != 16)
+        return {};
+    const auto *bytes = reinterpret_cast<const uchar *>(ABlob.constData());
+    return QUuid(qFromLittleEndian<quint32>(bytes), qFromLittleEndian<quint16>(bytes + 4),
+                 qFromLittleEndian<quint16>(bytes + 6), bytes[8], bytes[9], bytes[10], bytes[11], bytes[12],
+                 bytes[13], bytes[14], bytes[15]);
+}

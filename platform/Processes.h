@@ -1,0 +1,45 @@
+// The running processes of the system: a snapshot of ids and executable
+// names, the executable path of one process, liveness and elevation.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessEntry
+{
+    std::uint32_t id = 0;
+    // The executable's file name with extension and without folder, as the
+    // kernel reports it for that process; never empty in a snapshot.
+    std::string name;
+};
+
+// Every process of every user that this process can see, in ascending id
+// order. Processes without a name (none on Linux) are left out. An empty
+// list when the process table cannot be read.
+std::vector<ProcessEntry> ProcessSnapshot();
+
+// The full path of the executable image of the process, or an empty path
+// when the process is gone or its image cannot be read (another user's
+// process without root rights, a kernel thread, a zombie).
+std::filesystem::path ProcessExecutablePath(std::uint32_t processId);
+
+// True while the process exists and has not ended; false for an id that
+// does not exist, for a process that has ended but was not yet reaped, and
+// for ids that name no single process (0 and ids beyond the system's range).
+bool IsProcessAlive(std::uint32_t processId);
+
+// The id of the calling process.
+std::uint32_t CurrentProcessId();
+
+// The full path of the running executable.
+std::filesystem::path CurrentProcessExecutable();
+
+// True when the calling process runs with administrator rights (effective
+// user id 0 on Linux).
+bool IsCurrentProcessElevated();
+
+} // namespace platform

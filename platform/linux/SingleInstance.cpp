@@ -1,0 +1,78 @@
+// Named locks as files in the user's runtime folder, held with flock(2). The
+// kernel drops the lock when the holder's last descriptor closes, so a
+// crashed holder never blocks the next start. The file itself stays: removing
+// it would let two processes lock two different files of the same name.
+#include "SingleInstance.h"
+
+#include "FileNameEncoding.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::filesystem::path runtimeFolder()
+{
+    // XDG_RUNTIME_DIR is private to the user; Qt falls back to a private
+    // folder under /tmp and checks its owner and mode when it is not set.
+    return std::filesystem::path(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
+}
+
+} // namespace
+
+std::filesystem::path NamedLock::LockFile(const std::string &name)
+{
+    const std::filesystem::path folder = runtimeFolder();
+    if (folder.empty())
+        return {};
+    return folder / (detail::EncodeFileName(name) + ".lock");
+}
+
+NamedLock::NamedLock(const std::string &name)
+{
+    const std::filesystem::path file = LockFile(name);
+    if (file.empty()) {
+        m_alreadyExisted = true;
+        return;
+    }
+    // Close-on-exec: a started child must not keep the lock alive after us.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_alreadyExisted = true;
+        return;
+    }
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(fd);
+        m_alreadyExisted = true;
+        return;
+    }
+    m_fd = fd;
+}
+
+NamedLock::~NamedLock()
+{
+    Release();
+}
+
+void NamedLock::Release()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+} // namespace platform

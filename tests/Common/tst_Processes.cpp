@@ -1,0 +1,234 @@
+// The process list and the running-copy questions of TrWindows, asked about
+// real processes: copies of this test started from other folders under
+// other letter cases, a process that ended, one that was never reaped.
+#include "ChildRole.h"
+#include "rExceptions.h"
+#include "rProcess.h"
+#include "rWindows.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+static const bool childRoles = testsupport::RunChildRoleIfAsked({
+    {"already-running", [](const QByteArray &) { return TrWindows::IsAppAlreadyRunning() ? 1 : 0; }},
+});
+
+namespace {
+
+QString ownName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+// A copy of this executable in a folder of its own, running until the
+// returned process is stopped.
+struct TCopy
+{
+    std::unique_ptr<QTemporaryDir> Folder;
+    QString Path;
+    std::unique_ptr<QProcess> Process;
+    quint32 Id() const { return static_cast<quint32>(Process->processId()); }
+};
+
+TCopy startCopy(const QString &AFileName, const QByteArray &ARole = "wait")
+{
+    TCopy copy;
+    copy.Folder = std::make_unique<QTemporaryDir>();
+    copy.Path = testsupport::CopyOwnExecutable(copy.Folder->path(), AFileName);
+    if (!copy.Path.isEmpty())
+        copy.Process = testsupport::StartChildRole(ARole, {}, copy.Path, ARole == "wait");
+    return copy;
+}
+
+pid_t startZombie()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
+            break;
+        QThread::msleep(5);
+    }
+    return child;
+}
+
+} // namespace
+
+class tst_Processes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleCopyIsNotLoaded_data();
+    void singleCopyIsNotLoaded();
+    void secondCopyIsLoaded_data();
+    void secondCopyIsLoaded();
+    void listHoldsOthersButNotTheCaller();
+    void byNameWithSharedAndAbsentNames();
+    void unreadablePathIsListedEmpty();
+    void processRunningUntilItEnds();
+    void duplicateIdIsRefused();
+    void alreadyRunningOnlyForTheLaterCopy_data();
+    void alreadyRunningOnlyForTheLaterCopy();
+};
+
+void tst_Processes::singleCopyIsNotLoaded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("own file name") << ownName();
+    QTest::newRow("own name in upper case") << ownName().toUpper();
+    QTest::newRow("name nobody has") << QStringLiteral("no-such-program-4711.exe");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blank") << QStringLiteral("  ");
+}
+
+void tst_Processes::singleCopyIsNotLoaded()
+{
+    QFETCH(QString, name);
+    QVERIFY(!TrWindows::IsProcessLoaded(name));
+    QCOMPARE(TrWindows::GetProcessId(name), quint32(0));
+}
+
+void tst_Processes::secondCopyIsLoaded_data()
+{
+    QTest::addColumn<QString>("copyName");
+    QTest::newRow("same name, other folder") << ownName();
+    QTest::newRow("upper case") << ownName().toUpper();
+    QTest::newRow("first letter in upper case") << ownName().left(1).toUpper() + ownName().mid(1);
+}
+
+void tst_Processes::secondCopyIsLoaded()
+{
+    QFETCH(QString, copyName);
+    TCopy copy = startCopy(copyName);
+    QVERIFY(copy.Process);
+    QVERIFY(TrWindows::IsProcessLoaded(ownName()));
+    QCOMPARE(TrWindows::GetProcessId(ownName()), copy.Id());
+
+    copy.Process->closeWriteChannel();
+    QVERIFY(copy.Process->waitForFinished(10000));
+    QVERIFY(!TrWindows::IsProcessLoaded(ownName()));
+}
+
+void tst_Processes::listHoldsOthersButNotTheCaller()
+{
+    TCopy copy = startCopy(QStringLiteral("Probe-Copy.bin"));
+    QVERIFY(copy.Process);
+
+    std::unique_ptr<TProcessList> list;
+    QVERIFY(TrWindows::TryProcessList(list));
+    QVERIFY(list);
+    QVERIFY(!list->IfExists(quint32(::getpid())));
+    QVERIFY(list->IfExists(copy.Id()));
+    QVERIFY(!list->IfExists(quint32(0)));
+
+    const TProcess *process = list->Item(copy.Id());
+    QVERIFY(process);
+    QCOMPARE(process->Name(), QStringLiteral("Probe-Copy.bin"));
+    QCOMPARE(process->FileName(), copy.Path);
+    QCOMPARE(process->ProcessId(), copy.Id());
+    QVERIFY(!process->IsCurrentProcess());
+    QVERIFY(TProcess(ownName(), quint32(::getpid())).IsCurrentProcess());
+    for (const TProcess *listed : list->Values())
+        QVERIFY(!listed->Name().isEmpty());
+    QCOMPARE(list->Keys().size(), list->Count());
+}
+
+void tst_Processes::byNameWithSharedAndAbsentNames()
+{
+    TCopy first = startCopy(QStringLiteral("twin-probe"));
+    TCopy second = startCopy(QStringLiteral("TWIN-PROBE"));
+    QVERIFY(first.Process && second.Process);
+
+    std::unique_ptr<TProcessList> list;
+    TrWindows::TryProcessList(list);
+    const TProcess *found = list->ByName(QStringLiteral("Twin-Probe"));
+    QVERIFY(found);
+    QVERIFY(found->ProcessId() == first.Id() || found->ProcessId() == second.Id());
+    QVERIFY(list->IfExists(QStringLiteral("twin-PROBE")));
+    QCOMPARE(list->ByName(QStringLiteral("twin-probe-absent")), nullptr);
+    QCOMPARE(list->ByName(QString()), nullptr);
+
+    // Removing an entry leaves the other copy findable.
+    QVERIFY(list->Remove(found->ProcessId()));
+    QVERIFY(list->IfExists(QStringLiteral("twin-probe")));
+    QVERIFY(!list->Remove(quint32(0)));
+}
+
+void tst_Processes::unreadablePathIsListedEmpty()
+{
+    // A process that has ended but was not reaped has no executable image
+    // left to read; it is still in the system's table.
+    const pid_t zombie = startZombie();
+    std::unique_ptr<TProcessList> list;
+    TrWindows::TryProcessList(list);
+    const bool running = TrWindows::IsProcessRunning(quint32(zombie));
+    ::waitpid(zombie, nullptr, 0);
+
+    const TProcess *process = list->Item(quint32(zombie));
+    QVERIFY(process);
+    QVERIFY(!process->Name().isEmpty());
+    QVERIFY(process->FileName().isEmpty());
+    QVERIFY(!running);
+}
+
+void tst_Processes::processRunningUntilItEnds()
+{
+    QVERIFY(TrWindows::IsProcessRunning(quint32(::getpid())));
+    TCopy copy = startCopy(QStringLiteral("short-lived"));
+    QVERIFY(copy.Process);
+    const quint32 id = copy.Id();
+    QVERIFY(TrWindows::IsProcessRunning(id));
+    copy.Process->closeWriteChannel();
+    QVERIFY(copy.Process->waitForFinished(10000));
+    QVERIFY(!TrWindows::IsProcessRunning(id));
+    QVERIFY(!TrWindows::IsProcessRunning(0));
+}
+
+void tst_Processes::duplicateIdIsRefused()
+{
+    TProcessList list;
+    list.Add(7, std::make_unique<TProcess>(QStringLiteral("first"), 7));
+    QVERIFY_THROWS_EXCEPTION(ErArgumentError, list.Add(7, std::make_unique<TProcess>(QStringLiteral("second"), 7)));
+    QCOMPARE(list.Count(), 1);
+    QCOMPARE(list.Item(7)->Name(), QStringLiteral("first"));
+    QCOMPARE(list.Item(8), nullptr);
+}
+
+void tst_Processes::alreadyRunningOnlyForTheLaterCopy_data()
+{
+    QTest::addColumn<QString>("copyName");
+    QTest::addColumn<int>("answer"); // the copy's IsAppAlreadyRunning, as its exit code
+    QTest::newRow("same file name") << ownName() << 1;
+    QTest::newRow("other file name") << QStringLiteral("other-program") << 0;
+}
+
+void tst_Processes::alreadyRunningOnlyForTheLaterCopy()
+{
+    QFETCH(QString, copyName);
+    QFETCH(int, answer);
+    QVERIFY(!TrWindows::IsAppAlreadyRunning()); // this test runs first
+
+    TCopy copy = startCopy(copyName, "already-running");
+    QVERIFY(copy.Process);
+    QVERIFY(copy.Process->waitForFinished(30000));
+    QCOMPARE(copy.Process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.Process->exitCode(), answer);
+}
+
+QTEST_GUILESS_MAIN(tst_Processes)
+#include "tst_Processes.moc"

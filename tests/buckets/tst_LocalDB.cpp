@@ -1,0 +1,260 @@
+// The buckets database on real SQLite files in a private data folder: first
+// and later starts, files without the tables, and the rows that are added.
+#include "LocalDB.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QDate kToday(2024, 3, 5);
+
+// Reads the file behind the module's back, as another program would.
+class TReader
+{
+public:
+    explicit TReader(const std::filesystem::path &path)
+    {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qWarning("cannot open %s", path.c_str());
+    }
+    ~TReader() { sqlite3_close(m_db); }
+
+    // Every row of a query, each column as bytes (NULL as a null array).
+    QList<QList<QByteArray>> Rows(const char *sql)
+    {
+        QList<QList<QByteArray>> rows;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            qWarning("%s: %s", sql, sqlite3_errmsg(m_db));
+            return rows;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QList<QByteArray> row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, i));
+                row << (data ? QByteArray(data, sqlite3_column_bytes(statement, i)) : QByteArray());
+            }
+            rows << row;
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+void writeFile(const std::filesystem::path &path, const QByteArray &content)
+{
+    QDir().mkpath(QString::fromStdString(path.parent_path().string()));
+    QFile file(QString::fromStdString(path.string()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void runSql(const std::filesystem::path &path, const char *sql)
+{
+    QDir().mkpath(QString::fromStdString(path.parent_path().string()));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+QByteArray fileBytes(const std::filesystem::path &path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_LocalDB : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstStartCreatesFolderFileAndTables();
+    void laterStartUsesTheFileAsItIs();
+    void fileWithoutTheTablesFailsToOpen_data();
+    void fileWithoutTheTablesFailsToOpen();
+    void addBucketStoresNameAsGiven_data();
+    void addBucketStoresNameAsGiven();
+    void addBookBelongsToItsBucket();
+    void addBookToUnknownBucketFails();
+    void guidBlobLayout();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_data;
+};
+
+void tst_LocalDB::init()
+{
+    m_data = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_data->isValid());
+    // The folder itself does not exist yet: the module creates it.
+    qputenv("XDG_DATA_HOME", m_data->filePath(QStringLiteral("data")).toUtf8());
+}
+
+void tst_LocalDB::firstStartCreatesFolderFileAndTables()
+{
+    const auto path = TLocalDB::DatabasePath();
+    QCOMPARE(QString::fromStdString(path.string()), m_data->filePath(QStringLiteral("data/Tellmo/Vuzoruzize.sqlite")));
+    QVERIFY(!std::filesystem::exists(path.parent_path()));
+
+    { TLocalDB db; }
+
+    QVERIFY(std::filesystem::exists(path));
+    TReader reader(path);
+    const auto columns = [&](const char *sql) {
+        QStringList result;
+        for (const auto &row : reader.Rows(sql))
+            result << QString::fromUtf8(row[1] + ' ' + row[2] + (row[5] == "1" ? " pk" : ""));
+        return result;
+    };
+    QCOMPARE(columns("PRAGMA table_info(buckets)"),
+             (QStringList{"id GUID pk", "name varchar(100)", "added date"}));
+    QCOMPARE(columns("PRAGMA table_info(books)"),
+             (QStringList{"id GUID pk", "bucketId GUID", "title varchar(100)", "author varchar(100)",
+                          "cnr varchar(20)", "added date"}));
+    const auto keys = reader.Rows("PRAGMA foreign_key_list(books)");
+    QCOMPARE(keys.size(), 1);
+    QCOMPARE(keys[0][2], QByteArray("buckets"));
+    QCOMPARE(keys[0][3], QByteArray("bucketId"));
+    QCOMPARE(keys[0][4], QByteArray("id"));
+    QVERIFY(reader.Rows("SELECT * FROM buckets").isEmpty());
+    QVERIFY(reader.Rows("SELECT * FROM books").isEmpty());
+}
+
+void tst_LocalDB::laterStartUsesTheFileAsItIs()
+{
+    QUuid first;
+    {
+        TLocalDB db([] { return kToday; });
+        first = db.AddBucket(QStringLiteral("Skolan"));
+    }
+    // An extra column added by someone else stays: the schema is not touched.
+    runSql(TLocalDB::DatabasePath(), "ALTER TABLE buckets ADD COLUMN note text");
+    {
+        TLocalDB db([] { return kToday; });
+        db.AddBucket(QStringLiteral("Hemma"));
+    }
+    TReader reader(TLocalDB::DatabasePath());
+    const auto rows = reader.Rows("SELECT id, name FROM buckets ORDER BY name DESC");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][0], TLocalDB::GuidToBlob(first));
+    QCOMPARE(rows[0][1], QByteArray("Skolan"));
+    QCOMPARE(reader.Rows("SELECT count(*) FROM pragma_table_info('buckets') WHERE name = 'note'")[0][0],
+             QByteArray("1"));
+}
+
+void tst_LocalDB::fileWithoutTheTablesFailsToOpen_data()
+{
+    QTest::addColumn<QByteArray>("sql");     // run on a new file first, when not empty
+    QTest::addColumn<QByteArray>("content"); // else the raw file content
+    QTest::newRow("empty file") << QByteArray() << QByteArray("");
+    QTest::newRow("other tables only") << QByteArray("CREATE TABLE other (x)") << QByteArray();
+    QTest::newRow("books missing")
+        << QByteArray("CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100), added date)") << QByteArray();
+    QTest::newRow("column missing")
+        << QByteArray("CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100));"
+                      "CREATE TABLE books (id, bucketId, title, author, cnr, added)")
+        << QByteArray();
+    QTest::newRow("not a database") << QByteArray() << QByteArray("this is not a database file, just text\n");
+}
+
+void tst_LocalDB::fileWithoutTheTablesFailsToOpen()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QByteArray, content);
+    const auto path = TLocalDB::DatabasePath();
+    if (sql.isEmpty())
+        writeFile(path, content);
+    else
+        runSql(path, sql.constData());
+    const QByteArray before = fileBytes(path);
+
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, TLocalDB db);
+    QCOMPARE(fileBytes(path), before); // no table was made
+}
+
+void tst_LocalDB::addBucketStoresNameAsGiven_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Skolan") << QStringLiteral("Skolan");
+    QTest::newRow("quotes and semicolons") << QStringLiteral("x'); DROP TABLE buckets; --\"; [name]");
+    QTest::newRow("Swedish letters") << QStringLiteral("Åsa Öberg, åk 7");
+    QTest::newRow("longer than the column") << QString(150, QLatin1Char('n'));
+    QTest::newRow("empty") << QString();
+}
+
+void tst_LocalDB::addBucketStoresNameAsGiven()
+{
+    QFETCH(QString, name);
+    QUuid id;
+    {
+        TLocalDB db([] { return kToday; });
+        id = db.AddBucket(name);
+    }
+    QVERIFY(!id.isNull());
+    TReader reader(TLocalDB::DatabasePath());
+    const auto rows = reader.Rows("SELECT id, typeof(id), name, added FROM buckets");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].size(), 16);
+    QCOMPARE(rows[0][1], QByteArray("blob"));
+    QCOMPARE(TLocalDB::BlobToGuid(rows[0][0]), id);
+    QCOMPARE(QString::fromUtf8(rows[0][2]), name);
+    QCOMPARE(rows[0][3], QByteArray("2024-03-05"));
+    QCOMPARE(reader.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name").size(), 2);
+}
+
+void tst_LocalDB::addBookBelongsToItsBucket()
+{
+    TLocalDB db([] { return kToday; });
+    const QUuid skolan = db.AddBucket(QStringLiteral("Skolan"));
+    const QUuid hemma = db.AddBucket(QStringLiteral("Hemma"));
+    const QUuid book = db.AddBook(skolan, QStringLiteral("C12345"), QStringLiteral("Röda rummet"),
+                                  QStringLiteral("August Strindberg"));
+    db.AddBook(hemma, QStringLiteral("C2"), QStringLiteral("Titel 'två'"), QStringLiteral("X; Y"));
+    QVERIFY(book != skolan);
+
+    TReader reader(TLocalDB::DatabasePath());
+    const auto rows = reader.Rows("SELECT id, bucketId, title, author, cnr, added FROM books ORDER BY cnr");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0][0], TLocalDB::GuidToBlob(book));
+    QCOMPARE(rows[0][1], TLocalDB::GuidToBlob(skolan));
+    QCOMPARE(QString::fromUtf8(rows[0][2]), QStringLiteral("Röda rummet"));
+    QCOMPARE(rows[0][3], QByteArray("August Strindberg"));
+    QCOMPARE(rows[0][4], QByteArray("C12345"));
+    QCOMPARE(rows[0][5], QByteArray("2024-03-05"));
+    QCOMPARE(rows[1][1], TLocalDB::GuidToBlob(hemma));
+    QCOMPARE(QString::fromUtf8(rows[1][2]), QStringLiteral("Titel 'två'"));
+}
+
+void tst_LocalDB::addBookToUnknownBucketFails()
+{
+    TLocalDB db([] { return kToday; });
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.AddBook(QUuid::createUuid(), "C1", "T", "A"));
+    // The module goes on working after the refusal.
+    db.AddBook(db.AddBucket(QStringLiteral("Skolan")), "C1", "T", "A");
+    TReader reader(TLocalDB::DatabasePath());
+    QCOMPARE(reader.Rows("SELECT cnr FROM books").size(), 1);
+}
+
+void tst_LocalDB::guidBlobLayout()
+{
+    const QUuid id(QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEEFF}"));
+    const QByteArray blob = TLocalDB::GuidToBlob(id);
+    QCOMPARE(blob.toHex(), QByteArray("33221100554477668899aabbccddeeff"));
+    QCOMPARE(TLocalDB::BlobToGuid(blob), id);
+    QVERIFY(TLocalDB::BlobToGuid(QByteArray(15, 'x')).isNull());
+}
+
+QTEST_GUILESS_MAIN(tst_LocalDB)
+#include "tst_LocalDB.moc"

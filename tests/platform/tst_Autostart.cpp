@@ -1,0 +1,155 @@
+// Start-at-log-in entries as XDG autostart files: the Exec line the desktop
+// runs, round trips, names that look like paths, and unusable folders.
+#include "Autostart.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+QString fileText(const std::filesystem::path &file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(in.readAll());
+}
+
+} // namespace
+
+class tst_Autostart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void execLineQuotesThePath_data();
+    void execLineQuotesThePath();
+    void rewritingReplacesTheEntry();
+    void removeAndMissingFolder();
+    void titleNamesOneFileInTheFolder();
+    void unusableFolderRaises_data();
+    void unusableFolderRaises();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+void tst_Autostart::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid());
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+}
+
+void tst_Autostart::execLineQuotesThePath_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QString>("execLine");     // as it stands in the file
+    QTest::addColumn<QString>("commandLine");  // as AutostartCommand gives it back
+
+    QTest::newRow("plain, no parameters")
+        << "/usr/bin/tellmo" << "" << "Exec=\"/usr/bin/tellmo\" " << "\"/usr/bin/tellmo\" ";
+    QTest::newRow("blanks and parameters")
+        << "/opt/My Apps/tellmo" << "--tray -v" << "Exec=\"/opt/My Apps/tellmo\" --tray -v"
+        << "\"/opt/My Apps/tellmo\" --tray -v";
+    // Inside quotes the desktop expands $ and ` and ends at "; % starts a
+    // field code; a backslash is escaped once for Exec and once for the file.
+    QTest::newRow("shell characters")
+        << "/tmp/a$HOME`id`\"q\"/100%/x\\y" << ""
+        << "Exec=\"/tmp/a\\\\$HOME\\\\`id\\\\`\\\\\"q\\\\\"/100%%/x\\\\\\\\y\" "
+        << "\"/tmp/a\\$HOME\\`id\\`\\\"q\\\"/100%%/x\\\\y\" ";
+    QTest::newRow("line break in parameters")
+        << "/usr/bin/tellmo" << "a\nb" << "Exec=\"/usr/bin/tellmo\" a\\nb" << "\"/usr/bin/tellmo\" a\nb";
+}
+
+void tst_Autostart::execLineQuotesThePath()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, parameters);
+    QFETCH(QString, execLine);
+    QFETCH(QString, commandLine);
+
+    platform::WriteAutostartEntry("Tellmo Vuzoruzize", executable.toStdString(), parameters.toStdString());
+    const QStringList lines = fileText(platform::AutostartFile("Tellmo Vuzoruzize")).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    QVERIFY(lines.contains(QStringLiteral("Type=Application")));
+    QVERIFY(lines.contains(QStringLiteral("Name=Tellmo Vuzoruzize")));
+    QVERIFY2(lines.contains(execLine), qPrintable(lines.join(QLatin1Char('|'))));
+    QCOMPARE(QString::fromStdString(platform::AutostartCommand("Tellmo Vuzoruzize").value_or("<none>")),
+             commandLine);
+}
+
+void tst_Autostart::rewritingReplacesTheEntry()
+{
+    platform::WriteAutostartEntry("T", "/old/path", "--old");
+    platform::WriteAutostartEntry("T", "/new/path", "");
+    QCOMPARE(QString::fromStdString(*platform::AutostartCommand("T")), QStringLiteral("\"/new/path\" "));
+    const QStringList files = QDir(QString::fromStdString(platform::AutostartFolder().string()))
+                                  .entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files, QStringList{QStringLiteral("T.desktop")});
+}
+
+void tst_Autostart::removeAndMissingFolder()
+{
+    // No autostart folder at all: nothing is registered, nothing to remove.
+    QVERIFY(!std::filesystem::exists(platform::AutostartFolder()));
+    QVERIFY(!platform::AutostartEntryExists("T"));
+    QVERIFY(!platform::AutostartCommand("T").has_value());
+    platform::RemoveAutostartEntry("T");
+
+    platform::WriteAutostartEntry("T", "/x", "");
+    QVERIFY(platform::AutostartEntryExists("T"));
+    QVERIFY(!platform::AutostartEntryExists("t")); // titles are exact
+    platform::RemoveAutostartEntry("T");
+    QVERIFY(!platform::AutostartEntryExists("T"));
+    platform::RemoveAutostartEntry("T");
+}
+
+void tst_Autostart::titleNamesOneFileInTheFolder()
+{
+    const std::string title = "../../evil/x";
+    const auto file = platform::AutostartFile(title);
+    QCOMPARE(file.parent_path(), platform::AutostartFolder());
+    platform::WriteAutostartEntry(title, "/x", "");
+    QVERIFY(std::filesystem::exists(file));
+    QVERIFY(platform::AutostartEntryExists(title));
+    QVERIFY(!platform::AutostartEntryExists("../../evil%2Fx"));
+    QVERIFY(!std::filesystem::exists(platform::AutostartFolder().parent_path().parent_path() / "evil"));
+}
+
+void tst_Autostart::unusableFolderRaises_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    // A file where the folder should be fails for everyone, root included;
+    // a folder without rights fails only for ordinary users.
+    QTest::newRow("file in the folder's place") << true;
+    QTest::newRow("folder without rights") << false;
+}
+
+void tst_Autostart::unusableFolderRaises()
+{
+    QFETCH(bool, folderIsAFile);
+    const QString folder = QString::fromStdString(platform::AutostartFolder().string());
+    if (folderIsAFile) {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root ignores folder rights");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    }
+    QVERIFY_THROWS_EXCEPTION(platform::AutostartError, platform::WriteAutostartEntry("T", "/x", ""));
+    QVERIFY_THROWS_EXCEPTION(platform::AutostartError, platform::AutostartEntryExists("T"));
+    QVERIFY_THROWS_EXCEPTION(platform::AutostartError, platform::RemoveAutostartEntry("T"));
+    if (!folderIsAFile)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QTEST_GUILESS_MAIN(tst_Autostart)
+#include "tst_Autostart.moc"

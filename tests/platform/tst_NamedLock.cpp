@@ -1,0 +1,146 @@
+// The named lock behind the running-copy test: held by this process, by a
+// child, by a child that was killed, and under names that look like paths.
+#include "ChildRole.h"
+#include "SingleInstance.h"
+
+#include <QProcess>
+#include <QUuid>
+#include <QtTest>
+
+static const bool childRoles = testsupport::RunChildRoleIfAsked({
+    {"hold-lock",
+     [](const QByteArray &name) {
+         platform::NamedLock lock(name.toStdString());
+         if (lock.AlreadyExisted())
+             return 3;
+         testsupport::TellParentReady();
+         testsupport::WaitForParent();
+         return 0;
+     }},
+    {"probe-lock",
+     [](const QByteArray &name) {
+         const platform::NamedLock lock(name.toStdString());
+         return lock.AlreadyExisted() ? 1 : 0;
+     }},
+});
+
+namespace {
+
+std::string uniqueName(const char *stem)
+{
+    return std::string(stem) + "-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+int probeInChild(const std::string &name)
+{
+    auto child = testsupport::StartChildRole("probe-lock", QByteArray::fromStdString(name), {}, false);
+    if (!child || !child->waitForFinished(30000))
+        return -1;
+    return child->exitCode();
+}
+
+} // namespace
+
+class tst_NamedLock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondHolderInOneProcessSeesTheFirst();
+    void childSeesTheParentsLockUntilReleased();
+    void killedHolderDoesNotBlock();
+    void startedChildDoesNotInheritTheLock();
+    void namesStayInsideTheRuntimeFolder_data();
+    void namesStayInsideTheRuntimeFolder();
+};
+
+void tst_NamedLock::secondHolderInOneProcessSeesTheFirst()
+{
+    const std::string name = uniqueName("same-process");
+    auto first = std::make_unique<platform::NamedLock>(name);
+    QVERIFY(first->Held());
+    QVERIFY(!first->AlreadyExisted());
+
+    const platform::NamedLock second(name);
+    QVERIFY(!second.Held());
+    QVERIFY(second.AlreadyExisted());
+
+    first.reset();
+    const platform::NamedLock third(name);
+    QVERIFY(third.Held());
+    QVERIFY(!third.AlreadyExisted());
+}
+
+void tst_NamedLock::childSeesTheParentsLockUntilReleased()
+{
+    const std::string name = uniqueName("parent");
+    platform::NamedLock lock(name);
+    QVERIFY(lock.Held());
+    QCOMPARE(probeInChild(name), 1);
+    lock.Release();
+    QCOMPARE(probeInChild(name), 0);
+}
+
+void tst_NamedLock::killedHolderDoesNotBlock()
+{
+    const std::string name = uniqueName("killed");
+    auto holder = testsupport::StartChildRole("hold-lock", QByteArray::fromStdString(name));
+    QVERIFY(holder);
+    QVERIFY(platform::NamedLock(name).AlreadyExisted());
+
+    holder->kill(); // SIGKILL: no chance to clean up
+    QVERIFY(holder->waitForFinished(10000));
+    QCOMPARE(holder->exitStatus(), QProcess::CrashExit);
+
+    const platform::NamedLock next(name);
+    QVERIFY(next.Held());
+    QVERIFY(!next.AlreadyExisted());
+}
+
+void tst_NamedLock::startedChildDoesNotInheritTheLock()
+{
+    // The holder starts another program (for example itself elevated) and
+    // ends; the other program must not keep the lock alive.
+    const std::string name = uniqueName("inherit");
+    auto lock = std::make_unique<platform::NamedLock>(name);
+    QVERIFY(lock->Held());
+    auto bystander = testsupport::StartChildRole("wait");
+    QVERIFY(bystander);
+    lock.reset();
+
+    const platform::NamedLock next(name);
+    QVERIFY(!next.AlreadyExisted());
+    bystander->closeWriteChannel();
+    QVERIFY(bystander->waitForFinished(10000));
+}
+
+void tst_NamedLock::namesStayInsideTheRuntimeFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("twin"); // a different name that must be a different lock
+    QTest::newRow("slash") << QStringLiteral("a/b") << QStringLiteral("a%2Fb");
+    QTest::newRow("parent folder") << QStringLiteral("../../escape") << QStringLiteral("..%2F..%2Fescape");
+    QTest::newRow("line break") << QStringLiteral("x\ny") << QStringLiteral("x%0Ay");
+}
+
+void tst_NamedLock::namesStayInsideTheRuntimeFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, twin);
+    const std::string suffix = "-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    const std::string full = name.toStdString() + suffix;
+    const std::string twinFull = twin.toStdString() + suffix;
+
+    const auto file = platform::NamedLock::LockFile(full);
+    QCOMPARE(QString::fromStdString(file.parent_path().string()),
+             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+
+    const platform::NamedLock lock(full);
+    QVERIFY(lock.Held());
+    QVERIFY(std::filesystem::exists(file));
+    const platform::NamedLock other(twinFull);
+    QVERIFY(other.Held());
+}
+
+QTEST_GUILESS_MAIN(tst_NamedLock)
+#include "tst_NamedLock.moc"

@@ -1,0 +1,179 @@
+// The process table from /proc: names and paths of real processes started by
+// the test, processes that ended, and ids that name no single process.
+#include "ChildRole.h"
+#include "Processes.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+static const bool childRoles = testsupport::RunChildRoleIfAsked({});
+
+namespace {
+
+std::optional<platform::ProcessEntry> findEntry(std::uint32_t id)
+{
+    for (const platform::ProcessEntry &entry : platform::ProcessSnapshot())
+        if (entry.id == id)
+            return entry;
+    return std::nullopt;
+}
+
+// A child that has exited but is not reaped yet: a zombie.
+pid_t startZombie()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
+            return child;
+        QThread::msleep(5);
+    }
+    return child;
+}
+
+} // namespace
+
+class tst_Processes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void snapshotNamesAndPathsOfAChild_data();
+    void snapshotNamesAndPathsOfAChild();
+    void deletedExecutableKeepsItsName();
+    void zombieIsListedWithoutPathAndNotAlive();
+    void snapshotIsSortedAndHoldsTheCallingProcess();
+    void aliveForRunningProcessOnly_data();
+    void aliveForRunningProcessOnly();
+    void endedAndReapedProcessIsNotAlive();
+    void currentExecutableIsThisTest();
+};
+
+void tst_Processes::snapshotNamesAndPathsOfAChild_data()
+{
+    QTest::addColumn<QString>("fileName");
+    // Names longer than the kernel's 15-character command name must stay whole.
+    QTest::newRow("short") << QStringLiteral("tpx");
+    QTest::newRow("long mixed case") << QStringLiteral("Tellmo-Process-Probe-Name.Exe");
+    QTest::newRow("blank inside") << QStringLiteral("probe with blanks");
+}
+
+void tst_Processes::snapshotNamesAndPathsOfAChild()
+{
+    QFETCH(QString, fileName);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString copy = testsupport::CopyOwnExecutable(folder.path(), fileName);
+    QVERIFY(!copy.isEmpty());
+    auto child = testsupport::StartChildRole("wait", {}, copy);
+    QVERIFY(child);
+    const auto id = static_cast<std::uint32_t>(child->processId());
+
+    const auto entry = findEntry(id);
+    QVERIFY(entry.has_value());
+    QCOMPARE(QString::fromStdString(entry->name), fileName);
+    QCOMPARE(QString::fromStdString(platform::ProcessExecutablePath(id).string()), copy);
+    QVERIFY(platform::IsProcessAlive(id));
+}
+
+void tst_Processes::deletedExecutableKeepsItsName()
+{
+    // A program replaced on disk while it runs (an upgrade) still runs under
+    // its name; the kernel marks its image " (deleted)".
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString copy = testsupport::CopyOwnExecutable(folder.path(), QStringLiteral("upgraded-program"));
+    auto child = testsupport::StartChildRole("wait", {}, copy);
+    QVERIFY(child);
+    QVERIFY(QFile::remove(copy));
+    const auto id = static_cast<std::uint32_t>(child->processId());
+
+    const auto entry = findEntry(id);
+    QVERIFY(entry.has_value());
+    QCOMPARE(QString::fromStdString(entry->name), QStringLiteral("upgraded-program"));
+    QCOMPARE(QString::fromStdString(platform::ProcessExecutablePath(id).string()), copy);
+}
+
+void tst_Processes::zombieIsListedWithoutPathAndNotAlive()
+{
+    const pid_t zombie = startZombie();
+    QVERIFY(zombie > 0);
+    const auto id = static_cast<std::uint32_t>(zombie);
+
+    const auto entry = findEntry(id);
+    const bool alive = platform::IsProcessAlive(id);
+    const std::filesystem::path path = platform::ProcessExecutablePath(id);
+    ::waitpid(zombie, nullptr, 0);
+
+    QVERIFY(entry.has_value());
+    QVERIFY(!entry->name.empty());
+    QVERIFY(path.empty());
+    QVERIFY(!alive);
+}
+
+void tst_Processes::snapshotIsSortedAndHoldsTheCallingProcess()
+{
+    const auto snapshot = platform::ProcessSnapshot();
+    QVERIFY(std::is_sorted(snapshot.begin(), snapshot.end(),
+                           [](const auto &a, const auto &b) { return a.id < b.id; }));
+    QVERIFY(std::none_of(snapshot.begin(), snapshot.end(), [](const auto &e) { return e.name.empty(); }));
+    const auto self = findEntry(platform::CurrentProcessId());
+    QVERIFY(self.has_value());
+    QCOMPARE(QString::fromStdString(self->name), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+void tst_Processes::aliveForRunningProcessOnly_data()
+{
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<bool>("alive");
+    // 0 and ids that become negative process ids address whole groups of
+    // processes in kill(); they must not count as a live process.
+    QTest::newRow("calling process") << quint32(::getpid()) << true;
+    QTest::newRow("zero") << quint32(0) << false;
+    QTest::newRow("all ones") << quint32(0xFFFFFFFFu) << false;
+    QTest::newRow("sign bit") << quint32(0x80000000u) << false;
+}
+
+void tst_Processes::aliveForRunningProcessOnly()
+{
+    QFETCH(quint32, id);
+    QFETCH(bool, alive);
+    QCOMPARE(platform::IsProcessAlive(id), alive);
+}
+
+void tst_Processes::endedAndReapedProcessIsNotAlive()
+{
+    auto child = testsupport::StartChildRole("wait");
+    QVERIFY(child);
+    const auto id = static_cast<std::uint32_t>(child->processId());
+    QVERIFY(platform::IsProcessAlive(id));
+    child->closeWriteChannel();
+    QVERIFY(child->waitForFinished(10000));
+    QVERIFY(!platform::IsProcessAlive(id));
+    QVERIFY(platform::ProcessExecutablePath(id).empty());
+}
+
+void tst_Processes::currentExecutableIsThisTest()
+{
+    QCOMPARE(QString::fromStdString(platform::CurrentProcessExecutable().string()),
+             QCoreApplication::applicationFilePath());
+}
+
+QTEST_GUILESS_MAIN(tst_Processes)
+#include "tst_Processes.moc"

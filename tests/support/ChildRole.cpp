@@ -1,0 +1,97 @@
+#include "ChildRole.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace testsupport {
+namespace {
+
+constexpr const char *kRoleVariable = "TELLMO_TEST_CHILD_ROLE";
+constexpr const char *kArgumentVariable = "TELLMO_TEST_CHILD_ARGUMENT";
+constexpr const char kReady[] = "ready\n";
+
+} // namespace
+
+void TellParentReady()
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, kReady, sizeof kReady - 1);
+}
+
+void WaitForParent()
+{
+    char buffer[64];
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+}
+
+bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRoleFunction>> roles)
+{
+    const char *role = std::getenv(kRoleVariable);
+    if (role == nullptr)
+        return false;
+    const char *argument = std::getenv(kArgumentVariable);
+    const QByteArray argumentBytes(argument ? argument : "");
+    if (std::strcmp(role, "wait") == 0) {
+        TellParentReady();
+        WaitForParent();
+        std::_Exit(0);
+    }
+    for (const auto &[name, function] : roles) {
+        if (std::strcmp(role, name) == 0)
+            std::_Exit(function(argumentBytes));
+    }
+    std::fprintf(stderr, "unknown child role %s\n", role);
+    std::_Exit(111);
+}
+
+std::unique_ptr<QProcess> StartChildRole(const QByteArray &role, const QByteArray &argument,
+                                         const QString &executable, bool waitReady)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kRoleVariable), QString::fromUtf8(role));
+    environment.insert(QString::fromLatin1(kArgumentVariable), QString::fromUtf8(argument));
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable, {});
+    if (!process->waitForStarted(10000)) {
+        qWarning("child role %s did not start: %s", role.constData(), qPrintable(process->errorString()));
+        return nullptr;
+    }
+    if (waitReady) {
+        QByteArray seen;
+        const QDeadlineTimer deadline(30000);
+        while (!seen.contains("ready") && !deadline.hasExpired()) {
+            if (!process->waitForReadyRead(int(deadline.remainingTime())))
+                break;
+            seen += process->readAllStandardOutput();
+        }
+        if (!seen.contains("ready")) {
+            qWarning("child role %s never became ready", role.constData());
+            process->kill();
+            process->waitForFinished();
+            return nullptr;
+        }
+    }
+    return process;
+}
+
+QString CopyOwnExecutable(const QString &folder, const QString &name)
+{
+    const QString target = folder + QLatin1Char('/') + name;
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), target))
+        return {};
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return target;
+}
+
+} // namespace testsupport
