@@ -11,7 +11,7 @@ packages=(
   libzip-dev libxml2-dev libpcre2-dev libsqlite3-dev zlib1g-dev
   xvfb xauth at-spi2-core python3-pyatspi dbus dbus-x11 python3-dbusmock python3-dbus libnotify-bin
   dosfstools mtools fusefat fuse libarchive-tools unzip zip
-  libspdlog-dev
+  libspdlog-dev procps
   fonts-dejavu-core
   xdg-utils
 )

@@ -4,8 +4,6 @@
 
 #include "FileNameEncoding.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
@@ -13,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <unistd.h>

@@ -253,7 +253,7 @@ void tst_ShellRegistration::blankNamesFailWithTheirAssertion()
         }
         QFAIL("no assertion raised");
     } catch (const ErAssertionFailed &error) {
-        QCOMPARE(error.Message(), message);
+        QCOMPARE(QString::fromUtf8(error.what()), message);
     }
     QVERIFY(storeBytes().isEmpty()); // nothing was written
 }

@@ -43,7 +43,7 @@ QString commandLine(const QString &AExecutable, const QString &AParams)
 void assertMenuName(const QString &AName)
 {
     if (IsEmpty(AName))
-        throw ErAssertionFailed(QStringLiteral("AName cannot be empty"));
+        throw ErAssertionFailed("AName cannot be empty");
 }
 
 std::string toUtf8(const QString &AText)
@@ -77,7 +77,7 @@ void TrWindows::RelaunchAppAsAdmin(const QString &AParams, bool AIncludeCurrentC
 void TrWindows::RegisterWithWindowsExplorer(const QString &AName, const QString &ACaption, const QString &AParams)
 {
     if (IsEmpty(AName))
-        throw ErAssertionFailed(QStringLiteral("Name cannot be empty when registering app with Windows Explorer"));
+        throw ErAssertionFailed("Name cannot be empty when registering app with Windows Explorer");
     platform::KeyStore store(platform::KeyRoot::LocalMachine);
     const QString key = folderEntryKey(AName);
     if (store.KeyExists(toUtf8(key)))
