@@ -32,21 +32,32 @@ constexpr int kRounds = 5;
 using Clock = std::chrono::steady_clock;
 
 struct TFigure {
-    double callingThread = 0; // ns per line on the logging thread
-    double endToEnd = 0;      // ns per line including closing the file/sink
+    double callingThread = 0; // wall time per line on the logging thread, ns
+    double callingCpu = 0;    // CPU time per line of the logging thread, ns
+    double endToEnd = 0;      // wall time per line including closing the file/sink, ns
 };
+
+double threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
 
 // Runs one round: ALog(i) for every line, then AClose; best of the rounds.
 TFigure measure(const std::function<std::function<void()>(int round)> &AOpen,
                 const std::function<void(int)> &ALog)
 {
-    TFigure best{1e300, 1e300};
+    TFigure best{1e300, 1e300, 1e300};
     for (int round = 0; round < kRounds; ++round) {
         std::function<void()> close = AOpen(round);
         const auto start = Clock::now();
+        const double cpuStart = threadCpuNs();
         for (int i = 0; i < kLines; ++i)
             ALog(i);
+        const double cpuLogged = threadCpuNs();
         const auto logged = Clock::now();
+        best.callingCpu = std::min(best.callingCpu, (cpuLogged - cpuStart) / kLines);
         close();
         const auto closed = Clock::now();
         best.callingThread =
@@ -118,14 +129,17 @@ int main(int argc, char **argv)
         [&](int i) { peer->info("Expanding zip {} to {} ({})", bookUtf8.constData(), targetUtf8.constData(), i); });
 
     std::printf("bench_logger: one line of about 130 bytes, %d lines per round, best of %d rounds\n", kLines, kRounds);
-    std::printf("%-34s %14s %10s %18s\n", "", "calling thread", "ratio", "incl. close/flush");
+    std::printf("cost of one line on the calling thread, in ns per line\n");
+    std::printf("%-30s %10s %7s %10s %7s %16s\n", "", "wall", "ratio", "thread CPU", "ratio", "wall incl. close");
     const auto row = [&](const char *name, const TFigure &figure) {
-        std::printf("%-34s %11.0f ns %9.2fx %15.0f ns\n", name, figure.callingThread,
-                    ours.callingThread / figure.callingThread, figure.endToEnd);
+        std::printf("%-30s %10.0f %6.2fx %10.0f %6.2fx %16.0f\n", name, figure.callingThread,
+                    ours.callingThread / figure.callingThread, figure.callingCpu, ours.callingCpu / figure.callingCpu,
+                    figure.endToEnd);
     };
     row("TrLogBufferedFileProvider", ours);
     row("fprintf, file in append mode", printf);
     row("spdlog basic_file_sink_mt", spd);
-    std::printf("ratio = TrLogBufferedFileProvider / peer on the calling thread (below 1: ours is cheaper)\n");
+    std::printf("ratio = TrLogBufferedFileProvider / peer (below 1: ours is cheaper); the file sink writes\n"
+                "on its own thread, so its \"incl. close\" column contains the final flush of what is queued\n");
     return 0;
 }

@@ -81,11 +81,11 @@ public:
     }
 
 protected:
-    void doWriteQueueToFile(const QStringList &ABatch) override
+    void doWriteQueueToFile(const QByteArray &ABatch) override
     {
         {
             std::unique_lock lock(FMutex);
-            FBatches.append(ABatch.size());
+            FBatches.append(ABatch.count("\r\n"));
             FHeld = true;
             FChanged.notify_all();
             FChanged.wait(lock, [this] { return FOpen; });

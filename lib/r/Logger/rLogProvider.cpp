@@ -45,6 +45,19 @@ void appendDigits(QString &AText, int AValue, int ADigits) {
   AText.append(reinterpret_cast<const QChar *>(digits), ADigits);
 }
 
+// The level's name in upper case, as the line shows it.
+QString levelText(TrLogLevel ALevel) {
+  static const std::array<QString, LOG_LEVEL_NAMES.size()> names = [] {
+    std::array<QString, LOG_LEVEL_NAMES.size()> upper;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+      upper[i] = TrLogLevelHelper::ToString(static_cast<TrLogLevel>(i)).toUpper();
+    }
+    return upper;
+  }();
+  const auto index = static_cast<std::size_t>(ALevel);
+  return index < names.size() ? names[index] : TrLogLevelHelper::ToString(ALevel).toUpper();
+}
+
 } // namespace
 
 // "yyyy-mm-dd hh:nn:ss.zzz", 24-hour clock, the colons being the locale's
@@ -129,13 +142,22 @@ QString TrLogProvider::getMessageFmt() const { return QStringLiteral("|%0:s %1:s
 QString TrLogProvider::internalPrepareMessage(const IrLogMessage &ALogMessage) {
   std::lock_guard guard(FLock);
   const std::uint64_t threadId = FThreadIdSource ? FThreadIdSource() : platform::CurrentThreadId();
-  const QString header = rFormat(getHeaderFmt(), {doTimeText(ALogMessage.getTime()),
-                                                  TrLogLevelHelper::ToString(ALogMessage.getLogLevel()).toUpper(),
-                                                  static_cast<qint64>(threadId), ALogMessage.getCaller().ClassName(),
-                                                  QStringLiteral("rLog")});
-  const QString message =
-      rFormat(getMessageFmt(), {FIndentString.repeated(FIndentationLevel), ALogMessage.getFormattedMessage()});
-  return header + u' ' + message;
+  QString line;
+  line.reserve(160);
+  bool formatted = rTryFormatAppend(line, getHeaderFmt(),
+                                    {doTimeText(ALogMessage.getTime()), levelText(ALogMessage.getLogLevel()),
+                                     static_cast<qint64>(threadId), ALogMessage.getCaller().ClassName(),
+                                     QStringLiteral("rLog")});
+  if (formatted) {
+    line += u' ';
+    formatted = rTryFormatAppend(line, getMessageFmt(),
+                                 {FIndentString.repeated(FIndentationLevel), ALogMessage.getFormattedMessage()});
+  }
+  if (!formatted) {
+    // Only a subclass's own patterns can fail here.
+    throw ErFormatError("Log line pattern invalid or incompatible with argument");
+  }
+  return line;
 }
 
 void TrLogProvider::doWrite(const IrLogMessage &ALogMessage) {
