@@ -2,6 +2,7 @@
 # Builds and runs the tests under a sanitizer: bash scripts/sanitize.sh [asan|tsan] [ctest args]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 kind=${1:-asan}; shift || true
 bash scripts/install-deps.sh
 case "$kind" in
@@ -15,6 +16,6 @@ cmake --build "$build" --parallel "$(nproc)"
 cd "$build"
 # Qt's own code is built without the sanitizers; suppressions keep its
 # known false alarms out of the report.
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -249,6 +249,16 @@ private slots:
         QVERIFY(TrCaller().IsEmpty());
     }
 
+    void systemClockKeepsLocalTime()
+    {
+        const QDateTime now = TrLogClock::System()->Now();
+        const QDateTime reference = QDateTime::currentDateTime();
+        QVERIFY(qAbs(now.msecsTo(reference)) < 60000);
+        QCOMPARE(now.offsetFromUtc(), reference.offsetFromUtc());
+        QCOMPARE(now.date(), now.toLocalTime().date());
+        QCOMPARE(now.time(), now.toLocalTime().time());
+    }
+
     void globalLoggerIsCreatedOnce()
     {
         // Two threads make the very first call at the same moment.

@@ -6,9 +6,11 @@
 #include <QLocale>
 #include <QMetaType>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -99,20 +101,22 @@ bool doubleOf(const TVarRec &AArg, double &AResult) {
   return false;
 }
 
-bool textOf(const TVarRec &AArg, QString &AResult) {
+// The text of an "s" argument; AStorage keeps a converted value alive.
+bool textOf(const TVarRec &AArg, QStringView &AText, QString &AStorage) {
   switch (AArg.kind()) {
   case TVarRec::Kind::Text:
-    AResult = std::get<QString>(AArg.value());
+    AText = std::get<QString>(AArg.value());
     return true;
   case TVarRec::Kind::Char:
-    AResult = QString(std::get<QChar>(AArg.value()));
+    AText = QStringView(&std::get<QChar>(AArg.value()), 1);
     return true;
   case TVarRec::Kind::Variant: {
     const QVariant &v = std::get<QVariant>(AArg.value());
     if (v.isNull() || !v.canConvert<QString>()) {
       return false;
     }
-    AResult = v.toString();
+    AStorage = v.toString();
+    AText = AStorage;
     return true;
   }
   default:
@@ -120,17 +124,40 @@ bool textOf(const TVarRec &AArg, QString &AResult) {
   }
 }
 
-QString digitsOf(std::uint64_t AValue, int ABase, int AMinDigits) {
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, AValue, ABase);
-  QString digits = QString::fromLatin1(buffer, end - buffer);
-  if (ABase == 16) {
-    digits = digits.toUpper();
+// The digits of AValue, upper-case for base 16, at the end of ABuffer;
+// returns where they begin.
+char16_t *digitsOf(std::uint64_t AValue, unsigned ABase, char16_t *AEnd) {
+  char16_t *begin = AEnd;
+  do {
+    const auto digit = static_cast<unsigned>(AValue % ABase);
+    *--begin = static_cast<char16_t>(digit < 10 ? u'0' + digit : u'A' + digit - 10);
+    AValue /= ABase;
+  } while (AValue != 0);
+  return begin;
+}
+
+void appendBlanks(QString &AOut, qsizetype ACount) {
+  if (ACount > 0) {
+    AOut.resize(AOut.size() + ACount, u' ');
   }
-  if (digits.size() < AMinDigits) {
-    digits.prepend(QString(AMinDigits - digits.size(), u'0'));
+}
+
+// Appends sign, leading zeros and digits as one field padded to AWidth.
+void appendField(QString &AOut, QStringView APrefix, qsizetype AZeros, QStringView ABody, int AWidth,
+                 bool ALeftAlign) {
+  const qsizetype length = APrefix.size() + AZeros + ABody.size();
+  const qsizetype padding = AWidth - length;
+  if (!ALeftAlign) {
+    appendBlanks(AOut, padding);
   }
-  return digits;
+  AOut.append(APrefix);
+  if (AZeros > 0) {
+    AOut.resize(AOut.size() + AZeros, u'0');
+  }
+  AOut.append(ABody);
+  if (ALeftAlign) {
+    appendBlanks(AOut, padding);
+  }
 }
 
 // Fixed notation with ADecimals decimals, rounding half away from zero on the
@@ -204,11 +231,15 @@ bool readNumber(const QChar *AText, qsizetype ALength, qsizetype &AIndex, int &A
   return true;
 }
 
+// Appends the expansion to AOut; on failure AOut holds a partial result.
 bool expand(const QString &APattern, const TVarRecArray &AArguments, QString &AOut) {
   const QChar *text = APattern.constData();
   const qsizetype length = APattern.size();
-  AOut.clear();
-  AOut.reserve(length + 16);
+  qsizetype expected = length;
+  for (const TVarRec &arg : AArguments) {
+    expected += arg.kind() == TVarRec::Kind::Text ? std::get<QString>(arg.value()).size() : 24;
+  }
+  AOut.reserve(AOut.size() + expected);
   std::size_t nextArgument = 0;
   qsizetype i = 0;
   while (i < length) {
@@ -262,39 +293,41 @@ bool expand(const QString &APattern, const TVarRecArray &AArguments, QString &AO
     if (i >= length || argument >= AArguments.size()) {
       return false;
     }
-    const char16_t type = text[i].toLower().unicode();
+    char16_t type = text[i].unicode();
+    if (type >= u'A' && type <= u'Z') {
+      type = static_cast<char16_t>(type + (u'a' - u'A'));
+    }
     ++i;
     const TVarRec &arg = AArguments[argument];
     nextArgument = argument + 1;
 
-    QString field;
     switch (type) {
     case u's': {
-      if (!textOf(arg, field)) {
+      QStringView text;
+      QString storage;
+      if (!textOf(arg, text, storage)) {
         return false;
       }
-      if (precision >= 0 && field.size() > precision) {
-        field.truncate(precision);
+      if (precision >= 0 && text.size() > precision) {
+        text.truncate(precision);
       }
+      appendField(AOut, {}, 0, text, width, leftAlign);
       break;
     }
-    case u'd': {
-      Integer value;
-      if (!integerOf(arg, value)) {
-        return false;
-      }
-      field = digitsOf(value.magnitude, 10, precision);
-      if (value.negative) {
-        field.prepend(u'-');
-      }
-      break;
-    }
+    case u'd':
     case u'x': {
       Integer value;
       if (!integerOf(arg, value)) {
         return false;
       }
-      field = digitsOf(value.bits, 16, precision);
+      char16_t buffer[64];
+      char16_t *end = buffer + std::size(buffer);
+      const char16_t *begin =
+          type == u'd' ? digitsOf(value.magnitude, 10, end) : digitsOf(value.bits, 16, end);
+      const QStringView digits(begin, end - begin);
+      const bool negative = type == u'd' && value.negative;
+      appendField(AOut, negative ? QStringView(u"-") : QStringView(), std::max<qsizetype>(0, precision - digits.size()),
+                  digits, width, leftAlign);
       break;
     }
     case u'f': {
@@ -302,29 +335,30 @@ bool expand(const QString &APattern, const TVarRecArray &AArguments, QString &AO
       if (!doubleOf(arg, value)) {
         return false;
       }
-      field = fixedOf(value, precision < 0 ? 2 : precision);
-      if (field.isEmpty()) {
+      const QString text = fixedOf(value, precision < 0 ? 2 : precision);
+      if (text.isEmpty()) {
         return false;
       }
+      appendField(AOut, {}, 0, text, width, leftAlign);
       break;
     }
     default:
       return false;
     }
-    if (field.size() < width) {
-      const QString padding(width - field.size(), u' ');
-      if (leftAlign) {
-        field.append(padding);
-      } else {
-        field.prepend(padding);
-      }
-    }
-    AOut.append(field);
   }
   return true;
 }
 
 } // namespace
+
+bool rTryFormatAppend(QString &AOut, const QString &APattern, const TVarRecArray &AArguments) {
+  const qsizetype before = AOut.size();
+  if (!expand(APattern, AArguments, AOut)) {
+    AOut.truncate(before);
+    return false;
+  }
+  return true;
+}
 
 std::optional<QString> rTryFormat(const QString &APattern, const TVarRecArray &AArguments) {
   QString result;

@@ -33,3 +33,7 @@ QString rFormat(const QString &APattern, const TVarRecArray &AArguments);
 
 // The pattern expanded with the arguments, or nothing when that fails.
 std::optional<QString> rTryFormat(const QString &APattern, const TVarRecArray &AArguments);
+
+// Appends the expansion to AOut and returns true; on failure returns false
+// and leaves AOut as it was.
+bool rTryFormatAppend(QString &AOut, const QString &APattern, const TVarRecArray &AArguments);

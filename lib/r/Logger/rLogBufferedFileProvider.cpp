@@ -161,15 +161,17 @@ void TrLogBufferedFileProvider::WaitForBackgroundFlush() {
 
 int TrLogBufferedFileProvider::QueuedLines() const {
   std::lock_guard guard(FQueueCS);
-  return static_cast<int>(FMessageQueue.size());
+  return FQueuedLines;
 }
 
 void TrLogBufferedFileProvider::internalWriteFormattedMessage(const QString &AFormattedMessage) {
-  qsizetype queued = 0;
+  const QByteArray line = AFormattedMessage.toUtf8();
+  int queued = 0;
   {
     std::lock_guard guard(FQueueCS);
-    FMessageQueue.append(AFormattedMessage);
-    queued = FMessageQueue.size();
+    FMessageQueue += line;
+    FMessageQueue += "\r\n";
+    queued = ++FQueuedLines;
   }
   if (queued >= FlushTriggerLines) {
     RequestFlush();
@@ -177,13 +179,14 @@ void TrLogBufferedFileProvider::internalWriteFormattedMessage(const QString &AFo
 }
 
 void TrLogBufferedFileProvider::doFlush() {
-  QStringList batch;
+  QByteArray batch;
   {
     std::lock_guard guard(FQueueCS);
-    if (FMessageQueue.isEmpty()) {
+    if (FQueuedLines == 0) {
       return;
     }
     batch.swap(FMessageQueue);
+    FQueuedLines = 0;
   }
   std::lock_guard guard(FFileCS);
   // A folder that cannot be created shows as a failure to open the file.
@@ -222,20 +225,15 @@ void TrLogBufferedFileProvider::doShiftRotatedFiles() {
   }
 }
 
-void TrLogBufferedFileProvider::doWriteQueueToFile(const QStringList &ABatch) {
+void TrLogBufferedFileProvider::doWriteQueueToFile(const QByteArray &ABatch) {
   if (ABatch.isEmpty()) {
     return;
   }
-  QByteArray bytes;
-  for (const QString &line : ABatch) {
-    bytes += line.toUtf8();
-    bytes += "\r\n";
-  }
   QFile file(FFileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
     return; // the batch is lost, as with any failure of file work
   }
-  file.write(bytes);
+  file.write(ABatch);
 }
 
 QString TrLogBufferedFileProvider::AsCompressedBase64() {

@@ -1,7 +1,16 @@
 // The system clock and a manual clock for tests.
 #include "rLogClock.h"
 
-QDateTime TrLogClock::Now() const { return QDateTime::currentDateTime(); }
+#include "LocalTime.h"
+
+// QDateTime::currentDateTime() makes the C library reload the time zone on
+// every call, which costs microseconds per log line. The result keeps the
+// local fields together with their UTC offset.
+QDateTime TrLogClock::Now() const {
+  const platform::LocalTime now = platform::LocalTimeNow();
+  return QDateTime(QDate(now.year, now.month, now.day), QTime(now.hour, now.minute, now.second, now.millisecond),
+                   Qt::OffsetFromUTC, now.utcOffsetSeconds);
+}
 
 std::chrono::milliseconds TrLogClock::Ticks() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());

@@ -36,20 +36,57 @@ QString timeSeparator() {
   return separator.trimmed().isEmpty() ? QStringLiteral(":") : separator;
 }
 
-QString twoDigits(int AValue) { return QString::number(AValue).rightJustified(2, u'0'); }
+void appendDigits(QString &AText, int AValue, int ADigits) {
+  char16_t digits[10];
+  for (int i = ADigits - 1; i >= 0; --i) {
+    digits[i] = static_cast<char16_t>(u'0' + AValue % 10);
+    AValue /= 10;
+  }
+  AText.append(reinterpret_cast<const QChar *>(digits), ADigits);
+}
 
-// "yyyy-mm-dd hh:nn:ss.zzz", 24-hour clock, the colons being the locale's
-// time separator.
-QString timeText(const QDateTime &ATime) {
-  const QDate date = ATime.date();
-  const QTime time = ATime.time();
-  const QString separator = timeSeparator();
-  return QString::number(date.year()).rightJustified(4, u'0') + u'-' + twoDigits(date.month()) + u'-' +
-         twoDigits(date.day()) + u' ' + twoDigits(time.hour()) + separator + twoDigits(time.minute()) + separator +
-         twoDigits(time.second()) + u'.' + QString::number(time.msec()).rightJustified(3, u'0');
+// The level's name in upper case, as the line shows it.
+QString levelText(TrLogLevel ALevel) {
+  static const std::array<QString, LOG_LEVEL_NAMES.size()> names = [] {
+    std::array<QString, LOG_LEVEL_NAMES.size()> upper;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+      upper[i] = TrLogLevelHelper::ToString(static_cast<TrLogLevel>(i)).toUpper();
+    }
+    return upper;
+  }();
+  const auto index = static_cast<std::size_t>(ALevel);
+  return index < names.size() ? names[index] : TrLogLevelHelper::ToString(ALevel).toUpper();
 }
 
 } // namespace
+
+// "yyyy-mm-dd hh:nn:ss.zzz", 24-hour clock, the colons being the locale's
+// time separator.
+QString TrLogProvider::doTimeText(const QDateTime &ATime) {
+  const QLocale locale;
+  if (FTimeSeparator.isEmpty() || !(locale == FTimeLocale)) {
+    FTimeLocale = locale;
+    FTimeSeparator = timeSeparator();
+  }
+  const QDate date = ATime.date();
+  const QTime time = ATime.time();
+  QString text;
+  text.reserve(23 + 2 * FTimeSeparator.size());
+  appendDigits(text, std::clamp(date.year(), 0, 9999), 4);
+  text += u'-';
+  appendDigits(text, date.month(), 2);
+  text += u'-';
+  appendDigits(text, date.day(), 2);
+  text += u' ';
+  appendDigits(text, time.hour(), 2);
+  text += FTimeSeparator;
+  appendDigits(text, time.minute(), 2);
+  text += FTimeSeparator;
+  appendDigits(text, time.second(), 2);
+  text += u'.';
+  appendDigits(text, time.msec(), 3);
+  return text;
+}
 
 TrLogProvider::TrLogProvider(const QString &AName) : FName(AName) {}
 
@@ -91,7 +128,13 @@ QString TrLogProvider::HeaderFmt(int ACallerNameWidth) {
 
 QString TrLogProvider::getHeaderFmt() const {
   const auto logger = getLogger();
-  return HeaderFmt(logger ? logger->getCallerNameWidth() : TrLogger::DefaultCallerNameWidth);
+  const int width = logger ? logger->getCallerNameWidth() : TrLogger::DefaultCallerNameWidth;
+  std::lock_guard guard(FLock);
+  if (width != FHeaderWidth) {
+    FHeaderFmt = HeaderFmt(width);
+    FHeaderWidth = width;
+  }
+  return FHeaderFmt;
 }
 
 QString TrLogProvider::getMessageFmt() const { return QStringLiteral("|%0:s %1:s"); }
@@ -99,13 +142,22 @@ QString TrLogProvider::getMessageFmt() const { return QStringLiteral("|%0:s %1:s
 QString TrLogProvider::internalPrepareMessage(const IrLogMessage &ALogMessage) {
   std::lock_guard guard(FLock);
   const std::uint64_t threadId = FThreadIdSource ? FThreadIdSource() : platform::CurrentThreadId();
-  const QString header = rFormat(getHeaderFmt(), {timeText(ALogMessage.getTime()),
-                                                  TrLogLevelHelper::ToString(ALogMessage.getLogLevel()).toUpper(),
-                                                  static_cast<qint64>(threadId), ALogMessage.getCaller().ClassName(),
-                                                  QStringLiteral("rLog")});
-  const QString message =
-      rFormat(getMessageFmt(), {FIndentString.repeated(FIndentationLevel), ALogMessage.getFormattedMessage()});
-  return header + u' ' + message;
+  QString line;
+  line.reserve(160);
+  bool formatted = rTryFormatAppend(line, getHeaderFmt(),
+                                    {doTimeText(ALogMessage.getTime()), levelText(ALogMessage.getLogLevel()),
+                                     static_cast<qint64>(threadId), ALogMessage.getCaller().ClassName(),
+                                     QStringLiteral("rLog")});
+  if (formatted) {
+    line += u' ';
+    formatted = rTryFormatAppend(line, getMessageFmt(),
+                                 {FIndentString.repeated(FIndentationLevel), ALogMessage.getFormattedMessage()});
+  }
+  if (!formatted) {
+    // Only a subclass's own patterns can fail here.
+    throw ErFormatError("Log line pattern invalid or incompatible with argument");
+  }
+  return line;
 }
 
 void TrLogProvider::doWrite(const IrLogMessage &ALogMessage) {

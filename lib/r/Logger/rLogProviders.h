@@ -5,6 +5,8 @@
 #include "rLogMessage.h"
 #include "rLoggerTypes.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +95,7 @@ protected:
 private:
   void doWrite(const IrLogMessage &ALogMessage);
   void doFlushHeldBack();
+  QString doTimeText(const QDateTime &ATime);
 
   const QString FName;
   mutable std::mutex FLoggerLock;
@@ -104,6 +107,11 @@ private:
   quint16 FIndentationLevel = 0;
   QString FIndentString = QStringLiteral(" ");
   std::function<std::uint64_t()> FThreadIdSource;
+  // Per-line work that changes only with the locale or the caller width.
+  QLocale FTimeLocale;
+  QString FTimeSeparator;
+  mutable int FHeaderWidth = -1;
+  mutable QString FHeaderFmt;
 };
 
 // Sends each line to the developer-facing debugger output of the platform
@@ -168,7 +176,8 @@ protected:
   void internalWriteFormattedMessage(const QString &AFormattedMessage) override;
   // Appends a batch to the log file; virtual so that a test can hold a flush
   // in the middle of its work.
-  virtual void doWriteQueueToFile(const QStringList &ABatch);
+  // ABatch holds the lines as they go to the file: UTF-8, each ended by CR LF.
+  virtual void doWriteQueueToFile(const QByteArray &ABatch);
   // Stops the background thread and writes what is queued; a subclass that
   // overrides doWriteQueueToFile calls it from its own destructor.
   void doShutdown();
@@ -184,7 +193,11 @@ private:
   const std::chrono::milliseconds FFlushInterval;
   mutable std::mutex FQueueCS;
   std::mutex FFileCS;
-  QStringList FMessageQueue;
+  // The queued lines, already encoded as they go to the file, so that a
+  // batch is one buffer: the background thread then frees one block instead
+  // of every line, and never competes with the logging threads' allocator.
+  QByteArray FMessageQueue;
+  int FQueuedLines = 0;
   std::atomic<qint64> FMaxFileSize{DefaultMaxFileSize};
   std::atomic<int> FMaxFiles{DefaultMaxFiles};
   std::atomic<int> FIsFlushing{0};

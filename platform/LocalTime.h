@@ -1,0 +1,20 @@
+// The current local date and time, cheaply enough to stamp every log line.
+#pragma once
+
+namespace platform {
+
+struct LocalTime {
+    int year = 1970;
+    int month = 1; // 1..12
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    int utcOffsetSeconds = 0; // local time minus UTC
+};
+
+// The time zone is loaded once per process, not on every call.
+LocalTime LocalTimeNow();
+
+} // namespace platform
