@@ -19,7 +19,9 @@ bool FileExists(const std::filesystem::path &path);
 // once. Where no lease can be taken for another reason (a file system
 // without leases such as NFS, FUSE or /proc, or a file owned by another user
 // without CAP_LEASE), the file counts as free when it could be opened for
-// reading.
+// reading. Another process opening the file in the moment the lease is held
+// makes the kernel send SIGIO, so SIGIO is ignored from the first call on
+// unless the program has a handler of its own for it.
 bool TryOpenExclusive(const std::filesystem::path &path);
 
 } // namespace platform

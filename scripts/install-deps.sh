@@ -13,6 +13,7 @@ packages=(
   dosfstools mtools fusefat fuse libarchive-tools unzip zip
   libspdlog-dev
   fonts-dejavu-core
+  xdg-utils
 )
 
 missing=()

@@ -1,11 +1,35 @@
 #include "FileAccess.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// Should another process open the file while the lease is held, the kernel
+// tells the lease holder with SIGIO, whose default action ends the process.
+// Nothing else here uses SIGIO, so while it still has its default action it
+// is ignored from the first lease on.
+void ignoreLeaseBreaks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+            && !(current.sa_flags & SA_SIGINFO)) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGIO, &ignore, nullptr);
+        }
+    });
+}
+
+} // namespace
 
 bool FileExists(const std::filesystem::path &path)
 {
@@ -15,6 +39,7 @@ bool FileExists(const std::filesystem::path &path)
 
 bool TryOpenExclusive(const std::filesystem::path &path)
 {
+    ignoreLeaseBreaks();
     // O_NONBLOCK: an open that would have to wait for another process's lease
     // to be broken fails with EWOULDBLOCK instead of hanging for the kernel's
     // lease-break time; it also keeps a FIFO from blocking the open.

@@ -1,7 +1,9 @@
-// The local application-data folder follows $XDG_DATA_HOME with the XDG default.
+// The local application-data folder follows $XDG_DATA_HOME with the XDG default;
+// Downloads and Documents follow the user's XDG user dirs.
 #include "KnownFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 class TestKnownFolders : public QObject
@@ -29,6 +31,38 @@ private slots:
         const auto actual = platform::LocalAppDataFolder();
         qputenv("XDG_DATA_HOME", saved);
         QCOMPARE(QString::fromStdString(actual.string()), expected);
+    }
+
+    void userFolders_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs"); // content of user-dirs.dirs, none when empty
+        QTest::addColumn<QString>("downloads");
+        QTest::addColumn<QString>("documents");
+        QTest::newRow("named by the user")
+            << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/H\xc3\xa4mtningar\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokument\"\n")
+            << QStringLiteral("/Hämtningar") << QStringLiteral("/Dokument");
+        QTest::newRow("no user dirs") << QByteArray() << QStringLiteral("/Downloads")
+                                      << QStringLiteral("/Documents");
+    }
+    void userFolders()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, downloads);
+        QFETCH(QString, documents);
+        const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        QVERIFY(!config.isEmpty());
+        QVERIFY(QDir().mkpath(config));
+        QFile file(config + QStringLiteral("/user-dirs.dirs"));
+        if (userDirs.isEmpty()) {
+            file.remove();
+        } else {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(userDirs);
+            file.close();
+        }
+        QCOMPARE(QString::fromStdString(platform::DownloadsFolder().string()), QDir::homePath() + downloads);
+        QCOMPARE(QString::fromStdString(platform::DocumentsFolder().string()), QDir::homePath() + documents);
+        file.remove();
     }
 };
 

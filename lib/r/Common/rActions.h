@@ -15,7 +15,7 @@ class TrURLAction : public QAction
 
 public:
     explicit TrURLAction(QObject *AOwner = nullptr);
-    TrURLAction(const QString &ACaption, QObject *AOwner = nullptr);
+    explicit TrURLAction(const QString &ACaption, QObject *AOwner = nullptr);
 
     QString URL() const { return FURL; }
     void setURL(const QString &AValue) { FURL = AValue; }

@@ -4,6 +4,10 @@
 // book table and the book grid are the first users.
 #pragma once
 
+// Qt's own header first: moc reads this header in files with Q_OBJECT and
+// cannot parse <concepts> on its own.
+#include <QtGlobal>
+
 #include <concepts>
 #include <exception>
 #include <type_traits>
@@ -82,7 +86,7 @@ public:
 
 private:
     template <typename TDataset, typename TProc>
-    static void walk(TDataset &ADataset, TProc &AProc)
+    static void walk(TDataset &ADataset, TProc &&AProc)
     {
         ADataset.DisableControls();
         try {

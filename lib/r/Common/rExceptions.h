@@ -1,5 +1,11 @@
 // Error types raised by the general library; each carries the text the caller shows or logs.
+//
+// A missing required argument raises ErAssertionFailed, a std::logic_error
+// declared by the logging library (rLogger.h), the lowest layer; it is
+// included here so that one header names every error type of the library.
 #pragma once
+
+#include "rLogger.h"
 
 #include <QString>
 
@@ -31,13 +37,6 @@ public:
 // An argument that no operation can accept (for example a path with a
 // character no path may hold).
 class ErArgumentError : public ErException
-{
-public:
-    using ErException::ErException;
-};
-
-// A required argument of a library operation is missing.
-class ErAssertionFailed : public ErException
 {
 public:
     using ErException::ErException;

@@ -34,7 +34,7 @@ QString TrUtils::IncludeTrailingSlash(const QString &AString)
 bool TrUtils::TryLoadFromResource(const QString &AResourceName, QIODevice *AStream)
 {
     if (!AStream)
-        throw ErAssertionFailed(QStringLiteral("Destination stream not assigned"));
+        throw ErAssertionFailed("Destination stream not assigned");
     const QString path = AResourceName.startsWith(QLatin1String(":/"))
                              ? AResourceName
                              : QStringLiteral(":/") + AResourceName;
@@ -134,7 +134,7 @@ float TrUtils::Max(std::initializer_list<float> AValues)
 float TrUtils::Max(const QList<float> &AValues)
 {
     if (AValues.isEmpty())
-        throw ErAssertionFailed(QStringLiteral("AValues is empty"));
+        throw ErAssertionFailed("AValues is empty");
     float result = AValues.first();
     for (const float v : AValues) {
         if (v > result)
@@ -170,7 +170,7 @@ void runLater(std::function<void()> AProc, quint32 AMSec)
 void TrUtils::RunInABit(std::function<void()> AProc, quint32 ARunInMS)
 {
     if (!AProc)
-        throw ErAssertionFailed(QStringLiteral("AProc not assigned"));
+        throw ErAssertionFailed("AProc not assigned");
     runLater(std::move(AProc), ARunInMS);
 }
 

@@ -3,6 +3,7 @@
 #include "rUtils.h"
 
 #include "rExceptions.h"
+#include "rLogger.h"
 #include "rTypesHelpers.h"
 
 #include <QDate>
@@ -74,28 +75,40 @@ QChar timeSeparator(const QLocale &ALocale)
     return QLatin1Char(':');
 }
 
-// Time of day: [AM|PM] H[:mm[:ss[.zzz]]] [AM|PM], with ":" or the locale's
-// time separator, the locale's or the English AM/PM texts. Days from 0 to
-// below 1; nothing for a text that is not a valid time.
+// The time-of-day pattern for ALocale: [AM|PM] H[:mm[:ss[.zzz]]] [AM|PM], with
+// ":" or the locale's time separator and the locale's or the English AM/PM
+// texts. Built once per locale and thread.
+const QRegularExpression &timeOfDayPattern(const QLocale &ALocale)
+{
+    thread_local QString localeName;
+    thread_local QRegularExpression pattern;
+    if (localeName != ALocale.name() || !pattern.isValid() || pattern.pattern().isEmpty()) {
+        QString separators = QStringLiteral(":");
+        const QChar own = timeSeparator(ALocale);
+        if (own != QLatin1Char(':'))
+            separators += own;
+        const QString sep = QLatin1Char('[') + QRegularExpression::escape(separators) + QLatin1Char(']');
+        QStringList marks = {QStringLiteral("AM"), QStringLiteral("PM")};
+        for (const QString &m : {ALocale.amText(), ALocale.pmText()}) {
+            if (!m.isEmpty())
+                marks << QRegularExpression::escape(m);
+        }
+        const QString mark = QStringLiteral("(%1)").arg(marks.join(QLatin1Char('|')));
+        pattern = QRegularExpression(
+            QStringLiteral("^\\s*(?:%1\\s*)?([0-9]{1,4})(?:%2([0-9]{1,4})(?:%2([0-9]{1,4})(?:[.,]([0-9]{1,3}))?)?)?"
+                           "\\s*%3?\\s*$")
+                .arg(mark, sep, mark),
+            QRegularExpression::CaseInsensitiveOption);
+        localeName = ALocale.name();
+    }
+    return pattern;
+}
+
+// A time of day in days, from 0 to below 1; nothing for a text that is not a
+// valid time.
 std::optional<double> readTimeOfDay(const QString &AText, const QLocale &ALocale)
 {
-    QString separators = QStringLiteral(":");
-    const QChar own = timeSeparator(ALocale);
-    if (own != QLatin1Char(':'))
-        separators += own;
-    const QString sep = QLatin1Char('[') + QRegularExpression::escape(separators) + QLatin1Char(']');
-    QStringList marks = {QStringLiteral("AM"), QStringLiteral("PM")};
-    for (const QString &m : {ALocale.amText(), ALocale.pmText()}) {
-        if (!m.isEmpty())
-            marks << QRegularExpression::escape(m);
-    }
-    const QString mark = QStringLiteral("(%1)").arg(marks.join(QLatin1Char('|')));
-    const QRegularExpression pattern(
-        QStringLiteral("^\\s*(?:%1\\s*)?([0-9]{1,4})(?:%2([0-9]{1,4})(?:%2([0-9]{1,4})(?:[.,]([0-9]{1,3}))?)?)?"
-                       "\\s*%3?\\s*$")
-            .arg(mark, sep, mark),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = pattern.match(AText);
+    const QRegularExpressionMatch m = timeOfDayPattern(ALocale).match(AText);
     if (!m.hasMatch())
         return std::nullopt;
     int hour = m.captured(2).toInt();
@@ -143,14 +156,19 @@ std::optional<TDateTime> readDateTime(const QString &AText, const QLocale &ALoca
     const qsizetype posY = format.indexOf(QLatin1Char('y'));
     if (posD < 0 || posM < 0 || posY < 0)
         return std::nullopt;
-    QString separators = QStringLiteral("-/.");
-    for (const QChar c : format) {
-        if (!c.isLetter() && !c.isSpace() && !separators.contains(c))
-            separators += c;
+    thread_local QString patternFormat;
+    thread_local QRegularExpression pattern;
+    if (patternFormat != format || pattern.pattern().isEmpty()) {
+        QString separators = QStringLiteral("-/.");
+        for (const QChar c : format) {
+            if (!c.isLetter() && !c.isSpace() && !separators.contains(c))
+                separators += c;
+        }
+        const QString sep = QLatin1Char('[') + QRegularExpression::escape(separators) + QLatin1Char(']');
+        pattern = QRegularExpression(
+            QStringLiteral("^\\s*([0-9]{1,4})%1([0-9]{1,4})(?:%1([0-9]{1,4}))?(?:\\s+(\\S.*?))?\\s*$").arg(sep));
+        patternFormat = format;
     }
-    const QString sep = QLatin1Char('[') + QRegularExpression::escape(separators) + QLatin1Char(']');
-    const QRegularExpression pattern(
-        QStringLiteral("^\\s*([0-9]{1,4})%1([0-9]{1,4})(?:%1([0-9]{1,4}))?(?:\\s+(\\S.*?))?\\s*$").arg(sep));
     const QRegularExpressionMatch m = pattern.match(AText);
     if (!m.hasMatch()) {
         // A time of day alone stands on the date origin.
@@ -340,6 +358,9 @@ float TrUtils::TextToDuration(const QString &AInput)
 
 bool TrUtils::TryParseDurationToMinutes(const QString &AText, int &AMinutes)
 {
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller::FromClassName(QStringLiteral("TrUtils")),
+                                                 QStringLiteral("TryParseDurationToMinutes( %s )"),
+                                                 {Quoted(AText)}, TrLogLevel::Debug);
     QString s = Trim(ToLower(AText));
     if (s.isEmpty())
         return false;
@@ -358,10 +379,12 @@ bool TrUtils::TryParseDurationToMinutes(const QString &AText, int &AMinutes)
 
     QRegularExpressionMatch m = clock.match(s);
     if (m.hasMatch()) {
+        trace->Log(QStringLiteral("HH:MM"));
         AMinutes = m.captured(1).toInt() * 60 + m.captured(2).toInt();
         return true;
     }
     if (decimal.match(s).hasMatch()) {
+        trace->Log(QStringLiteral("Decimal hours"));
         bool ok = false;
         const double hours = QLocale(QLocale::English, QLocale::UnitedStates).toDouble(s, &ok);
         if (ok && std::isfinite(hours)) {
@@ -374,8 +397,11 @@ bool TrUtils::TryParseDurationToMinutes(const QString &AText, int &AMinutes)
         }
     }
     m = units.match(s);
-    if (!m.hasMatch())
+    if (!m.hasMatch()) {
+        trace->Log(QStringLiteral("Parsing failed, returning false"));
         return false;
+    }
+    trace->Log(QStringLiteral("h/m"));
     bool okHours = true, okMinutes = true;
     const double hours = m.captured(1).isEmpty() ? 0.0 : m.captured(1).toDouble(&okHours);
     const double minutes = m.captured(2).isEmpty() ? 0.0 : m.captured(2).toDouble(&okMinutes);

@@ -3,6 +3,8 @@
 #include "rUtils.h"
 
 #include "rExceptions.h"
+#include "rLogger.h"
+#include "rTypesHelpers.h"
 
 #include "KeyStore.h"
 
@@ -101,6 +103,9 @@ QString TrUtils::GetLocalIPAddress()
 
 bool TrUtils::UrlExist(const QString &AURL, int ATimeoutMS)
 {
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller::FromClassName(QStringLiteral("TrUtils")),
+                                                 QStringLiteral("doUrlExists( %s )"), {Quoted(AURL)},
+                                                 TrLogLevel::Debug);
     // The request runs on a thread of its own, so the caller really blocks and
     // no events of the caller's thread run in between.
     int status = 0;
@@ -119,7 +124,7 @@ bool TrUtils::UrlExist(const QString &AURL, int ATimeoutMS)
     }));
     worker->start();
     worker->wait();
-    return status == 200;
+    return trace->LogResult(status == 200).toBool();
 }
 
 bool TrUtils::SetServiceDescription(const QString &AName, const QString &ADescription)

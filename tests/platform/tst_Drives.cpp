@@ -1,0 +1,307 @@
+// The drive list read from a fake mount table and fake sysfs over real
+// folders: which mounts are cards, their roots, order, sizes and the drive
+// that holds a path.
+#include "Drives.h"
+#include "FakeMounts.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <system_error>
+
+namespace {
+
+std::vector<platform::DriveInfo> removableDrives()
+{
+    std::vector<platform::DriveInfo> result;
+    for (auto &drive : platform::ListDrives()) {
+        if (drive.removable)
+            result.push_back(std::move(drive));
+    }
+    return result;
+}
+
+QStringList rootsOf(const std::vector<platform::DriveInfo> &drives)
+{
+    QStringList roots;
+    for (const auto &drive : drives)
+        roots << QString::fromStdString(drive.root);
+    return roots;
+}
+
+} // namespace
+
+class TestDrives : public QObject
+{
+    Q_OBJECT
+private slots:
+    void classifiesDisks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removable");
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QString>("source");
+
+        QTest::newRow("USB stick") << "usb" << true << "sdb" << "/dev/sdb1";
+        QTest::newRow("SD card in a built-in reader") << "sd" << true << "mmcblk0" << "/dev/mmcblk0p1";
+        QTest::newRow("USB hard disk reporting fixed media") << "fixed" << false << "sdb" << "/dev/sdb1";
+        QTest::newRow("stick without partition table") << "usb-whole" << true << "sdb" << "/dev/sdb";
+        QTest::newRow("SD card without partition table") << "sd-whole" << true << "mmcblk0" << "/dev/mmcblk0";
+        QTest::newRow("system disk") << "root" << false << "vda" << "/dev/vda1";
+        QTest::newRow("system on a card") << "root-removable" << true << "vda" << "/dev/vda1";
+        QTest::newRow("tmpfs without a block device") << "tmpfs" << false << "" << "tmpfs";
+    }
+    void classifiesDisks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, removable);
+        QFETCH(QString, disk);
+        QFETCH(QString, source);
+
+        FakeMounts mounts;
+        QVERIFY(mounts.isValid());
+        FakeMount mount;
+        if (kind == "usb")
+            mount = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        else if (kind == "sd")
+            mount = mounts.addCard(FakeMounts::Disk::SdCard);
+        else if (kind == "fixed")
+            mount = mounts.addCard(FakeMounts::Disk::FixedUsb);
+        else if (kind == "usb-whole")
+            mount = mounts.addWholeDiskCard(FakeMounts::Disk::RemovableUsb, "KORT");
+        else if (kind == "sd-whole")
+            mount = mounts.addWholeDiskCard(FakeMounts::Disk::SdCard, "KORT");
+        else if (kind == "root")
+            mount = mounts.addRootFileSystem();
+        else if (kind == "root-removable")
+            mount = mounts.addRootFileSystem(true);
+        else
+            mount = mounts.addVirtual(mounts.path() + "/tmp", "tmpfs");
+
+        const auto drives = platform::ListDrives();
+        QCOMPARE(drives.size(), std::size_t(1));
+        const auto &drive = drives.front();
+        QCOMPARE(QString::fromStdString(drive.root), mount.root);
+        QVERIFY(drive.root.ends_with('/'));
+        QCOMPARE(drive.removable, removable);
+        QCOMPARE(QString::fromStdString(drive.disk), disk);
+        QCOMPARE(QString::fromStdString(drive.source), source);
+        QCOMPARE(QString::fromStdString(drive.fileSystem), mount.fileSystem);
+        QCOMPARE(drive.major, mount.major);
+        QCOMPARE(drive.minor, mount.minor);
+        // Only cards are measured; a card on a real folder has a real size.
+        if (removable)
+            QVERIFY2(drive.totalSize > 0, qPrintable(QString::number(drive.totalSize)));
+        else
+            QCOMPARE(drive.totalSize, std::int64_t(-1));
+    }
+
+    void rootsKeepUnusualNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blank") << "Min bok";
+        QTest::newRow("comma") << "Kort,med komma";
+        QTest::newRow("comma and blank as in a joined list") << "E, F";
+        QTest::newRow("tab") << "a\tb";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("escape-like text") << "a\\040b";
+        QTest::newRow("newline") << "a\nb";
+        QTest::newRow("Swedish letters") << "Åsa öl";
+        QTest::newRow("trailing blank") << "KORT ";
+    }
+    void rootsKeepUnusualNames()
+    {
+        QFETCH(QString, name);
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, name);
+
+        const auto drives = removableDrives();
+        QCOMPARE(rootsOf(drives), QStringList{card.root});
+        // The decoded root is the real folder, with a size read through it.
+        QVERIFY(QDir(QString::fromStdString(drives.front().root)).exists());
+        QVERIFY(drives.front().totalSize > 0);
+        const auto found = platform::FindDrive((card.root + "$VRDTB/bok").toStdString());
+        QVERIFY(found.has_value());
+        QCOMPARE(QString::fromStdString(found->root), card.root);
+    }
+
+    void orderedByRoot()
+    {
+        FakeMounts mounts;
+        const FakeMount c = mounts.addCard(FakeMounts::Disk::RemovableUsb, "c");
+        const FakeMount a = mounts.addCard(FakeMounts::Disk::SdCard, "a");
+        const FakeMount b = mounts.addCard(FakeMounts::Disk::RemovableUsb, "b");
+        const FakeMount root = mounts.addRootFileSystem();
+
+        QCOMPARE(rootsOf(platform::ListDrives()), (QStringList{root.root, a.root, b.root, c.root}));
+        QCOMPARE(rootsOf(removableDrives()), (QStringList{a.root, b.root, c.root}));
+    }
+
+    void topmostMountWins_data()
+    {
+        QTest::addColumn<bool>("cardOnTop");
+        QTest::newRow("card mounted over a fixed disk") << true;
+        QTest::newRow("fixed disk mounted over a card") << false;
+    }
+    void topmostMountWins()
+    {
+        QFETCH(bool, cardOnTop);
+        FakeMounts mounts;
+        const QString folder = mounts.path() + "/media";
+        QVERIFY(QDir().mkpath(folder));
+        mounts.addCardAt(cardOnTop ? FakeMounts::Disk::FixedUsb : FakeMounts::Disk::RemovableUsb, folder);
+        mounts.addCardAt(cardOnTop ? FakeMounts::Disk::RemovableUsb : FakeMounts::Disk::FixedUsb, folder);
+
+        const auto drives = platform::ListDrives();
+        QCOMPARE(drives.size(), std::size_t(1));
+        QCOMPARE(drives.front().removable, cardOnTop);
+    }
+
+    void cardsThatAreGone()
+    {
+        FakeMounts mounts;
+        mounts.addEmptySlot(FakeMounts::Disk::RemovableUsb);
+        mounts.addEmptySlot(FakeMounts::Disk::SdCard);
+        const FakeMount pulled = mounts.addCard(FakeMounts::Disk::RemovableUsb, "pulled");
+        const FakeMount dead = mounts.addCard(FakeMounts::Disk::SdCard, "dead");
+
+        // An empty slot is a disk without a mount: no drive at all.
+        QCOMPARE(rootsOf(platform::ListDrives()), (QStringList{dead.root, pulled.root}));
+
+        // A mount whose medium cannot be read any more has no size.
+        QVERIFY(QDir(dead.mountPoint).removeRecursively());
+        auto drives = removableDrives();
+        QCOMPARE(drives.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(drives[0].root), dead.root);
+        QCOMPARE(drives[0].totalSize, std::int64_t(-1));
+        QVERIFY(drives[1].totalSize > 0);
+
+        mounts.removeMount(pulled);
+        QCOMPARE(rootsOf(platform::ListDrives()), QStringList{dead.root});
+    }
+
+    void oddLinesArePassedOver_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("words") << QByteArray("not a mount table line at all");
+        QTest::newRow("no separator") << QByteArray("36 35 8:17 / /media/x rw,relatime shared:1 vfat /dev/sdb1 rw");
+        QTest::newRow("relative mount point") << QByteArray("36 35 8:17 / media/x rw,relatime - vfat /dev/sdb1 rw");
+        QTest::newRow("bad device number") << QByteArray("36 35 8x17 / /media/x rw,relatime - vfat /dev/sdb1 rw");
+        QTest::newRow("missing minor") << QByteArray("36 35 8: / /media/x rw,relatime - vfat /dev/sdb1 rw");
+        QTest::newRow("cut after separator") << QByteArray("36 35 8:17 / /media/x rw,relatime - vfat");
+    }
+    void oddLinesArePassedOver()
+    {
+        QFETCH(QByteArray, line);
+        FakeMounts mounts;
+        mounts.addRawLine(line);
+        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        mounts.addRawLine(line);
+        QCOMPARE(rootsOf(platform::ListDrives()), QStringList{card.root});
+    }
+
+    void manyOptionalFields()
+    {
+        FakeMounts mounts;
+        const QString folder = mounts.path() + "/x";
+        QVERIFY(QDir().mkpath(folder));
+        const FakeMount card = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, folder);
+        mounts.removeMount(card);
+        mounts.addRawLine("36 35 8:17 / " + FakeMounts::escape(folder)
+                          + " rw,relatime shared:7 master:3 propagate_from:2 unbindable - vfat /dev/sdb1 rw,fmask=0022");
+        const auto drives = platform::ListDrives();
+        QCOMPARE(drives.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(drives.front().root), card.root);
+        QCOMPARE(drives.front().fileSystem, std::string("vfat"));
+        QCOMPARE(drives.front().source, std::string("/dev/sdb1"));
+        QVERIFY(drives.front().removable);
+    }
+
+    void unreadableTableThrows()
+    {
+        FakeMounts mounts;
+        qputenv("TELLMO_MOUNTINFO", QFile::encodeName(mounts.path() + "/no-such-table"));
+        QVERIFY_THROWS_EXCEPTION(std::system_error, platform::ListDrives());
+        QVERIFY_THROWS_EXCEPTION(std::system_error, platform::FindDrive("/media/x"));
+    }
+
+    void findDrive_data()
+    {
+        QTest::addColumn<QString>("path"); // relative to the fake folder when not absolute
+        QTest::addColumn<QString>("expected"); // "root", "card", "inner" or "" for none
+
+        QTest::newRow("book folder on the card") << "KORT/$VRDTB/01 - Bok - x" << "card";
+        QTest::newRow("the card's root without slash") << "KORT" << "card";
+        QTest::newRow("the card's root with slash") << "KORT/" << "card";
+        QTest::newRow("card mounted inside the card") << "KORT/inner/file" << "inner";
+        QTest::newRow("name that only begins like the card") << "KORTX/file" << "root";
+        QTest::newRow("dot-dot out of the card") << "KORT/../elsewhere" << "root";
+        QTest::newRow("dot-dot back into the card") << "KORT/inner/../file" << "card";
+        QTest::newRow("system folder") << "/etc" << "root";
+        QTest::newRow("relative path") << "@KORT/file" << "";
+    }
+    void findDrive()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        FakeMounts mounts;
+        const FakeMount root = mounts.addRootFileSystem();
+        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORT");
+        const FakeMount inner = mounts.addCard(FakeMounts::Disk::SdCard, "KORT/inner");
+
+        QString full;
+        if (path.startsWith('@'))
+            full = path.mid(1);
+        else if (path.startsWith('/'))
+            full = path;
+        else
+            full = mounts.path() + '/' + path;
+
+        const auto found = platform::FindDrive(full.toStdString());
+        if (expected.isEmpty()) {
+            QVERIFY(!found.has_value());
+            return;
+        }
+        QVERIFY(found.has_value());
+        const QString wanted = expected == "card" ? card.root : expected == "inner" ? inner.root : root.root;
+        QCOMPARE(QString::fromStdString(found->root), wanted);
+        if (expected == "root")
+            QCOMPARE(found->root, platform::SystemDriveRoot());
+    }
+
+    void driveSpace()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        const auto space = platform::GetDriveSpace(card.root.toStdString());
+        QVERIFY(space.total > 0);
+        QVERIFY(space.available >= 0);
+        QVERIFY(space.available <= space.total);
+
+        const auto missing = platform::GetDriveSpace((mounts.path() + "/missing/").toStdString());
+        QCOMPARE(missing.total, std::int64_t(-1));
+        QCOMPARE(missing.available, std::int64_t(-1));
+    }
+
+    void maxFileSize_data()
+    {
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("vfat") << "vfat" << qint64(4294967295LL);
+        QTest::newRow("msdos") << "msdos" << qint64(4294967295LL);
+        QTest::newRow("FAT through FUSE") << "fuse.fusefat" << qint64(4294967295LL);
+        QTest::newRow("exfat") << "exfat" << qint64(-1);
+        QTest::newRow("exFAT through FUSE") << "fuseblk" << qint64(-1);
+        QTest::newRow("ext4") << "ext4" << qint64(-1);
+    }
+    void maxFileSize()
+    {
+        QFETCH(QString, fileSystem);
+        QFETCH(qint64, limit);
+        QCOMPARE(platform::MaxFileSize(fileSystem.toStdString()), limit);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDrives)
+#include "tst_Drives.moc"

@@ -1,0 +1,82 @@
+// A FAT image mounted with fusefat and described in the fake mount table is
+// a card like any other; what is written to it reads back with mtools.
+#include "Devices.h"
+#include "Drives.h"
+#include "FakeMounts.h"
+#include "FatImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestDrivesFatImage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        FATIMAGE_SKIP_IF_UNAVAILABLE();
+    }
+
+    void cardOnFatImage()
+    {
+        FakeMounts mounts;
+        QVERIFY(QDir(mounts.path()).mkdir("KORT, 1"));
+        FatImage image(mounts.path());
+        QVERIFY2(image.isValid(), qPrintable(image.errorString()));
+        QVERIFY2(image.mount(mounts.path() + "/KORT, 1"), qPrintable(image.errorString()));
+        const FakeMount card = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+
+        const auto drives = platform::ListDrives();
+        QCOMPARE(drives.size(), std::size_t(1));
+        const auto &drive = drives.front();
+        QCOMPARE(QString::fromStdString(drive.root), card.root);
+        QVERIFY(drive.removable);
+        // fusefat reports no size: the card counts as present, its free
+        // space as unknown, and its files as limited to FAT's 4 GiB - 1.
+        QCOMPARE(drive.totalSize, std::int64_t(0));
+        QCOMPARE(platform::GetDriveSpace(drive.root).available, std::int64_t(-1));
+        QCOMPARE(platform::MaxFileSize(drive.fileSystem), std::int64_t(4294967295LL));
+
+        const QString book = card.root + "$VRDTB/01 - Boken, del 1 - CA12345";
+        QVERIFY(QDir().mkpath(book));
+        QFile file(book + "/ncc.html");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("<html/>"), qint64(7));
+        file.close();
+        platform::FlushDrive(drive.root);
+
+        QVERIFY2(image.unmount(), qPrintable(image.errorString()));
+        QCOMPARE(image.list(), (QStringList{"/$VRDTB/", "/$VRDTB/01 - Boken, del 1 - CA12345/",
+                                            "/$VRDTB/01 - Boken, del 1 - CA12345/ncc.html"}));
+        QCOMPARE(image.read("/$VRDTB/01 - Boken, del 1 - CA12345/ncc.html"), QByteArray("<html/>"));
+    }
+
+    void namesFatRefuses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("colon") << "a:b";
+        QTest::newRow("question mark") << "a?b";
+        QTest::newRow("quote") << "a\"b";
+        QTest::newRow("star") << "a*b";
+        QTest::newRow("angle bracket") << "a<b";
+        QTest::newRow("bar") << "a|b";
+        QTest::newRow("backslash") << "a\\b";
+    }
+    void namesFatRefuses()
+    {
+        // The image really is FAT: it refuses what FAT cannot store.
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("mnt"));
+        FatImage image(dir.path(), 2);
+        QVERIFY2(image.mount(dir.filePath("mnt")), qPrintable(image.errorString()));
+        QFile file(dir.filePath("mnt/") + name);
+        QVERIFY(!file.open(QIODevice::WriteOnly));
+        QVERIFY2(image.unmount(), qPrintable(image.errorString()));
+        QCOMPARE(image.list(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDrivesFatImage)
+#include "tst_DrivesFatImage.moc"

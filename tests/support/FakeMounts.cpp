@@ -1,0 +1,209 @@
+#include "FakeMounts.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/sysmacros.h>
+
+#include <filesystem>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+void symlink(const QString &target, const QString &link)
+{
+    std::error_code ignored;
+    std::filesystem::remove(link.toStdString(), ignored);
+    std::filesystem::create_symlink(target.toStdString(), link.toStdString());
+}
+
+QString deviceText(unsigned int major, unsigned int minor)
+{
+    return QStringLiteral("%1:%2").arg(major).arg(minor);
+}
+
+} // namespace
+
+quint64 FakeMount::deviceNumber() const
+{
+    return makedev(major, minor);
+}
+
+FakeMounts::FakeMounts()
+{
+    m_hadMountInfo = qEnvironmentVariableIsSet("TELLMO_MOUNTINFO");
+    m_savedMountInfo = qgetenv("TELLMO_MOUNTINFO");
+    m_hadSysfs = qEnvironmentVariableIsSet("TELLMO_SYSFS");
+    m_savedSysfs = qgetenv("TELLMO_SYSFS");
+    if (!m_dir.isValid())
+        return;
+    QDir(m_dir.path()).mkpath(QStringLiteral("sys/dev/block"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("sys/block"));
+    qputenv("TELLMO_MOUNTINFO", QFile::encodeName(m_dir.filePath(QStringLiteral("mountinfo"))));
+    qputenv("TELLMO_SYSFS", QFile::encodeName(m_dir.filePath(QStringLiteral("sys"))));
+    writeTable();
+}
+
+FakeMounts::~FakeMounts()
+{
+    if (m_hadMountInfo)
+        qputenv("TELLMO_MOUNTINFO", m_savedMountInfo);
+    else
+        qunsetenv("TELLMO_MOUNTINFO");
+    if (m_hadSysfs)
+        qputenv("TELLMO_SYSFS", m_savedSysfs);
+    else
+        qunsetenv("TELLMO_SYSFS");
+}
+
+QByteArray FakeMounts::escape(const QString &field)
+{
+    QByteArray out;
+    for (const char c : field.toUtf8()) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\')
+            out += '\\' + QByteArray::number(static_cast<unsigned char>(c), 8).rightJustified(3, '0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+FakeMounts::Device FakeMounts::createDisk(const QString &disk, const QString &partition, unsigned int major,
+                                          unsigned int minor, bool removable, const QString &busFolder)
+{
+    const QString sys = m_dir.filePath(QStringLiteral("sys"));
+    const QString diskFolder = busFolder + QLatin1Char('/') + disk;
+    QDir(sys).mkpath(diskFolder);
+    writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/removable"), removable ? "1\n" : "0\n");
+    writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/dev"), deviceText(major, minor).toLatin1() + '\n');
+    symlink(QStringLiteral("../") + diskFolder, sys + QStringLiteral("/block/") + disk);
+    symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/dev/block/") + deviceText(major, minor));
+
+    Device device{disk, partition, major, minor};
+    if (!partition.isEmpty()) {
+        device.minor = minor + 1;
+        const QString partitionFolder = diskFolder + QLatin1Char('/') + partition;
+        QDir(sys).mkpath(partitionFolder);
+        writeFile(sys + QLatin1Char('/') + partitionFolder + QStringLiteral("/partition"), "1\n");
+        writeFile(sys + QLatin1Char('/') + partitionFolder + QStringLiteral("/dev"),
+                  deviceText(major, device.minor).toLatin1() + '\n');
+        symlink(QStringLiteral("../../") + partitionFolder,
+                sys + QStringLiteral("/dev/block/") + deviceText(major, device.minor));
+    }
+    return device;
+}
+
+FakeMounts::Device FakeMounts::createDisk(Disk kind, bool withPartition)
+{
+    if (kind == Disk::SdCard) {
+        const int n = m_nextMmc++;
+        const QString disk = QStringLiteral("mmcblk%1").arg(n);
+        return createDisk(disk, withPartition ? disk + QStringLiteral("p1") : QString(), 179, 8 * n, false,
+                          QStringLiteral("devices/platform/soc/mmc_host/mmc%1/mmc%1:0001/block").arg(n));
+    }
+    const int n = m_nextUsbDisk++;
+    const QString disk = QStringLiteral("sd") + QChar(QLatin1Char('a' + n));
+    return createDisk(disk, withPartition ? disk + QStringLiteral("1") : QString(), 8, 16 * n,
+                      kind == Disk::RemovableUsb,
+                      QStringLiteral("devices/pci0000:00/0000:00:14.0/usb1/1-%1/1-%1:1.0/host%1/target%1:0:0/"
+                                     "%1:0:0:0/block")
+                          .arg(n));
+}
+
+FakeMount FakeMounts::mount(const Device &device, const QString &mountPoint, const QString &fileSystem)
+{
+    FakeMount m;
+    m.mountPoint = mountPoint;
+    m.root = mountPoint.endsWith(QLatin1Char('/')) ? mountPoint : mountPoint + QLatin1Char('/');
+    m.disk = device.disk;
+    m.source = device.disk.isEmpty() ? fileSystem
+                                     : QStringLiteral("/dev/") + (device.partition.isEmpty() ? device.disk : device.partition);
+    m.fileSystem = fileSystem;
+    m.major = device.major;
+    m.minor = device.minor;
+
+    const int id = m_nextMountId++;
+    // Mounts of removable disks carry optional fields, as under a desktop
+    // session; the others have none.
+    const QByteArray optional = device.disk.isEmpty() ? QByteArray() : "shared:" + QByteArray::number(id) + ' ';
+    const QByteArray line = QByteArray::number(id) + " 1 " + deviceText(m.major, m.minor).toLatin1() + " / "
+                            + escape(mountPoint) + " rw,nosuid,nodev,relatime " + optional + "- "
+                            + escape(fileSystem) + ' ' + escape(m.source) + " rw";
+    m_lines.append({mountPoint, line});
+    writeTable();
+    return m;
+}
+
+FakeMount FakeMounts::addCard(Disk kind, const QString &name, const QString &fileSystem)
+{
+    const QString folder = m_dir.filePath(name);
+    QDir().mkpath(folder);
+    return addCardAt(kind, folder, fileSystem);
+}
+
+FakeMount FakeMounts::addCardAt(Disk kind, const QString &mountPoint, const QString &fileSystem)
+{
+    return mount(createDisk(kind, true), mountPoint, fileSystem);
+}
+
+FakeMount FakeMounts::addWholeDiskCard(Disk kind, const QString &name)
+{
+    const QString folder = m_dir.filePath(name);
+    QDir().mkpath(folder);
+    return mount(createDisk(kind, false), folder, QStringLiteral("vfat"));
+}
+
+FakeMount FakeMounts::addRootFileSystem(bool removable)
+{
+    const Device device = createDisk(QStringLiteral("vda"), QStringLiteral("vda1"), 254, 0, removable,
+                                     QStringLiteral("devices/pci0000:00/0000:00:05.0/virtio1/block"));
+    return mount(device, QStringLiteral("/"), QStringLiteral("ext4"));
+}
+
+FakeMount FakeMounts::addVirtual(const QString &mountPoint, const QString &fileSystem)
+{
+    Device device;
+    device.major = 0;
+    device.minor = static_cast<unsigned int>(m_nextMountId);
+    return mount(device, mountPoint, fileSystem);
+}
+
+void FakeMounts::addEmptySlot(Disk kind)
+{
+    createDisk(kind, false);
+}
+
+void FakeMounts::removeMount(const FakeMount &mount)
+{
+    for (auto i = m_lines.size() - 1; i >= 0; --i) {
+        if (m_lines[i].mountPoint == mount.mountPoint) {
+            m_lines.removeAt(i);
+            break;
+        }
+    }
+    writeTable();
+}
+
+void FakeMounts::addRawLine(const QByteArray &line)
+{
+    m_lines.append({QString(), line});
+    writeTable();
+}
+
+QByteArray FakeMounts::mountInfo() const
+{
+    QByteArray text;
+    for (const auto &line : m_lines)
+        text += line.text + '\n';
+    return text;
+}
+
+void FakeMounts::writeTable()
+{
+    writeFile(m_dir.filePath(QStringLiteral("mountinfo")), mountInfo());
+}

@@ -1,0 +1,107 @@
+// A fake mount table and a fake sysfs over real temporary folders. While a
+// FakeMounts lives, TELLMO_MOUNTINFO and TELLMO_SYSFS point at it, so the
+// program sees exactly the drives the test describes; their mount points are
+// real folders that can be written to.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+// One mount of the fake table.
+struct FakeMount
+{
+    QString mountPoint; // as mounted, without a trailing '/' (except "/")
+    QString root;       // the drive root the program shows: mountPoint with a trailing '/'
+    QString source;     // e.g. "/dev/sdb1"
+    QString disk;       // e.g. "sdb", "mmcblk0"; empty for a file system without a device
+    QString fileSystem; // e.g. "vfat"
+    unsigned int major = 0;
+    unsigned int minor = 0;
+
+    // The device number as the kernel encodes it (what UDisks2 reports).
+    quint64 deviceNumber() const;
+};
+
+class FakeMounts
+{
+public:
+    enum class Disk {
+        RemovableUsb, // a USB stick or a USB card reader: sdX reports removable media
+        SdCard,       // a card in a built-in reader: mmcblkN, which sysfs reports as fixed
+        FixedUsb,     // a USB hard disk that reports itself fixed
+    };
+
+    FakeMounts();
+    ~FakeMounts();
+    FakeMounts(const FakeMounts &) = delete;
+    FakeMounts &operator=(const FakeMounts &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    // The temporary folder holding the table, the sysfs tree and the cards.
+    QString path() const { return m_dir.path(); }
+
+    // A disk of `kind` whose first partition is mounted on a new folder
+    // `name` in the temporary folder. The name may hold blanks, commas,
+    // tabs and backslashes: the table escapes them as the kernel does.
+    FakeMount addCard(Disk kind, const QString &name = QStringLiteral("KORT"),
+                      const QString &fileSystem = QStringLiteral("vfat"));
+    // The same, mounted on an existing folder (for example a FAT image that
+    // fusefat mounted there).
+    FakeMount addCardAt(Disk kind, const QString &mountPoint, const QString &fileSystem = QStringLiteral("vfat"));
+    // A disk of `kind` whose file system fills the whole disk (no partition
+    // table), mounted on a new folder `name`.
+    FakeMount addWholeDiskCard(Disk kind, const QString &name);
+    // The system's own disk mounted at "/": fixed, or removable when asked
+    // (a system that lives on a card).
+    FakeMount addRootFileSystem(bool removable = false);
+    // A file system without a block device (proc, tmpfs, a network share)
+    // mounted at `mountPoint`; nothing is created there.
+    FakeMount addVirtual(const QString &mountPoint, const QString &fileSystem);
+    // A disk of `kind` that sysfs knows with nothing mounted: a card reader
+    // with an empty slot.
+    void addEmptySlot(Disk kind);
+    // Takes a mount out of the table, as when the card is pulled out; its
+    // folder stays.
+    void removeMount(const FakeMount &mount);
+    // A line as it stands, for tables the kernel would not write.
+    void addRawLine(const QByteArray &line);
+
+    // The table as written so far.
+    QByteArray mountInfo() const;
+
+    // A mountinfo field as the kernel writes it: blank, tab, newline and
+    // backslash as three-digit octal escapes.
+    static QByteArray escape(const QString &field);
+
+private:
+    struct Device
+    {
+        QString disk;
+        QString partition; // empty when the file system fills the disk
+        unsigned int major = 0;
+        unsigned int minor = 0;
+    };
+    Device createDisk(Disk kind, bool withPartition);
+    Device createDisk(const QString &disk, const QString &partition, unsigned int major, unsigned int minor,
+                      bool removable, const QString &busFolder);
+    FakeMount mount(const Device &device, const QString &mountPoint, const QString &fileSystem);
+    void writeTable();
+
+    struct Line
+    {
+        QString mountPoint;
+        QByteArray text;
+    };
+
+    QTemporaryDir m_dir;
+    QList<Line> m_lines;
+    int m_nextMountId = 100;
+    int m_nextUsbDisk = 1; // sdb, sdc, ... (sda is taken by the system in real life)
+    int m_nextMmc = 0;
+    QByteArray m_savedMountInfo;
+    QByteArray m_savedSysfs;
+    bool m_hadMountInfo = false;
+    bool m_hadSysfs = false;
+};

@@ -1,0 +1,187 @@
+#include "FatImage.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kFuseSuperMagic = 0x65735546;
+constexpr int kTimeoutMs = 30000;
+
+QString findTool(const QString &name)
+{
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return found;
+}
+
+bool isFuseMount(const QString &path)
+{
+    struct statfs info {};
+    return ::statfs(QFile::encodeName(path).constData(), &info) == 0
+           && static_cast<long>(info.f_type) == kFuseSuperMagic;
+}
+
+QString probe()
+{
+    for (const char *tool : {"mkfs.vfat", "fusefat", "fusermount", "mdir", "mcopy"}) {
+        if (findTool(QString::fromLatin1(tool)).isEmpty())
+            return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
+    }
+    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("/dev/fuse cannot be opened: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    ::close(fd);
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QStringLiteral("no temporary folder for a FAT image");
+    QDir(dir.path()).mkdir(QStringLiteral("mnt"));
+    FatImage image(dir.path(), 2);
+    if (!image.isValid())
+        return image.errorString();
+    if (!image.mount(dir.filePath(QStringLiteral("mnt"))) || !image.unmount())
+        return QStringLiteral("a FAT image cannot be mounted here: %1").arg(image.errorString());
+    return {};
+}
+
+} // namespace
+
+QString FatImage::unavailableReason()
+{
+    static const QString reason = probe();
+    return reason;
+}
+
+FatImage::FatImage(const QString &folder, int sizeMiB, const QString &label)
+    : m_image(QDir(folder).filePath(QStringLiteral("card.img")))
+{
+    QFile file(m_image);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(qint64(sizeMiB) * 1024 * 1024)) {
+        m_error = QStringLiteral("cannot create %1: %2").arg(m_image, file.errorString());
+        return;
+    }
+    file.close();
+    QStringList arguments{QStringLiteral("-n"), label};
+    if (sizeMiB >= 64)
+        arguments << QStringLiteral("-F") << QStringLiteral("32");
+    arguments << m_image;
+    run(findTool(QStringLiteral("mkfs.vfat")), arguments);
+}
+
+FatImage::~FatImage()
+{
+    if (isMounted() && !unmount()) {
+        // Detach lazily rather than leave a mount behind the test.
+        QProcess::execute(findTool(QStringLiteral("fusermount")),
+                          {QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
+        if (!m_fuse.waitForFinished(kTimeoutMs)) {
+            m_fuse.kill();
+            m_fuse.waitForFinished(kTimeoutMs);
+        }
+    }
+}
+
+bool FatImage::run(const QString &program, const QStringList &arguments, QByteArray *output)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // mtools: no check of the boot sector's geometry, names in UTF-8.
+    env.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(kTimeoutMs);
+    if (output != nullptr)
+        *output = process.readAllStandardOutput();
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        m_error = QStringLiteral("%1 %2 failed: %3%4")
+                      .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
+                           QString::fromLocal8Bit(process.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+bool FatImage::mount(const QString &mountPoint)
+{
+    if (!isValid() || isMounted())
+        return false;
+    m_mountPoint = QDir(mountPoint).absolutePath();
+    // In the foreground, so that this object owns the process and knows when
+    // it has written everything and ended.
+    m_fuse.setProcessChannelMode(QProcess::MergedChannels);
+    m_fuse.start(findTool(QStringLiteral("fusefat")),
+                 {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint});
+    if (!m_fuse.waitForStarted(kTimeoutMs)) {
+        m_error = QStringLiteral("cannot start fusefat: %1").arg(m_fuse.errorString());
+        return false;
+    }
+    const QDeadlineTimer deadline(kTimeoutMs);
+    while (!isFuseMount(m_mountPoint)) {
+        if (m_fuse.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            m_fuse.kill();
+            m_fuse.waitForFinished(kTimeoutMs);
+            m_error = QStringLiteral("fusefat did not mount %1: %2")
+                          .arg(m_image, QString::fromLocal8Bit(m_fuse.readAll()));
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+bool FatImage::unmount()
+{
+    if (!isMounted())
+        return true;
+    if (!run(findTool(QStringLiteral("fusermount")), {QStringLiteral("-u"), m_mountPoint}))
+        return false;
+    if (!m_fuse.waitForFinished(kTimeoutMs)) {
+        m_error = QStringLiteral("fusefat did not end after unmounting %1").arg(m_mountPoint);
+        return false;
+    }
+    if (m_fuse.exitStatus() != QProcess::NormalExit || m_fuse.exitCode() != 0) {
+        m_error = QStringLiteral("fusefat ended with status %1: %2")
+                      .arg(m_fuse.exitCode())
+                      .arg(QString::fromLocal8Bit(m_fuse.readAll()));
+        return false;
+    }
+    return true;
+}
+
+QStringList FatImage::list()
+{
+    QByteArray output;
+    if (!run(findTool(QStringLiteral("mdir")), {QStringLiteral("-/"), QStringLiteral("-b"), QStringLiteral("-i"),
+                                                 m_image, QStringLiteral("::/")},
+             &output))
+        return {};
+    QStringList paths;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("::"))
+            paths << QString::fromUtf8(line.mid(2));
+    }
+    paths.sort();
+    return paths;
+}
+
+QByteArray FatImage::read(const QString &path)
+{
+    QByteArray output;
+    if (!run(findTool(QStringLiteral("mcopy")),
+             {QStringLiteral("-n"), QStringLiteral("-i"), m_image, QStringLiteral("::") + path, QStringLiteral("-")},
+             &output))
+        return {};
+    return output;
+}

@@ -1,0 +1,79 @@
+#include "PrivateBusUDisks2.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.UDisks2");
+const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+} // namespace
+
+QString MockUDisks2::templatePath()
+{
+    // The template lies beside this file in the source tree.
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("PrivateBusUDisks2.py"));
+}
+
+MockUDisks2::MockUDisks2(PrivateBus &bus)
+    : m_bus(bus)
+{
+    if (!m_bus.isValid())
+        m_error = m_bus.errorString();
+    else if (!m_bus.startMock(templatePath(), kService))
+        m_error = m_bus.errorString();
+}
+
+QVariant MockUDisks2::call(const QString &method, const QVariantList &arguments) const
+{
+    if (!isValid())
+        return {};
+    auto message = QDBusMessage::createMethodCall(kService, kRoot, kMock, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = m_bus.connection().call(message);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        m_error = QStringLiteral("%1 failed: %2").arg(method, reply.errorMessage());
+        return {};
+    }
+    return reply.arguments().value(0);
+}
+
+QString MockUDisks2::addDrive(const QString &name, bool ejectable, bool canPowerOff)
+{
+    return call(QStringLiteral("AddDrive"), {name, ejectable, canPowerOff}).value<QDBusObjectPath>().path();
+}
+
+QString MockUDisks2::addBlock(const QString &name, quint64 deviceNumber, const QString &drivePath,
+                              bool hasFilesystem, const QStringList &mountPoints)
+{
+    return call(QStringLiteral("AddBlock"),
+                {name, QVariant::fromValue(qulonglong(deviceNumber)),
+                 QVariant::fromValue(QDBusObjectPath(drivePath)), hasFilesystem, mountPoints})
+        .value<QDBusObjectPath>()
+        .path();
+}
+
+MockUDisks2::Card MockUDisks2::addCard(const FakeMount &mount, bool ejectable, bool canPowerOff)
+{
+    Card card;
+    card.drive = addDrive(QStringLiteral("Fake_Card_") + mount.disk, ejectable, canPowerOff);
+    card.block = addBlock(QFileInfo(mount.source).fileName(), mount.deviceNumber(), card.drive, true,
+                          {mount.mountPoint});
+    return card;
+}
+
+void MockUDisks2::setError(const QString &objectPath, const QString &method, const QString &errorName,
+                           const QString &message)
+{
+    call(QStringLiteral("SetError"), {objectPath, method, errorName, message});
+}
+
+QStringList MockUDisks2::removalCalls() const
+{
+    return call(QStringLiteral("RemovalCalls"), {}).toStringList();
+}
