@@ -4,6 +4,7 @@
 
 #include "KnownFolders.h"
 #include "rLogger.h"
+#include "rTypesHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,16 +58,6 @@ QString downloadsFolder()
     return fromPath(platform::DownloadsFolder());
 }
 
-// As the string helpers define it: nothing but characters of code 32 or less.
-bool isBlank(const QString &AText)
-{
-    for (const QChar c : AText) {
-        if (c.unicode() > 32)
-            return false;
-    }
-    return true;
-}
-
 // The absolute path with "." and ".." folded; an empty text stays empty.
 QString fullPathName(const QString &APath)
 {
@@ -99,11 +90,6 @@ QUuid parseGuid(const QString &AText)
     if (!valid)
         throw ESettingsError(QStringLiteral("'%1' is not a valid GUID value").arg(AText));
     return QUuid::fromString(AText);
-}
-
-QString guidText(const QUuid &AGuid)
-{
-    return AGuid.toString(QUuid::WithBraces).toUpper();
 }
 
 // The member that counts for a key: present and not null, the key matched
@@ -217,12 +203,12 @@ QString TSettings::GetActiveDownloadFolder() const
 
 void TSettings::LoadSettings(const QString &AFileName)
 {
-    doLoadSettings(isBlank(AFileName) ? doGetDefaultFilename() : AFileName);
+    doLoadSettings(IsEmpty(AFileName) ? doGetDefaultFilename() : AFileName);
 }
 
 void TSettings::SaveSettings(const QString &AFileName) const
 {
-    doSaveSettings(isBlank(AFileName) ? doGetDefaultFilename() : AFileName);
+    doSaveSettings(IsEmpty(AFileName) ? doGetDefaultFilename() : AFileName);
 }
 
 QString TSettings::doGetDefaultFilename()
@@ -241,7 +227,7 @@ void TSettings::doLoadSettings(const QString &AFileName)
     FStrictLook = true;
     FUseCustomSorting = false;
     FUseWindowsDownloadFolder = true;
-    FSerialNo = QUuid::createUuid();
+    FSerialNo = TGUIDHelper::NewGuid();
     FViewPreviews = true;
 
     try {
@@ -282,7 +268,7 @@ void TSettings::doSaveSettings(const QString &AFileName) const
     try {
         const QString text = FormatSettingsObject({
             {JSON_CUSTOM_DOWNLOAD_FOLDER, QuoteSettingsString(FCustomDownloadFolder)},
-            {JSON_SERIAL_NO, QuoteSettingsString(guidText(FSerialNo))},
+            {JSON_SERIAL_NO, QuoteSettingsString(TGUIDHelper::AsString(FSerialNo))},
             {JSON_AUTO_EJECT, boolean(FAutoEject)},
             {JSON_START_WITH_WINDOWS, boolean(FStartWithWindows)},
             {JSON_STRICT_LOOK, boolean(FStrictLook)},
