@@ -7,6 +7,7 @@
 #include "rIOUtils.h"
 #include "rLogger.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QThread>
@@ -109,10 +110,11 @@ void TBookCatalogue::ApplyBookFiles(const std::vector<TBookFileFacts> &AFacts)
     for (const TBookFileFacts &facts : AFacts) {
         if (facts.outcome == TBookFileFacts::Outcome::NotABook)
             continue;
-        const QString name = QFileInfo(facts.path).fileName();
+        if (facts.outcome == TBookFileFacts::Outcome::Failed) {
+            logFailure(facts.path, facts.error);
+            continue;
+        }
         try {
-            if (facts.outcome == TBookFileFacts::Outcome::Failed)
-                throw std::runtime_error(facts.error.toStdString());
             // A book without an identifier is known by its path instead.
             const TBookRecord *found =
                 facts.id.isEmpty() ? FTable.FindWithoutId(facts.path) : FTable.FindById(facts.id);
@@ -138,10 +140,14 @@ void TBookCatalogue::ApplyBookFiles(const std::vector<TBookFileFacts> &AFacts)
             else
                 FTable.Append(std::move(row));
         } catch (const std::exception &e) {
-            Logger()->Exception(FCaller, QStringLiteral("Failed to add book %s: %s"),
-                                {name, QString::fromUtf8(e.what())});
+            logFailure(facts.path, QString::fromUtf8(e.what()));
         }
     }
+}
+
+void TBookCatalogue::logFailure(const QString &APath, const QString &AMessage)
+{
+    Logger()->Exception(FCaller, QStringLiteral("Failed to add book %s: %s"), {QFileInfo(APath).fileName(), AMessage});
 }
 
 void TBookCatalogue::doRemoveNonExistsingBooksFromDataSet()

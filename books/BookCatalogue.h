@@ -92,6 +92,7 @@ public:
 
 private:
     void doRemind();
+    void logFailure(const QString &APath, const QString &AMessage);
 
     TBookTable &FTable;
     IBookCatalogueHost &FHost;
