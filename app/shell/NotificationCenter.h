@@ -6,6 +6,7 @@
 #include "Notifier.h"
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,7 @@ struct TNotification
     TRepeatInterval RepeatInterval = TRepeatInterval::None;
     QDateTime FireDate;
 };
+Q_DECLARE_METATYPE(TNotification)
 
 class TNotificationCenter : public QObject, public INotifier
 {

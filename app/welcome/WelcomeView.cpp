@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -113,7 +114,7 @@ void TWelcomeView::doCreateBrowser()
     FBrowser = new QWebEngineView(this);
     FBrowser->setPage(new TWelcomePage(FProfile, FBrowser));
     FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(FBrowser, &QWebEngineView::loadFinished, this, &TWelcomeView::doPageLoaded);
+    connect(FBrowser->page(), &QWebEnginePage::loadingChanged, this, &TWelcomeView::doLoadingChanged);
     connect(FBrowser, &QObject::destroyed, FProfile, &QObject::deleteLater);
     layout()->addWidget(FBrowser);
 }
@@ -133,14 +134,23 @@ void TWelcomeView::doReleaseBrowser()
     browser->deleteLater();
 }
 
-void TWelcomeView::doPageLoaded(bool AOk)
+void TWelcomeView::doLoadingChanged(const QWebEngineLoadingInfo &AInfo)
 {
     if (!FBrowser)
         return;
-    if (!AOk && !FFellBack) {
-        FFellBack = true;
-        FBrowser->setUrl(BundledPage());
-        return;
+    switch (AInfo.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        emit PageShown(AInfo.url());
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // Only the welcome address itself falls back; a link that was sent
+        // to the default browser ends its load here too.
+        if (!FFellBack && AInfo.url() == QUrl(FAddress)) {
+            FFellBack = true;
+            FBrowser->setUrl(BundledPage());
+        }
+        break;
+    default:
+        break;
     }
-    emit PageShown(FBrowser->url());
 }

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
@@ -51,7 +52,7 @@ protected:
 private:
     void doCreateBrowser();
     void doReleaseBrowser();
-    void doPageLoaded(bool AOk);
+    void doLoadingChanged(const QWebEngineLoadingInfo &AInfo);
 
     QString FAddress;
     QPointer<QWebEngineView> FBrowser;
