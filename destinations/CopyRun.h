@@ -16,6 +16,7 @@
 // book poll for the run and shows errors; nothing here catches them.
 #pragma once
 
+#include "CardHousekeeping.h"
 #include "CopyProgress.h"
 #include "DestinationList.h"
 #include "Questions.h"
@@ -40,7 +41,10 @@ struct TCopyBook
     QString id;
     QString fileName;          // full path of the book file
     QStringList folderPaths;   // one book folder per destination, in order
-    std::int64_t size = 0;     // bytes its files take unpacked
+    std::int64_t size = 0;     // bytes of its files unpacked (the central directory's sizes)
+    std::vector<std::int64_t> fileSizes;  // every file's size, for the room on a card
+    QStringList relativePaths;            // every file's place in the book folder
+    int folders = 0;                      // the folders it makes, the book folder included
     std::int64_t largestFile = 0;
     QString largestFileName;
 };
@@ -65,6 +69,8 @@ public:
     static const QString ErasingStep;          // "Tömmer minneskort"
     static const QString DoneTitle;            // "Tellmo Vuzoruzize"
     static const QString DoneMessage;          // "Alla böcker har kopierats"
+    static const QString NoRoomMessage;        // "%1" card, "%2" needed, "%3" free
+    static const QString FileTooLargeMessage;  // "%1" entry, "%2" book, "%3" card, "%4" limit
 
     // ACaller names the lines and traces (the main window passes itself).
     TCopyRun(TBookTable &ATable, TBookCatalogue &ACatalogue, const TSettings &ASettings,
@@ -100,8 +106,13 @@ public:
     std::int64_t Position() const { return FPosition; }
     std::int64_t Maximum() const { return FMaximum; }
 
+    // The refusals of Prepare, without asking anything: every destination
+    // a card, every book readable with safe names, room on every card and
+    // no file above a card's file-size limit. Raises EDestinationRefused or
+    // ECopyError; nothing is changed.
+    void CheckPlan(const TCopyPlan &APlan) const;
+
 private:
-    void checkRoom(const TCopyPlan &APlan) const;
 
     TBookTable &FTable;
     TBookCatalogue &FCatalogue;
@@ -112,6 +123,7 @@ private:
     ICopyProgress &FProgress;
     INotifier &FNotifier;
     TrCaller FCaller;
+    TCardHousekeeping FHousekeeping;
 
     QString FLastExtractedFile;
     std::int64_t FPosition = 0;
