@@ -147,7 +147,7 @@ void TCardHousekeeping::doFlushDrive(const QString &ADrive) const
     }
 }
 
-bool TCardHousekeeping::doEjectDrive(const QString &ADrive) const
+bool TCardHousekeeping::doEjectDrive(const QString &ADrive, QString *AReason) const
 {
     QString reason;
     try {
@@ -159,10 +159,13 @@ bool TCardHousekeeping::doEjectDrive(const QString &ADrive) const
         platform::EjectDrive(drive->root.toStdString());
         return true;
     } catch (const platform::DriveNotFoundError &) {
-        Logger()->Error(FCaller, QStringLiteral("Failed to eject drive, invalid handle"), TVarRecArray());
+        reason = QStringLiteral("invalid handle");
     } catch (const std::exception &e) {
-        Logger()->Error(FCaller, QStringLiteral("Failed to eject drive, %s"), {QString::fromUtf8(e.what())});
+        reason = QString::fromUtf8(e.what());
     }
+    Logger()->Error(FCaller, QStringLiteral("Failed to eject drive, %s"), {reason});
+    if (AReason)
+        *AReason = reason;
     FNotifier.doShowNotification(NotificationTitle, EjectFailedMessage);
     return false;
 }

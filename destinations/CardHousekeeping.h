@@ -52,8 +52,9 @@ public:
     // Ejects the card holding ADrive. A card that cannot be reached logs
     // "Failed to eject drive, invalid handle", a refusal logs "Failed to
     // eject drive, <reason>" (Error level); both show the notification
-    // EjectFailedMessage. Returns whether the card was ejected; never raises.
-    bool doEjectDrive(const QString &ADrive) const;
+    // EjectFailedMessage. Returns whether the card was ejected, and the
+    // reason in AReason when it was not; never raises.
+    bool doEjectDrive(const QString &ADrive, QString *AReason = nullptr) const;
 
 private:
     INotifier &FNotifier;

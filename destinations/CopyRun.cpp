@@ -316,7 +316,7 @@ void TCopyRun::OnExtractionProgress(const QString &AFileName, std::int64_t AByte
             FPosition += QFileInfo(FLastExtractedFile).size();
         FLastExtractedFile = AFileName;
     }
-    FProgress.SetFileName(AFileName);
     FProgress.SetProgress(FPosition, FMaximum);
+    FProgress.SetFileName(AFileName);
     FProgress.ProcessMessages();
 }
