@@ -1,6 +1,9 @@
 #include "MainForm.h"
 
 #include "BookGridView.h"
+#include "CopyRunGlue.h"
+#include "DestinationButton.h"
+#include "DestinationErrors.h"
 #include "MessageBoxQuestions.h"
 #include "ProgressPanel.h"
 #include "ToolIcons.h"
@@ -24,6 +27,8 @@
 #include <cmath>
 
 const QString TMainForm::Caption = QStringLiteral("Tellmo Vuzoruzize");
+const QString TMainForm::AllDrivesQuestion =
+    QStringLiteral("Vill du kopiera de markerade böckerna till alla minneskort?");
 
 namespace {
 
@@ -55,6 +60,11 @@ TMainForm::TMainForm(QWidget *parent)
     FMarks = std::make_unique<TBookMarks>(tblBooks, caller);
     FOrder = std::make_unique<TBookOrder>(tblBooks, caller);
     FGridModel = new TBookGridModel(tblBooks, this);
+    FDestinations = std::make_unique<TDestinationList>(caller);
+    FDestinations->setDragInProgress([this] { return IsDragInProgress(); });
+    connect(FDestinations.get(), &TDestinationList::ButtonsChanged, this, &TMainForm::doPopulateDestination);
+    FWorkerNotifier = std::make_unique<TMainThreadNotifier>(*this, nullptr);
+    FHousekeeping = std::make_unique<TCardHousekeeping>(*FWorkerNotifier, caller);
 
     tmrCheckForBooks = new QTimer(this);
     tmrCheckForBooks->setObjectName(QStringLiteral("tmrCheckForBooks"));
@@ -70,6 +80,9 @@ TMainForm::TMainForm(QWidget *parent)
     connect(&FUpdateTimer, &QTimer::timeout, this, &TMainForm::alMainUpdate);
 
     doCreateControls();
+    FProgress = std::make_unique<TCopyProgressForwarder>(*pnlProgress);
+    FCopyRun = std::make_unique<TCopyRun>(tblBooks, *FCatalogue, FSettings, *FDestinations, *this, *FQuestions,
+                                          *FProgress, *FWorkerNotifier, caller);
     doCreateMenus();
     doConnectActions();
     connect(&tblBooks, &TBookTable::Changed, this, &TMainForm::doScheduleUpdate);
@@ -79,6 +92,11 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    if (FRunThread) {
+        FRunThread->disconnect(this);
+        FRunThread->wait();
+        delete FRunThread.data();
+    }
     if (FScanThread) {
         FScanThread->disconnect(this);
         FScanThread->wait();
@@ -90,6 +108,7 @@ TMainForm::~TMainForm()
 void TMainForm::AfterConstruction()
 {
     doReadSettings();
+    doClearDestinations();
     FPolling = true;
     tmrCheckForBooks->start();
     tmrCheckForDestinations->start();
@@ -268,6 +287,10 @@ void TMainForm::doConnectActions()
     connect(Actions.actOpenDownloadFolder, &QAction::triggered, this, &TMainForm::actOpenDownloadFolderExecute);
     connect(Actions.actDeleteBook, &QAction::triggered, this, &TMainForm::actDeleteBookExecute);
     connect(Actions.actSettings, &QAction::triggered, this, &TMainForm::actSettingsExecute);
+    connect(Actions.actCopyHere, &QAction::triggered, this, &TMainForm::actCopyHereExecute);
+    connect(Actions.actDeleteAll, &QAction::triggered, this, &TMainForm::actDeleteAllExecute);
+    connect(Actions.actEject, &QAction::triggered, this, &TMainForm::actEjectExecute);
+    connect(Actions.actOpenInExplorer, &QAction::triggered, this, &TMainForm::actOpenInExplorerExecute);
     connect(Actions.actCopyToClipboard, &QAction::triggered, this, &TMainForm::actCopyToClipboardExecute);
     connect(Actions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
     connect(Actions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
@@ -343,7 +366,13 @@ void TMainForm::tmrCheckForBooksTimer()
 void TMainForm::tmrCheckForDestinationsTimer()
 {
     tmrCheckForDestinations->stop();
-    tmrCheckForDestinations->start();
+    try {
+        doCheckForCard();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+    if (FPolling)
+        tmrCheckForDestinations->start();
 }
 
 void TMainForm::doPopulateSource()
@@ -383,7 +412,12 @@ void TMainForm::doPopulateSource()
 
 void TMainForm::doApplyScan(const std::vector<TBookFileFacts> &AFacts)
 {
-    // The table must not change under a drag and drop.
+    // The table must not change under a drag and drop, nor during a copy
+    // run (whose book poll is stopped).
+    if (FRunning) {
+        doFinishScan();
+        return;
+    }
     if (IsDragInProgress()) {
         Logger()->Information(TrCaller(this), QStringLiteral("Mouse is down, skipping out"));
         doFinishScan();
@@ -402,7 +436,7 @@ void TMainForm::doApplyScan(const std::vector<TBookFileFacts> &AFacts)
 
 void TMainForm::doFinishScan()
 {
-    if (!tmrCheckForBooks->isActive() && FPolling)
+    if (!tmrCheckForBooks->isActive() && FPolling && !FRunning)
         tmrCheckForBooks->start();
     emit ScanFinished();
 }
@@ -505,7 +539,7 @@ void TMainForm::doShowSettings()
 
 int TMainForm::DestinationControlCount() const
 {
-    return 0;
+    return int(DestinationButtons().size());
 }
 
 void TMainForm::doScheduleUpdate()
@@ -519,11 +553,15 @@ void TMainForm::alMainUpdate()
     const int marked = FGridModel->MarkedCount();
     const int records = FGridModel->rowCount();
     const bool go = DestinationControlCount() == 1 && marked > 0;
-    Actions.actGo->setEnabled(go);
-    Actions.actCopyHere->setEnabled(go);
+    // While a run, an erase or an eject works on the cards, nothing else
+    // may start on them or on the book files.
+    Actions.actGo->setEnabled(go && !FRunning);
+    Actions.actCopyHere->setEnabled(go && !FRunning);
     Actions.actSelectAll->setEnabled(records > 0);
     Actions.actUnselectAll->setEnabled(records > 0);
-    Actions.actDeleteBook->setEnabled(marked > 0);
+    Actions.actDeleteBook->setEnabled(marked > 0 && !FRunning);
+    Actions.actDeleteAll->setEnabled(!FRunning);
+    Actions.actEject->setEnabled(!FRunning);
     const bool gridVisible = tblBooks.RecordCount() > 0;
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
@@ -538,6 +576,11 @@ void TMainForm::alMainUpdate()
 void TMainForm::actGoExecute()
 {
     const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actGoExecute"));
+    try {
+        doGo();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
 }
 
 void TMainForm::actSelectAllExecute()
@@ -580,4 +623,284 @@ void TMainForm::actCopyToClipboardExecute()
 void TMainForm::actTogglePreviewExecute()
 {
     doTogglePreview();
+}
+
+// --- copy-run host ------------------------------------------------------------------------
+
+int TMainForm::GridSelectedCount() const
+{
+    return FGridModel->MarkedCount();
+}
+
+QString TMainForm::FocusedBookId() const
+{
+    const TBookRecord *row = tblBooks.FindByRecId(grdBooks->FocusedRecId());
+    return row ? row->id : QString();
+}
+
+// --- destinations ---------------------------------------------------------------------------
+
+void TMainForm::doCheckForCard()
+{
+    FDestinations->doCheckForCard();
+    lblDestinationCaption->setVisible(FDestinations->CaptionVisible());
+}
+
+QList<TDestinationButton *> TMainForm::DestinationButtons() const
+{
+    QList<TDestinationButton *> buttons;
+    auto *layout = pnlDestination->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto *button = qobject_cast<TDestinationButton *>(layout->itemAt(i)->widget()))
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+void TMainForm::doClearDestinations()
+{
+    for (TDestinationButton *button : DestinationButtons()) {
+        pnlDestination->layout()->removeWidget(button);
+        delete button;
+    }
+    lblDestinationCaption->setVisible(FDestinations->CaptionVisible());
+    doScheduleUpdate();
+}
+
+void TMainForm::doPopulateDestination()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doPopulateDestination"));
+    auto *layout = static_cast<QHBoxLayout *>(pnlDestination->layout());
+    doClearDestinations();
+    try {
+        for (const TDestinationEntry &entry : FDestinations->Entries()) {
+            Logger()->Information(TrCaller(this), QStringLiteral("Creating drive button"));
+            auto *button = new TDestinationButton(pnlDestination, entry.Name,
+                                                  ToolIcon(TDestinationButton::DESTINATION_ICON_INDEX));
+            button->setPath(entry.Path);
+            button->setRoots(entry.Roots);
+            button->setAllDrives(entry.AllDrives);
+            button->setNeedToEjectCard(entry.NeedToEjectCard);
+            button->setText(entry.Caption);
+            button->setAccessibleName(entry.Caption);
+            if (entry.AllDrives) {
+                Logger()->Information(TrCaller(this), QStringLiteral("Setting all drive button properties"));
+                button->setToolTip(AllDrivesQuestion);
+                button->setAccessibleDescription(entry.Path);
+                connect(button, &QToolButton::clicked, this, [this, button] { doAllDrivesClicked(button); });
+                // At the right edge, apart from the cards.
+                layout->addSpacing(Scaled(this, 50));
+                layout->addWidget(button);
+            } else {
+                Logger()->Information(TrCaller(this), QStringLiteral("Setting drive button properties: %s"),
+                                      {entry.Path});
+                button->setDropDownMenu(doCreateDestinationMenu(button));
+                layout->insertWidget(layout->indexOf(lblDestinationCaption), button);
+            }
+            Logger()->Information(TrCaller(this), QStringLiteral("Assigning drag/drop events"));
+            button->OnDragOver = [this](TDestinationButton *ASender, QObject *ASource) {
+                return OnDragOverDestination(ASender, ASource);
+            };
+            button->OnDragDrop = [this](TDestinationButton *ASender, QObject *ASource) {
+                OnDragDropDestination(ASender, ASource);
+            };
+            button->show();
+        }
+    } catch (const std::exception &e) {
+        Logger()->Exception(TrCaller(this), QStringLiteral("Failed to populate destinations: %s"),
+                            {QString::fromUtf8(e.what())});
+    }
+    lblDestinationCaption->setVisible(FDestinations->CaptionVisible());
+    doScheduleUpdate();
+}
+
+QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
+{
+    auto *menu = new QMenu(AButton);
+    menu->setObjectName(QStringLiteral("popDestination"));
+    menu->addAction(Actions.actCopyHere);
+    menu->addSeparator();
+    menu->addAction(Actions.actOpenInExplorer);
+    menu->addAction(Actions.actEject);
+    menu->addSeparator();
+    menu->addAction(Actions.actDeleteAll);
+    // The commands act on the card whose menu is showing.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        FLastDestinationMenu = menu;
+        alMainUpdate();
+    });
+    return menu;
+}
+
+TDestinationButton *TMainForm::doGetDropDownDestinationButton(QAction *AAction) const
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doGetDropDownDestinationButton"));
+    // The menu that showed last among those holding the action.
+    if (!AAction)
+        return nullptr;
+    for (QObject *object : AAction->associatedObjects()) {
+        auto *menu = qobject_cast<QMenu *>(object);
+        if (menu && menu == FLastDestinationMenu)
+            return TDestinationButton::PopupComponent(menu);
+    }
+    return nullptr;
+}
+
+bool TMainForm::doHasNeedToEjectCard() const
+{
+    return FDestinations->doHasNeedToEjectCard();
+}
+
+bool TMainForm::OnDragOverDestination(TDestinationButton *ASender, QObject *ASource) const
+{
+    Q_UNUSED(ASender);
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("OnDragOverDestination"));
+    return ASource == grdBooks && !FRunning;
+}
+
+void TMainForm::OnDragDropDestination(TDestinationButton *ASender, QObject *ASource)
+{
+    Q_UNUSED(ASource);
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("OnDragDropDestination"));
+    // The run starts once the drop is over, so its questions do not open
+    // inside the drag.
+    const QStringList roots = ASender->Roots();
+    QMetaObject::invokeMethod(
+        this,
+        [this, roots] {
+            try {
+                doExtractBooks(roots, true);
+            } catch (const std::exception &e) {
+                doShowError(e);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::doAllDrivesClicked(TDestinationButton *AButton)
+{
+    if (FRunning)
+        return;
+    if (FQuestions->Ask(AllDrivesQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return;
+    try {
+        doExtractBooks(AButton->Roots(), true);
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+// --- the copy run -----------------------------------------------------------------------------
+
+void TMainForm::doGo()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doGo"));
+    const QStringList drives = FDestinations->DestinationDrives();
+    if (drives.size() != 1)
+        throw EDestinationRefused(TCopyRun::GoRefusal);
+    doExtractBooks(drives, true);
+}
+
+void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSources)
+{
+    if (FRunning)
+        return;
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doExtractBooks"),
+                                                 {ADestinations.join(QStringLiteral(", "))}, TrLogLevel::Debug);
+    // The question, the choice of books and every check, on this thread.
+    const std::optional<TCopyPlan> plan = FCopyRun->Prepare(ADestinations, ADeleteSources);
+    if (!plan)
+        return;
+    auto shared = std::make_shared<TCopyPlan>(*plan);
+    pnlProgress->setMaximum(shared->maximum);
+    pnlProgress->setPosition(0);
+    TCopyRun *run = FCopyRun.get();
+    doRunInBackground(TCopyRun::ErasingStep, [run, shared] { run->Execute(*shared); },
+                      [run, shared] { run->Finish(*shared); });
+}
+
+void TMainForm::doRunInBackground(const QString &AStep, std::function<void()> AWork, std::function<void()> AAfterwards)
+{
+    FRunning = true;
+    tmrCheckForBooks->stop();
+    pnlProgress->setStep(AStep);
+    pnlProgress->show();
+    pnlProgress->doPlace();
+    alMainUpdate();
+    FRunThread = RunInBackground(this, std::move(AWork), [this, after = std::move(AAfterwards)](std::exception_ptr error) {
+        FRunThread = nullptr;
+        FProgress->Apply();
+        pnlProgress->hide();
+        FRunning = false;
+        if (FPolling)
+            tmrCheckForBooks->start();
+        // The cards may have been marked while the run wrote to them.
+        const std::vector<TDestinationEntry> entries = FDestinations->Entries();
+        const QList<TDestinationButton *> buttons = DestinationButtons();
+        for (qsizetype i = 0; i < buttons.size() && i < qsizetype(entries.size()); ++i)
+            buttons.at(i)->setNeedToEjectCard(entries.at(size_t(i)).NeedToEjectCard);
+        bool ok = !error;
+        try {
+            if (error)
+                std::rethrow_exception(error);
+            if (after)
+                after();
+        } catch (const std::exception &e) {
+            ok = false;
+            doShowError(e);
+        }
+        alMainUpdate();
+        emit CopyRunFinished(ok);
+    });
+}
+
+void TMainForm::actCopyHereExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actCopyHereExecute"));
+    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actCopyHere);
+    if (!button || FRunning)
+        return;
+    if (FQuestions->Ask(TCopyRun::CopyHereQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return;
+    try {
+        doExtractBooks(button->Roots(), false);
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+void TMainForm::actDeleteAllExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actDeleteAllExecute"));
+    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actDeleteAll);
+    if (!button || FRunning)
+        return;
+    if (FQuestions->Ask(TCardHousekeeping::EraseQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return;
+    try {
+        const QString path = button->getPath();
+        TCardHousekeeping::CheckErasable(path);
+        TCardHousekeeping *housekeeping = FHousekeeping.get();
+        doRunInBackground(TProgressPanel::ErasingText, [housekeeping, path] { housekeeping->doEraseDestination(path); });
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+void TMainForm::actEjectExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actEjectExecute"));
+    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actEject);
+    if (!button || FRunning)
+        return;
+    const QString path = button->getPath();
+    TCardHousekeeping *housekeeping = FHousekeeping.get();
+    doRunInBackground(QStringLiteral("Mata ut"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+}
+
+void TMainForm::actOpenInExplorerExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actOpenInExplorerExecute"));
+    if (TDestinationButton *button = doGetDropDownDestinationButton(Actions.actOpenInExplorer))
+        TrUtils::Execute(button->getPath());
 }

@@ -10,6 +10,10 @@
 #include "BookMarks.h"
 #include "BookOrder.h"
 #include "BookTable.h"
+#include "CardHousekeeping.h"
+#include "CopyProgress.h"
+#include "CopyRun.h"
+#include "DestinationList.h"
 #include "MainActions.h"
 #include "Notifier.h"
 #include "Questions.h"
@@ -19,6 +23,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,14 +32,18 @@ class QMenu;
 class QThread;
 class QToolButton;
 class TBookGridView;
+class TCopyProgressForwarder;
+class TDestinationButton;
+class TMainThreadNotifier;
 class TProgressPanel;
 
-class TMainForm : public QMainWindow, public IBookCatalogueHost, public INotifier
+class TMainForm : public QMainWindow, public IBookCatalogueHost, public INotifier, public ICopyRunHost
 {
     Q_OBJECT
 
 public:
     static const QString Caption;             // "Tellmo Vuzoruzize"
+    static const QString AllDrivesQuestion;   // asked when "Alla" is pressed
     static constexpr int BookPollInterval = 5000;
     static constexpr int DestinationPollInterval = 3000;
 
@@ -69,6 +78,11 @@ public:
 
     TBookGridModel &GridModel() const { return *FGridModel; }
     TBookCatalogue &Catalogue() const { return *FCatalogue; }
+    TDestinationList &Destinations() const { return *FDestinations; }
+    TCopyRun &CopyRun() const { return *FCopyRun; }
+
+    // The questions to the user (message boxes).
+    IQuestions &Questions() const { return *FQuestions; }
 
     // Puts the welcome view in its place in the content panel (the window
     // owns it from then on); it shows exactly while the grid does not.
@@ -83,6 +97,36 @@ public:
     // --- INotifier -------------------------------------------------------------
     void doShowNotification(const QString &ATitle, const QString &ABody,
                             const QString &AAlertAction = QString()) override;
+
+    // --- ICopyRunHost ------------------------------------------------------------
+    int GridSelectedCount() const override;
+    QString FocusedBookId() const override;
+
+    // --- destinations -------------------------------------------------------------
+    // One tick of the destination poll: the drive search and, when the drive
+    // list changed, new destination buttons.
+    void doCheckForCard();
+    // Rebuilds the destination buttons from the drive list's entries.
+    void doPopulateDestination();
+    // Destroys every destination button.
+    void doClearDestinations();
+    // The destination buttons in panel order (cards, then "Alla").
+    QList<TDestinationButton *> DestinationButtons() const;
+    // The button whose drop-down menu fired AAction, or null.
+    TDestinationButton *doGetDropDownDestinationButton(QAction *AAction) const;
+    bool doHasNeedToEjectCard() const;
+    // Drag and drop onto a destination button.
+    bool OnDragOverDestination(TDestinationButton *ASender, QObject *ASource) const;
+    void OnDragDropDestination(TDestinationButton *ASender, QObject *ASource);
+
+    // --- the copy run ------------------------------------------------------------------
+    // The Go command: exactly one card, the marked books, book files removed.
+    void doGo();
+    // A copy run onto ADestinations: the erase question, then the unpacking
+    // on a worker thread with the progress panel; the window stays
+    // responsive. CopyRunFinished() follows every run that started.
+    void doExtractBooks(const QStringList &ADestinations, bool ADeleteSources);
+    bool IsCopyRunning() const { return FRunning; }
 
     // --- the catalogue scan ------------------------------------------------------
     // Starts one scan: the book files are read on a worker thread (the test
@@ -127,6 +171,8 @@ public:
 signals:
     // A scan ended (its table changes are made).
     void ScanFinished();
+    // A copy run, an erase or an eject ended; AOk is false after an error.
+    void CopyRunFinished(bool AOk);
     // A notification was presented (title, body, action).
     void NotificationShown(const QString &ATitle, const QString &ABody, const QString &AAlertAction);
 
@@ -153,6 +199,16 @@ private:
     void actOpenDownloadFolderExecute();
     void actDeleteBookExecute();
     void actSettingsExecute();
+    void actCopyHereExecute();
+    void actDeleteAllExecute();
+    void actEjectExecute();
+    void actOpenInExplorerExecute();
+    void doAllDrivesClicked(TDestinationButton *AButton);
+    QMenu *doCreateDestinationMenu(TDestinationButton *AButton);
+    // Runs AWork off the main thread with the progress panel shown and the
+    // commands that change cards or book files blocked.
+    void doRunInBackground(const QString &AStep, std::function<void()> AWork,
+                           std::function<void()> AAfterwards = nullptr);
     void actCopyToClipboardExecute();
     void actTogglePreviewExecute();
 
@@ -161,6 +217,14 @@ private:
     std::unique_ptr<TBookMarks> FMarks;
     std::unique_ptr<TBookOrder> FOrder;
     TBookGridModel *FGridModel = nullptr;
+    std::unique_ptr<TDestinationList> FDestinations;
+    std::unique_ptr<TMainThreadNotifier> FWorkerNotifier;
+    std::unique_ptr<TCopyProgressForwarder> FProgress;
+    std::unique_ptr<TCardHousekeeping> FHousekeeping;
+    std::unique_ptr<TCopyRun> FCopyRun;
+    QPointer<QThread> FRunThread;
+    QPointer<QMenu> FLastDestinationMenu; // the drop-down menu shown last
+    bool FRunning = false;
     QThread *FScanThread = nullptr;
     bool FPolling = false; // the timers run (after the start-up sequence)
     QTimer FUpdateTimer;
