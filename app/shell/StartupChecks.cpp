@@ -9,10 +9,12 @@
 #include "rWindows.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 TStartupChecks::TStartupChecks(IStartupHost &AHost)
     : FHost(AHost)
     , FAnotherCopyProbe(&TStartupChecks::IsAnotherCopyRunning)
+    , FWait([](int AMilliseconds) { QThread::msleep(static_cast<unsigned long>(AMilliseconds)); })
 {
 }
 
@@ -43,7 +45,7 @@ bool TStartupChecks::doIsAnotherInstanceRunning()
         return false;
     Logger()->Information(QStringLiteral("Another instance is running, exiting"));
     FHost.Notifier().doShowNotification(ShellTexts::AppTitle, ShellTexts::AlreadyRunning, QString());
-    FHost.WaitOnMainThread(AnotherInstanceWaitMs);
+    FWait(AnotherInstanceWaitMs);
     FHost.Terminate();
     return true;
 }

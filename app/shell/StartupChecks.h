@@ -26,8 +26,6 @@ public:
     virtual void doShowSettings() = 0;
     virtual IQuestions &Questions() = 0;
     virtual INotifier &Notifier() = 0;
-    // Blocks the main thread for AMilliseconds.
-    virtual void WaitOnMainThread(int AMilliseconds) = 0;
     // Asks the application to end once its message loop runs.
     virtual void Terminate() = 0;
 };
@@ -65,8 +63,12 @@ public:
     // The test used by doIsAnotherInstanceRunning (IsAnotherCopyRunning by
     // default).
     void setAnotherCopyProbe(std::function<bool()> AProbe) { FAnotherCopyProbe = std::move(AProbe); }
+    // How the main thread waits before a second copy ends (blocking it by
+    // default).
+    void setWait(std::function<void(int)> AWait) { FWait = std::move(AWait); }
 
 private:
     IStartupHost &FHost;
     std::function<bool()> FAnotherCopyProbe;
+    std::function<void(int)> FWait;
 };

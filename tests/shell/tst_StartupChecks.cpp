@@ -72,7 +72,6 @@ public:
     }
     IQuestions &Questions() override { return *this; }
     INotifier &Notifier() override { return *this; }
-    void WaitOnMainThread(int AMilliseconds) override { waits << AMilliseconds; }
     void Terminate() override { events << QStringLiteral("terminate"); }
 
     TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons AButtons) override
@@ -128,6 +127,7 @@ void tst_StartupChecks::secondCopyTellsTheUserAndEnds()
     TRecordingHost host;
     TStartupChecks checks(host);
     checks.setAnotherCopyProbe([] { return true; });
+    checks.setWait([&](int AMilliseconds) { host.waits << AMilliseconds; });
 
     QVERIFY(checks.doIsAnotherInstanceRunning());
     QVERIFY(sink->Lines().join(u'\n').contains(QStringLiteral("Another instance is running, exiting")));
@@ -141,6 +141,7 @@ void tst_StartupChecks::firstCopyGoesOn()
     TRecordingHost host;
     TStartupChecks checks(host);
     checks.setAnotherCopyProbe([] { return false; });
+    checks.setWait([&](int AMilliseconds) { host.waits << AMilliseconds; });
     QVERIFY(!checks.doIsAnotherInstanceRunning());
     QVERIFY(host.notifications.isEmpty());
     QVERIFY(host.waits.isEmpty());

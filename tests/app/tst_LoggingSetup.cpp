@@ -1,6 +1,6 @@
 // The program's logging as the main block sets it up: the log file in the
 // private home and its first lines after a start.
-#include "LoggingSetup.h"
+#include "AppLogging.h"
 #include "rLogger.h"
 
 #include <QDir>
