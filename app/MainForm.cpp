@@ -344,7 +344,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     QMainWindow::closeEvent(event);
     // The main window is the program: closing it ends the message loop.
-    QCoreApplication::exit(0);
+    doEndMessageLoop();
 }
 
 // --- host of the catalogue and notifier -----------------------------------------------

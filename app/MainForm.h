@@ -223,6 +223,8 @@ private:
     void doFinishScan();
     void doShowError(const std::exception &AError);
     void doCreateShell();
+    // Ends the application's message loop (the program ends).
+    void doEndMessageLoop();
 
     void tmrCheckForBooksTimer();
     void tmrCheckForDestinationsTimer();

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -47,12 +48,20 @@ private:
 
 } // namespace
 
+void TMainForm::doEndMessageLoop()
+{
+    // Only a running loop can end; called from no loop (a test driving the
+    // window) it would make every later loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
 void TMainForm::doCreateShell()
 {
     FStartupHost = std::make_unique<TMainFormStartupHost>(*this, [this] {
         FTerminating = true;
         // Ends the message loop as soon as it runs.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); });
     });
     FStartupChecks = std::make_unique<TStartupChecks>(*FStartupHost);
 
@@ -128,7 +137,7 @@ void TMainForm::actQuitExecute()
     if (Questions().Ask(ShellTexts::ConfirmQuit, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return;
     FQuitting = true;
-    QCoreApplication::exit(0);
+    doEndMessageLoop();
 }
 
 bool TMainForm::FormCloseQuery()

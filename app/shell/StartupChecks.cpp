@@ -33,6 +33,8 @@ bool TStartupChecks::IsAnotherCopyRunning()
         if (!Equals(process->Name(), name, true))
             continue;
         const std::optional<std::uint64_t> started = platform::ProcessStartTime(process->ProcessId());
+        if (!started && !platform::IsProcessAlive(process->ProcessId()))
+            continue; // ended since the list was taken
         if (!self || !started || *started < *self)
             return true;
     }

@@ -278,10 +278,10 @@ void tst_StartupChecks::copiesStartedTogetherLeaveOneRunning()
     QVERIFY(earlier);
     auto later = testsupport::StartChildRole("probe-later", {}, b);
     QVERIFY(later);
-    later->closeWriteChannel();
     earlier->closeWriteChannel();
-    QCOMPARE(exitCodeOf(*later), 1);
     QCOMPARE(exitCodeOf(*earlier), 0);
+    later->closeWriteChannel();
+    QCOMPARE(exitCodeOf(*later), 1);
 }
 
 QTEST_MAIN(tst_StartupChecks)

@@ -1,0 +1,3 @@
+# The program's window code and the web engine it shows the welcome page with.
+find_package(Qt6 REQUIRED COMPONENTS Widgets WebEngineWidgets)
+target_link_libraries(bench_tray_memory PRIVATE tellmo_app_core Qt6::Widgets)

@@ -1,0 +1,268 @@
+// Memory of the program living in the background: the resident memory of the
+// program (with every helper process it started) while its window is shown
+// with the welcome view, and while it is hidden in the tray, beside a bare
+// QMainWindow program measured the same way in the same run.
+//
+// The benchmark starts itself twice as a child: once as the program (the
+// main block's sequence: logging, the main window and its start-up sequence,
+// shown), once as the bare window. Each child reports when it has settled;
+// the parent measures it and its descendants from /proc, then asks it to go
+// into the tray, measures again, and lets it end. The children run with a
+// private home, the offscreen platform and no session bus.
+#include "AppLogging.h"
+#include "Application.h"
+#include "MainForm.h"
+#include "ShellResources.h"
+#include "WelcomeView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSettleMs = 4000;
+
+// --- the children -----------------------------------------------------------
+
+void tell(const char *AWhat)
+{
+    std::printf("%s\n", AWhat);
+    std::fflush(stdout);
+}
+
+// Reads the parent's commands ("tray", "quit") from standard input.
+void listen(QObject *AContext, std::function<void()> AToTray)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, AContext);
+    QObject::connect(notifier, &QSocketNotifier::activated, AContext, [AToTray, notifier] {
+        char line[64] = {};
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (n <= 0 || std::strncmp(line, "quit", 4) == 0) {
+            notifier->setEnabled(false);
+            QCoreApplication::exit(0);
+        } else if (std::strncmp(line, "tray", 4) == 0) {
+            AToTray();
+            QTimer::singleShot(kSettleMs, [] { tell("settled"); });
+        }
+    });
+}
+
+int runProgram(int argc, char *argv[])
+{
+    SetupLogging();
+    TWelcomeView::PrepareApplication();
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(APP_TITLE);
+    TApplication::setWindowIcon(ApplicationIcon());
+    TApplication::setQuitOnLastWindowClosed(false);
+    TMainForm form;
+    form.AfterConstruction();
+    if (form.IsTerminating())
+        return 2;
+    form.show();
+    auto *welcome = qobject_cast<TWelcomeView *>(form.FWelcomeView);
+    if (!welcome)
+        return 3;
+    bool settled = false;
+    QObject::connect(welcome, &TWelcomeView::PageShown, &form, [&settled] {
+        if (!settled) {
+            settled = true;
+            QTimer::singleShot(kSettleMs, [] { tell("settled"); });
+        }
+    });
+    listen(&form, [&form] { form.showMinimized(); });
+    return TApplication::exec();
+}
+
+int runBareWindow(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QMainWindow window;
+    window.resize(1455, 918);
+    window.show();
+    QTimer::singleShot(kSettleMs, [] { tell("settled"); });
+    listen(&window, [&window] { window.hide(); });
+    return QApplication::exec();
+}
+
+// --- the parent -------------------------------------------------------------
+
+struct TMemory
+{
+    double RssMiB = 0;
+    double PssMiB = 0;
+    int Processes = 0;
+};
+
+QByteArray readProc(const QString &APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qint64 fieldKiB(const QByteArray &AText, const char *AName)
+{
+    for (const QByteArray &line : AText.split('\n')) {
+        if (line.startsWith(AName))
+            return line.mid(qsizetype(std::strlen(AName))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The process and every process below it.
+TMemory measureTree(qint64 ARoot)
+{
+    std::map<qint64, qint64> parents;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close > 0)
+            parents[pid] = stat.mid(close + 2).split(' ').value(1).toLongLong();
+    }
+    TMemory memory;
+    for (const auto &[pid, parent] : parents) {
+        qint64 up = pid;
+        while (up > 1 && up != ARoot)
+            up = parents.count(up) ? parents[up] : 0;
+        if (up != ARoot)
+            continue;
+        ++memory.Processes;
+        memory.RssMiB += fieldKiB(readProc(QStringLiteral("/proc/%1/status").arg(pid)), "VmRSS:") / 1024.0;
+        memory.PssMiB += fieldKiB(readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)), "Pss:") / 1024.0;
+    }
+    return memory;
+}
+
+bool waitFor(QProcess &AChild, const QByteArray &AWord)
+{
+    QByteArray seen;
+    while (!seen.contains(AWord)) {
+        if (!AChild.waitForReadyRead(120000))
+            return false;
+        seen += AChild.readAllStandardOutput();
+    }
+    return true;
+}
+
+struct TRun
+{
+    TMemory Shown;
+    TMemory Tray;
+    bool Ok = false;
+};
+
+TRun measureChild(const QString &AProgram, const QString &ARole, const QProcessEnvironment &AEnvironment)
+{
+    TRun run;
+    QProcess child;
+    QProcessEnvironment environment = AEnvironment;
+    environment.insert(QStringLiteral("TELLMO_BENCH_ROLE"), ARole);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(AProgram, {});
+    if (!child.waitForStarted() || !waitFor(child, "settled"))
+        return run;
+    run.Shown = measureTree(child.processId());
+    child.write("tray\n");
+    if (!waitFor(child, "settled"))
+        return run;
+    run.Tray = measureTree(child.processId());
+    child.write("quit\n");
+    child.closeWriteChannel();
+    if (!child.waitForFinished(60000))
+        child.kill();
+    run.Ok = true;
+    return run;
+}
+
+void printRow(QTextStream &AOut, const QString &AName, const TMemory &AMemory)
+{
+    AOut << QStringLiteral("%1 %2 %3 %4\n")
+                .arg(AName, -34)
+                .arg(AMemory.RssMiB, 9, 'f', 1)
+                .arg(AMemory.PssMiB, 9, 'f', 1)
+                .arg(AMemory.Processes, 10);
+}
+
+int runParent(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    QDir(home.path()).mkpath(QStringLiteral("Downloads"));
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No desktop: no session bus, so notifications fall back to the tray.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    QString flags = QStringLiteral("--disable-gpu");
+    if (::geteuid() == 0)
+        flags += QStringLiteral(" --no-sandbox"); // the web engine refuses root otherwise
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+
+    // The children run from a copy of their own name: every copy of the
+    // program takes the running-copy lock named after its executable, and
+    // this parent holds the one of its own name.
+    const QString program = home.filePath(QStringLiteral("tellmo-bench-%1").arg(QCoreApplication::applicationPid()));
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), program))
+        return 1;
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const TRun ours = measureChild(program, QStringLiteral("program"), environment);
+    const TRun bare = measureChild(program, QStringLiteral("bare"), environment);
+    QTextStream out(stdout);
+    if (!ours.Ok || !bare.Ok) {
+        out << "a child did not settle\n";
+        return 1;
+    }
+    out << QStringLiteral("%1 %2 %3 %4\n").arg(QString(), -34).arg("RSS MiB", 9).arg("PSS MiB", 9).arg("processes", 10);
+    printRow(out, QStringLiteral("program, window shown (welcome)"), ours.Shown);
+    printRow(out, QStringLiteral("program, in the tray"), ours.Tray);
+    printRow(out, QStringLiteral("bare QMainWindow, shown"), bare.Shown);
+    printRow(out, QStringLiteral("bare QMainWindow, hidden"), bare.Tray);
+    out << QStringLiteral("in the tray against the bare window hidden: %1 x RSS, %2 x PSS\n")
+               .arg(ours.Tray.RssMiB / bare.Tray.RssMiB, 0, 'f', 2)
+               .arg(ours.Tray.PssMiB / bare.Tray.PssMiB, 0, 'f', 2);
+    out << QStringLiteral("shown against the bare window shown: %1 x RSS, %2 x PSS\n")
+               .arg(ours.Shown.RssMiB / bare.Shown.RssMiB, 0, 'f', 2)
+               .arg(ours.Shown.PssMiB / bare.Shown.PssMiB, 0, 'f', 2);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray role = qgetenv("TELLMO_BENCH_ROLE");
+    if (role == "program")
+        return runProgram(argc, argv);
+    if (role == "bare")
+        return runBareWindow(argc, argv);
+    return runParent(argc, argv);
+}

@@ -1,0 +1,132 @@
+// The program itself, started twice with python3-dbusmock's notification
+// daemon on a private session bus: the first copy starts, notifies, registers
+// itself to start at log-in and writes its log; the second copy says so and
+// ends, leaving the first one running.
+#include "Autostart.h"
+#include "MockNotifications.h"
+#include "PrivateBus.h"
+#include "Settings.h"
+#include "rLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kStarted = QStringLiteral(
+    "Tellmo Vuzoruzize har startats på din dator och kommer att visas automatiskt då nedladdade talböcker för "
+    "minneskort finns i nedladdningsmappen");
+const QString kAlreadyRunning = QStringLiteral(
+    "Tellmo Vuzoruzize körs redan och kommer visas automatiskt när det finns nedladdade böcker i "
+    "nedladdningsmappen");
+
+QString logFile()
+{
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Vantor AB/Tellmo Vuzoruzize/logs"));
+}
+
+QStringList logLines()
+{
+    QFile file(logFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+bool logHas(const QString &AText)
+{
+    return logLines().join(u'\n').contains(AText);
+}
+
+int countNotifies(const MockNotifications &AMock, const QString &ABody)
+{
+    int count = 0;
+    for (const MockNotifications::Notify &n : AMock.notifyCalls())
+        count += n.body == ABody ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class tst_ProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstCopyRunsSecondCopyEnds();
+};
+
+void tst_ProgramStart::firstCopyRunsSecondCopyEnds()
+{
+    PRIVATEBUS_SKIP_IF_UNAVAILABLE();
+    PrivateBus bus;
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    MockNotifications mock(bus);
+    QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
+
+    QTemporaryDir downloads;
+    QTemporaryDir programs;
+    QVERIFY(downloads.isValid() && programs.isValid());
+    TSettings settings;
+    settings.LoadSettings();
+    settings.setUseWindowsDownloadFolder(false);
+    settings.setCustomDownloadFolder(downloads.path());
+    settings.setStartWithWindows(true);
+    settings.SaveSettings();
+    QFile::remove(logFile());
+    platform::RemoveAutostartEntry("Tellmo Vuzoruzize");
+
+    // A name of its own, so that no other copy on this machine counts.
+    const QString program = programs.filePath(
+        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    QVERIFY(QFile::copy(QStringLiteral(TELLMO_PROGRAM), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(program, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(countNotifies(mock, kStarted), 1, 60000);
+    const auto started = mock.notifyCalls();
+    QVERIFY(started.constFirst().actions.contains(QStringLiteral("RESTOREAPP")));
+
+    // Start at log-in names the program as it was started.
+    const auto command = platform::AutostartCommand("Tellmo Vuzoruzize");
+    QVERIFY(command.has_value());
+    QCOMPARE(QString::fromStdString(*command), QStringLiteral("\"%1\" ").arg(program));
+
+    // The log file's first lines, once the file sink has written its batch.
+    QTRY_VERIFY_WITH_TIMEOUT(logHas(kStarted), 20000);
+    const QStringList lines = logLines();
+    const QString separator = TrLogger::SeparatorText(QStringLiteral("Farlo starting up"), u'-');
+    QVERIFY2(lines.at(0).contains(QStringLiteral(" INFO ")) && lines.at(0).endsWith(QStringLiteral("| ") + separator),
+             qPrintable(lines.at(0)));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(program, {});
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(countNotifies(mock, kAlreadyRunning), 1);
+    QVERIFY(logHas(QStringLiteral("Another instance is running, exiting")));
+    // The first copy learns nothing of it and goes on.
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(countNotifies(mock, kStarted), 1);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
+}
+
+QTEST_GUILESS_MAIN(tst_ProgramStart)
+#include "tst_ProgramStart.moc"

@@ -1,0 +1,377 @@
+// The main window's start-up sequence and its life in the background, with
+// python3-dbusmock's notification daemon on a private session bus: the
+// start-up notification, a second copy, a missing download folder, restoring
+// from a notification, the close and quit questions, and the reminder of
+// waiting books.
+#include "BookGenerator.h"
+#include "LogCapture.h"
+#include "MainForm.h"
+#include "MockNotifications.h"
+#include "PrivateBus.h"
+#include "ShellTexts.h"
+#include "TrayIcon.h"
+#include "WebSites.h"
+#include "WelcomeView.h"
+
+#include "rActions.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kReminder = QStringLiteral("Det finns nedladdade minneskortsböcker. Klicka här för att kopiera dem");
+
+void WriteSettings(const QString &ADownloads)
+{
+    TSettings settings;
+    settings.LoadSettings();
+    settings.setUseWindowsDownloadFolder(false);
+    settings.setCustomDownloadFolder(ADownloads);
+    settings.SaveSettings();
+}
+
+// Answers the program's questions: every message box that opens is recorded
+// and answered with the next answer (No when none is left); any other dialog
+// (the settings dialog) is closed as the user would close it.
+class TAnswerer : public QObject
+{
+public:
+    explicit TAnswerer(QList<QMessageBox::StandardButton> AAnswers = {},
+                       std::function<void(QMessageBox::StandardButton)> ABeforeAnswer = {})
+        : FAnswers(std::move(AAnswers))
+        , FBeforeAnswer(std::move(ABeforeAnswer))
+    {
+        connect(&FTimer, &QTimer::timeout, this, &TAnswerer::poll);
+        FTimer.start(10);
+    }
+
+    QStringList Texts;
+    QList<QMessageBox::StandardButtons> Buttons;
+    QList<QMessageBox::Icon> Icons;
+    int OtherDialogs = 0;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == FLast)
+            return;
+        FLast = modal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            Texts.append(box->text());
+            Buttons.append(box->standardButtons());
+            Icons.append(box->icon());
+            const QMessageBox::StandardButton answer = FAnswers.isEmpty() ? QMessageBox::No : FAnswers.takeFirst();
+            if (FBeforeAnswer)
+                FBeforeAnswer(answer);
+            QAbstractButton *button = box->button(answer);
+            QMetaObject::invokeMethod(button ? button : box->escapeButton(), &QAbstractButton::click,
+                                      Qt::QueuedConnection);
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            ++OtherDialogs;
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+    }
+
+    QList<QMessageBox::StandardButton> FAnswers;
+    std::function<void(QMessageBox::StandardButton)> FBeforeAnswer;
+    QPointer<QWidget> FLast;
+    QTimer FTimer;
+};
+
+} // namespace
+
+class tst_StartupSequence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void normalStart();
+    void secondCopyEndsWithoutTimers();
+    void missingDownloadFolder_data();
+    void missingDownloadFolder();
+    void notificationRestoresHiddenWindow();
+    void closeAndQuitQuestions_data();
+    void closeAndQuitQuestions();
+    void reminderWhileInTheBackground();
+
+private:
+    QList<MockNotifications::Notify> notifiesWithBody(const QString &ABody) const;
+    // A form whose start-up checks wait without blocking and see no other copy.
+    std::unique_ptr<TMainForm> makeForm();
+
+    std::unique_ptr<QTemporaryDir> m_downloads;
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<MockNotifications> m_mock;
+    QList<int> m_waits;
+};
+
+void tst_StartupSequence::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+}
+
+void tst_StartupSequence::init()
+{
+    PRIVATEBUS_SKIP_IF_UNAVAILABLE();
+    m_downloads = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_downloads->isValid());
+    WriteSettings(m_downloads->path());
+    m_mock.reset();
+    m_bus = std::make_unique<PrivateBus>();
+    QVERIFY2(m_bus->isValid(), qPrintable(m_bus->errorString()));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
+    m_mock = std::make_unique<MockNotifications>(*m_bus);
+    QVERIFY2(m_mock->isValid(), qPrintable(m_mock->errorString()));
+    m_waits.clear();
+}
+
+void tst_StartupSequence::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_mock.reset();
+    m_bus.reset();
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+std::unique_ptr<TMainForm> tst_StartupSequence::makeForm()
+{
+    auto form = std::make_unique<TMainForm>();
+    form->StartupChecks().setAnotherCopyProbe([] { return false; });
+    form->StartupChecks().setWait([this](int AMilliseconds) { m_waits << AMilliseconds; });
+    return form;
+}
+
+QList<MockNotifications::Notify> tst_StartupSequence::notifiesWithBody(const QString &ABody) const
+{
+    QList<MockNotifications::Notify> result;
+    for (const MockNotifications::Notify &n : m_mock->notifyCalls()) {
+        if (n.body == ABody)
+            result << n;
+    }
+    return result;
+}
+
+void tst_StartupSequence::normalStart()
+{
+    TAnswerer answerer;
+    auto form = makeForm();
+    form->AfterConstruction();
+
+    QVERIFY(!form->IsTerminating());
+    QVERIFY(answerer.Texts.isEmpty());
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Tellmo Vuzoruzize"));
+    QTRY_COMPARE(notifiesWithBody(ShellTexts::Started).size(), 1);
+    const MockNotifications::Notify started = notifiesWithBody(ShellTexts::Started).constFirst();
+    QCOMPARE(started.summary, QStringLiteral("Tellmo Vuzoruzize"));
+    QVERIFY(started.actions.contains(QStringLiteral("RESTOREAPP")));
+    QVERIFY(form->tmrCheckForBooks->isActive());
+    QCOMPARE(form->tmrCheckForBooks->interval(), 5000);
+    QVERIFY(form->tmrCheckForDestinations->isActive());
+    QCOMPARE(form->tmrCheckForDestinations->interval(), 3000);
+    QVERIFY(qobject_cast<TWelcomeView *>(form->FWelcomeView) != nullptr);
+    QCOMPARE(form->Actions.actLegimus->URL(), TWebSites::URL_LEGIMUS());
+    QCOMPARE(form->Actions.actMTM->URL(), TWebSites::URL_MTM());
+    QCOMPARE(form->Actions.actTellmo->URL(), TWebSites::URL_TELLMO());
+    QVERIFY(!form->Actions.actCopyToBucket->isVisible());
+    QVERIFY(form->TrayIcon().TrayIcon()->isVisible());
+    QVERIFY(m_waits.isEmpty());
+
+    // The window withdraws its notifications when it goes.
+    form.reset();
+    QCOMPARE(m_mock->closedIds(), QList<uint>{1});
+}
+
+void tst_StartupSequence::secondCopyEndsWithoutTimers()
+{
+    TLogCaptureScope capture;
+    Logger()->setLogLevel(TrLogLevel::Debug);
+    Logger()->AddProvider(capture.sink);
+    TAnswerer answerer;
+    auto form = makeForm();
+    form->StartupChecks().setAnotherCopyProbe([] { return true; });
+    form->AfterConstruction();
+
+    QVERIFY(form->IsTerminating());
+    Logger()->Flush();
+    QVERIFY(capture.sink->Lines().join(u'\n').contains(QStringLiteral("Another instance is running, exiting")));
+    QTRY_COMPARE(notifiesWithBody(ShellTexts::AlreadyRunning).size(), 1);
+    QVERIFY(notifiesWithBody(ShellTexts::AlreadyRunning).constFirst().actions.isEmpty());
+    QCOMPARE(m_waits, QList<int>{5000});
+    QVERIFY(!form->tmrCheckForBooks->isActive());
+    QVERIFY(!form->tmrCheckForDestinations->isActive());
+    QVERIFY(notifiesWithBody(ShellTexts::Started).isEmpty());
+    QVERIFY(answerer.Texts.isEmpty());
+}
+
+void tst_StartupSequence::missingDownloadFolder_data()
+{
+    QTest::addColumn<QList<int>>("answers");   // QMessageBox buttons
+    QTest::addColumn<bool>("fixedOnYes");      // the user names an existing folder
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("No ends the program") << QList<int>{QMessageBox::No} << false << 1 << false;
+    QTest::newRow("Yes, still missing, asked again, No")
+        << QList<int>{QMessageBox::Yes, QMessageBox::No} << false << 2 << false;
+    QTest::newRow("Yes, then the folder exists") << QList<int>{QMessageBox::Yes} << true << 1 << true;
+}
+
+void tst_StartupSequence::missingDownloadFolder()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, fixedOnYes);
+    QFETCH(int, questions);
+    QFETCH(bool, runs);
+
+    const QString missing = QDir(m_downloads->path()).filePath(QStringLiteral("Hämtade"));
+    WriteSettings(missing);
+    QList<QMessageBox::StandardButton> buttons;
+    for (const int answer : answers)
+        buttons << QMessageBox::StandardButton(answer);
+    TAnswerer answerer(buttons, [&](QMessageBox::StandardButton AAnswer) {
+        if (fixedOnYes && AAnswer == QMessageBox::Yes)
+            QDir().mkpath(missing);
+    });
+    auto form = makeForm();
+    form->AfterConstruction();
+
+    QCOMPARE(answerer.Texts.size(), questions);
+    for (int i = 0; i < questions; ++i) {
+        QCOMPARE(answerer.Texts.at(i), ShellTexts::DownloadFolderMissing);
+        QCOMPARE(answerer.Buttons.at(i), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(answerer.Icons.at(i), QMessageBox::Question);
+    }
+    QCOMPARE(form->IsTerminating(), !runs);
+    QCOMPARE(form->tmrCheckForBooks->isActive(), runs);
+    QCOMPARE(form->tmrCheckForDestinations->isActive(), runs);
+}
+
+void tst_StartupSequence::notificationRestoresHiddenWindow()
+{
+    auto form = makeForm();
+    form->AfterConstruction();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->showMinimized();
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(form->TrayIcon().TrayIcon()->isVisible());
+
+    // Clicked until the window knows the notification's id.
+    QDeadlineTimer deadline(15000);
+    while (!form->isVisible() && !deadline.hasExpired()) {
+        m_mock->emitActionInvoked(1, QStringLiteral("RESTOREAPP"));
+        QTest::qWait(50);
+    }
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->isMinimized());
+}
+
+void tst_StartupSequence::closeAndQuitQuestions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("stays");
+
+    QTest::newRow("close, No") << "close" << int(QMessageBox::No) << ShellTexts::ConfirmClose << true;
+    QTest::newRow("close, Yes") << "close" << int(QMessageBox::Yes) << ShellTexts::ConfirmClose << false;
+    QTest::newRow("quit, No") << "quit" << int(QMessageBox::No) << ShellTexts::ConfirmQuit << true;
+    QTest::newRow("quit, Yes") << "quit" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit << false;
+}
+
+void tst_StartupSequence::closeAndQuitQuestions()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, stays);
+
+    auto form = makeForm();
+    form->AfterConstruction();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+    TAnswerer answerer({QMessageBox::StandardButton(answer)});
+    if (command == QStringLiteral("close")) {
+        QCOMPARE(form->close(), !stays);
+    } else {
+        QCOMPARE(form->Actions.actQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
+        form->Actions.actQuit->trigger();
+    }
+    QCOMPARE(answerer.Texts, QStringList{question});
+    QCOMPARE(answerer.Icons, QList<QMessageBox::Icon>{QMessageBox::Question});
+    if (command == QStringLiteral("quit") && !stays) {
+        // The program ends without asking whether to close the window too.
+        QVERIFY(form->close());
+        QCOMPARE(answerer.Texts.size(), 1);
+    }
+    QCOMPARE(form->isVisible(), stays);
+}
+
+void tst_StartupSequence::reminderWhileInTheBackground()
+{
+    testsupport::BookSpec book;
+    book.identifier = QStringLiteral("CA4711");
+    book.title = QStringLiteral("Väntande bok");
+    testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
+
+    auto form = makeForm();
+    QDateTime now(QDate(2024, 5, 1), QTime(9, 0));
+    form->Catalogue().setClock([&] { return now; });
+    form->AfterConstruction();
+    form->tmrCheckForBooks->stop(); // the test drives the scans
+    QSignalSpy finished(form.get(), &TMainForm::ScanFinished);
+    const auto scanAt = [&](int AMinutes) {
+        now = QDateTime(QDate(2024, 5, 1), QTime(9, 0)).addSecs(AMinutes * 60);
+        form->doPopulateSource();
+        return finished.wait(20000);
+    };
+
+    // In the background: at once, then every 10 minutes.
+    QVERIFY(QApplication::activeWindow() == nullptr);
+    QVERIFY(scanAt(0));
+    QTRY_COMPARE(notifiesWithBody(kReminder).size(), 1);
+    QCOMPARE(notifiesWithBody(kReminder).constFirst().summary, QStringLiteral("Tellmo Vuzoruzize"));
+    QVERIFY(notifiesWithBody(kReminder).constFirst().actions.contains(QStringLiteral("RESTOREAPP")));
+    QVERIFY(scanAt(5));
+    QVERIFY(scanAt(9));
+    QTest::qWait(100);
+    QCOMPARE(notifiesWithBody(kReminder).size(), 1);
+    QVERIFY(scanAt(10));
+    QTRY_COMPARE(notifiesWithBody(kReminder).size(), 2);
+
+    // With the window active, none.
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(scanAt(30));
+    QVERIFY(scanAt(45));
+    QTest::qWait(100);
+    QCOMPARE(notifiesWithBody(kReminder).size(), 2);
+}
+
+int main(int argc, char *argv[])
+{
+    TWelcomeView::PrepareApplication();
+    QApplication app(argc, argv);
+    tst_StartupSequence test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_StartupSequence.moc"
