@@ -2,6 +2,7 @@
 
 #include "AppConstants.h"
 #include "KnownFolders.h"
+#include "Processes.h"
 #include "WebSites.h"
 #include "rUtils.h"
 
@@ -25,6 +26,18 @@ static void ensureWelcomeResources()
 
 namespace {
 
+// A link of a page: the built-in page's links lead to the installed page of
+// the same name, which the default browser can open.
+QString linkAddress(const QUrl &AUrl)
+{
+    if (AUrl.scheme() != QStringLiteral("qrc") && !AUrl.isRelative())
+        return AUrl.toString(QUrl::FullyEncoded);
+    QString page = QFileInfo(AUrl.path()).fileName();
+    if (AUrl.hasFragment())
+        page += u'#' + AUrl.fragment();
+    return TWebSites::Resolve(page, TWebSites::ProgramPagesFolder());
+}
+
 // The page of the welcome view: links the user follows open in the default
 // browser, so the view always shows the welcome page.
 class TWelcomePage : public QWebEnginePage
@@ -37,16 +50,7 @@ protected:
     {
         if (AType != NavigationTypeLinkClicked || !AIsMainFrame)
             return true;
-        QString address = AUrl.toString(QUrl::FullyEncoded);
-        // A link of the built-in page leads to the installed page of the same
-        // name, which the browser can open.
-        if (AUrl.scheme() == QStringLiteral("qrc")) {
-            QString page = QFileInfo(AUrl.path()).fileName();
-            if (AUrl.hasFragment())
-                page += u'#' + AUrl.fragment();
-            address = TWebSites::Resolve(page, TWebSites::ProgramPagesFolder());
-        }
-        TrUtils::Execute(address);
+        TrUtils::Execute(linkAddress(AUrl));
         return false;
     }
 };
@@ -85,6 +89,19 @@ void TWelcomeView::PrepareApplication()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+bool TWelcomeView::WebEngineUsable(bool AElevated, const QByteArray &AChromiumFlags, const QByteArray &ADisableSandbox)
+{
+    if (!AElevated)
+        return true;
+    return ADisableSandbox.trimmed() == "1" || AChromiumFlags.split(' ').contains("--no-sandbox");
+}
+
+bool TWelcomeView::WebEngineUsable()
+{
+    return WebEngineUsable(platform::IsCurrentProcessElevated(), qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
+                           qgetenv("QTWEBENGINE_DISABLE_SANDBOX"));
+}
+
 void TWelcomeView::showEvent(QShowEvent *AEvent)
 {
     QWidget::showEvent(AEvent);
@@ -99,6 +116,10 @@ void TWelcomeView::hideEvent(QHideEvent *AEvent)
 
 void TWelcomeView::FormShow()
 {
+    if (!FWebEngineAllowed || !WebEngineUsable()) {
+        doShowPlainPage();
+        return;
+    }
     if (!FBrowser)
         doCreateBrowser();
     FFellBack = false;
@@ -119,8 +140,28 @@ void TWelcomeView::doCreateBrowser()
     layout()->addWidget(FBrowser);
 }
 
+void TWelcomeView::doShowPlainPage()
+{
+    if (!FPlainPage) {
+        FPlainPage = new QTextBrowser(this);
+        FPlainPage->setFrameShape(QFrame::NoFrame);
+        FPlainPage->setOpenLinks(false);
+        connect(FPlainPage, &QTextBrowser::anchorClicked, this,
+                [](const QUrl &AUrl) { TrUtils::Execute(linkAddress(AUrl)); });
+        layout()->addWidget(FPlainPage);
+    }
+    FPlainPage->setSource(BundledPage());
+    emit PageShown(BundledPage());
+}
+
 void TWelcomeView::doReleaseBrowser()
 {
+    if (FPlainPage) {
+        layout()->removeWidget(FPlainPage);
+        FPlainPage->hide();
+        FPlainPage->deleteLater();
+        FPlainPage = nullptr;
+    }
     if (!FBrowser)
         return;
     // Released once the events of this hiding are handled; the profile

@@ -1,10 +1,13 @@
 // The welcome view: fills the main window while no book is listed, showing
 // the welcome page in an embedded web view. The web view (and with it the
-// browser's helper processes) exists only while the welcome view is visible:
-// hidden in the tray, the program holds no page.
+// page's renderer process) exists only while the welcome view is visible:
+// hidden in the tray, the program holds no page. Where the web engine cannot
+// run (as root with its sandbox on, which it refuses), the built-in page is
+// shown as plain rich text instead.
 #pragma once
 
 #include <QPointer>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -23,6 +26,8 @@ public:
 
     // The web view while the welcome view is visible; null otherwise.
     QWebEngineView *Browser() const { return FBrowser; }
+    // The plain page shown instead of the web view, while visible.
+    QTextBrowser *PlainPage() const { return FPlainPage; }
     QString Address() const { return FAddress; }
 
     // The welcome page built into the program, shown when the address cannot
@@ -36,6 +41,17 @@ public:
     // Must run before the application object is created: the web engine
     // shares its graphics contexts with the application's windows.
     static void PrepareApplication();
+
+    // Whether the web engine can run: always for an ordinary user; as root
+    // only when whoever started the program switched its sandbox off
+    // (QTWEBENGINE_DISABLE_SANDBOX=1, or --no-sandbox among
+    // QTWEBENGINE_CHROMIUM_FLAGS), since the engine refuses root otherwise
+    // and ends the whole program.
+    static bool WebEngineUsable(bool AElevated, const QByteArray &AChromiumFlags,
+                                const QByteArray &ADisableSandbox);
+    static bool WebEngineUsable();
+    // Shows the plain page even where the web engine could run.
+    void setWebEngineAllowed(bool AAllowed) { FWebEngineAllowed = AAllowed; }
 
     // Navigates to the address; runs whenever the view becomes visible.
     void FormShow();
@@ -53,9 +69,12 @@ private:
     void doCreateBrowser();
     void doReleaseBrowser();
     void doLoadingChanged(const QWebEngineLoadingInfo &AInfo);
+    void doShowPlainPage();
 
     QString FAddress;
     QPointer<QWebEngineView> FBrowser;
     QPointer<QWebEngineProfile> FProfile;
+    QPointer<QTextBrowser> FPlainPage;
     bool FFellBack = false;
+    bool FWebEngineAllowed = true;
 };

@@ -61,6 +61,9 @@ private slots:
     void hidingTheWindowReleasesTheWebView();
     void linksOpenInTheDefaultBrowser_data();
     void linksOpenInTheDefaultBrowser();
+    void webEngineUsable_data();
+    void webEngineUsable();
+    void plainPageWhereTheEngineCannotRun();
 
 private:
     TWelcomeView *makeView(const QString &address);
@@ -195,6 +198,57 @@ void tst_WelcomeView::linksOpenInTheDefaultBrowser()
     QTest::qWait(200);
     QCOMPARE(view->Browser()->url(), before);
     QCOMPARE(shown.size(), 1);
+}
+
+void tst_WelcomeView::webEngineUsable_data()
+{
+    QTest::addColumn<bool>("elevated");
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QByteArray>("disableSandbox");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("ordinary user") << false << QByteArray() << QByteArray() << true;
+    QTest::newRow("root") << true << QByteArray() << QByteArray() << false;
+    QTest::newRow("root, sandbox off by flag") << true << QByteArray("--disable-gpu --no-sandbox") << QByteArray()
+                                               << true;
+    QTest::newRow("root, a look-alike flag") << true << QByteArray("--no-sandboxing") << QByteArray() << false;
+    QTest::newRow("root, sandbox off by variable") << true << QByteArray() << QByteArray("1") << true;
+    QTest::newRow("root, variable 0") << true << QByteArray() << QByteArray("0") << false;
+}
+
+void tst_WelcomeView::webEngineUsable()
+{
+    QFETCH(bool, elevated);
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, disableSandbox);
+    QFETCH(bool, usable);
+    QCOMPARE(TWelcomeView::WebEngineUsable(elevated, flags, disableSandbox), usable);
+}
+
+void tst_WelcomeView::plainPageWhereTheEngineCannotRun()
+{
+    DesktopRecorder desktop;
+    QVERIFY(desktop.isValid());
+    TWelcomeView *view = makeView(deadAddress());
+    view->setWebEngineAllowed(false);
+    QSignalSpy shown(view, &TWelcomeView::PageShown);
+    m_window->show();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(view->Browser() == nullptr);
+    QPointer<QTextBrowser> page = view->PlainPage();
+    QVERIFY(page);
+    QCOMPARE(page->source(), TWelcomeView::BundledPage());
+    QCOMPARE(page->documentTitle(), QStringLiteral("Välkommen till Tellmo Vuzoruzize"));
+
+    emit page->anchorClicked(QUrl(QStringLiteral("manual.html")));
+    const auto call = desktop.waitForCall();
+    QVERIFY(call.has_value());
+    QCOMPARE(call->arguments,
+             QStringList{TWebSites::Resolve(QStringLiteral("manual.html"), TWebSites::ProgramPagesFolder())});
+
+    m_window->hide();
+    QVERIFY(view->PlainPage() == nullptr);
+    QTRY_VERIFY(page.isNull());
 }
 
 int main(int argc, char *argv[])
