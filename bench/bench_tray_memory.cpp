@@ -105,6 +105,7 @@ struct TMemory
     double RssMiB = 0;
     double PssMiB = 0;
     int Processes = 0;
+    double HelpersPssMiB = 0; // the processes below the measured one
 };
 
 QByteArray readProc(const QString &APath)
@@ -145,7 +146,10 @@ TMemory measureTree(qint64 ARoot)
             continue;
         ++memory.Processes;
         memory.RssMiB += fieldKiB(readProc(QStringLiteral("/proc/%1/status").arg(pid)), "VmRSS:") / 1024.0;
-        memory.PssMiB += fieldKiB(readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)), "Pss:") / 1024.0;
+        const double pss = fieldKiB(readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)), "Pss:") / 1024.0;
+        memory.PssMiB += pss;
+        if (pid != ARoot)
+            memory.HelpersPssMiB += pss;
     }
     return memory;
 }
@@ -195,11 +199,12 @@ TRun measureChild(const QString &AProgram, const QString &ARole, const QProcessE
 
 void printRow(QTextStream &AOut, const QString &AName, const TMemory &AMemory)
 {
-    AOut << QStringLiteral("%1 %2 %3 %4\n")
+    AOut << QStringLiteral("%1 %2 %3 %4 %5\n")
                 .arg(AName, -34)
                 .arg(AMemory.RssMiB, 9, 'f', 1)
                 .arg(AMemory.PssMiB, 9, 'f', 1)
-                .arg(AMemory.Processes, 10);
+                .arg(AMemory.Processes, 10)
+                .arg(AMemory.HelpersPssMiB, 12, 'f', 1);
 }
 
 int runParent(int argc, char *argv[])
@@ -241,7 +246,12 @@ int runParent(int argc, char *argv[])
         out << "a child did not settle\n";
         return 1;
     }
-    out << QStringLiteral("%1 %2 %3 %4\n").arg(QString(), -34).arg("RSS MiB", 9).arg("PSS MiB", 9).arg("processes", 10);
+    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg(QString(), -34)
+               .arg("RSS MiB", 9)
+               .arg("PSS MiB", 9)
+               .arg("processes", 10)
+               .arg("helpers PSS", 12);
     printRow(out, QStringLiteral("program, window shown (welcome)"), ours.Shown);
     printRow(out, QStringLiteral("program, in the tray"), ours.Tray);
     printRow(out, QStringLiteral("bare QMainWindow, shown"), bare.Shown);
