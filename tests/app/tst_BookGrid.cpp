@@ -86,7 +86,8 @@ private slots:
         // below its minimum, and together they fill the grid.
         const double title = view.columnWidth(int(TBookColumn::title));
         const double author = view.columnWidth(int(TBookColumn::author));
-        QVERIFY(qAbs(title / author - 778.0 / 250.0) < 0.05);
+        // (within a pixel of rounding each)
+        QVERIFY(qAbs(title * 250.0 - author * 778.0) <= 778.0 + 250.0);
         int total = 0;
         for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
             if (!info.shown)
