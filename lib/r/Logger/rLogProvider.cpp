@@ -47,10 +47,11 @@ void appendDigits(QString &AText, int AValue, int ADigits)
 // The level's name in upper case, as the line shows it.
 QString levelText(TrLogLevel ALevel)
 {
-    static const std::array<QString, LOG_LEVEL_NAMES.size()> names = [] {
-        std::array<QString, LOG_LEVEL_NAMES.size()> upper;
-        for (std::size_t i = 0; i < upper.size(); ++i)
-            upper[i] = TrLogLevelHelper::ToString(static_cast<TrLogLevel>(i)).toUpper();
+    // Never destroyed, like the logger that uses it until the process ends.
+    static const auto &names = *[] {
+        auto *upper = new std::array<QString, LOG_LEVEL_NAMES.size()>;
+        for (std::size_t i = 0; i < upper->size(); ++i)
+            (*upper)[i] = TrLogLevelHelper::ToString(static_cast<TrLogLevel>(i)).toUpper();
         return upper;
     }();
     const auto index = static_cast<std::size_t>(ALevel);

@@ -53,8 +53,10 @@ QString demangle(const char *AMangled)
 QString ClassNameOf(const std::type_info &AType)
 {
     // Demangling allocates; the names are few, so they are kept.
-    static std::shared_mutex lock;
-    static std::unordered_map<std::type_index, QString> names;
+    // Never destroyed: the process-wide logger outlives ordinary statics, and
+    // lines may still be written while those are being destroyed.
+    static auto &lock = *new std::shared_mutex;
+    static auto &names = *new std::unordered_map<std::type_index, QString>;
     const std::type_index key(AType);
     {
         std::shared_lock reading(lock);
