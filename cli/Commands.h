@@ -17,3 +17,7 @@ struct TCliCommand
 };
 
 int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunEraseCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);

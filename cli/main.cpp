@@ -1,4 +1,4 @@
-// tellmo-cli: the catalogue and the copy run without windows.
+// tellmo-cli: the catalogue, the card list and the copy run without windows.
 //   tellmo-cli <command> [arguments]
 #include "CliLogging.h"
 #include "Commands.h"
@@ -12,6 +12,11 @@ namespace {
 
 const TCliCommand kCommands[] = {
     {"books", "books [--folder DIR] [--custom-sorting]", RunBooksCommand},
+    {"drives", "drives", RunDrivesCommand},
+    {"copy", "copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] [--custom-sorting]",
+     RunCopyCommand},
+    {"erase", "erase ROOT", RunEraseCommand},
+    {"eject", "eject ROOT", RunEjectCommand},
 };
 
 void printUsage(QTextStream &stream)

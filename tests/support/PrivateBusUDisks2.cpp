@@ -16,8 +16,9 @@ const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 QString MockUDisks2::templatePath()
 {
-    // The template lies beside this file in the source tree.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("PrivateBusUDisks2.py"));
+    // The template lies beside this file in the source tree. (__FILE__ is
+    // relative to the build folder when ccache rewrites paths.)
+    return QStringLiteral(TELLMO_SOURCE_DIR "/tests/support/PrivateBusUDisks2.py");
 }
 
 MockUDisks2::MockUDisks2(PrivateBus &bus)

@@ -1,0 +1,104 @@
+// tellmo-cli copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives]
+//                 [--eject] [--custom-sorting]
+// One copy run of the marked books (every available book, after one scan of
+// DIR) onto the given roots, or, without --to, onto the single card as the
+// Go command does. --keep-archives keeps the book files ("Kopiera böcker
+// hit"); --eject ejects the cards after a run that removed the book files.
+// Never asks: --erase answers the erase question. Progress on standard error.
+#include "Commands.h"
+
+#include "BookCatalogue.h"
+#include "BookMarks.h"
+#include "BookTable.h"
+#include "CardHousekeeping.h"
+#include "CliConsole.h"
+#include "CopyRun.h"
+#include "DestinationList.h"
+#include "Settings.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tellmo-cli copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] "
+    "[--custom-sorting]\n";
+
+// Every available book is marked after the scan; nothing has the focus.
+class TCliRunHost : public ICopyRunHost
+{
+public:
+    explicit TCliRunHost(TBookTable &ATable)
+        : FMarks(ATable)
+    {
+    }
+    int GridSelectedCount() const override { return FMarks.MarkedCount(); }
+    QString FocusedBookId() const override { return QString(); }
+
+private:
+    TBookMarks FMarks;
+};
+
+} // namespace
+
+int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    TSettings settings;
+    QString folder;
+    bool folderGiven = false;
+    QStringList roots;
+    bool erase = false;
+    bool keepArchives = false;
+    for (qsizetype i = 0; i < AArgs.size(); ++i) {
+        const QString &arg = AArgs[i];
+        if (arg == QLatin1String("--folder") && i + 1 < AArgs.size()) {
+            folder = AArgs[++i];
+            folderGiven = true;
+        } else if (arg == QLatin1String("--to") && i + 1 < AArgs.size()) {
+            roots.append(AArgs[++i]);
+        } else if (arg == QLatin1String("--erase")) {
+            erase = true;
+        } else if (arg == QLatin1String("--keep-archives")) {
+            keepArchives = true;
+        } else if (arg == QLatin1String("--eject")) {
+            settings.FAutoEject = true;
+        } else if (arg == QLatin1String("--custom-sorting")) {
+            settings.FUseCustomSorting = true;
+        } else {
+            err << kUsage;
+            return 2;
+        }
+    }
+    if (!folderGiven) {
+        TSettings stored;
+        stored.LoadSettings();
+        folder = stored.GetActiveDownloadFolder();
+    }
+    if (!QFileInfo(folder).isDir()) {
+        err << "Nedladdningsmappen finns inte: " << folder << "\n";
+        return 1;
+    }
+
+    TBookTable table;
+    TCliCatalogueHost catalogueHost(QFileInfo(folder).absoluteFilePath(), settings.FUseCustomSorting);
+    TCliNotifier notifier(err);
+    TBookCatalogue catalogue(table, catalogueHost, notifier);
+    catalogue.doPopulateSource();
+
+    TDestinationList destinations;
+    TCliRunHost runHost(table);
+    TCliQuestions questions(erase ? TQuestionAnswer::Yes : TQuestionAnswer::No);
+    TCliProgress progress(err);
+    TCopyRun run(table, catalogue, settings, destinations, runHost, questions, progress, notifier);
+    if (roots.isEmpty()) {
+        destinations.doCheckForCard();
+        run.doGo();
+    } else {
+        run.doExtractBooks(roots, !keepArchives);
+    }
+    // The books are on the card; a card that could not be ejected is still
+    // a failure the caller must hear of.
+    return notifier.Bodies().contains(TCardHousekeeping::EjectFailedMessage) ? 1 : 0;
+}

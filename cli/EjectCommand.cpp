@@ -1,0 +1,23 @@
+// tellmo-cli eject ROOT: ejects the card; on failure the notification's
+// text and the reason go to standard error.
+#include "Commands.h"
+
+#include "CardHousekeeping.h"
+#include "CliConsole.h"
+
+#include <QTextStream>
+
+int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    if (AArgs.size() != 1) {
+        err << "Usage: tellmo-cli eject ROOT\n";
+        return 2;
+    }
+    TCliNotifier notifier(err);
+    QString reason;
+    if (TCardHousekeeping(notifier).doEjectDrive(AArgs.front(), &reason))
+        return 0;
+    err << reason << '\n';
+    return 1;
+}

@@ -1,0 +1,19 @@
+// tellmo-cli erase ROOT: erases the books on the card, without asking.
+#include "Commands.h"
+
+#include "CardHousekeeping.h"
+#include "CliConsole.h"
+
+#include <QTextStream>
+
+int RunEraseCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+{
+    Q_UNUSED(out);
+    if (AArgs.size() != 1) {
+        err << "Usage: tellmo-cli erase ROOT\n";
+        return 2;
+    }
+    TCliNotifier notifier(err);
+    TCardHousekeeping(notifier).doEraseDestination(AArgs.front());
+    return 0;
+}

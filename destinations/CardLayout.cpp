@@ -1,0 +1,64 @@
+#include "CardLayout.h"
+
+#include "rFormat.h"
+#include "rTypesHelpers.h"
+#include "rUtils.h"
+
+const QString DESTINATION_FOLDER = QStringLiteral("$VRDTB");
+const QStringList NEEDED_FOLDERS = {
+    QStringLiteral("$VRDTB"),      QStringLiteral("$VRMusic"),    QStringLiteral("$VRNotes"),
+    QStringLiteral("$VROtherBooks"), QStringLiteral("$VRPodcasts"), QStringLiteral("$VRText"),
+};
+
+namespace {
+
+constexpr qsizetype kMaxNameLength = 255;
+
+bool refusedOnCard(QChar c)
+{
+    switch (c.unicode()) {
+    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+        return true;
+    default:
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    }
+}
+
+} // namespace
+
+QString ArchiveName(const QString &AFileName)
+{
+    const QString beforeZip = CopyTo(AFileName, QStringLiteral(".zip"));
+    const qsizetype slash = beforeZip.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? beforeZip : beforeZip.mid(slash + 1);
+}
+
+QString OrderPrefix(int AOrder)
+{
+    return rFormat(QStringLiteral("%.2d - "), {AOrder});
+}
+
+QString CardSafeName(const QString &AName)
+{
+    QString name = AName;
+    for (QChar &c : name) {
+        if (refusedOnCard(c))
+            c = QLatin1Char('_');
+    }
+    if (name.size() > kMaxNameLength) {
+        qsizetype cut = kMaxNameLength;
+        if (name.at(cut - 1).isHighSurrogate())
+            --cut;
+        name.truncate(cut);
+    }
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back() == QLatin1Char(' ')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString BookFolderPath(const QString &ARoot, const QString &AOrderPrefix, const QString &AArchiveName,
+                       const QString &AIdentifier)
+{
+    const QString folder = rFormat(QStringLiteral("%s%s - %s"), {AOrderPrefix, AArchiveName, AIdentifier});
+    return TrUtils::IncludeTrailingSlash(ARoot) + DESTINATION_FOLDER + QLatin1Char('/') + CardSafeName(folder);
+}

@@ -1,0 +1,322 @@
+#include "CopyRun.h"
+
+#include "BookCatalogue.h"
+#include "BookMarks.h"
+#include "BookTable.h"
+#include "BookUnpacker.h"
+#include "CardLayout.h"
+#include "DestinationChecks.h"
+#include "DestinationErrors.h"
+#include "Drives.h"
+#include "Settings.h"
+
+#include "rDatasetHelpers.h"
+#include "rLogger.h"
+#include "rTypesHelpers.h"
+#include "rUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+const QString TCopyRun::EraseQuestion = QStringLiteral("Vill du tömma minneskortet innan kopieringen startar?");
+const QString TCopyRun::CopyHereQuestion = QStringLiteral(
+    "Vill du kopiera alla böcker hit? Bokfilerna kommer inte raderas från nedladdningsmappen.");
+const QString TCopyRun::GoRefusal = QStringLiteral("Implicit start kräver exakt en destination");
+const QString TCopyRun::ErasingStep = QStringLiteral("Tömmer minneskort");
+const QString TCopyRun::DoneTitle = QStringLiteral("Tellmo Vuzoruzize");
+const QString TCopyRun::DoneMessage = QStringLiteral("Alla böcker har kopierats");
+const QString TCopyRun::NoRoomMessage =
+    QStringLiteral("Böckerna får inte plats på minneskortet %1: de behöver %2 men bara %3 är ledigt.");
+const QString TCopyRun::FileTooLargeMessage =
+    QStringLiteral("Filen %1 i boken %2 är för stor för minneskortet %3, som rymmer högst %4 per fil.");
+
+namespace {
+
+std::int64_t roundUp(std::int64_t ASize, std::int64_t AUnit)
+{
+    return AUnit <= 1 ? ASize : (ASize + AUnit - 1) / AUnit * AUnit;
+}
+
+// The progress panel is hidden when a run ends, also on error.
+class TProgressShown
+{
+public:
+    explicit TProgressShown(ICopyProgress &AProgress)
+        : FProgress(AProgress)
+    {
+        FProgress.ShowProgress(true);
+    }
+    ~TProgressShown() { FProgress.ShowProgress(false); }
+    TProgressShown(const TProgressShown &) = delete;
+    TProgressShown &operator=(const TProgressShown &) = delete;
+
+private:
+    ICopyProgress &FProgress;
+};
+
+} // namespace
+
+TCopyRun::TCopyRun(TBookTable &ATable, TBookCatalogue &ACatalogue, const TSettings &ASettings,
+                   TDestinationList &ADestinations, ICopyRunHost &AHost, IQuestions &AQuestions,
+                   ICopyProgress &AProgress, INotifier &ANotifier, const TrCaller &ACaller)
+    : FTable(ATable)
+    , FCatalogue(ACatalogue)
+    , FSettings(ASettings)
+    , FDestinations(ADestinations)
+    , FHost(AHost)
+    , FQuestions(AQuestions)
+    , FProgress(AProgress)
+    , FNotifier(ANotifier)
+    , FCaller(ACaller)
+    , FHousekeeping(ANotifier, ACaller)
+{
+}
+
+void TCopyRun::doGo()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doGo"));
+    const QStringList drives = FDestinations.DestinationDrives();
+    if (drives.size() != 1)
+        throw EDestinationRefused(GoRefusal);
+    doExtractBooks(drives, true);
+}
+
+bool TCopyRun::doExtractBooks(const QStringList &ADestinations, bool ADeleteSources)
+{
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doExtractBooks"),
+                                                 {ADestinations.join(QStringLiteral(", "))}, TrLogLevel::Debug);
+    const std::optional<TCopyPlan> plan = Prepare(ADestinations, ADeleteSources);
+    if (!plan)
+        return false;
+    Execute(*plan);
+    Finish(*plan);
+    return true;
+}
+
+std::optional<TCopyPlan> TCopyRun::Prepare(const QStringList &ADestinations, bool ADeleteSources)
+{
+    const TQuestionAnswer answer = FQuestions.Ask(EraseQuestion, TQuestionButtons::YesNoCancel);
+    if (answer == TQuestionAnswer::Cancel)
+        return std::nullopt;
+
+    TCopyPlan plan;
+    plan.erase = answer == TQuestionAnswer::Yes;
+    plan.deleteSources = ADeleteSources;
+    plan.eject = ADeleteSources && FSettings.FAutoEject;
+    for (const QString &destination : ADestinations) {
+        if (!IsEmpty(destination))
+            plan.destinations.append(destination);
+    }
+
+    FLastExtractedFile.clear();
+    FPosition = 0;
+    FMaximum = 0;
+    // Every book counts in the maximum, taken or not.
+    for (const TBookRecord &row : FTable.Rows())
+        plan.maximum += row.contentSize;
+    plan.maximum *= plan.destinations.size();
+
+    FTable.SortByOrder();
+    const bool anySelected = FHost.GridSelectedCount() > 0;
+    const QString focusedId = FHost.FocusedBookId();
+    int order = 0;
+    TDatasetHelper::ForEach(FTable, [&](TBookTable &ATable) {
+        const TBookRecord &row = ATable.Current();
+        const bool taken = anySelected ? row.selected : (!focusedId.isEmpty() && Equals(row.id, focusedId, true));
+        if (!taken)
+            return;
+        TCopyBook book;
+        book.id = row.id;
+        book.fileName = row.filename;
+        QString prefix;
+        if (FSettings.FUseCustomSorting)
+            prefix = OrderPrefix(++order);
+        for (const QString &destination : plan.destinations)
+            book.folderPaths.append(BookFolderPath(destination, prefix, ArchiveName(row.filename), row.id));
+        plan.books.push_back(std::move(book));
+    });
+
+    // What each book holds is read, and its names checked, before the
+    // cards are touched: a book that cannot be unpacked stops the run here.
+    for (TCopyBook &book : plan.books) {
+        const TBookContents contents = ReadBookContents(book.fileName);
+        book.size = contents.totalSize;
+        book.largestFile = contents.largestFile;
+        book.largestFileName = contents.largestFileName;
+        book.folders = 1;
+        for (const TBookEntry &entry : contents.entries) {
+            if (entry.directory) {
+                ++book.folders;
+            } else {
+                book.fileSizes.push_back(entry.size);
+                book.relativePaths.append(entry.relativePath);
+            }
+        }
+    }
+    CheckPlan(plan);
+    return plan;
+}
+
+void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
+{
+    if (APlan.erase) {
+        for (const QString &destination : APlan.destinations)
+            TCardHousekeeping::CheckErasable(destination);
+    }
+    if (APlan.books.empty())
+        return;
+    if (APlan.destinations.isEmpty())
+        throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage);
+
+    // Room per drive: two destinations on one card share its space.
+    struct TCard
+    {
+        QString root;
+        QString fileSystem;
+        std::int64_t needed = 0;
+        std::int64_t freed = 0;
+    };
+    std::map<QString, TCard> cards;
+    for (qsizetype d = 0; d < APlan.destinations.size(); ++d) {
+        const QString &destination = APlan.destinations.at(d);
+        const auto drive = DestinationDriveOf(TrUtils::IncludeTrailingSlash(destination));
+        if (!drive || !drive->removable)
+            throw EDestinationRefused(TCardHousekeeping::NotACardMessage);
+        TCard &card = cards[drive->root];
+        card.root = drive->root;
+        card.fileSystem = drive->fileSystem;
+        const std::int64_t cluster = std::max<std::int64_t>(QStorageInfo(destination).blockSize(), 1);
+        if (APlan.erase)
+            card.freed += TCardHousekeeping::SpaceFreedByErase(destination);
+
+        const std::int64_t maxFile = platform::MaxFileSize(drive->fileSystem.toStdString());
+        for (const TCopyBook &book : APlan.books) {
+            if (maxFile >= 0 && book.largestFile > maxFile)
+                throw EDestinationRefused(FileTooLargeMessage.arg(book.largestFileName,
+                                                                  QFileInfo(book.fileName).fileName(),
+                                                                  destination, TrUtils::NiceSize(maxFile)));
+            const QString folder = book.folderPaths.at(d);
+            card.needed += std::int64_t(book.folders) * cluster;
+            for (size_t f = 0; f < book.fileSizes.size(); ++f) {
+                card.needed += roundUp(book.fileSizes[f], cluster);
+                // A file written again replaces the one there (without an
+                // erase, the same book lands in the same folder).
+                if (!APlan.erase) {
+                    const QFileInfo existing(folder + QLatin1Char('/') + book.relativePaths.at(qsizetype(f)));
+                    if (existing.isFile() && !existing.isSymLink())
+                        card.freed += roundUp(existing.size(), cluster);
+                }
+            }
+        }
+    }
+    for (const auto &[root, card] : cards) {
+        const platform::DriveSpace space = platform::GetDriveSpace(root.toStdString());
+        // A file system that does not tell its free space cannot be checked.
+        if (space.available < 0)
+            continue;
+        if (card.needed > space.available + card.freed)
+            throw EDestinationRefused(NoRoomMessage.arg(root, TrUtils::NiceSize(card.needed),
+                                                        TrUtils::NiceSize(space.available + card.freed)));
+    }
+}
+
+void TCopyRun::Execute(const TCopyPlan &APlan)
+{
+    FLastExtractedFile.clear();
+    FPosition = 0;
+    FMaximum = APlan.maximum;
+    FProgress.SetProgress(FPosition, FMaximum);
+
+    const TProgressShown shown(FProgress);
+    FProgress.SetStep(ErasingStep);
+    FProgress.SetFileName(QString());
+    FProgress.ProcessMessages();
+
+    if (APlan.erase) {
+        for (const QString &destination : APlan.destinations)
+            FHousekeeping.doEraseDestination(destination);
+    }
+
+    for (const TCopyBook &book : APlan.books) {
+        const QString bookFileName = QFileInfo(book.fileName).fileName();
+        FProgress.SetStep(bookFileName);
+        FProgress.SetFileName(QString());
+        FProgress.ProcessMessages();
+        for (const QString &folder : book.folderPaths) {
+            Logger()->Information(FCaller, QStringLiteral("Expanding zip %s to %s"), {bookFileName, folder});
+            doExtractToDestination(book.fileName, folder);
+        }
+    }
+
+    // Every card holds its books before any book file goes: a flush that
+    // fails stops the run with the book files kept.
+    const bool wroteToCards = APlan.erase || !APlan.books.empty();
+    for (const QString &destination : APlan.destinations) {
+        try {
+            FHousekeeping.doFlushDrive(destination);
+        } catch (const ECopyError &) {
+            if (wroteToCards)
+                throw;
+        }
+    }
+
+    if (APlan.deleteSources) {
+        for (const TCopyBook &book : APlan.books) {
+            std::error_code error;
+            std::filesystem::remove(std::filesystem::path(QFile::encodeName(book.fileName).toStdString()), error);
+            if (error)
+                throw EFileDeleteError(error.message());
+        }
+    }
+
+    if (APlan.eject) {
+        for (const QString &destination : APlan.destinations)
+            FHousekeeping.doEjectDrive(destination);
+    }
+}
+
+void TCopyRun::Finish(const TCopyPlan &APlan)
+{
+    Q_UNUSED(APlan);
+    FCatalogue.doRemoveNonExistsingBooksFromDataSet();
+    FNotifier.doShowNotification(DoneTitle, DoneMessage);
+}
+
+void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath)
+{
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doExtractToDestination"),
+                                                 {AZipFile, ADestinationPath}, TrLogLevel::Debug);
+    if (IsEmpty(ADestinationPath))
+        throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage);
+    if (!IsOnRemovableDrive(ADestinationPath))
+        throw EDestinationRefused(TCardHousekeeping::NotACardMessage);
+    try {
+        UnpackBook(AZipFile, ADestinationPath, [this](const QString &AFileName, std::int64_t ABytesWritten) {
+            OnExtractionProgress(AFileName, ABytesWritten);
+        });
+    } catch (...) {
+        // No half book that looks complete stays behind.
+        RemoveBookFolder(ADestinationPath);
+        throw;
+    }
+    FDestinations.MarkNeedToEjectCard(ADestinationPath);
+}
+
+void TCopyRun::OnExtractionProgress(const QString &AFileName, std::int64_t ABytesWritten)
+{
+    Q_UNUSED(ABytesWritten);
+    if (!IsEmpty(AFileName) && AFileName != FLastExtractedFile) {
+        // The file reported before is finished and flushed to the card.
+        if (!FLastExtractedFile.isEmpty())
+            FPosition += QFileInfo(FLastExtractedFile).size();
+        FLastExtractedFile = AFileName;
+    }
+    FProgress.SetProgress(FPosition, FMaximum);
+    FProgress.SetFileName(AFileName);
+    FProgress.ProcessMessages();
+}

@@ -1,0 +1,131 @@
+// The copy run: the marked books, in list order, unpacked onto one or more
+// cards, each into a book folder of its own under "$VRDTB"; optionally the
+// cards erased first; the book files removed from the download folder
+// afterwards; every card flushed and, with auto-eject, ejected.
+//
+// A run has three phases:
+//   Prepare  main thread: the erase question, which books, their folders,
+//            the progress maximum, and the checks (every entry's name, room
+//            on every card, the file-size limit) before anything changes;
+//   Execute  any thread: erase, unpack, flush, delete the book files, eject;
+//            it touches no Qt object but the progress interface, the
+//            notifier and the destination list's thread-safe marks;
+//   Finish   main thread: drop the rows of deleted book files and notify.
+// doExtractBooks runs the three on the calling thread (the progress
+// interface's ProcessMessages keeps a window alive). The owner stops its
+// book poll for the run and shows errors; nothing here catches them.
+#pragma once
+
+#include "CardHousekeeping.h"
+#include "CopyProgress.h"
+#include "DestinationList.h"
+#include "Questions.h"
+#include "Notifier.h"
+
+#include "rLoggerTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TBookTable;
+class TBookCatalogue;
+struct TSettings;
+
+// One book of a run and where it goes.
+struct TCopyBook
+{
+    QString id;
+    QString fileName;          // full path of the book file
+    QStringList folderPaths;   // one book folder per destination, in order
+    std::int64_t size = 0;     // bytes of its files unpacked (the central directory's sizes)
+    std::vector<std::int64_t> fileSizes;  // every file's size, for the room on a card
+    QStringList relativePaths;            // every file's place in the book folder
+    int folders = 0;                      // the folders it makes, the book folder included
+    std::int64_t largestFile = 0;
+    QString largestFileName;
+};
+
+// Everything Prepare decided.
+struct TCopyPlan
+{
+    QStringList destinations;  // roots, in order
+    bool erase = false;
+    bool deleteSources = false;
+    bool eject = false;        // deleteSources and auto-eject
+    std::vector<TCopyBook> books; // the books taken, in the order taken
+    std::int64_t maximum = 0;  // the progress maximum
+};
+
+class TCopyRun
+{
+public:
+    static const QString EraseQuestion;        // "Vill du tömma minneskortet innan kopieringen startar?"
+    static const QString CopyHereQuestion;     // "Vill du kopiera alla böcker hit? ..."
+    static const QString GoRefusal;            // "Implicit start kräver exakt en destination"
+    static const QString ErasingStep;          // "Tömmer minneskort"
+    static const QString DoneTitle;            // "Tellmo Vuzoruzize"
+    static const QString DoneMessage;          // "Alla böcker har kopierats"
+    static const QString NoRoomMessage;        // "%1" card, "%2" needed, "%3" free
+    static const QString FileTooLargeMessage;  // "%1" entry, "%2" book, "%3" card, "%4" limit
+
+    // ACaller names the lines and traces (the main window passes itself).
+    TCopyRun(TBookTable &ATable, TBookCatalogue &ACatalogue, const TSettings &ASettings,
+             TDestinationList &ADestinations, ICopyRunHost &AHost, IQuestions &AQuestions,
+             ICopyProgress &AProgress, INotifier &ANotifier, const TrCaller &ACaller = TrCaller());
+
+    // The Go command: refuses with GoRefusal unless the drive list holds
+    // exactly one entry, then copies onto it and removes the book files.
+    void doGo();
+
+    // One whole run on the calling thread. Returns false when the erase
+    // question was cancelled (nothing changed).
+    bool doExtractBooks(const QStringList &ADestinations, bool ADeleteSources);
+
+    // The phases of a run (see above). Prepare returns nothing on Cancel.
+    std::optional<TCopyPlan> Prepare(const QStringList &ADestinations, bool ADeleteSources);
+    void Execute(const TCopyPlan &APlan);
+    void Finish(const TCopyPlan &APlan);
+
+    // Unpacks one book file into one book folder: refuses an empty folder
+    // path ("Målet är inte angivet") or one not on a card ("Målet är inte ett
+    // minneskort"); on failure removes the half-written folder while the
+    // card is there and raises. Marks the card's entries NeedToEjectCard.
+    void doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath);
+
+    // The progress accounting: when AFileName (not blank) differs from the
+    // last reported file, that file's size is added to the position and
+    // AFileName becomes the last reported file.
+    void OnExtractionProgress(const QString &AFileName, std::int64_t ABytesWritten);
+
+    // The progress of the current or last run.
+    QString LastExtractedFile() const { return FLastExtractedFile; }
+    std::int64_t Position() const { return FPosition; }
+    std::int64_t Maximum() const { return FMaximum; }
+
+    // The refusals of Prepare, without asking anything: every destination
+    // a card, every book readable with safe names, room on every card and
+    // no file above a card's file-size limit. Raises EDestinationRefused or
+    // ECopyError; nothing is changed.
+    void CheckPlan(const TCopyPlan &APlan) const;
+
+private:
+
+    TBookTable &FTable;
+    TBookCatalogue &FCatalogue;
+    const TSettings &FSettings;
+    TDestinationList &FDestinations;
+    ICopyRunHost &FHost;
+    IQuestions &FQuestions;
+    ICopyProgress &FProgress;
+    INotifier &FNotifier;
+    TrCaller FCaller;
+    TCardHousekeeping FHousekeeping;
+
+    QString FLastExtractedFile;
+    std::int64_t FPosition = 0;
+    std::int64_t FMaximum = 0;
+};

@@ -1,0 +1,26 @@
+#include "DestinationChecks.h"
+
+#include "Drives.h"
+
+#include <QFile>
+
+std::optional<TDestinationDrive> DestinationDriveOf(const QString &APath)
+{
+    if (APath.isEmpty())
+        return std::nullopt;
+    const auto drive = platform::FindDrive(std::filesystem::path(QFile::encodeName(APath).toStdString()));
+    if (!drive)
+        return std::nullopt;
+    TDestinationDrive result;
+    result.root = QString::fromStdString(drive->root);
+    result.fileSystem = QString::fromStdString(drive->fileSystem);
+    result.removable = drive->removable;
+    result.systemDrive = drive->root == platform::SystemDriveRoot();
+    return result;
+}
+
+bool IsOnRemovableDrive(const QString &APath)
+{
+    const auto drive = DestinationDriveOf(APath);
+    return drive && drive->removable;
+}

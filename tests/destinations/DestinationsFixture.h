@@ -1,0 +1,223 @@
+// What the destination tests share: recorders for questions, notifications
+// and progress, a grid stand-in, and a world of a fake mount table, a
+// download folder with real book archives, the real catalogue and a copy run.
+#pragma once
+
+#include "BookCatalogue.h"
+#include "BookGenerator.h"
+#include "BookTable.h"
+#include "CopyRun.h"
+#include "DestinationList.h"
+#include "FakeMounts.h"
+#include "LogCapture.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class TRecordedNotifier : public INotifier
+{
+public:
+    void doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction) override
+    {
+        shown << ATitle + QLatin1Char('|') + ABody + (AAlertAction.isEmpty() ? QString() : QLatin1Char('|') + AAlertAction);
+    }
+    QStringList shown;
+};
+
+class TScriptedQuestions : public IQuestions
+{
+public:
+    TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons AButtons) override
+    {
+        asked << AQuestion;
+        buttons << AButtons;
+        return answer;
+    }
+    TQuestionAnswer answer = TQuestionAnswer::No;
+    QStringList asked;
+    QList<TQuestionButtons> buttons;
+};
+
+// Records the panel's calls as events: "show", "hide", "step:<text>",
+// "file:<path>"; and the position at every file report.
+class TRecordedProgress : public ICopyProgress
+{
+public:
+    void ShowProgress(bool AVisible) override { events << (AVisible ? QStringLiteral("show") : QStringLiteral("hide")); }
+    void SetStep(const QString &AStep) override
+    {
+        events << QStringLiteral("step:") + AStep;
+        if (onStep)
+            onStep(AStep);
+    }
+    void SetFileName(const QString &AFileName) override
+    {
+        if (!AFileName.isEmpty() && (files.isEmpty() || files.back() != AFileName)) {
+            files << AFileName;
+            positionAtFileStart << position;
+        }
+    }
+    void SetProgress(std::int64_t APosition, std::int64_t AMaximum) override
+    {
+        position = APosition;
+        maximum = AMaximum;
+    }
+    void ProcessMessages() override { ++pumped; }
+
+    QStringList events;
+    QStringList files;                        // every file as it started
+    QList<std::int64_t> positionAtFileStart;  // the bar when it started
+    std::int64_t position = 0;
+    std::int64_t maximum = 0;
+    int pumped = 0;
+    std::function<void(const QString &)> onStep;
+};
+
+class TGrid : public ICopyRunHost
+{
+public:
+    int GridSelectedCount() const override
+    {
+        if (selectedCount >= 0)
+            return selectedCount;
+        int count = 0;
+        for (const TBookRecord &row : table->Rows())
+            count += row.selected ? 1 : 0;
+        return count;
+    }
+    QString FocusedBookId() const override { return focusedId; }
+
+    const TBookTable *table = nullptr;
+    int selectedCount = -1;  // -1: the rows whose `selected` is set
+    QString focusedId;
+};
+
+class TFolderHost : public IBookCatalogueHost
+{
+public:
+    QString ActiveDownloadFolder() const override { return folder; }
+    bool UseCustomSorting() const override { return customSorting; }
+    bool IsDragInProgress() const override { return false; }
+    bool IsApplicationActive() const override { return true; }
+    QString folder;
+    bool customSorting = false;
+};
+
+// Every file and folder below AFolder, relative, sorted; folders end in '/'.
+inline QStringList Tree(const QString &AFolder)
+{
+    QStringList out;
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << QDir(AFolder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    out.sort();
+    return out;
+}
+
+inline QByteArray ReadAll(const QString &APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline bool WriteAll(const QString &APath, const QByteArray &AData)
+{
+    QDir().mkpath(QFileInfo(APath).path());
+    QFile file(APath);
+    return file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size();
+}
+
+// One test's world: cards in a fake mount table, a download folder, the
+// book table filled by the real catalogue, and a copy run over them.
+struct TCopyWorld
+{
+    FakeMounts mounts;
+    QTemporaryDir downloads;
+    TBookTable table;
+    TFolderHost host;
+    TRecordedNotifier notes;
+    TBookCatalogue catalogue{table, host, notes};
+    TSettings settings;
+    TDestinationList destinations;
+    TGrid grid;
+    TScriptedQuestions questions;
+    TRecordedProgress progress;
+    TCopyRun run{table, catalogue, settings, destinations, grid, questions, progress, notes};
+
+    TCopyWorld()
+    {
+        host.folder = downloads.path();
+        grid.table = &table;
+        catalogue.setSleep([](int) {});
+    }
+
+    QString download(const QString &AName) const { return downloads.filePath(AName); }
+
+    // Writes a book archive into the download folder; returns its path.
+    QString addBook(const QString &AName, const QString &AId, int AAudioFiles = 1, qint64 AAudioSize = 3000)
+    {
+        testsupport::BookSpec spec;
+        spec.identifier = AId;
+        spec.title = AId;
+        spec.audioFiles = AAudioFiles;
+        spec.audioSize = AAudioSize;
+        testsupport::WriteBook(download(AName), spec);
+        return download(AName);
+    }
+
+    void scan()
+    {
+        host.customSorting = settings.FUseCustomSorting;
+        catalogue.doPopulateSource();
+    }
+
+    void setOrder(const QString &AId, int AOrder)
+    {
+        TBookRecord row = *table.FindById(AId);
+        row.order = AOrder;
+        table.Post(row);
+    }
+
+    void setSelected(const QString &AId, bool ASelected)
+    {
+        TBookRecord row = *table.FindById(AId);
+        row.selected = ASelected;
+        table.Post(row);
+    }
+
+    // The folder names in a card's "$VRDTB", sorted.
+    static QStringList BookFolders(const FakeMount &ACard)
+    {
+        return QDir(ACard.root + QStringLiteral("$VRDTB")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+// The global logger's lines, captured from the first use on.
+inline TLogCaptureProvider &GlobalLog()
+{
+    static const std::shared_ptr<TLogCaptureProvider> sink = [] {
+        auto s = std::make_shared<TLogCaptureProvider>();
+        Logger()->setLogLevel(TrLogLevel::Debug);
+        Logger()->AddProvider(s);
+        return s;
+    }();
+    return *sink;
+}
+
+// The messages, without the indentation of the traces around them.
+inline QStringList GlobalLogMessages()
+{
+    QStringList out;
+    for (const QString &line : GlobalLog().Lines())
+        out << LogMessagePart(line).trimmed();
+    return out;
+}

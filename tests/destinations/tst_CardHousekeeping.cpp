@@ -1,0 +1,213 @@
+// Erasing, flushing and ejecting a card: what an erase keeps and creates,
+// the refusals that leave everything untouched, a flush of a pulled card,
+// and ejecting through a mock disk service with its failures logged and
+// notified.
+#include "DestinationsFixture.h"
+
+#include "CardHousekeeping.h"
+#include "DestinationErrors.h"
+#include "FakeMounts.h"
+#include "PrivateBus.h"
+#include "PrivateBusUDisks2.h"
+
+#include <QTest>
+
+using Disk = FakeMounts::Disk;
+
+namespace {
+
+// A card's content as "path" lines (folders end with '/'), and a marker
+// file's content so that an untouched file can be told from a rewritten one.
+void fillCard(const QString &root)
+{
+    WriteAll(root + "$VRDTB/01 - A - x/ncc.html", "a");
+    WriteAll(root + "$VRDTB/01 - A - x/sub/dtb_0001.mp3", "aa");
+    WriteAll(root + "$VRDTB/02 - B - y/ncc.html", "b");
+    WriteAll(root + "$VRDTB/info.txt", "info");
+    WriteAll(root + "$VRMusic/song.mp3", "song");
+    WriteAll(root + "Music/keep.mp3", "keep");
+    WriteAll(root + "root.txt", "root");
+}
+
+} // namespace
+
+class TestCardHousekeeping : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { GlobalLog(); }
+    void init() { GlobalLog().ClearLines(); }
+
+    void erase()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb, "Kort, 1");
+        fillCard(card.root);
+        TRecordedNotifier notes;
+        TCardHousekeeping(notes).doEraseDestination(card.root);
+
+        // Only the book folders go; the missing $VR folders appear.
+        QCOMPARE(Tree(card.root), (QStringList{"$VRDTB/", "$VRDTB/info.txt", "$VRMusic/", "$VRMusic/song.mp3",
+                                               "$VRNotes/", "$VROtherBooks/", "$VRPodcasts/", "$VRText/",
+                                               "Music/", "Music/keep.mp3", "root.txt"}));
+        QCOMPARE(ReadAll(card.root + "$VRMusic/song.mp3"), QByteArray("song"));
+        const QStringList log = GlobalLogMessages();
+        QVERIFY(log.contains("Deleting directory " + card.root + "$VRDTB/01 - A - x"));
+        QVERIFY(log.contains("Deleting directory " + card.root + "$VRDTB/02 - B - y"));
+        QVERIFY(notes.shown.isEmpty());
+    }
+
+    void eraseWithoutBookFolderChangesNothing()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::SdCard);
+        WriteAll(card.root + "Music/keep.mp3", "keep");
+        TRecordedNotifier notes;
+        TCardHousekeeping(notes).doEraseDestination(card.root);
+        QCOMPARE(Tree(card.root), (QStringList{"Music/", "Music/keep.mp3"}));
+        QVERIFY(GlobalLogMessages().contains("Root destination folder doesn't exist"));
+        QVERIFY(GlobalLog().Lines().join('\n').contains("WARNING"));
+    }
+
+    void eraseDoesNotFollowLinks()
+    {
+        // A link in $VRDTB is not a book folder: what it points at stays.
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        QTemporaryDir elsewhere;
+        WriteAll(elsewhere.filePath("precious/file"), "precious");
+        WriteAll(card.root + "$VRDTB/info.txt", "info");
+        QVERIFY(QFile::link(elsewhere.filePath("precious"), card.root + "$VRDTB/link"));
+        TRecordedNotifier notes;
+        TCardHousekeeping(notes).doEraseDestination(card.root);
+        QCOMPARE(ReadAll(elsewhere.filePath("precious/file")), QByteArray("precious"));
+    }
+
+    void refusals_data()
+    {
+        // Where the destination lies: "blank" text, a "fixed" USB disk, the
+        // system disk at "/" (fixed or "removable root"), a "pulled" card,
+        // a "relative" path.
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "empty" << "Målet är inte angivet";
+        QTest::newRow("blank") << "blank" << "Målet är inte angivet";
+        QTest::newRow("fixed USB disk") << "fixed" << "Målet är inte ett minneskort";
+        QTest::newRow("fixed system disk") << "root" << "Målet är inte ett minneskort";
+        QTest::newRow("system on a card") << "removable root" << "Otillåtet att radera innehållet på C:\\";
+        QTest::newRow("folder on a system on a card") << "removable root folder"
+                                                      << "Otillåtet att radera innehållet på C:\\";
+        QTest::newRow("card pulled out") << "pulled" << "Målet är inte ett minneskort";
+        QTest::newRow("relative path") << "relative" << "Målet är inte ett minneskort";
+    }
+    void refusals()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, message);
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        const FakeMount fixed = mounts.addCard(Disk::FixedUsb, "FAST");
+        fillCard(card.root);
+        fillCard(fixed.root);
+        mounts.addRootFileSystem(where.startsWith("removable root"));
+        QString destination;
+        if (where == "blank")
+            destination = " \t";
+        else if (where == "fixed")
+            destination = fixed.root;
+        else if (where.startsWith("root") || where == "removable root")
+            destination = "/";
+        else if (where == "removable root folder")
+            destination = "/home/anna/";
+        else if (where == "pulled") {
+            mounts.removeMount(card);
+            destination = card.root;
+        } else if (where == "relative")
+            destination = "KORT/";
+        const QStringList before = Tree(card.root) + Tree(fixed.root);
+
+        TRecordedNotifier notes;
+        try {
+            TCardHousekeeping(notes).doEraseDestination(destination);
+            QFAIL("not refused");
+        } catch (const EDestinationRefused &e) {
+            QCOMPARE(e.Message(), message);
+        }
+        QCOMPARE(Tree(card.root) + Tree(fixed.root), before);
+    }
+
+    void flushOfAPulledCardFails()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TRecordedNotifier notes;
+        const TCardHousekeeping housekeeping(notes);
+        housekeeping.doFlushDrive(card.root);
+        mounts.removeMount(card);
+        QVERIFY_THROWS_EXCEPTION(ECopyError, housekeeping.doFlushDrive(card.root));
+        QVERIFY(notes.shown.isEmpty());
+    }
+
+    void spaceFreedByErase()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        QCOMPARE(TCardHousekeeping::SpaceFreedByErase(card.root), std::int64_t(0));
+        WriteAll(card.root + "$VRDTB/info.txt", QByteArray(100000, 'i'));
+        QCOMPARE(TCardHousekeeping::SpaceFreedByErase(card.root), std::int64_t(0));
+        WriteAll(card.root + "$VRDTB/A - x/a.mp3", QByteArray(300000, 'a'));
+        WriteAll(card.root + "$VRDTB/A - x/sub/b.mp3", QByteArray(200000, 'b'));
+        const std::int64_t freed = TCardHousekeeping::SpaceFreedByErase(card.root);
+        QVERIFY2(freed >= 500000 && freed < 600000, qPrintable(QString::number(freed)));
+    }
+
+    void eject_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("ejected");
+        QTest::addColumn<QString>("logged"); // the Error line, empty when none
+        QTest::newRow("ejected") << "ok" << true << "";
+        QTest::newRow("refused") << "busy" << false << "Failed to eject drive, Unmount refused: card in use";
+        QTest::newRow("card pulled out") << "pulled" << false << "Failed to eject drive, invalid handle";
+        QTest::newRow("fixed disk") << "fixed" << false << "Failed to eject drive, invalid handle";
+    }
+    void eject()
+    {
+        PRIVATEBUS_SKIP_IF_UNAVAILABLE();
+        QFETCH(QString, situation);
+        QFETCH(bool, ejected);
+        QFETCH(QString, logged);
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(situation == "fixed" ? Disk::FixedUsb : Disk::RemovableUsb);
+        PrivateBus bus;
+        MockUDisks2 udisks(bus);
+        QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
+        const auto blocks = udisks.addCard(card);
+        if (situation == "busy")
+            udisks.setError(blocks.block, "Unmount", "org.freedesktop.UDisks2.Error.DeviceBusy",
+                            "Unmount refused: card in use");
+        if (situation == "pulled")
+            mounts.removeMount(card);
+        QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
+
+        TRecordedNotifier notes;
+        QString reason;
+        QCOMPARE(TCardHousekeeping(notes).doEjectDrive(card.root, &reason), ejected);
+        if (ejected) {
+            QVERIFY(notes.shown.isEmpty());
+            QCOMPARE(udisks.removalCalls(), (QStringList{blocks.block + " Unmount", blocks.drive + " Eject"}));
+            QVERIFY(GlobalLogMessages().isEmpty());
+        } else {
+            QCOMPARE(notes.shown, QStringList{"Tellmo Vuzoruzize|Misslyckades mata ut minneskortet"});
+            QCOMPARE(GlobalLogMessages(), QStringList{logged});
+            QVERIFY(GlobalLog().Lines().front().contains("ERROR"));
+            QVERIFY(logged.endsWith(reason));
+            // Nothing but a card is ever asked to go.
+            if (situation != "busy")
+                QCOMPARE(udisks.removalCalls(), QStringList());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardHousekeeping)
+#include "tst_CardHousekeeping.moc"

@@ -1,0 +1,210 @@
+// Finding the cards and keeping the window's drive list: which drives count,
+// the all-drives entry, change detection that keeps NeedToEjectCard, and a
+// rebuild held back while a book is dragged.
+#include "DestinationsFixture.h"
+
+#include "DestinationList.h"
+#include "FakeMounts.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using Disk = FakeMounts::Disk;
+
+class TestDestinationList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+        GlobalLog();
+    }
+    void init() { GlobalLog().ClearLines(); }
+
+    void search_data()
+    {
+        // Each letter adds one drive: U a USB card, S an SD card, F a fixed
+        // USB disk, E an empty slot, R the system disk at "/", V a virtual
+        // file system. Expected: the cards' names in order, "*" for the
+        // all-drives entry.
+        QTest::addColumn<QString>("drives");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no drive") << "" << QStringList{};
+        QTest::newRow("system disk and tmpfs only") << "RV" << QStringList{};
+        QTest::newRow("one card") << "U" << QStringList{"d0"};
+        QTest::newRow("SD card") << "S" << QStringList{"d0"};
+        QTest::newRow("two cards and all") << "US" << QStringList{"d0", "d1", "*"};
+        QTest::newRow("empty slot") << "E" << QStringList{};
+        QTest::newRow("fixed USB disk") << "F" << QStringList{};
+        QTest::newRow("card among others") << "RFEUV" << QStringList{"d3"};
+    }
+    void search()
+    {
+        QFETCH(QString, drives);
+        QFETCH(QStringList, expected);
+        FakeMounts mounts;
+        QMap<QString, QString> roots;
+        for (int i = 0; i < drives.size(); ++i) {
+            const QString name = QStringLiteral("d%1").arg(i);
+            switch (drives.at(i).toLatin1()) {
+            case 'U': roots[name] = mounts.addCard(Disk::RemovableUsb, name).root; break;
+            case 'S': roots[name] = mounts.addCard(Disk::SdCard, name).root; break;
+            case 'F': roots[name] = mounts.addCard(Disk::FixedUsb, name).root; break;
+            case 'E': mounts.addEmptySlot(Disk::RemovableUsb); break;
+            case 'R': mounts.addRootFileSystem(); break;
+            case 'V': mounts.addVirtual(QStringLiteral("/run/user/1000"), QStringLiteral("tmpfs")); break;
+            }
+        }
+        QStringList want;
+        for (const QString &e : expected)
+            want << (e == "*" ? QString() : roots.value(e));
+        QCOMPARE(FindAvailableRemovableDrives(), want);
+        QVERIFY(GlobalLogMessages().isEmpty());
+    }
+
+    void searchFailureIsLoggedAndEmpty()
+    {
+        FakeMounts mounts;
+        mounts.addCard(Disk::RemovableUsb);
+        const QByteArray saved = qgetenv("TELLMO_MOUNTINFO");
+        qputenv("TELLMO_MOUNTINFO", QFile::encodeName(mounts.path()) + "/no-such-table");
+        const QStringList found = FindAvailableRemovableDrives();
+        qputenv("TELLMO_MOUNTINFO", saved);
+        QCOMPARE(found, QStringList());
+        const QStringList log = GlobalLogMessages();
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log.front().startsWith("Failure when getting removable drives: "), qPrintable(log.front()));
+        QVERIFY(GlobalLog().Lines().front().contains("EXCEPT"));
+    }
+
+    void entries()
+    {
+        // Roots with a blank and a comma are cards like any other: the
+        // all-drives entry carries them as a list, its Path joins them.
+        FakeMounts mounts;
+        const FakeMount e = mounts.addCard(Disk::RemovableUsb, QStringLiteral("A kort, ett"));
+        const FakeMount f = mounts.addCard(Disk::SdCard, QStringLiteral("B kort två"));
+        TDestinationList list;
+        QSignalSpy rebuilt(&list, &TDestinationList::ButtonsChanged);
+        list.doCheckForCard();
+        QCOMPARE(rebuilt.count(), 1);
+        QVERIFY(!list.CaptionVisible());
+
+        const auto entries = list.Entries();
+        QCOMPARE(entries.size(), std::size_t(3));
+        QCOMPARE(entries[0].Path, e.root);
+        QCOMPARE(entries[0].Roots, QStringList{e.root});
+        QVERIFY(entries[0].Caption.startsWith(e.root + " ("));
+        QVERIFY(entries[0].Caption.endsWith(")"));
+        QVERIFY(!entries[0].AllDrives);
+        QCOMPARE(entries[1].Path, f.root);
+        QCOMPARE(entries[2].Caption, QStringLiteral("Alla"));
+        QVERIFY(entries[2].AllDrives);
+        QCOMPARE(entries[2].Roots, (QStringList{e.root, f.root}));
+        QCOMPARE(entries[2].Path, e.root + ", " + f.root);
+        QCOMPARE(QSet<QString>({entries[0].Name, entries[1].Name, entries[2].Name}).size(), 3);
+    }
+
+    void caption()
+    {
+        TDestinationList list;
+        list.setSearch([] { return QStringList{}; });
+        list.doCheckForCard();
+        QVERIFY(list.CaptionVisible());
+        QVERIFY(list.Entries().empty());
+        list.setDestinationDrives({QStringLiteral("/media/KORT/")});
+        QVERIFY(!list.CaptionVisible());
+        list.setDestinationDrives({});
+        QVERIFY(list.CaptionVisible());
+        QVERIFY(list.Entries().empty());
+    }
+
+    void changeDetection_data()
+    {
+        // "A" is a card's root, "a" the same root in lower case, "B" another
+        // root, "" the all-drives entry.
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("same list") << QStringList{"A", "B", ""} << false;
+        QTest::newRow("other order") << QStringList{"B", "A", ""} << true;
+        QTest::newRow("case differs") << QStringList{"a", "B", ""} << true;
+        QTest::newRow("one card less") << QStringList{"A"} << true;
+        QTest::newRow("empty") << QStringList{} << true;
+    }
+    void changeDetection()
+    {
+        QFETCH(QStringList, second);
+        QFETCH(bool, rebuilt);
+        FakeMounts mounts;
+        const FakeMount a = mounts.addCard(Disk::RemovableUsb, "A");
+        const auto roots = [&](const QStringList &tokens) {
+            QStringList out;
+            for (const QString &t : tokens)
+                out << (t == "A" ? a.root : t == "a" ? a.root.chopped(2) + "a/" : t == "B" ? "/m/B/" : QString());
+            return out;
+        };
+        TDestinationList list;
+        list.setDestinationDrives(roots({"A", "B", ""}));
+        list.MarkNeedToEjectCard(a.root + "$VRDTB/Boken - X");
+        QVERIFY(list.doHasNeedToEjectCard());
+
+        QSignalSpy spy(&list, &TDestinationList::ButtonsChanged);
+        QCOMPARE(list.setDestinationDrives(roots(second)), rebuilt);
+        QCOMPARE(spy.count(), rebuilt ? 1 : 0);
+        QCOMPARE(list.DestinationDrives(), roots(second));
+        // A rebuild starts every entry afresh; an unchanged set keeps them.
+        QCOMPARE(list.doHasNeedToEjectCard(), !rebuilt);
+    }
+
+    void needToEjectMarksTheCardsEntries()
+    {
+        FakeMounts mounts;
+        const FakeMount a = mounts.addCard(Disk::RemovableUsb, "A");
+        const FakeMount b = mounts.addCard(Disk::RemovableUsb, "B");
+        TDestinationList list;
+        list.doCheckForCard();
+        QVERIFY(!list.doHasNeedToEjectCard());
+        list.MarkNeedToEjectCard(b.root + "$VRDTB/01 - Boken - X");
+        const auto entries = list.Entries();
+        QCOMPARE(entries.size(), std::size_t(3));
+        QVERIFY(!entries[0].NeedToEjectCard);
+        QVERIFY(entries[1].NeedToEjectCard);
+        QVERIFY(entries[2].NeedToEjectCard); // "Alla" stands for B too
+        QVERIFY(list.doHasNeedToEjectCard());
+        Q_UNUSED(a);
+    }
+
+    void dragHoldsTheRebuild()
+    {
+        FakeMounts mounts;
+        const FakeMount a = mounts.addCard(Disk::RemovableUsb, "A");
+        TDestinationList list;
+        bool dragging = false;
+        list.setDragInProgress([&] { return dragging; });
+        list.doCheckForCard();
+        QCOMPARE(list.Entries().size(), std::size_t(1));
+
+        // A card inserted during a drag: the list is stored, the panel kept.
+        const FakeMount b = mounts.addCard(Disk::RemovableUsb, "B");
+        dragging = true;
+        GlobalLog().ClearLines();
+        QVERIFY(list.setDestinationDrives(FindAvailableRemovableDrives()));
+        QCOMPARE(list.DestinationDrives(), (QStringList{a.root, b.root, QString()}));
+        QCOMPARE(list.Entries().size(), std::size_t(1));
+        QVERIFY(GlobalLogMessages().contains("Mouse is down, skipping out )"));
+
+        // The same set after the drag: no change, still the old panel.
+        dragging = false;
+        QVERIFY(!list.setDestinationDrives(FindAvailableRemovableDrives()));
+        QCOMPARE(list.Entries().size(), std::size_t(1));
+        // The next change rebuilds.
+        mounts.removeMount(a);
+        list.doCheckForCard();
+        QCOMPARE(list.Entries().size(), std::size_t(1));
+        QCOMPARE(list.Entries().front().Path, b.root);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDestinationList)
+#include "tst_DestinationList.moc"
