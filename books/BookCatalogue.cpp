@@ -42,7 +42,12 @@ void TBookCatalogue::doPopulateSource()
     facts.reserve(size_t(files.size()));
     for (const QString &path : files)
         facts.push_back(ReadBookFile(path));
-    ApplyBookFiles(facts);
+    FinishScan(facts);
+}
+
+void TBookCatalogue::FinishScan(const std::vector<TBookFileFacts> &AFacts)
+{
+    ApplyBookFiles(AFacts);
     doRemoveNonExistsingBooksFromDataSet();
     if (!FHost.UseCustomSorting())
         doAdjustSortOrder();

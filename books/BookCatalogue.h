@@ -76,6 +76,11 @@ public:
     // that failed is logged, one that is no book is passed over.
     void ApplyBookFiles(const std::vector<TBookFileFacts> &AFacts);
 
+    // The rest of a scan once its files are read (ReadBookFile, which may
+    // run on another thread): applies them, removes the rows of vanished
+    // files, renumbers the list when custom sorting is off and reminds.
+    void FinishScan(const std::vector<TBookFileFacts> &AFacts);
+
     // Removes the rows whose file is no longer in the active download folder.
     void doRemoveNonExistsingBooksFromDataSet();
 

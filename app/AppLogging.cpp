@@ -1,0 +1,24 @@
+#include "AppLogging.h"
+
+#include "KnownFolders.h"
+#include "rLogger.h"
+
+#include <QDir>
+
+#include <memory>
+
+QString LogFileName()
+{
+    const QString base = QString::fromStdString(platform::LocalAppDataFolder().string());
+    return QDir::cleanPath(base + QLatin1Char('/') + APP_COMPANY + QLatin1Char('/') + APP_TITLE + QLatin1Char('/')
+                           + APP_LOGGING_FOLDER);
+}
+
+void SetupLogging()
+{
+    Logger()->AddProvider(std::make_shared<TLogOutputDebugStringsProvider>(QStringLiteral("DEBUGSTR")));
+    Logger()->AddProvider(std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), LogFileName()));
+    Logger()->setLogLevel(TrLogLevel::Debug);
+    Logger()->setEnabled(true);
+    Logger()->Separator(QStringLiteral("Farlo starting up"), QLatin1Char('-'), TrLogLevel::Information);
+}

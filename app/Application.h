@@ -1,0 +1,19 @@
+// The application object. An error that escapes a command or a timer
+// handler reaches the standard error report: a message box with the
+// error's text; the program goes on.
+#pragma once
+
+#include <QApplication>
+
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    TApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The standard error report.
+    static void ShowError(const QString &AMessage);
+};

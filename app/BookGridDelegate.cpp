@@ -1,0 +1,78 @@
+#include "BookGridDelegate.h"
+
+#include "BookGridModel.h"
+#include "BookGridView.h"
+
+#include <QApplication>
+#include <QPainter>
+
+TBookGridDelegate::TBookGridDelegate(TBookGridView *view)
+    : QStyledItemDelegate(view)
+    , FView(view)
+{
+}
+
+QFont TBookGridDelegate::TitleFont(const QFont &base)
+{
+    QFont font = base;
+    font.setBold(true);
+    if (base.pixelSize() > 0)
+        font.setPixelSize(base.pixelSize() * TitleFontPixels / TextFontPixels);
+    else
+        font.setPointSizeF(base.pointSizeF() * TitleFontPixels / TextFontPixels);
+    return font;
+}
+
+void TBookGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (TBookColumn(index.column()) == TBookColumn::title) {
+        option->font = TitleFont(option->font);
+        option->fontMetrics = QFontMetrics(option->font);
+    }
+    // A grey book stays grey also in the current row.
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    if (foreground.canConvert<QColor>())
+        option->palette.setColor(QPalette::HighlightedText, foreground.value<QColor>());
+}
+
+void TBookGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int preview = FView->PreviewHeight(index.row());
+    if (preview <= 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The background covers the whole row, the content only its upper part.
+    QStyleOptionViewItem full = option;
+    initStyleOption(&full, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, painter, widget);
+    QStyleOptionViewItem upper = option;
+    upper.rect.setBottom(option.rect.bottom() - preview);
+    QStyledItemDelegate::paint(painter, upper, index);
+}
+
+QSize TBookGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rheight() += FView->PreviewHeight(index.row());
+    return size;
+}
+
+bool TBookGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    // A click anywhere on a row toggles its mark, and Space does in the
+    // view: the check box itself must not toggle it a second time.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        return false;
+    default:
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+}

@@ -1,0 +1,413 @@
+#include "BookGridView.h"
+
+#include "BookGridDelegate.h"
+#include "BookGridModel.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+const QString TBookGridView::BookMimeType = QStringLiteral("application/x-tellmo-book");
+
+namespace {
+
+// The preview line shows at most this many lines; the rest is elided (a
+// screen reader hears the whole description).
+constexpr int PreviewMaxLines = 3;
+
+// Lays out `text` in lines of `width` pixels; at most `maxLines`, the last
+// one elided when text remains.
+QStringList WrapText(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QStringList lines;
+    if (width <= 0)
+        return lines;
+    const QString simplified = text.simplified();
+    QTextLayout layout(simplified, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QString rest = simplified.mid(line.textStart());
+            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(simplified.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
+    : QTableView(parent)
+    , FModel(model)
+{
+    setObjectName(QStringLiteral("grdBooks"));
+    setModel(&FModel);
+    setItemDelegate(new TBookGridDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(false);
+    setWordWrap(true);
+    setFrameShape(QFrame::NoFrame);
+    setAcceptDrops(true);
+    setDragEnabled(false); // drags are started here, for the pressed book only
+    setDropIndicatorShown(false);
+    setSortingEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTabKeyNavigation(false);
+
+    QHeaderView *columns = horizontalHeader();
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(false);
+    columns->setHighlightSections(false);
+    columns->setStretchLastSection(false);
+    columns->setMinimumSectionSize(Scaled(14));
+    for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
+        const int section = int(info.column);
+        setColumnHidden(section, !info.shown);
+        columns->setSectionResizeMode(section, info.fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+    }
+    connect(columns, &QHeaderView::sectionClicked, this, &TBookGridView::onHeaderClicked);
+
+    // The row indicator.
+    QHeaderView *rows = verticalHeader();
+    rows->setFixedWidth(Scaled(TBookGridModel::RowIndicatorWidth));
+    rows->setSectionResizeMode(QHeaderView::ResizeToContents);
+    rows->setSectionsClickable(false);
+
+    connect(&FModel, &QAbstractItemModel::modelAboutToBeReset, this, &TBookGridView::onModelAboutToBeReset);
+    connect(&FModel, &QAbstractItemModel::modelReset, this, &TBookGridView::onModelReset);
+    doAdjustColumnWidths();
+}
+
+int TBookGridView::Scaled(int designPixels) const
+{
+    return int(std::lround(designPixels * logicalDpiX() / double(TBookGridModel::DesignDpi)));
+}
+
+void TBookGridView::setViewPreviews(bool AValue)
+{
+    if (FViewPreviews == AValue)
+        return;
+    FViewPreviews = AValue;
+    resizeRowsToContents();
+    viewport()->update();
+}
+
+int TBookGridView::CurrentRecId() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? FModel.RecIdAt(current.row()) : 0;
+}
+
+void TBookGridView::setCurrentRecId(int recId)
+{
+    const int row = FModel.RowOfRecId(recId);
+    if (row < 0)
+        return;
+    const QModelIndex index = FModel.index(row, int(TBookColumn::title));
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void TBookGridView::doAdjustColumnWidths()
+{
+    // Fixed columns keep their width; the others share the rest in
+    // proportion to their widths, none below its minimum: a column that
+    // would fall below it gets its minimum and the rest is shared again.
+    std::vector<const TBookColumnInfo *> sharing;
+    int rest = viewport()->width();
+    for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
+        if (!info.shown)
+            continue;
+        if (info.fixed) {
+            setColumnWidth(int(info.column), Scaled(info.width));
+            rest -= Scaled(info.width);
+        } else {
+            sharing.push_back(&info);
+        }
+    }
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        int weights = 0;
+        for (const TBookColumnInfo *info : sharing)
+            weights += info->width;
+        for (auto it = sharing.begin(); it != sharing.end(); ++it) {
+            const TBookColumnInfo *info = *it;
+            if (std::max(0, rest) * info->width / std::max(1, weights) < Scaled(info->minWidth)) {
+                setColumnWidth(int(info->column), Scaled(info->minWidth));
+                rest -= Scaled(info->minWidth);
+                sharing.erase(it);
+                changed = true;
+                break;
+            }
+        }
+    }
+    int weights = 0;
+    for (const TBookColumnInfo *info : sharing)
+        weights += info->width;
+    int given = 0;
+    for (size_t i = 0; i < sharing.size(); ++i) {
+        // The last column takes what rounding left over.
+        const int width = i + 1 == sharing.size() ? rest - given : rest * sharing[i]->width / std::max(1, weights);
+        setColumnWidth(int(sharing[i]->column), width);
+        given += width;
+    }
+    resizeRowsToContents();
+}
+
+int TBookGridView::PreviewHeight(int row) const
+{
+    if (!FViewPreviews)
+        return 0;
+    const QString text = FModel.index(row, 0).data(TBookGridModel::PreviewRole).toString();
+    if (text.trimmed().isEmpty())
+        return 0;
+    const int width = viewport()->width() - Scaled(TBookGridModel::PreviewLeftIndent)
+                      - Scaled(TBookGridModel::PreviewRightIndent);
+    const int lines = int(WrapText(text, font(), width, PreviewMaxLines).size());
+    return lines * fontMetrics().lineSpacing() + Scaled(4);
+}
+
+QRect TBookGridView::PreviewRect(int row) const
+{
+    const int height = PreviewHeight(row);
+    const int bottom = rowViewportPosition(row) + rowHeight(row);
+    const int left = Scaled(TBookGridModel::PreviewLeftIndent);
+    const int right = viewport()->width() - Scaled(TBookGridModel::PreviewRightIndent);
+    return QRect(QPoint(left, bottom - height), QPoint(right - 1, bottom - 1));
+}
+
+void TBookGridView::onHeaderClicked(int section)
+{
+    if (section < 0 || section >= int(TBookColumn::Count))
+        return;
+    if (!TBookGridModel::Columns().at(size_t(section)).userSorting)
+        return;
+    // Ascending, descending, then back to the list order.
+    const int keep = CurrentRecId();
+    if (FModel.sortColumn() != section)
+        FModel.sort(section, Qt::AscendingOrder);
+    else if (FModel.sortOrder() == Qt::AscendingOrder)
+        FModel.sort(section, Qt::DescendingOrder);
+    else
+        FModel.sort(-1);
+    QHeaderView *columns = horizontalHeader();
+    columns->setSortIndicatorShown(FModel.sortColumn() >= 0);
+    if (FModel.sortColumn() >= 0)
+        columns->setSortIndicator(FModel.sortColumn(), FModel.sortOrder());
+    setCurrentRecId(keep);
+}
+
+void TBookGridView::onModelAboutToBeReset()
+{
+    FSavedCurrentRecId = CurrentRecId();
+}
+
+void TBookGridView::onModelReset()
+{
+    if (FSavedCurrentRecId != 0 && FModel.RowOfRecId(FSavedCurrentRecId) >= 0) {
+        const QModelIndex index = FModel.index(FModel.RowOfRecId(FSavedCurrentRecId), int(TBookColumn::title));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    resizeRowsToContents();
+}
+
+void TBookGridView::toggleRow(int row)
+{
+    if (row < 0)
+        return;
+    if (FModel.ToggleMark(row))
+        emit MarksToggled();
+}
+
+void TBookGridView::mousePressEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    FPressRow = row;
+    FPressPos = event->position().toPoint();
+    FPressMoved = false;
+    QTableView::mousePressEvent(event);
+    // The focus is on the pressed row now; it is the source of a drag.
+    if (row >= 0)
+        FFocusedRecId = FModel.RecIdAt(row);
+}
+
+void TBookGridView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double click counts as a second click on the row.
+    mousePressEvent(event);
+}
+
+void TBookGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && FPressRow >= 0 && !FPressMoved
+        && (event->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        FPressMoved = true;
+        const int recId = FModel.RecIdAt(FPressRow);
+        FPressRow = -1;
+        if (recId != 0)
+            startBookDrag(recId);
+        return;
+    }
+    if (FPressMoved)
+        return;
+    QTableView::mouseMoveEvent(event);
+}
+
+void TBookGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    const bool click = event->button() == Qt::LeftButton && !FPressMoved && row >= 0 && row == FPressRow;
+    FPressRow = -1;
+    QTableView::mouseReleaseEvent(event);
+    if (click)
+        toggleRow(row);
+}
+
+void TBookGridView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (currentIndex().isValid())
+            toggleRow(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TBookGridView::startBookDrag(int recId)
+{
+    auto *mime = new QMimeData;
+    mime->setData(BookMimeType, QByteArray::number(recId));
+    QDrag drag(this);
+    drag.setMimeData(mime);
+    FDragging = true;
+    drag.exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    FDragging = false;
+    FDropRow = -2;
+    viewport()->update();
+    emit DragFinished();
+}
+
+bool TBookGridView::acceptsDrag(const QDropEvent *event) const
+{
+    return FAcceptsReorder && event->source() == this && event->mimeData()->hasFormat(BookMimeType);
+}
+
+void TBookGridView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDrag(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TBookGridView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!acceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    const int row = rowAt(event->position().toPoint().y());
+    if (row != FDropRow) {
+        FDropRow = row;
+        viewport()->update();
+    }
+    if (row >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TBookGridView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    FDropRow = -2;
+    viewport()->update();
+    QTableView::dragLeaveEvent(event);
+}
+
+void TBookGridView::dropEvent(QDropEvent *event)
+{
+    FDropRow = -2;
+    viewport()->update();
+    if (!acceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit BookDropped(event->position().toPoint());
+}
+
+void TBookGridView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    doAdjustColumnWidths();
+}
+
+void TBookGridView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    if (FModel.rowCount() == 0) {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect().adjusted(0, Scaled(20), 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                         TBookGridModel::EmptyListText);
+        return;
+    }
+    if (FViewPreviews) {
+        const int first = std::max(0, rowAt(0));
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = FModel.rowCount() - 1;
+        const int lineSpacing = fontMetrics().lineSpacing();
+        for (int row = first; row <= last; ++row) {
+            const QRect band = PreviewRect(row);
+            if (band.height() <= 0)
+                continue;
+            const QModelIndex index = FModel.index(row, 0);
+            const bool current = selectionModel()->isRowSelected(row, QModelIndex());
+            QColor colour = current ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
+            const QVariant foreground = index.data(Qt::ForegroundRole);
+            if (!current && foreground.canConvert<QColor>())
+                colour = foreground.value<QColor>();
+            painter.setPen(colour);
+            const QStringList lines =
+                WrapText(index.data(TBookGridModel::PreviewRole).toString(), font(), band.width(), PreviewMaxLines);
+            int y = band.top();
+            for (const QString &line : lines) {
+                painter.drawText(QRect(band.left(), y, band.width(), lineSpacing), Qt::AlignLeft | Qt::AlignVCenter,
+                                 line);
+                y += lineSpacing;
+            }
+        }
+    }
+    if (FDropRow >= 0) {
+        // The dragged book lands directly above the row under the mouse.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), Scaled(3)));
+        const int y = rowViewportPosition(FDropRow);
+        painter.drawLine(0, y, viewport()->width(), y);
+    }
+}

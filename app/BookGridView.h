@@ -1,0 +1,101 @@
+// The book grid (`grdBooks`): a table view over TBookGridModel with the
+// grid's look and gestures. A click on a row, or Space on the current row,
+// toggles the row's mark; pressing and moving the mouse drags the pressed
+// book (onto another row to reorder the list, or onto a destination button);
+// the description is drawn as a preview line under each row while previews
+// are on; the columns share the width in proportion, except the fixed ones.
+#pragma once
+
+#include <QTableView>
+
+class TBookGridModel;
+
+class TBookGridView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    // The MIME type of a book dragged from the grid; the data is the book's
+    // RecId as decimal text.
+    static const QString BookMimeType;
+
+    explicit TBookGridView(TBookGridModel &model, QWidget *parent = nullptr);
+
+    TBookGridModel &BookModel() const { return FModel; }
+
+    // Whether the description lines are shown.
+    bool ViewPreviews() const { return FViewPreviews; }
+    void setViewPreviews(bool AValue);
+
+    // Whether a drop on the grid is accepted (custom sorting is on).
+    void setAcceptsReorder(bool AValue) { FAcceptsReorder = AValue; }
+
+    // A drag that started in the grid is in progress.
+    bool IsDragInProgress() const { return FDragging; }
+
+    // The RecId of the book pressed last with the mouse (the source of a
+    // drag); 0 until the first press.
+    int FocusedRecId() const { return FFocusedRecId; }
+    void setFocusedRecId(int recId) { FFocusedRecId = recId; }
+
+    // The RecId of the book in the current row, 0 for none; making a book
+    // current scrolls to it.
+    int CurrentRecId() const;
+    void setCurrentRecId(int recId);
+
+    // The row under a point of the viewport, -1 when the point is below the
+    // last row.
+    int RowAt(const QPoint &viewportPos) const { return rowAt(viewportPos.y()); }
+
+    // Spreads the width over the shown columns (fixed ones keep theirs).
+    void doAdjustColumnWidths();
+
+    // Height of the preview line of a row at the current width (0 while
+    // previews are off or the description is blank).
+    int PreviewHeight(int row) const;
+    // The preview band of a row in viewport coordinates.
+    QRect PreviewRect(int row) const;
+
+    // Pixels at 120 dots per inch converted to this screen.
+    int Scaled(int designPixels) const;
+
+signals:
+    // A drop of a book from this grid at `pos` (viewport coordinates).
+    void BookDropped(const QPoint &pos);
+    // The marks changed through a click or a key in the grid.
+    void MarksToggled();
+    // A drag of a book from the grid ended (dropped or cancelled).
+    void DragFinished();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onHeaderClicked(int section);
+    void onModelAboutToBeReset();
+    void onModelReset();
+    void startBookDrag(int recId);
+    bool acceptsDrag(const QDropEvent *event) const;
+    void toggleRow(int row);
+
+    TBookGridModel &FModel;
+    bool FViewPreviews = false;
+    bool FAcceptsReorder = false;
+    bool FDragging = false;
+    int FFocusedRecId = 0;
+    int FSavedCurrentRecId = 0;
+    QPoint FPressPos;
+    int FPressRow = -1;
+    bool FPressMoved = false;
+    int FDropRow = -2; // row of the drop indicator; -2: none
+};

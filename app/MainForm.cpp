@@ -1,0 +1,934 @@
+#include "MainForm.h"
+
+#include "BookGridView.h"
+#include "CopyRunGlue.h"
+#include "DestinationButton.h"
+#include "DestinationErrors.h"
+#include "MessageBoxQuestions.h"
+#include "ProgressPanel.h"
+#include "ToolIcons.h"
+
+#include "AppConstants.h"
+#include "NotificationCenter.h"
+#include "NotificationReceiver.h"
+#include "ShellTexts.h"
+#include "StartAtLogIn.h"
+#include "WelcomeView.h"
+
+#include "rActions.h"
+#include "rLogger.h"
+#include "rUtils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+const QString TMainForm::Caption = QStringLiteral("Tellmo Vuzoruzize");
+const QString TMainForm::AllDrivesQuestion =
+    QStringLiteral("Vill du kopiera de markerade böckerna till alla minneskort?");
+
+namespace {
+
+int Scaled(const QWidget *widget, int designPixels)
+{
+    return int(std::lround(designPixels * widget->logicalDpiX() / 120.0));
+}
+
+// A fixed gap of the toolbar.
+QWidget *Spacer(QWidget *parent, int width, const QString &name)
+{
+    auto *spacer = new QWidget(parent);
+    spacer->setObjectName(name);
+    spacer->setFixedWidth(width);
+    return spacer;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
+    , Actions(TMainActions::Create(this))
+{
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowTitle(Caption);
+    FQuestions = std::make_unique<TMessageBoxQuestions>(this);
+    const TrCaller caller(this);
+    FCatalogue = std::make_unique<TBookCatalogue>(tblBooks, *this, *this, caller);
+    FMarks = std::make_unique<TBookMarks>(tblBooks, caller);
+    FOrder = std::make_unique<TBookOrder>(tblBooks, caller);
+    FGridModel = new TBookGridModel(tblBooks, this);
+    FDestinations = std::make_unique<TDestinationList>(caller);
+    FDestinations->setDragInProgress([this] { return IsDragInProgress(); });
+    connect(FDestinations.get(), &TDestinationList::ButtonsChanged, this, &TMainForm::doPopulateDestination);
+    FWorkerNotifier = std::make_unique<TMainThreadNotifier>(*this, nullptr);
+    FHousekeeping = std::make_unique<TCardHousekeeping>(*FWorkerNotifier, caller);
+
+    tmrCheckForBooks = new QTimer(this);
+    tmrCheckForBooks->setObjectName(QStringLiteral("tmrCheckForBooks"));
+    tmrCheckForBooks->setInterval(BookPollInterval);
+    connect(tmrCheckForBooks, &QTimer::timeout, this, &TMainForm::tmrCheckForBooksTimer);
+    tmrCheckForDestinations = new QTimer(this);
+    tmrCheckForDestinations->setObjectName(QStringLiteral("tmrCheckForDestinations"));
+    tmrCheckForDestinations->setInterval(DestinationPollInterval);
+    connect(tmrCheckForDestinations, &QTimer::timeout, this, &TMainForm::tmrCheckForDestinationsTimer);
+
+    FUpdateTimer.setSingleShot(true);
+    FUpdateTimer.setInterval(0);
+    connect(&FUpdateTimer, &QTimer::timeout, this, &TMainForm::alMainUpdate);
+
+    doCreateControls();
+    FProgress = std::make_unique<TCopyProgressForwarder>(*pnlProgress);
+    FCopyRun = std::make_unique<TCopyRun>(tblBooks, *FCatalogue, FSettings, *FDestinations, *this, *FQuestions,
+                                          *FProgress, *FWorkerNotifier, caller);
+    doCreateMenus();
+    doConnectActions();
+    doCreateShell();
+    connect(&tblBooks, &TBookTable::Changed, this, &TMainForm::doScheduleUpdate);
+    connect(grdBooks, &TBookGridView::MarksToggled, this, &TMainForm::doScheduleUpdate);
+    alMainUpdate();
+}
+
+TMainForm::~TMainForm()
+{
+    BeforeDestruction();
+    if (FRunThread) {
+        FRunThread->disconnect(this);
+        FRunThread->wait();
+        delete FRunThread.data();
+    }
+    if (FScanThread) {
+        FScanThread->disconnect(this);
+        FScanThread->wait();
+        delete FScanThread;
+        FScanThread = nullptr;
+    }
+}
+
+void TMainForm::AfterConstruction()
+{
+    QGuiApplication::setApplicationDisplayName(ShellTexts::AppTitle);
+    if (doIsAnotherInstanceRunning())
+        return;
+    const TSystemState state = doIsSystemStateBad();
+    if (state == TSystemState::Unknown || state == TSystemState::Terminate)
+        return;
+    doHideToggledReleases();
+    setWelcomeView(new TWelcomeView(pnlContent));
+    doClearDestinations();
+    doSetupURLActions();
+    doShowNotification(ShellTexts::AppTitle, ShellTexts::Started, RESTORE_APP_NOTIFICATION);
+    FPolling = true;
+    tmrCheckForBooks->start();
+    tmrCheckForDestinations->start();
+}
+
+// --- controls -----------------------------------------------------------------
+
+void TMainForm::doCreateControls()
+{
+    resize(Scaled(this, 1455), Scaled(this, 918));
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("pnlMain"));
+    QPalette white = central->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    central->setPalette(white);
+    central->setAutoFillBackground(true);
+    setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, Scaled(this, 4), 0, 0);
+    layout->setSpacing(0);
+
+    doCreateToolbar();
+    layout->addWidget(pnlTop);
+
+    pnlContent = new QWidget(central);
+    pnlContent->setObjectName(QStringLiteral("pnlContent"));
+    auto *content = new QVBoxLayout(pnlContent);
+    const int margin = Scaled(this, 4);
+    content->setContentsMargins(margin, margin, margin, margin);
+    grdBooks = new TBookGridView(*FGridModel, pnlContent);
+    grdBooks->setAccessibleName(QStringLiteral("Nedladdade böcker"));
+    grdBooks->setContextMenuPolicy(Qt::CustomContextMenu);
+    content->addWidget(grdBooks);
+    auto *welcome = new QLabel(TBookGridModel::EmptyListText, pnlContent);
+    welcome->setAlignment(Qt::AlignCenter);
+    welcome->setWordWrap(true);
+    setWelcomeView(welcome);
+    layout->addWidget(pnlContent, 1);
+
+    pnlDestination = new QWidget(central);
+    pnlDestination->setObjectName(QStringLiteral("pnlDestination"));
+    pnlDestination->setFixedHeight(Scaled(this, 125));
+    auto *destinations = new QHBoxLayout(pnlDestination);
+    destinations->setContentsMargins(Scaled(this, 14), 0, Scaled(this, 14), Scaled(this, 9));
+    lblDestinationCaption =
+        new QLabel(QStringLiteral("Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten"), pnlDestination);
+    lblDestinationCaption->setObjectName(QStringLiteral("lblDestinationCaption"));
+    lblDestinationCaption->setAlignment(Qt::AlignCenter);
+    destinations->addWidget(lblDestinationCaption, 1);
+    layout->addWidget(pnlDestination);
+
+    pnlProgress = new TProgressPanel(central);
+
+    connect(grdBooks, &TBookGridView::BookDropped, this,
+            [this](const QPoint &pos) { doCustomSortingDragDrop(grdBooks, pos.x(), pos.y()); });
+    connect(grdBooks, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        popBooks->popup(grdBooks->viewport()->mapToGlobal(pos));
+    });
+    grdBooks->setFocus();
+}
+
+QToolButton *TMainForm::doCreateToolButton(QAction *AAction, int AWidth, const QString &AName)
+{
+    auto *button = new QToolButton(pnlTop);
+    button->setObjectName(AName);
+    button->setDefaultAction(AAction);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    button->setFixedSize(Scaled(this, AWidth), Scaled(this, 55));
+    button->setIconSize(QSize(Scaled(this, 32), Scaled(this, 32)));
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(AAction->text());
+    if (!AAction->toolTip().isEmpty())
+        button->setAccessibleDescription(AAction->toolTip());
+    return button;
+}
+
+void TMainForm::doCreateToolbar()
+{
+    pnlTop = new QWidget(centralWidget());
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setFixedHeight(Scaled(this, 55) + 2 * Scaled(this, 4));
+    auto *layout = new QHBoxLayout(pnlTop);
+    const int margin = Scaled(this, 4);
+    layout->setContentsMargins(margin, 0, margin, 0);
+    layout->setSpacing(2 * margin);
+
+    btnGo = doCreateToolButton(Actions.actGo, 63, QStringLiteral("btnGo"));
+    layout->addWidget(btnGo);
+    layout->addWidget(doCreateToolButton(Actions.actSelectAll, 62, QStringLiteral("cxButton4")));
+    layout->addWidget(doCreateToolButton(Actions.actUnselectAll, 63, QStringLiteral("cxButton3")));
+    layout->addWidget(doCreateToolButton(Actions.actOpenDownloadFolder, 62, QStringLiteral("cxButton2")));
+    layout->addWidget(doCreateToolButton(Actions.actDeleteBook, 63, QStringLiteral("btnDelete")));
+    layout->addWidget(Spacer(pnlTop, Scaled(this, 10), QStringLiteral("RzSpacer1")));
+
+    btnURLs = new QToolButton(pnlTop);
+    btnURLs->setObjectName(QStringLiteral("btnURLs"));
+    btnURLs->setIcon(ToolIcon(7));
+    const QString urlsHint = QStringLiteral("Snabblänkar till resurser online");
+    btnURLs->setToolTip(urlsHint);
+    btnURLs->setAccessibleName(urlsHint);
+    btnURLs->setPopupMode(QToolButton::InstantPopup);
+    btnURLs->setAutoRaise(true);
+    btnURLs->setFixedSize(Scaled(this, 75), Scaled(this, 55));
+    btnURLs->setIconSize(QSize(Scaled(this, 32), Scaled(this, 32)));
+    btnURLs->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(btnURLs);
+    layout->addWidget(Spacer(pnlTop, Scaled(this, 10), QStringLiteral("RzSpacer2")));
+
+    auto *edBucket = new QComboBox(pnlTop);
+    edBucket->setObjectName(QStringLiteral("edBucket"));
+    edBucket->setFixedWidth(Scaled(this, 182));
+    edBucket->setAccessibleName(QStringLiteral("Hink"));
+    edBucket->hide(); // not released
+    layout->addWidget(edBucket);
+    layout->addStretch(1);
+
+    btnSettings = doCreateToolButton(Actions.actSettings, 63, QStringLiteral("btnSettings"));
+    layout->addWidget(btnSettings);
+    auto *pnlHelpButton = new QWidget(pnlTop);
+    pnlHelpButton->setObjectName(QStringLiteral("pnlHelpButton"));
+    auto *help = new QHBoxLayout(pnlHelpButton);
+    help->setContentsMargins(0, 0, 0, 0);
+    btnHelp = doCreateToolButton(Actions.actHelp, 63, QStringLiteral("btnHelp"));
+    btnHelp->setParent(pnlHelpButton);
+    help->addWidget(btnHelp);
+    layout->addWidget(pnlHelpButton);
+}
+
+void TMainForm::doCreateMenus()
+{
+    popURLs = new QMenu(this);
+    popURLs->setObjectName(QStringLiteral("popURLs"));
+    popURLs->addAction(Actions.actLegimus);
+    popURLs->addAction(Actions.actMTM);
+    popURLs->addSeparator();
+    popURLs->addAction(Actions.actTellmo);
+    btnURLs->setMenu(popURLs);
+
+    popBooks = new QMenu(this);
+    popBooks->setObjectName(QStringLiteral("popBooks"));
+    popBooks->addAction(Actions.actGo);
+    popBooks->addSeparator();
+    popBooks->addAction(Actions.actCopyToClipboard);
+    popBooks->addAction(Actions.actCopyToBucket);
+    popBooks->addAction(Actions.actTogglePreview);
+    popBooks->addSeparator();
+    popBooks->addAction(Actions.actOpenDownloadFolder);
+    popBooks->addSeparator();
+    popBooks->addAction(Actions.actSelectAll);
+    popBooks->addAction(Actions.actUnselectAll);
+    popBooks->addAction(Actions.actDeleteBook);
+    popBooks->addAction(Actions.actMoveUp);
+    popBooks->addAction(Actions.actMoveDown);
+    popBooks->addSeparator();
+    popBooks->addAction(Actions.actLegimus);
+    popBooks->addAction(Actions.actMTM);
+    popBooks->addSeparator();
+    popBooks->addAction(Actions.actSettings);
+    popBooks->addSeparator();
+    popBooks->addAction(Actions.actHelp);
+}
+
+void TMainForm::doConnectActions()
+{
+    for (QAction *action : Actions.All()) {
+        const int image = action->property("imageIndex").toInt();
+        if (image >= 0)
+            action->setIcon(ToolIcon(image));
+        addAction(action);
+    }
+    Actions.actCopyToBucket->setVisible(false); // not released
+    connect(Actions.actGo, &QAction::triggered, this, &TMainForm::actGoExecute);
+    connect(Actions.actSelectAll, &QAction::triggered, this, &TMainForm::actSelectAllExecute);
+    connect(Actions.actUnselectAll, &QAction::triggered, this, &TMainForm::actUnselectAllExecute);
+    connect(Actions.actOpenDownloadFolder, &QAction::triggered, this, &TMainForm::actOpenDownloadFolderExecute);
+    connect(Actions.actDeleteBook, &QAction::triggered, this, &TMainForm::actDeleteBookExecute);
+    connect(Actions.actSettings, &QAction::triggered, this, &TMainForm::actSettingsExecute);
+    connect(Actions.actCopyHere, &QAction::triggered, this, &TMainForm::actCopyHereExecute);
+    connect(Actions.actDeleteAll, &QAction::triggered, this, &TMainForm::actDeleteAllExecute);
+    connect(Actions.actEject, &QAction::triggered, this, &TMainForm::actEjectExecute);
+    connect(Actions.actOpenInExplorer, &QAction::triggered, this, &TMainForm::actOpenInExplorerExecute);
+    connect(Actions.actCopyToClipboard, &QAction::triggered, this, &TMainForm::actCopyToClipboardExecute);
+    connect(Actions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
+    connect(Actions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
+    connect(Actions.actMoveDown, &QAction::triggered, this, [this] { doMoveCurrentBook(+1); });
+}
+
+void TMainForm::setWelcomeView(QWidget *AView)
+{
+    if (FWelcomeView == AView)
+        return;
+    delete FWelcomeView;
+    FWelcomeView = AView;
+    if (!FWelcomeView)
+        return;
+    FWelcomeView->setParent(pnlContent);
+    pnlContent->layout()->addWidget(FWelcomeView);
+    FWelcomeView->setVisible(grdBooks->isHidden());
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (pnlProgress && pnlProgress->isVisible())
+        pnlProgress->doPlace();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    // The main window is the program: closing it ends the message loop.
+    QCoreApplication::exit(0);
+}
+
+// --- host of the catalogue and notifier -----------------------------------------------
+
+QString TMainForm::ActiveDownloadFolder() const
+{
+    return FSettings.GetActiveDownloadFolder();
+}
+
+bool TMainForm::UseCustomSorting() const
+{
+    return FSettings.FUseCustomSorting;
+}
+
+bool TMainForm::IsDragInProgress() const
+{
+    return grdBooks && grdBooks->IsDragInProgress();
+}
+
+bool TMainForm::IsApplicationActive() const
+{
+    return QApplication::activeWindow() != nullptr;
+}
+
+void TMainForm::doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction)
+{
+    Logger()->Information(TrCaller(this), QStringLiteral("Notification: %s: %s"), {ATitle, ABody});
+    FNotificationCenter->doShowNotification(ATitle, ABody, AAlertAction, TRepeatInterval::None);
+    emit NotificationShown(ATitle, ABody, AAlertAction);
+}
+
+void TMainForm::doShowError(const std::exception &AError)
+{
+    QMessageBox::critical(this, Caption, QString::fromUtf8(AError.what()));
+}
+
+// --- the polling loop ---------------------------------------------------------------
+
+void TMainForm::tmrCheckForBooksTimer()
+{
+    tmrCheckForBooks->stop();
+    doPopulateSource();
+}
+
+void TMainForm::tmrCheckForDestinationsTimer()
+{
+    tmrCheckForDestinations->stop();
+    try {
+        doCheckForCard();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+    if (FPolling)
+        tmrCheckForDestinations->start();
+}
+
+void TMainForm::doPopulateSource()
+{
+    if (FScanThread)
+        return;
+    if (IsDragInProgress()) {
+        Logger()->Information(TrCaller(this), QStringLiteral("Mouse is down, skipping out"));
+        doFinishScan();
+        return;
+    }
+    QStringList files;
+    try {
+        files = FCatalogue->doGetBookFiles();
+    } catch (const std::exception &e) {
+        doFinishScan();
+        doShowError(e);
+        return;
+    }
+    // The file tests and reads run off the main thread: a file another
+    // program holds open costs up to 500 ms of waiting.
+    auto facts = std::make_shared<std::vector<TBookFileFacts>>();
+    TBookCatalogue *catalogue = FCatalogue.get();
+    FScanThread = QThread::create([catalogue, files, facts] {
+        facts->reserve(size_t(files.size()));
+        for (const QString &path : files)
+            facts->push_back(catalogue->ReadBookFile(path));
+    });
+    FScanThread->setObjectName(QStringLiteral("BookScan"));
+    connect(FScanThread, &QThread::finished, this, [this, facts] {
+        FScanThread->deleteLater();
+        FScanThread = nullptr;
+        doApplyScan(*facts);
+    });
+    FScanThread->start();
+}
+
+void TMainForm::doApplyScan(const std::vector<TBookFileFacts> &AFacts)
+{
+    // The table must not change under a drag and drop, nor during a copy
+    // run (whose book poll is stopped).
+    if (FRunning) {
+        doFinishScan();
+        return;
+    }
+    if (IsDragInProgress()) {
+        Logger()->Information(TrCaller(this), QStringLiteral("Mouse is down, skipping out"));
+        doFinishScan();
+        return;
+    }
+    try {
+        FCatalogue->FinishScan(AFacts);
+        doSyncGridSelectionWithDataset();
+    } catch (const std::exception &e) {
+        doFinishScan();
+        doShowError(e);
+        return;
+    }
+    doFinishScan();
+}
+
+void TMainForm::doFinishScan()
+{
+    if (!tmrCheckForBooks->isActive() && FPolling && !FRunning)
+        tmrCheckForBooks->start();
+    emit ScanFinished();
+}
+
+void TMainForm::doSyncGridSelectionWithDataset()
+{
+    // The grid shows the marks from the table itself; a refresh suffices.
+    FGridModel->Refresh();
+}
+
+// --- order and marks ------------------------------------------------------------------
+
+void TMainForm::doCustomSortingDragDrop(QObject *ASender, int AX, int AY)
+{
+    Q_UNUSED(ASender);
+    const int source = grdBooks->FocusedRecId();
+    const int row = grdBooks->RowAt(QPoint(AX, AY));
+    std::optional<int> target;
+    if (row >= 0)
+        target = FGridModel->RecIdAt(row);
+    FOrder->doCustomSortingDragDrop(UseCustomSorting(), source, target);
+    FGridModel->Refresh();
+    grdBooks->setCurrentRecId(source);
+}
+
+void TMainForm::doMoveCurrentBook(int ADelta)
+{
+    if (!UseCustomSorting())
+        return;
+    const int row = grdBooks->currentIndex().isValid() ? grdBooks->currentIndex().row() : -1;
+    if (row < 0)
+        return;
+    const int current = FGridModel->RecIdAt(row);
+    // Up: the book goes in front of the one above it. Down: the one below
+    // goes in front of it. Both are what the same drop would do.
+    if (ADelta < 0 && row > 0)
+        FOrder->doCustomSortingDragDrop(true, current, FGridModel->RecIdAt(row - 1));
+    else if (ADelta > 0 && row + 1 < FGridModel->rowCount())
+        FOrder->doCustomSortingDragDrop(true, FGridModel->RecIdAt(row + 1), current);
+    else
+        return;
+    FGridModel->Refresh();
+    grdBooks->setCurrentRecId(current);
+}
+
+void TMainForm::doSelectAllBooks()
+{
+    FMarks->doSelectAllBooks();
+}
+
+void TMainForm::doUnselectAllBooks()
+{
+    FMarks->doUnselectAllBooks();
+}
+
+void TMainForm::doDeleteSelectedBooks()
+{
+    FMarks->doDeleteSelectedBooks(*FQuestions);
+}
+
+// --- presentation ---------------------------------------------------------------------
+
+void TMainForm::doTogglePreview()
+{
+    FSettings.setViewPreviews(!FSettings.FViewPreviews);
+    FSettings.SaveSettings();
+    doReadSettings();
+}
+
+void TMainForm::doCopyToClipboard()
+{
+    const QString text = FGridModel->ClipboardText();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    if (!text.isEmpty())
+        clipboard->setText(text);
+}
+
+void TMainForm::doReadSettings()
+{
+    FSettings.LoadSettings();
+    ApplyStartWithWindows(FSettings);
+    doApplySettings();
+}
+
+void TMainForm::doApplySettings()
+{
+    grdBooks->setViewPreviews(FSettings.FViewPreviews);
+    grdBooks->setAcceptsReorder(FSettings.FUseCustomSorting);
+    Actions.actMoveUp->setVisible(FSettings.FUseCustomSorting);
+    Actions.actMoveDown->setVisible(FSettings.FUseCustomSorting);
+    doScheduleUpdate();
+}
+
+void TMainForm::doShowSettings()
+{
+    doReadSettings();
+}
+
+// --- the enabling rules -----------------------------------------------------------------
+
+int TMainForm::DestinationControlCount() const
+{
+    return int(DestinationButtons().size());
+}
+
+void TMainForm::doScheduleUpdate()
+{
+    if (!FUpdateTimer.isActive())
+        FUpdateTimer.start();
+}
+
+void TMainForm::alMainUpdate()
+{
+    const int marked = FGridModel->MarkedCount();
+    const int records = FGridModel->rowCount();
+    const bool go = DestinationControlCount() == 1 && marked > 0;
+    // While a run, an erase or an eject works on the cards, nothing else
+    // may start on them or on the book files.
+    Actions.actGo->setEnabled(go && !FRunning);
+    Actions.actCopyHere->setEnabled(go && !FRunning);
+    Actions.actSelectAll->setEnabled(records > 0);
+    Actions.actUnselectAll->setEnabled(records > 0);
+    Actions.actDeleteBook->setEnabled(marked > 0 && !FRunning);
+    Actions.actDeleteAll->setEnabled(!FRunning);
+    Actions.actEject->setEnabled(!FRunning);
+    const bool gridVisible = tblBooks.RecordCount() > 0;
+    grdBooks->setVisible(gridVisible);
+    if (FWelcomeView)
+        FWelcomeView->setVisible(!gridVisible);
+    const bool canMove = FSettings.FUseCustomSorting && records > 1;
+    Actions.actMoveUp->setEnabled(canMove);
+    Actions.actMoveDown->setEnabled(canMove);
+}
+
+// --- command handlers ---------------------------------------------------------------------
+
+void TMainForm::actGoExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actGoExecute"));
+    try {
+        doGo();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+void TMainForm::actSelectAllExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actSelectAllExecute"));
+    doSelectAllBooks();
+}
+
+void TMainForm::actUnselectAllExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actUnselectAllExecute"));
+    doUnselectAllBooks();
+}
+
+void TMainForm::actOpenDownloadFolderExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actOpenDownloadFolderExecute"));
+    TrUtils::Execute(ActiveDownloadFolder());
+}
+
+void TMainForm::actDeleteBookExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actDeleteBookExetute"));
+    try {
+        doDeleteSelectedBooks();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+void TMainForm::actSettingsExecute()
+{
+    doShowSettings();
+}
+
+void TMainForm::actCopyToClipboardExecute()
+{
+    doCopyToClipboard();
+}
+
+void TMainForm::actTogglePreviewExecute()
+{
+    doTogglePreview();
+}
+
+// --- copy-run host ------------------------------------------------------------------------
+
+int TMainForm::GridSelectedCount() const
+{
+    return FGridModel->MarkedCount();
+}
+
+QString TMainForm::FocusedBookId() const
+{
+    const TBookRecord *row = tblBooks.FindByRecId(grdBooks->FocusedRecId());
+    return row ? row->id : QString();
+}
+
+// --- destinations ---------------------------------------------------------------------------
+
+void TMainForm::doCheckForCard()
+{
+    FDestinations->doCheckForCard();
+    lblDestinationCaption->setVisible(FDestinations->CaptionVisible());
+}
+
+QList<TDestinationButton *> TMainForm::DestinationButtons() const
+{
+    QList<TDestinationButton *> buttons;
+    auto *layout = pnlDestination->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto *button = qobject_cast<TDestinationButton *>(layout->itemAt(i)->widget()))
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+void TMainForm::doClearDestinations()
+{
+    for (TDestinationButton *button : DestinationButtons()) {
+        pnlDestination->layout()->removeWidget(button);
+        delete button;
+    }
+    lblDestinationCaption->setVisible(FDestinations->CaptionVisible());
+    doScheduleUpdate();
+}
+
+void TMainForm::doPopulateDestination()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doPopulateDestination"));
+    auto *layout = static_cast<QHBoxLayout *>(pnlDestination->layout());
+    doClearDestinations();
+    try {
+        for (const TDestinationEntry &entry : FDestinations->Entries()) {
+            Logger()->Information(TrCaller(this), QStringLiteral("Creating drive button"));
+            auto *button = new TDestinationButton(pnlDestination, entry.Name,
+                                                  ToolIcon(TDestinationButton::DESTINATION_ICON_INDEX));
+            button->setPath(entry.Path);
+            button->setRoots(entry.Roots);
+            button->setAllDrives(entry.AllDrives);
+            button->setNeedToEjectCard(entry.NeedToEjectCard);
+            button->setText(entry.Caption);
+            button->setAccessibleName(entry.Caption);
+            if (entry.AllDrives) {
+                Logger()->Information(TrCaller(this), QStringLiteral("Setting all drive button properties"));
+                button->setToolTip(AllDrivesQuestion);
+                button->setAccessibleDescription(entry.Path);
+                connect(button, &QToolButton::clicked, this, [this, button] { doAllDrivesClicked(button); });
+                // At the right edge, apart from the cards.
+                layout->addSpacing(Scaled(this, 50));
+                layout->addWidget(button);
+            } else {
+                Logger()->Information(TrCaller(this), QStringLiteral("Setting drive button properties: %s"),
+                                      {entry.Path});
+                button->setDropDownMenu(doCreateDestinationMenu(button));
+                layout->insertWidget(layout->indexOf(lblDestinationCaption), button);
+            }
+            Logger()->Information(TrCaller(this), QStringLiteral("Assigning drag/drop events"));
+            button->OnDragOver = [this](TDestinationButton *ASender, QObject *ASource) {
+                return OnDragOverDestination(ASender, ASource);
+            };
+            button->OnDragDrop = [this](TDestinationButton *ASender, QObject *ASource) {
+                OnDragDropDestination(ASender, ASource);
+            };
+            button->show();
+        }
+    } catch (const std::exception &e) {
+        Logger()->Exception(TrCaller(this), QStringLiteral("Failed to populate destinations: %s"),
+                            {QString::fromUtf8(e.what())});
+    }
+    lblDestinationCaption->setVisible(FDestinations->CaptionVisible());
+    doScheduleUpdate();
+}
+
+QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
+{
+    auto *menu = new QMenu(AButton);
+    menu->setObjectName(QStringLiteral("popDestination"));
+    menu->addAction(Actions.actCopyHere);
+    menu->addSeparator();
+    menu->addAction(Actions.actOpenInExplorer);
+    menu->addAction(Actions.actEject);
+    menu->addSeparator();
+    menu->addAction(Actions.actDeleteAll);
+    // The commands act on the card whose menu is showing.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        FLastDestinationMenu = menu;
+        alMainUpdate();
+    });
+    return menu;
+}
+
+TDestinationButton *TMainForm::doGetDropDownDestinationButton(QAction *AAction) const
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doGetDropDownDestinationButton"));
+    // The menu that showed last among those holding the action.
+    if (!AAction)
+        return nullptr;
+    for (QObject *object : AAction->associatedObjects()) {
+        auto *menu = qobject_cast<QMenu *>(object);
+        if (menu && menu == FLastDestinationMenu)
+            return TDestinationButton::PopupComponent(menu);
+    }
+    return nullptr;
+}
+
+bool TMainForm::doHasNeedToEjectCard() const
+{
+    return FDestinations->doHasNeedToEjectCard();
+}
+
+bool TMainForm::OnDragOverDestination(TDestinationButton *ASender, QObject *ASource) const
+{
+    Q_UNUSED(ASender);
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("OnDragOverDestination"));
+    return ASource == grdBooks && !FRunning;
+}
+
+void TMainForm::OnDragDropDestination(TDestinationButton *ASender, QObject *ASource)
+{
+    Q_UNUSED(ASource);
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("OnDragDropDestination"));
+    // The run starts once the drop is over, so its questions do not open
+    // inside the drag.
+    const QStringList roots = ASender->Roots();
+    QMetaObject::invokeMethod(
+        this,
+        [this, roots] {
+            try {
+                doExtractBooks(roots, true);
+            } catch (const std::exception &e) {
+                doShowError(e);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::doAllDrivesClicked(TDestinationButton *AButton)
+{
+    if (FRunning)
+        return;
+    if (FQuestions->Ask(AllDrivesQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return;
+    try {
+        doExtractBooks(AButton->Roots(), true);
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+// --- the copy run -----------------------------------------------------------------------------
+
+void TMainForm::doGo()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doGo"));
+    const QStringList drives = FDestinations->DestinationDrives();
+    if (drives.size() != 1)
+        throw EDestinationRefused(TCopyRun::GoRefusal);
+    doExtractBooks(drives, true);
+}
+
+void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSources)
+{
+    if (FRunning)
+        return;
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doExtractBooks"),
+                                                 {ADestinations.join(QStringLiteral(", "))}, TrLogLevel::Debug);
+    // The question, the choice of books and every check, on this thread.
+    const std::optional<TCopyPlan> plan = FCopyRun->Prepare(ADestinations, ADeleteSources);
+    if (!plan)
+        return;
+    auto shared = std::make_shared<TCopyPlan>(*plan);
+    pnlProgress->setMaximum(shared->maximum);
+    pnlProgress->setPosition(0);
+    TCopyRun *run = FCopyRun.get();
+    doRunInBackground(TCopyRun::ErasingStep, [run, shared] { run->Execute(*shared); },
+                      [run, shared] { run->Finish(*shared); });
+}
+
+void TMainForm::doRunInBackground(const QString &AStep, std::function<void()> AWork, std::function<void()> AAfterwards)
+{
+    FRunning = true;
+    tmrCheckForBooks->stop();
+    pnlProgress->setStep(AStep);
+    pnlProgress->show();
+    pnlProgress->doPlace();
+    alMainUpdate();
+    FRunThread = RunInBackground(this, std::move(AWork), [this, after = std::move(AAfterwards)](std::exception_ptr error) {
+        FRunThread = nullptr;
+        FProgress->Apply();
+        pnlProgress->hide();
+        FRunning = false;
+        if (FPolling)
+            tmrCheckForBooks->start();
+        // The cards may have been marked while the run wrote to them.
+        const std::vector<TDestinationEntry> entries = FDestinations->Entries();
+        const QList<TDestinationButton *> buttons = DestinationButtons();
+        for (qsizetype i = 0; i < buttons.size() && i < qsizetype(entries.size()); ++i)
+            buttons.at(i)->setNeedToEjectCard(entries.at(size_t(i)).NeedToEjectCard);
+        bool ok = !error;
+        try {
+            if (error)
+                std::rethrow_exception(error);
+            if (after)
+                after();
+        } catch (const std::exception &e) {
+            ok = false;
+            doShowError(e);
+        }
+        alMainUpdate();
+        emit CopyRunFinished(ok);
+    });
+}
+
+void TMainForm::actCopyHereExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actCopyHereExecute"));
+    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actCopyHere);
+    if (!button || FRunning)
+        return;
+    if (FQuestions->Ask(TCopyRun::CopyHereQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return;
+    try {
+        doExtractBooks(button->Roots(), false);
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+void TMainForm::actDeleteAllExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actDeleteAllExecute"));
+    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actDeleteAll);
+    if (!button || FRunning)
+        return;
+    if (FQuestions->Ask(TCardHousekeeping::EraseQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return;
+    try {
+        const QString path = button->getPath();
+        TCardHousekeeping::CheckErasable(path);
+        TCardHousekeeping *housekeeping = FHousekeeping.get();
+        doRunInBackground(TProgressPanel::ErasingText, [housekeeping, path] { housekeeping->doEraseDestination(path); });
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+}
+
+void TMainForm::actEjectExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actEjectExecute"));
+    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actEject);
+    if (!button || FRunning)
+        return;
+    const QString path = button->getPath();
+    TCardHousekeeping *housekeeping = FHousekeeping.get();
+    doRunInBackground(QStringLiteral("Mata ut"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+}
+
+void TMainForm::actOpenInExplorerExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actOpenInExplorerExecute"));
+    if (TDestinationButton *button = doGetDropDownDestinationButton(Actions.actOpenInExplorer))
+        TrUtils::Execute(button->getPath());
+}

@@ -1,0 +1,97 @@
+#include "ProgressPanel.h"
+
+#include "MinimizeName.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+const QString TProgressPanel::ErasingText = QStringLiteral("Tömmer minneskort");
+
+namespace {
+
+constexpr int BarSteps = 10000;
+
+int Scaled(const QWidget *widget, int designPixels)
+{
+    return int(std::lround(designPixels * widget->logicalDpiX() / 120.0));
+}
+
+} // namespace
+
+TProgressPanel::TProgressPanel(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("pnlProgress"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setFixedSize(Scaled(this, 379), Scaled(this, 139));
+
+    lblZipFile = new QLabel(this);
+    lblZipFile->setObjectName(QStringLiteral("lblZipFile"));
+    QFont bold = lblZipFile->font();
+    bold.setBold(true);
+    lblZipFile->setFont(bold);
+
+    lblFileName = new QLabel(this);
+    lblFileName->setObjectName(QStringLiteral("lblFileName"));
+    lblFileName->setFixedWidth(Scaled(this, 323));
+    QFont small = lblFileName->font();
+    small.setPixelSize(Scaled(this, 14));
+    lblFileName->setFont(small);
+
+    pbarExtraction = new QProgressBar(this);
+    pbarExtraction->setObjectName(QStringLiteral("pbarExtraction"));
+    pbarExtraction->setFixedWidth(Scaled(this, 323));
+    pbarExtraction->setRange(0, BarSteps);
+    pbarExtraction->setValue(0);
+    pbarExtraction->setAccessibleName(QStringLiteral("Förlopp"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Scaled(this, 28), Scaled(this, 16), Scaled(this, 28), Scaled(this, 16));
+    layout->addWidget(lblZipFile);
+    layout->addWidget(lblFileName);
+    layout->addWidget(pbarExtraction);
+    hide();
+}
+
+void TProgressPanel::setStep(const QString &AText)
+{
+    lblZipFile->setText(AText);
+    lblZipFile->setAccessibleName(AText);
+    setFileName(QString());
+}
+
+void TProgressPanel::setFileName(const QString &AFileName)
+{
+    FFileName = AFileName;
+    lblFileName->setText(MinimizeName(AFileName, lblFileName->fontMetrics(), lblFileName->width()));
+}
+
+void TProgressPanel::setMaximum(qint64 AMaximum)
+{
+    FMaximum = AMaximum;
+    updateBar();
+}
+
+void TProgressPanel::setPosition(qint64 APosition)
+{
+    FPosition = APosition;
+    updateBar();
+}
+
+void TProgressPanel::updateBar()
+{
+    const double fraction = FMaximum > 0 ? std::clamp(double(FPosition) / double(FMaximum), 0.0, 1.0) : 0.0;
+    pbarExtraction->setValue(int(std::lround(fraction * BarSteps)));
+}
+
+void TProgressPanel::doPlace()
+{
+    if (QWidget *host = parentWidget())
+        move((host->width() - width()) / 2, (host->height() - height()) / 2);
+    raise();
+}

@@ -1,0 +1,291 @@
+#include "BookGridModel.h"
+
+#include "BookOrder.h"
+
+#include "rFormat.h"
+#include "rUtils.h"
+
+#include <QColor>
+#include <QLocale>
+
+#include <algorithm>
+
+const QString TBookGridModel::EmptyListText = QStringLiteral("Inga nedladdade böcker hittades i nedladdningsmappen");
+const QString TBookGridModel::UnavailableHint =
+    QStringLiteral("Denna bok verkar inte vara tillgänglig ännu, och den kan därför inte väljas.");
+const QString TBookGridModel::ClipboardLineFormat = QStringLiteral("%s av %s (%s)\r\n");
+
+namespace {
+
+// The colour of every cell of a book that cannot be marked.
+const QColor UnobtainableColour(128, 128, 128);
+
+bool IsAvailable(const TBookRecord &row)
+{
+    return TBookMarks::CanSelect(row);
+}
+
+} // namespace
+
+const std::vector<TBookColumnInfo> &TBookGridModel::Columns()
+{
+    static const std::vector<TBookColumnInfo> columns = {
+        {TBookColumn::RecId, "viewBooksRecId", QString(), false, 0, 25, false, true},
+        {TBookColumn::filename, "viewBooksfilename", QString(), false, 0, 25, false, false},
+        {TBookColumn::cover, "viewBookscover", QString(), false, 0, 25, false, false},
+        {TBookColumn::title, "viewBookstitle", QStringLiteral("Titel"), true, 778, 25, false, false},
+        {TBookColumn::author, "viewBooksauthor", QStringLiteral("Författare"), true, 250, 18, false, true},
+        {TBookColumn::narrator, "viewBooksnarrator", QStringLiteral("Uppläsare"), true, 250, 18, false, true},
+        {TBookColumn::revisionDate, "viewBooksrevisionDate", QStringLiteral("Revisionsdatum"), true, 183, 123, false,
+         true},
+        {TBookColumn::downloaded, "viewBooksdownloaded", QStringLiteral("Nedladdad"), true, 248, 164, true, false},
+        {TBookColumn::contentSize, "viewBookscontentSize", QStringLiteral("Storlek"), true, 134, 89, true, false},
+        {TBookColumn::id, "viewBooksid", QStringLiteral("CA"), true, 188, 125, true, false},
+        {TBookColumn::selected, "viewBooksselected", QString(), false, 0, 14, false, false},
+        {TBookColumn::order, "viewBooksorder", QString(), false, 0, 14, false, false},
+        {TBookColumn::description, "viewBooksdescription", QString(), false, 0, 18, false, true},
+        {TBookColumn::state, "viewBooksstate", QString(), false, 0, 18, false, true},
+    };
+    return columns;
+}
+
+const TBookColumnInfo &TBookGridModel::Column(TBookColumn column)
+{
+    return Columns().at(size_t(column));
+}
+
+QString TBookGridModel::ContentSizeText(qint64 size)
+{
+    return TrUtils::NiceSize(size);
+}
+
+QString TBookGridModel::ClipboardLine(const QString &title, const QString &author, const QString &id)
+{
+    return rFormat(ClipboardLineFormat, {title, author, id});
+}
+
+TBookGridModel::TBookGridModel(TBookTable &table, QObject *parent)
+    : QAbstractTableModel(parent)
+    , FTable(table)
+    , FMarks(table)
+{
+    FRows = computeOrder();
+    connect(&FTable, &TBookTable::Changed, this, &TBookGridModel::Refresh);
+}
+
+int TBookGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FRows.size());
+}
+
+int TBookGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(TBookColumn::Count);
+}
+
+const TBookRecord *TBookGridModel::RecordAt(int row) const
+{
+    if (row < 0 || row >= int(FRows.size()))
+        return nullptr;
+    return FTable.FindByRecId(FRows[size_t(row)]);
+}
+
+int TBookGridModel::RecIdAt(int row) const
+{
+    const TBookRecord *record = RecordAt(row);
+    return record ? record->RecId : 0;
+}
+
+int TBookGridModel::RowOfRecId(int recId) const
+{
+    const auto it = std::find(FRows.begin(), FRows.end(), recId);
+    return it == FRows.end() ? -1 : int(it - FRows.begin());
+}
+
+QVariant TBookGridModel::displayText(const TBookRecord &row, TBookColumn column) const
+{
+    switch (column) {
+    case TBookColumn::RecId:
+        return row.RecId;
+    case TBookColumn::filename:
+        return row.filename;
+    case TBookColumn::cover:
+        return QVariant();
+    case TBookColumn::title:
+        return row.title;
+    case TBookColumn::author:
+        return row.author;
+    case TBookColumn::narrator:
+        return row.narrator;
+    case TBookColumn::revisionDate:
+        return row.revisionDate.isValid() ? QLocale().toString(row.revisionDate, QLocale::ShortFormat) : QString();
+    case TBookColumn::downloaded:
+        return row.downloaded.isValid() ? QLocale().toString(row.downloaded, QLocale::ShortFormat) : QString();
+    case TBookColumn::contentSize:
+        return ContentSizeText(row.contentSize);
+    case TBookColumn::id:
+        return row.id;
+    case TBookColumn::selected:
+        return row.selected;
+    case TBookColumn::order:
+        return row.order;
+    case TBookColumn::description:
+        return row.description;
+    case TBookColumn::state:
+        return row.state;
+    case TBookColumn::Count:
+        break;
+    }
+    return QVariant();
+}
+
+QVariant TBookGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const TBookRecord *row = RecordAt(index.row());
+    if (!row)
+        return QVariant();
+    const auto column = TBookColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(*row, column);
+    case Qt::CheckStateRole:
+        if (column == TBookColumn::title)
+            return TBookMarks::IsMarked(*row) ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (!IsAvailable(*row))
+            return UnobtainableColour;
+        return QVariant();
+    case Qt::ToolTipRole:
+        if (column == TBookColumn::title && !IsAvailable(*row))
+            return UnavailableHint;
+        return QVariant();
+    case Qt::AccessibleDescriptionRole:
+        // A screen reader hears the hint of a grey book, else its description.
+        if (column == TBookColumn::title)
+            return IsAvailable(*row) ? row->description : UnavailableHint;
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignTop);
+    case RecIdRole:
+        return row->RecId;
+    case PreviewRole:
+        return row->description;
+    case AvailableRole:
+        return IsAvailable(*row);
+    default:
+        return QVariant();
+    }
+}
+
+bool TBookGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || TBookColumn(index.column()) != TBookColumn::title)
+        return false;
+    const int recId = RecIdAt(index.row());
+    return recId != 0 && FMarks.SetMarked(recId, value.value<Qt::CheckState>() == Qt::Checked);
+}
+
+Qt::ItemFlags TBookGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    const TBookRecord *row = RecordAt(index.row());
+    if (row && TBookColumn(index.column()) == TBookColumn::title && IsAvailable(*row))
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+QVariant TBookGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (section < 0 || section >= int(TBookColumn::Count))
+        return QVariant();
+    const TBookColumnInfo &info = Columns().at(size_t(section));
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return info.caption;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+void TBookGridModel::sort(int column, Qt::SortOrder order)
+{
+    const bool allowed = column >= 0 && column < int(TBookColumn::Count) && Columns().at(size_t(column)).userSorting;
+    FSortColumn = allowed ? column : -1;
+    FSortOrder = order;
+    Refresh();
+}
+
+std::vector<int> TBookGridModel::computeOrder() const
+{
+    std::vector<int> rows = BookListOrder(FTable);
+    if (FSortColumn < 0)
+        return rows;
+    const auto column = TBookColumn(FSortColumn);
+    // The user's column decides first; the list order breaks ties.
+    auto less = [&](int a, int b) {
+        const TBookRecord &x = *FTable.FindByRecId(a);
+        const TBookRecord &y = *FTable.FindByRecId(b);
+        switch (column) {
+        case TBookColumn::RecId:
+            return x.RecId < y.RecId;
+        case TBookColumn::author:
+            return QString::localeAwareCompare(x.author, y.author) < 0;
+        case TBookColumn::narrator:
+            return QString::localeAwareCompare(x.narrator, y.narrator) < 0;
+        case TBookColumn::revisionDate:
+            return x.revisionDate < y.revisionDate;
+        case TBookColumn::description:
+            return QString::localeAwareCompare(x.description, y.description) < 0;
+        case TBookColumn::state:
+            return x.state < y.state;
+        default:
+            return false;
+        }
+    };
+    if (FSortOrder == Qt::AscendingOrder)
+        std::stable_sort(rows.begin(), rows.end(), less);
+    else
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(b, a); });
+    return rows;
+}
+
+void TBookGridModel::Refresh()
+{
+    beginResetModel();
+    FRows = computeOrder();
+    endResetModel();
+}
+
+int TBookGridModel::MarkedCount() const
+{
+    return FMarks.MarkedCount();
+}
+
+bool TBookGridModel::ToggleMark(int row)
+{
+    const TBookRecord *record = RecordAt(row);
+    if (!record)
+        return false;
+    return FMarks.SetMarked(record->RecId, !TBookMarks::IsMarked(*record));
+}
+
+QString TBookGridModel::ClipboardText() const
+{
+    QString text;
+    for (const int recId : FRows) {
+        const TBookRecord *row = FTable.FindByRecId(recId);
+        if (row && TBookMarks::IsMarked(*row))
+            text += ClipboardLine(row->title, row->author, row->id);
+    }
+    return text;
+}

@@ -1,0 +1,48 @@
+// Answers the program's message boxes in a test: while it lives, every
+// message box that opens is recorded (text and icon) and answered with the
+// next button of the list (No when the list is used up).
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+class TMessageBoxAnswerer : public QObject
+{
+public:
+    explicit TMessageBoxAnswerer(QList<QMessageBox::StandardButton> answers = {})
+        : FAnswers(std::move(answers))
+    {
+        connect(&FTimer, &QTimer::timeout, this, &TMessageBoxAnswerer::poll);
+        FTimer.start(10);
+    }
+
+    QStringList Texts;
+    QList<QMessageBox::Icon> Icons;
+    QList<QMessageBox::StandardButtons> Buttons;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == FLast)
+            return;
+        FLast = box;
+        Texts.append(box->text());
+        Icons.append(box->icon());
+        Buttons.append(box->standardButtons());
+        const QMessageBox::StandardButton answer = FAnswers.isEmpty() ? QMessageBox::No : FAnswers.takeFirst();
+        QAbstractButton *button = box->button(answer);
+        if (!button)
+            button = box->escapeButton();
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+
+    QList<QMessageBox::StandardButton> FAnswers;
+    QPointer<QMessageBox> FLast;
+    QTimer FTimer;
+};

@@ -1,0 +1,287 @@
+// The main window with the book grid: the scan through the window, the
+// preview toggle and the settings file, reordering by drop and by keyboard,
+// the clipboard command and the grid/welcome switch.
+#include "BookGenerator.h"
+#include "BookGridView.h"
+#include "MainForm.h"
+
+#include "KnownFolders.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString SettingsFile()
+{
+    return QDir(QString::fromStdString(platform::LocalAppDataFolder().string()))
+        .filePath(QStringLiteral("Vantor AB/Tellmo/tellmo-minneskort.conf"));
+}
+
+QJsonObject ReadSettingsFile()
+{
+    QFile file(SettingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+void WriteSettings(const QString &downloads, bool customSorting, bool previews = false)
+{
+    TSettings settings;
+    settings.LoadSettings();
+    settings.setUseWindowsDownloadFolder(false);
+    settings.setCustomDownloadFolder(downloads);
+    settings.setUseCustomSorting(customSorting);
+    settings.setViewPreviews(previews);
+    settings.SaveSettings();
+}
+
+TBookRecord Book(const QString &id, const QString &title, int order)
+{
+    TBookRecord row;
+    row.id = id;
+    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
+    row.title = title;
+    row.author = QStringLiteral("Anna");
+    row.order = order;
+    row.state = int(TFileState::Available);
+    return row;
+}
+
+QStringList ShownTitles(const TMainForm &form)
+{
+    QStringList titles;
+    const TBookGridModel &model = form.GridModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        titles << model.RecordAt(row)->title;
+    return titles;
+}
+
+int OrderOf(const TMainForm &form, const QString &title)
+{
+    for (const TBookRecord &row : form.tblBooks.Rows()) {
+        if (row.title == title)
+            return row.order;
+    }
+    return -1;
+}
+
+int RowOf(const TMainForm &form, const QString &title)
+{
+    const QStringList titles = ShownTitles(form);
+    return int(titles.indexOf(title));
+}
+
+QPoint RowCentre(const TMainForm &form, int row)
+{
+    return form.grdBooks->visualRect(form.GridModel().index(row, int(TBookColumn::author))).center();
+}
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDownloads;
+
+    // A shown, active window over three books A (1), B (2), C (3).
+    void ShowWithThreeBooks(TMainForm &form, bool customSorting)
+    {
+        WriteSettings(FDownloads.path(), customSorting);
+        form.doReadSettings();
+        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1));
+        form.tblBooks.Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
+        form.tblBooks.Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.alMainUpdate();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+        QVERIFY(FDownloads.isValid());
+    }
+
+    void scanFillsGridOffTheMainThread()
+    {
+        WriteSettings(FDownloads.path(), false);
+        testsupport::BookSpec first;
+        first.identifier = QStringLiteral("CA100");
+        first.title = QStringLiteral("Första");
+        testsupport::WriteBook(QDir(FDownloads.path()).filePath(QStringLiteral("forsta.zip")), first);
+        testsupport::BookSpec second;
+        second.identifier = QStringLiteral("CA200");
+        second.title = QStringLiteral("Andra");
+        testsupport::WriteBook(QDir(FDownloads.path()).filePath(QStringLiteral("andra.zip")), second);
+
+        TMainForm form;
+        form.doReadSettings();
+        form.alMainUpdate();
+        QVERIFY(form.grdBooks->isHidden());
+        QVERIFY(!form.FWelcomeView->isHidden());
+        QVERIFY(!form.Actions.actSelectAll->isEnabled());
+
+        QSignalSpy finished(&form, &TMainForm::ScanFinished);
+        form.doPopulateSource();
+        QVERIFY(form.IsScanning());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(form.tblBooks.RecordCount(), 2);
+        form.alMainUpdate();
+        QVERIFY(!form.grdBooks->isHidden());
+        QVERIFY(form.FWelcomeView->isHidden());
+        QVERIFY(form.Actions.actSelectAll->isEnabled());
+        // Found books are marked.
+        QCOMPARE(form.GridModel().MarkedCount(), 2);
+
+        QFile::remove(QDir(FDownloads.path()).filePath(QStringLiteral("forsta.zip")));
+        QFile::remove(QDir(FDownloads.path()).filePath(QStringLiteral("andra.zip")));
+        form.doPopulateSource();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(form.tblBooks.RecordCount(), 0);
+        form.alMainUpdate();
+        QVERIFY(form.grdBooks->isHidden());
+        QVERIFY(!form.Actions.actUnselectAll->isEnabled());
+    }
+
+    void previewToggleRewritesSettings()
+    {
+        WriteSettings(FDownloads.path(), false, false);
+        TMainForm form;
+        form.doReadSettings();
+        QCOMPARE(ReadSettingsFile().value(QStringLiteral("viewPreviews")).toBool(), false);
+        QVERIFY(!form.grdBooks->ViewPreviews());
+
+        form.Actions.actTogglePreview->trigger();
+        QCOMPARE(ReadSettingsFile().value(QStringLiteral("viewPreviews")).toBool(), true);
+        QVERIFY(form.grdBooks->ViewPreviews());
+        // The state survives a restart.
+        TMainForm again;
+        again.doReadSettings();
+        QVERIFY(again.grdBooks->ViewPreviews());
+
+        form.Actions.actTogglePreview->trigger();
+        QCOMPARE(ReadSettingsFile().value(QStringLiteral("viewPreviews")).toBool(), false);
+        QVERIFY(!form.grdBooks->ViewPreviews());
+    }
+
+    void dropReorders_data()
+    {
+        QTest::addColumn<bool>("customSorting");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target"); // empty: below the last row
+        QTest::addColumn<QList<int>>("orders"); // of A, B, C afterwards
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("C on A") << true << "C" << "A" << QList<int>{2, 3, 1} << QStringList{"C", "A", "B"};
+        QTest::newRow("A on C") << true << "A" << "C" << QList<int>{3, 2, 4} << QStringList{"B", "A", "C"};
+        QTest::newRow("A on B") << true << "A" << "B" << QList<int>{2, 3, 4} << QStringList{"A", "B", "C"};
+        QTest::newRow("below the rows") << true << "A" << "" << QList<int>{1, 2, 3} << QStringList{"A", "B", "C"};
+        QTest::newRow("custom sorting off") << false << "C" << "A" << QList<int>{1, 2, 3}
+                                            << QStringList{"A", "B", "C"};
+    }
+
+    void dropReorders()
+    {
+        QFETCH(bool, customSorting);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QList<int>, orders);
+        QFETCH(QStringList, shown);
+        TMainForm form;
+        ShowWithThreeBooks(form, customSorting);
+        // The press on the source row makes it the dragged book.
+        QTest::mouseClick(form.grdBooks->viewport(), Qt::LeftButton, {}, RowCentre(form, RowOf(form, source)));
+        QPoint drop;
+        if (target.isEmpty()) {
+            const QPoint last = RowCentre(form, 2);
+            drop = QPoint(last.x(), last.y() + 3 * form.grdBooks->rowHeight(2));
+            QVERIFY(drop.y() < form.grdBooks->viewport()->height());
+        } else {
+            drop = RowCentre(form, RowOf(form, target));
+        }
+        form.doCustomSortingDragDrop(form.grdBooks, drop.x(), drop.y());
+        QCOMPARE((QList<int>{OrderOf(form, "A"), OrderOf(form, "B"), OrderOf(form, "C")}), orders);
+        QCOMPARE(ShownTitles(form), shown);
+    }
+
+    void keyboardMoves_data()
+    {
+        QTest::addColumn<bool>("customSorting");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QStringList>("shown");
+        // The same orders as the drops: C on A, and A on C.
+        QTest::newRow("C up twice") << true << "C" << int(Qt::Key_Up) << 2 << QStringList{"C", "A", "B"};
+        QTest::newRow("A down") << true << "A" << int(Qt::Key_Down) << 1 << QStringList{"B", "A", "C"};
+        QTest::newRow("B down") << true << "B" << int(Qt::Key_Down) << 1 << QStringList{"A", "C", "B"};
+        QTest::newRow("A up at the top") << true << "A" << int(Qt::Key_Up) << 1 << QStringList{"A", "B", "C"};
+        QTest::newRow("C down at the end") << true << "C" << int(Qt::Key_Down) << 1 << QStringList{"A", "B", "C"};
+        QTest::newRow("custom sorting off") << false << "C" << int(Qt::Key_Up) << 1 << QStringList{"A", "B", "C"};
+    }
+
+    void keyboardMoves()
+    {
+        QFETCH(bool, customSorting);
+        QFETCH(QString, current);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(QStringList, shown);
+        TMainForm form;
+        ShowWithThreeBooks(form, customSorting);
+        form.grdBooks->setFocus();
+        const int recId = form.GridModel().RecIdAt(RowOf(form, current));
+        form.grdBooks->setCurrentRecId(recId);
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(form.grdBooks, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(ShownTitles(form), shown);
+        // The moved book stays the current one.
+        if (customSorting)
+            QCOMPARE(form.grdBooks->CurrentRecId(), recId);
+    }
+
+    void copyToClipboardByKeyboard()
+    {
+        TMainForm form;
+        ShowWithThreeBooks(form, false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("gammalt"));
+        form.grdBooks->setFocus();
+        // Unmark B with a click; Ctrl+C copies the marked books in list order.
+        QTest::mouseClick(form.grdBooks->viewport(), Qt::LeftButton, {}, RowCentre(form, 1));
+        QTest::keyClick(form.grdBooks, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A av Anna (CA1)\r\nC av Anna (CA3)\r\n"));
+        // With nothing marked the clipboard ends up empty.
+        form.Actions.actUnselectAll->trigger();
+        QTest::keyClick(form.grdBooks, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
+
+    void markAllSkipsGreyBooks()
+    {
+        TMainForm form;
+        ShowWithThreeBooks(form, false);
+        TBookRecord grey = Book(QStringLiteral("CA4"), QStringLiteral("D"), 4);
+        grey.state = int(TFileState::Unavailable);
+        form.tblBooks.Append(grey);
+        form.Actions.actUnselectAll->trigger();
+        QCOMPARE(form.GridModel().MarkedCount(), 0);
+        QTest::keyClick(form.grdBooks, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(form.GridModel().MarkedCount(), 3);
+        QVERIFY(!form.tblBooks.FindById(QStringLiteral("CA4"))->selected);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_MainForm.moc"
