@@ -7,10 +7,6 @@
 
 #include <memory>
 
-const QString APP_COMPANY = QStringLiteral("Vantor AB");
-const QString APP_TITLE = QStringLiteral("Tellmo Vuzoruzize");
-const QString APP_LOGGING_FOLDER = QStringLiteral("logs");
-
 QString LogFileName()
 {
     const QString base = QString::fromStdString(platform::LocalAppDataFolder().string());

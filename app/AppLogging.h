@@ -2,11 +2,9 @@
 // log file "FILE" in the local application-data folder, every level.
 #pragma once
 
-#include <QString>
+#include "AppConstants.h"
 
-extern const QString APP_COMPANY;        // "Vantor AB"
-extern const QString APP_TITLE;          // "Tellmo Vuzoruzize"
-extern const QString APP_LOGGING_FOLDER; // "logs"
+#include <QString>
 
 // The log file: <local application data>/Vantor AB/Tellmo Vuzoruzize/logs.
 QString LogFileName();

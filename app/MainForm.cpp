@@ -8,6 +8,13 @@
 #include "ProgressPanel.h"
 #include "ToolIcons.h"
 
+#include "AppConstants.h"
+#include "NotificationCenter.h"
+#include "NotificationReceiver.h"
+#include "ShellTexts.h"
+#include "StartAtLogIn.h"
+#include "WelcomeView.h"
+
 #include "rActions.h"
 #include "rLogger.h"
 #include "rUtils.h"
@@ -15,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +93,7 @@ TMainForm::TMainForm(QWidget *parent)
                                           *FProgress, *FWorkerNotifier, caller);
     doCreateMenus();
     doConnectActions();
+    doCreateShell();
     connect(&tblBooks, &TBookTable::Changed, this, &TMainForm::doScheduleUpdate);
     connect(grdBooks, &TBookGridView::MarksToggled, this, &TMainForm::doScheduleUpdate);
     alMainUpdate();
@@ -92,6 +101,7 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    BeforeDestruction();
     if (FRunThread) {
         FRunThread->disconnect(this);
         FRunThread->wait();
@@ -107,8 +117,17 @@ TMainForm::~TMainForm()
 
 void TMainForm::AfterConstruction()
 {
-    doReadSettings();
+    QGuiApplication::setApplicationDisplayName(ShellTexts::AppTitle);
+    if (doIsAnotherInstanceRunning())
+        return;
+    const TSystemState state = doIsSystemStateBad();
+    if (state == TSystemState::Unknown || state == TSystemState::Terminate)
+        return;
+    doHideToggledReleases();
+    setWelcomeView(new TWelcomeView(pnlContent));
     doClearDestinations();
+    doSetupURLActions();
+    doShowNotification(ShellTexts::AppTitle, ShellTexts::Started, RESTORE_APP_NOTIFICATION);
     FPolling = true;
     tmrCheckForBooks->start();
     tmrCheckForDestinations->start();
@@ -319,7 +338,13 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
+    // The main window is the program: closing it ends the message loop.
+    QCoreApplication::exit(0);
 }
 
 // --- host of the catalogue and notifier -----------------------------------------------
@@ -347,6 +372,7 @@ bool TMainForm::IsApplicationActive() const
 void TMainForm::doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction)
 {
     Logger()->Information(TrCaller(this), QStringLiteral("Notification: %s: %s"), {ATitle, ABody});
+    FNotificationCenter->doShowNotification(ATitle, ABody, AAlertAction, TRepeatInterval::None);
     emit NotificationShown(ATitle, ABody, AAlertAction);
 }
 
@@ -520,6 +546,7 @@ void TMainForm::doCopyToClipboard()
 void TMainForm::doReadSettings()
 {
     FSettings.LoadSettings();
+    ApplyStartWithWindows(FSettings);
     doApplySettings();
 }
 
@@ -599,6 +626,7 @@ void TMainForm::actUnselectAllExecute()
 
 void TMainForm::actOpenDownloadFolderExecute()
 {
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actOpenDownloadFolderExecute"));
     TrUtils::Execute(ActiveDownloadFolder());
 }
 

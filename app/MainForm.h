@@ -18,6 +18,7 @@
 #include "Notifier.h"
 #include "Questions.h"
 #include "Settings.h"
+#include "StartupChecks.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,6 +37,12 @@ class TCopyProgressForwarder;
 class TDestinationButton;
 class TMainThreadNotifier;
 class TProgressPanel;
+class THelpFrame;
+class THelpToggle;
+class TNotificationCenter;
+class TNotificationReceiver;
+class TTrayIcon;
+struct TNotification;
 
 class TMainForm : public QMainWindow, public IBookCatalogueHost, public INotifier, public ICopyRunHost
 {
@@ -50,9 +57,14 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // The start-up sequence: reads and applies the settings, clears the
-    // destinations and starts the two polling timers.
+    // The start-up sequence: the single-instance test, the system check
+    // (which reads and applies the settings), the welcome view, the web-site
+    // commands, the start-up notification and the two polling timers. Stops
+    // early, with the application asked to end, when a check says so.
     void AfterConstruction();
+    // Withdraws the program's notifications that are still shown; runs once,
+    // when the window is destroyed.
+    void BeforeDestruction();
 
     // --- what the window owns ----------------------------------------------
     TSettings FSettings;
@@ -168,6 +180,27 @@ public:
     // The number of destination buttons in the destination panel.
     int DestinationControlCount() const;
 
+    // --- living in the background (MainFormShell.cpp) ----------------------------
+    bool doIsAnotherInstanceRunning();
+    TSystemState doIsSystemStateBad();
+    TSystemState doVerifySystem();
+    // The start-up checks, open to tests (the running-copy test and the wait).
+    TStartupChecks &StartupChecks() const { return *FStartupChecks; }
+    // True once a start-up check asked the application to end.
+    bool IsTerminating() const { return FTerminating; }
+    void doHideToggledReleases();
+    void doSetupURLActions();
+    // The help panel, created on the first call.
+    THelpFrame *getHelpFrame();
+    TNotificationCenter &NotificationCenter() const { return *FNotificationCenter; }
+    TTrayIcon &TrayIcon() const { return *FTrayIcon; }
+    THelpToggle &HelpToggle() const { return *FHelpToggle; }
+    void NotificationCenterReceiveLocalNotification(const TNotification &ANotification);
+    void actRestoreExecute();
+    void actQuitExecute();
+    // Closing the window asks first; false keeps it open.
+    bool FormCloseQuery();
+
 signals:
     // A scan ended (its table changes are made).
     void ScanFinished();
@@ -189,6 +222,7 @@ private:
     void doApplyScan(const std::vector<TBookFileFacts> &AFacts);
     void doFinishScan();
     void doShowError(const std::exception &AError);
+    void doCreateShell();
 
     void tmrCheckForBooksTimer();
     void tmrCheckForDestinationsTimer();
@@ -227,5 +261,14 @@ private:
     bool FRunning = false;
     QThread *FScanThread = nullptr;
     bool FPolling = false; // the timers run (after the start-up sequence)
+    std::unique_ptr<IStartupHost> FStartupHost;
+    std::unique_ptr<TStartupChecks> FStartupChecks;
+    TNotificationCenter *FNotificationCenter = nullptr;
+    std::unique_ptr<TNotificationReceiver> FNotificationReceiver;
+    TTrayIcon *FTrayIcon = nullptr;
+    THelpToggle *FHelpToggle = nullptr;
+    QPointer<THelpFrame> FHelpFrame;
+    bool FTerminating = false;
+    bool FQuitting = false; // the Quit command was confirmed
     QTimer FUpdateTimer;
 };

@@ -1,33 +1,55 @@
 // Entry point of the desktop program: logging first, then the application,
-// the main window and the message loop.
+// the main window (whose construction runs the start-up sequence), the
+// splash window, the buckets database and the message loop.
 #include "AppLogging.h"
 #include "Application.h"
+#include "LocalDB.h"
 #include "MainForm.h"
+#include "ShellResources.h"
+#include "SplashForm.h"
+#include "WelcomeView.h"
 
 #include <QLocale>
 #include <QScreen>
 
 #include <exception>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     SetupLogging();
+    TWelcomeView::PrepareApplication();
     TApplication app(argc, argv);
     TApplication::setApplicationName(APP_TITLE);
     TApplication::setApplicationDisplayName(APP_TITLE);
     TApplication::setOrganizationName(APP_COMPANY);
     TApplication::setApplicationVersion(QStringLiteral(TELLMO_VERSION_TEXT));
+    TApplication::setDesktopFileName(APP_DESKTOP_NAME);
+    TApplication::setWindowIcon(ApplicationIcon());
+    // The program lives in the tray: neither hiding the window nor closing a
+    // dialog while it is hidden ends it; closing the main window or the Quit
+    // command does.
+    TApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale::system());
     try {
         TMainForm form;
         form.AfterConstruction();
-        if (const QScreen *screen = form.screen()) {
-            const QRect area = screen->availableGeometry();
-            form.move(area.center() - form.rect().center());
+        new TSplashForm; // closes and releases itself
+        const TLocalDB localDB;
+        if (!form.IsTerminating()) {
+            if (const QScreen *screen = form.screen()) {
+                const QRect area = screen->availableGeometry();
+                form.move(area.center() - form.rect().center());
+            }
+            form.show();
+            if (SplashForm)
+                SplashForm->show();
         }
-        form.show();
-        return TApplication::exec();
+        const int result = TApplication::exec();
+        delete SplashForm.data();
+        return result;
     } catch (const std::exception &e) {
+        delete SplashForm.data();
         TApplication::ShowError(QString::fromUtf8(e.what()));
         return 1;
     }

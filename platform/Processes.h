@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ std::filesystem::path ProcessExecutablePath(std::uint32_t processId);
 // does not exist, for a process that has ended but was not yet reaped, and
 // for ids that name no single process (0 and ids beyond the system's range).
 bool IsProcessAlive(std::uint32_t processId);
+
+// When the process started, as a count that orders the processes of one
+// system by their start (clock ticks since boot on Linux); nothing when the
+// process is gone or its start cannot be read.
+std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId);
 
 // The id of the calling process.
 std::uint32_t CurrentProcessId();

@@ -13,7 +13,7 @@ packages=(
   dosfstools mtools fusefat fuse libarchive-tools unzip zip
   libspdlog-dev procps
   fonts-dejavu-core
-  xdg-utils
+  xdg-utils desktop-file-utils
 )
 
 missing=()

@@ -136,6 +136,36 @@ bool IsProcessAlive(std::uint32_t processId)
     return state != 'Z' && state != 'X' && state != 'x';
 }
 
+std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId)
+{
+    if (!isProcessIdInRange(processId))
+        return std::nullopt;
+    // Field 22 of stat; the fields after the command name (which may hold
+    // blanks and parentheses) start at field 3.
+    const std::string stat = readSmallFile(procDir(processId) / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::size_t pos = close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        pos = stat.find_first_not_of(' ', pos);
+        if (pos == std::string::npos)
+            return std::nullopt;
+        const std::size_t end = std::min(stat.find(' ', pos), stat.size());
+        if (field == 22) {
+            std::uint64_t ticks = 0;
+            for (std::size_t i = pos; i < end; ++i) {
+                if (stat[i] < '0' || stat[i] > '9')
+                    return std::nullopt;
+                ticks = ticks * 10 + static_cast<std::uint64_t>(stat[i] - '0');
+            }
+            return ticks;
+        }
+        pos = end;
+    }
+    return std::nullopt;
+}
+
 std::uint32_t CurrentProcessId()
 {
     return static_cast<std::uint32_t>(::getpid());

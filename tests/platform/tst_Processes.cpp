@@ -63,6 +63,8 @@ private slots:
     void aliveForRunningProcessOnly();
     void endedAndReapedProcessIsNotAlive();
     void currentExecutableIsThisTest();
+    void startTimeOrdersProcesses_data();
+    void startTimeOrdersProcesses();
 };
 
 void tst_Processes::snapshotNamesAndPathsOfAChild_data()
@@ -173,6 +175,42 @@ void tst_Processes::currentExecutableIsThisTest()
 {
     QCOMPARE(QString::fromStdString(platform::CurrentProcessExecutable().string()),
              QCoreApplication::applicationFilePath());
+}
+
+void tst_Processes::startTimeOrdersProcesses_data()
+{
+    QTest::addColumn<QString>("fileName");
+    // The command name sits between the id and the start time in the kernel's
+    // record; blanks and parentheses in it must not shift the fields.
+    QTest::newRow("plain") << QStringLiteral("starter");
+    QTest::newRow("blanks and parentheses") << QStringLiteral("a) b (c ) 9 9");
+}
+
+void tst_Processes::startTimeOrdersProcesses()
+{
+    QFETCH(QString, fileName);
+    const auto self = platform::ProcessStartTime(platform::CurrentProcessId());
+    QVERIFY(self.has_value());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString copy = testsupport::CopyOwnExecutable(folder.path(), fileName);
+    QVERIFY(!copy.isEmpty());
+    auto child = testsupport::StartChildRole("wait", {}, copy);
+    QVERIFY(child);
+    const auto id = static_cast<std::uint32_t>(child->processId());
+    const auto started = platform::ProcessStartTime(id);
+    QVERIFY(started.has_value());
+    QVERIFY(*started >= *self);
+    // The parent of the test (ctest or a shell) started before it.
+    const auto parent = platform::ProcessStartTime(static_cast<std::uint32_t>(::getppid()));
+    QVERIFY(parent.has_value());
+    QVERIFY(*parent <= *self);
+
+    child->closeWriteChannel();
+    QVERIFY(child->waitForFinished(10000));
+    QVERIFY(!platform::ProcessStartTime(id).has_value());
+    QVERIFY(!platform::ProcessStartTime(0).has_value());
 }
 
 QTEST_GUILESS_MAIN(tst_Processes)

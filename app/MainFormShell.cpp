@@ -1,0 +1,139 @@
+// The main window living in the background: the start-up checks, the
+// notifications it presents and answers, the tray, restoring, quitting and
+// closing, the help panel and the web-site commands.
+#include "MainForm.h"
+
+#include "AppConstants.h"
+#include "HelpCallout.h"
+#include "HelpFrame.h"
+#include "NotificationCenter.h"
+#include "NotificationReceiver.h"
+#include "ShellTexts.h"
+#include "TrayIcon.h"
+#include "WebSites.h"
+
+#include "rActions.h"
+#include "rLogger.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// The window as the start-up checks see it.
+class TMainFormStartupHost : public IStartupHost
+{
+public:
+    TMainFormStartupHost(TMainForm &AForm, std::function<void()> ATerminate)
+        : FForm(AForm)
+        , FTerminate(std::move(ATerminate))
+    {
+    }
+
+    void doReadSettings() override { FForm.doReadSettings(); }
+    QString ActiveDownloadFolder() const override { return FForm.ActiveDownloadFolder(); }
+    void doShowSettings() override { FForm.doShowSettings(); }
+    IQuestions &Questions() override { return FForm.Questions(); }
+    INotifier &Notifier() override { return FForm; }
+    void Terminate() override { FTerminate(); }
+
+private:
+    TMainForm &FForm;
+    std::function<void()> FTerminate;
+};
+
+} // namespace
+
+void TMainForm::doCreateShell()
+{
+    FStartupHost = std::make_unique<TMainFormStartupHost>(*this, [this] {
+        FTerminating = true;
+        // Ends the message loop as soon as it runs.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    });
+    FStartupChecks = std::make_unique<TStartupChecks>(*FStartupHost);
+
+    FNotificationCenter = new TNotificationCenter(this);
+    FNotificationReceiver = std::make_unique<TNotificationReceiver>([this] { TTrayIcon::RestoreApplication(this); });
+    connect(FNotificationCenter, &TNotificationCenter::ReceiveLocalNotification, this,
+            &TMainForm::NotificationCenterReceiveLocalNotification);
+
+    FTrayIcon = new TTrayIcon(this, Actions.actRestore, Actions.actGo, Actions.actQuit);
+    connect(FNotificationCenter, &TNotificationCenter::PresentElsewhere, FTrayIcon, &TTrayIcon::ShowMessage);
+    connect(FTrayIcon, &TTrayIcon::MessageClicked, this, &TMainForm::NotificationCenterReceiveLocalNotification);
+    connect(Actions.actQuit, &QAction::triggered, this, &TMainForm::actQuitExecute);
+
+    QWidget *pnlHelpButton = findChild<QWidget *>(QStringLiteral("pnlHelpButton"));
+    FHelpToggle = new THelpToggle(Actions.actHelp, pnlHelpButton ? pnlHelpButton : static_cast<QWidget *>(btnHelp),
+                                  [this]() -> QWidget * { return getHelpFrame(); }, this);
+}
+
+bool TMainForm::doIsAnotherInstanceRunning()
+{
+    return FStartupChecks->doIsAnotherInstanceRunning();
+}
+
+TSystemState TMainForm::doIsSystemStateBad()
+{
+    return FStartupChecks->doIsSystemStateBad();
+}
+
+TSystemState TMainForm::doVerifySystem()
+{
+    return FStartupChecks->doVerifySystem();
+}
+
+void TMainForm::doHideToggledReleases()
+{
+    if (auto *edBucket = findChild<QComboBox *>(QStringLiteral("edBucket")))
+        edBucket->setVisible(false);
+    Actions.actCopyToBucket->setVisible(false);
+}
+
+void TMainForm::doSetupURLActions()
+{
+    Actions.actLegimus->setURL(TWebSites::URL_LEGIMUS());
+    Actions.actMTM->setURL(TWebSites::URL_MTM());
+    Actions.actTellmo->setURL(TWebSites::URL_TELLMO());
+}
+
+THelpFrame *TMainForm::getHelpFrame()
+{
+    if (!FHelpFrame)
+        FHelpFrame = new THelpFrame(this);
+    return FHelpFrame;
+}
+
+void TMainForm::BeforeDestruction()
+{
+    if (FNotificationCenter)
+        FNotificationCenter->CancelAll();
+}
+
+void TMainForm::NotificationCenterReceiveLocalNotification(const TNotification &ANotification)
+{
+    FNotificationReceiver->NotificationCenterReceiveLocalNotification(ANotification);
+}
+
+void TMainForm::actRestoreExecute()
+{
+    FTrayIcon->actRestoreExecute();
+}
+
+void TMainForm::actQuitExecute()
+{
+    if (Questions().Ask(ShellTexts::ConfirmQuit, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return;
+    FQuitting = true;
+    QCoreApplication::exit(0);
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (FQuitting || FTerminating)
+        return true;
+    return Questions().Ask(ShellTexts::ConfirmClose, TQuestionButtons::YesNo) == TQuestionAnswer::Yes;
+}

@@ -1,0 +1,288 @@
+// The start-up checks against a recording host: the second-copy refusal, the
+// loop through the settings dialog while the download folder is missing, and
+// the running-copy test with real copies of this program started beside it.
+#include "ChildRole.h"
+#include "LogCapture.h"
+#include "ShellTexts.h"
+#include "SplashForm.h"
+#include "StartupChecks.h"
+#include "rWindows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+// The roles run before main(); each first takes the running-copy lock, as
+// every copy of the program does when it loads.
+static const bool childRoles = testsupport::RunChildRoleIfAsked({
+    // Holds the running-copy lock until the parent lets go.
+    {"hold",
+     [](const QByteArray &) {
+         if (TrWindows::IsAppAlreadyRunning())
+             return 3;
+         testsupport::TellParentReady();
+         testsupport::WaitForParent();
+         return 0;
+     }},
+    // Answers at once: 1 when another copy runs.
+    {"probe",
+     [](const QByteArray &) {
+         TrWindows::IsAppAlreadyRunning();
+         return TStartupChecks::IsAnotherCopyRunning() ? 1 : 0;
+     }},
+    // Answers once the parent lets go.
+    {"probe-later",
+     [](const QByteArray &) {
+         TrWindows::IsAppAlreadyRunning();
+         testsupport::TellParentReady();
+         testsupport::WaitForParent();
+         return TStartupChecks::IsAnotherCopyRunning() ? 1 : 0;
+     }},
+});
+
+namespace {
+
+// The main window as the checks see it, recording what they do.
+class TRecordingHost : public IStartupHost, public IQuestions, public INotifier
+{
+public:
+    QString folder;
+    // The answers to the questions, in order; No when none is left.
+    std::deque<TQuestionAnswer> answers;
+    // What the settings dialog does to the folder.
+    std::function<void()> settingsDialog;
+
+    QStringList events;
+    QStringList questions;
+    QStringList notifications;
+    QList<int> waits;
+
+    void doReadSettings() override { events << QStringLiteral("read"); }
+    QString ActiveDownloadFolder() const override { return folder; }
+    void doShowSettings() override
+    {
+        events << QStringLiteral("settings");
+        if (settingsDialog)
+            settingsDialog();
+    }
+    IQuestions &Questions() override { return *this; }
+    INotifier &Notifier() override { return *this; }
+    void Terminate() override { events << QStringLiteral("terminate"); }
+
+    TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons AButtons) override
+    {
+        questions << AQuestion;
+        events << QStringLiteral("ask");
+        if (AButtons != TQuestionButtons::YesNo)
+            return TQuestionAnswer::Cancel;
+        if (answers.empty())
+            return TQuestionAnswer::No;
+        const TQuestionAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction) override
+    {
+        notifications << ATitle + u'|' + ABody + u'|' + AAlertAction;
+    }
+};
+
+int exitCodeOf(QProcess &process)
+{
+    if (!process.waitForFinished(30000))
+        return -1;
+    return process.exitCode();
+}
+
+} // namespace
+
+class tst_StartupChecks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondCopyTellsTheUserAndEnds();
+    void firstCopyGoesOn();
+    void systemCheck_data();
+    void systemCheck();
+    void yesClosesTheSplashBeforeTheDialog();
+    void runningCopies_data();
+    void runningCopies();
+    void copiesStartedTogetherLeaveOneRunning();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_StartupChecks::secondCopyTellsTheUserAndEnds()
+{
+    TLogCaptureScope capture;
+    auto sink = capture.sink;
+    Logger()->AddProvider(sink);
+    TRecordingHost host;
+    TStartupChecks checks(host);
+    checks.setAnotherCopyProbe([] { return true; });
+    checks.setWait([&](int AMilliseconds) { host.waits << AMilliseconds; });
+
+    QVERIFY(checks.doIsAnotherInstanceRunning());
+    QVERIFY(sink->Lines().join(u'\n').contains(QStringLiteral("Another instance is running, exiting")));
+    QCOMPARE(host.notifications, QStringList{ShellTexts::AppTitle + u'|' + ShellTexts::AlreadyRunning + u'|'});
+    QCOMPARE(host.waits, QList<int>{5000});
+    QCOMPARE(host.events, QStringList{"terminate"});
+}
+
+void tst_StartupChecks::firstCopyGoesOn()
+{
+    TRecordingHost host;
+    TStartupChecks checks(host);
+    checks.setAnotherCopyProbe([] { return false; });
+    checks.setWait([&](int AMilliseconds) { host.waits << AMilliseconds; });
+    QVERIFY(!checks.doIsAnotherInstanceRunning());
+    QVERIFY(host.notifications.isEmpty());
+    QVERIFY(host.waits.isEmpty());
+    QVERIFY(host.events.isEmpty());
+}
+
+void tst_StartupChecks::systemCheck_data()
+{
+    QTest::addColumn<QString>("folder");         // "", "dir", "link", "file", "missing"
+    QTest::addColumn<QList<int>>("answers");     // 1 Yes, 0 No
+    QTest::addColumn<bool>("dialogFixesFolder"); // the settings dialog names the existing folder
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("events");
+
+    const QList<int> none;
+    QTest::newRow("folder exists") << "dir" << none << false << int(TSystemState::OK) << QStringList{"read"};
+    QTest::newRow("link to a folder") << "link" << none << false << int(TSystemState::OK) << QStringList{"read"};
+    QTest::newRow("missing, No ends")
+        << "missing" << QList<int>{0} << false << int(TSystemState::Terminate)
+        << QStringList{"read", "ask", "terminate"};
+    QTest::newRow("a file is no folder")
+        << "file" << QList<int>{0} << false << int(TSystemState::Terminate) << QStringList{"read", "ask", "terminate"};
+    QTest::newRow("no folder named")
+        << "" << QList<int>{0} << false << int(TSystemState::Terminate) << QStringList{"read", "ask", "terminate"};
+    QTest::newRow("missing, Yes, fixed in the dialog")
+        << "missing" << QList<int>{1} << true << int(TSystemState::OK)
+        << QStringList{"read", "ask", "settings", "read"};
+    QTest::newRow("missing, Yes, left wrong, asked again, No")
+        << "missing" << QList<int>{1, 1, 0} << false << int(TSystemState::Terminate)
+        << QStringList{"read", "ask", "settings", "read", "ask", "settings", "read", "ask", "terminate"};
+}
+
+void tst_StartupChecks::systemCheck()
+{
+    QFETCH(QString, folder);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, dialogFixesFolder);
+    QFETCH(int, result);
+    QFETCH(QStringList, events);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("Hämtade filer"));
+    QVERIFY(QDir().mkpath(existing));
+    TRecordingHost host;
+    if (folder == QStringLiteral("dir")) {
+        host.folder = existing;
+    } else if (folder == QStringLiteral("link")) {
+        host.folder = dir.filePath(QStringLiteral("länk"));
+        QVERIFY(QFile::link(existing, host.folder));
+    } else if (folder == QStringLiteral("file")) {
+        host.folder = dir.filePath(QStringLiteral("bok.zip"));
+        QFile file(host.folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (folder == QStringLiteral("missing")) {
+        host.folder = dir.filePath(QStringLiteral("borta"));
+    }
+    for (const int answer : answers)
+        host.answers.push_back(answer == 1 ? TQuestionAnswer::Yes : TQuestionAnswer::No);
+    if (dialogFixesFolder)
+        host.settingsDialog = [&] { host.folder = existing; };
+
+    TStartupChecks checks(host);
+    QCOMPARE(int(checks.doIsSystemStateBad()), result);
+    QCOMPARE(host.events, events);
+    for (const QString &question : std::as_const(host.questions))
+        QCOMPARE(question, ShellTexts::DownloadFolderMissing);
+}
+
+void tst_StartupChecks::yesClosesTheSplashBeforeTheDialog()
+{
+    QPointer<TSplashForm> splash = new TSplashForm;
+    TRecordingHost host;
+    host.folder = QStringLiteral("/nonexistent/tellmo-downloads");
+    host.answers = {TQuestionAnswer::Yes};
+    bool splashGoneAtDialog = false;
+    host.settingsDialog = [&] { splashGoneAtDialog = SplashForm.isNull(); };
+    TStartupChecks checks(host);
+    QCOMPARE(checks.doVerifySystem(), TSystemState::Recheck);
+    QVERIFY(splashGoneAtDialog);
+    QTRY_VERIFY(splash.isNull());
+}
+
+void tst_StartupChecks::runningCopies_data()
+{
+    QTest::addColumn<QString>("otherName"); // empty for no other process
+    QTest::addColumn<QString>("otherRole");
+    QTest::addColumn<int>("probeSays");
+
+    QTest::newRow("alone") << QString() << QString() << 0;
+    QTest::newRow("a copy holding the lock") << "tellmo-copy" << "hold" << 1;
+    // Another program of the same name, in another case: it holds another
+    // lock, but it started earlier and counts as a copy.
+    QTest::newRow("same name in another case, earlier") << "TELLMO-COPY" << "wait" << 1;
+    QTest::newRow("another name") << "tellmo-other" << "hold" << 0;
+}
+
+void tst_StartupChecks::runningCopies()
+{
+    QFETCH(QString, otherName);
+    QFETCH(QString, otherRole);
+    QFETCH(int, probeSays);
+
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    std::unique_ptr<QProcess> other;
+    if (!otherName.isEmpty()) {
+        const QString copy = testsupport::CopyOwnExecutable(first.path(), otherName);
+        QVERIFY(!copy.isEmpty());
+        other = testsupport::StartChildRole(otherRole.toUtf8(), {}, copy);
+        QVERIFY(other);
+    }
+    const QString probe = testsupport::CopyOwnExecutable(second.path(), QStringLiteral("tellmo-copy"));
+    auto prober = testsupport::StartChildRole("probe", {}, probe, false);
+    QVERIFY(prober);
+    QCOMPARE(exitCodeOf(*prober), probeSays);
+    if (other) {
+        other->closeWriteChannel();
+        QCOMPARE(exitCodeOf(*other), 0);
+    }
+}
+
+void tst_StartupChecks::copiesStartedTogetherLeaveOneRunning()
+{
+    // The first copy takes the lock and has not looked yet when the second
+    // one starts; each sees the other in the process list.
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    const QString a = testsupport::CopyOwnExecutable(first.path(), QStringLiteral("tellmo-pair"));
+    const QString b = testsupport::CopyOwnExecutable(second.path(), QStringLiteral("tellmo-pair"));
+    auto earlier = testsupport::StartChildRole("probe-later", {}, a);
+    QVERIFY(earlier);
+    auto later = testsupport::StartChildRole("probe-later", {}, b);
+    QVERIFY(later);
+    later->closeWriteChannel();
+    earlier->closeWriteChannel();
+    QCOMPARE(exitCodeOf(*later), 1);
+    QCOMPARE(exitCodeOf(*earlier), 0);
+}
+
+QTEST_MAIN(tst_StartupChecks)
+#include "tst_StartupChecks.moc"

@@ -1,0 +1,182 @@
+// The tray icon around a real window (offscreen): its menu, minimising to
+// the tray, bringing the window back by double click, by the menu and by a
+// notification, and the tray message standing in for a notification.
+#include "AppConstants.h"
+#include "DesktopRecorder.h"
+#include "NotificationReceiver.h"
+#include "TrayIcon.h"
+#include "WebSites.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include <memory>
+
+class tst_TrayIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void menuOffersRestoreGoAndQuit();
+    void minimisingHidesToTheTray();
+    void bringsTheWindowBack_data();
+    void bringsTheWindowBack();
+    void restoreWaitsWhileTheMenuIsOpen();
+    void notificationActions_data();
+    void notificationActions();
+    void trayMessageHandsBackItsAction();
+
+private:
+    void hideToTray();
+
+    std::unique_ptr<QMainWindow> m_window;
+    QAction *m_restore = nullptr;
+    QAction *m_go = nullptr;
+    QAction *m_quit = nullptr;
+    TTrayIcon *m_tray = nullptr;
+};
+
+void tst_TrayIcon::init()
+{
+    m_window = std::make_unique<QMainWindow>();
+    m_window->resize(400, 300);
+    m_restore = new QAction(QStringLiteral("Visa applikationen"), m_window.get());
+    m_go = new QAction(QStringLiteral("Starta"), m_window.get());
+    m_quit = new QAction(QStringLiteral("Avsluta Tellmo Vuzoruzize"), m_window.get());
+    m_tray = new TTrayIcon(m_window.get(), m_restore, m_go, m_quit);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_TrayIcon::cleanup()
+{
+    m_window.reset();
+}
+
+void tst_TrayIcon::hideToTray()
+{
+    m_window->showMinimized();
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
+void tst_TrayIcon::menuOffersRestoreGoAndQuit()
+{
+    QMenu *menu = m_tray->popTrayIcon();
+    QCOMPARE(m_tray->TrayIcon()->contextMenu(), menu);
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(entries, (QStringList{"Visa applikationen", "-", "Starta", "-", "Avsluta Tellmo Vuzoruzize"}));
+    QCOMPARE(menu->defaultAction(), m_restore);
+    QVERIFY(m_restore->font().bold());
+    QVERIFY(!m_go->font().bold());
+    QVERIFY(m_tray->TrayIcon()->isVisible());
+    QVERIFY(!m_tray->TrayIcon()->icon().isNull());
+}
+
+void tst_TrayIcon::minimisingHidesToTheTray()
+{
+    hideToTray();
+    // The icon stays while the window is gone.
+    QVERIFY(m_tray->TrayIcon()->isVisible());
+}
+
+void tst_TrayIcon::bringsTheWindowBack_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("double click") << "double click";
+    QTest::newRow("menu entry") << "menu entry";
+    QTest::newRow("notification") << "notification";
+}
+
+void tst_TrayIcon::bringsTheWindowBack()
+{
+    QFETCH(QString, way);
+    hideToTray();
+
+    if (way == QStringLiteral("double click")) {
+        emit m_tray->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    } else if (way == QStringLiteral("menu entry")) {
+        m_restore->trigger();
+    } else {
+        const TNotificationReceiver receiver([this] { TTrayIcon::RestoreApplication(m_window.get()); });
+        TNotification activated;
+        activated.AlertAction = RESTORE_APP_NOTIFICATION;
+        receiver.NotificationCenterReceiveLocalNotification(activated);
+    }
+    QTRY_VERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+}
+
+void tst_TrayIcon::restoreWaitsWhileTheMenuIsOpen()
+{
+    hideToTray();
+    m_tray->popTrayIcon()->popup(QPoint(10, 10));
+    QTRY_VERIFY(m_tray->IsMenuOpen());
+    m_tray->actRestoreExecute();
+    QVERIFY(!m_window->isVisible());
+    m_tray->popTrayIcon()->hide();
+    m_tray->actRestoreExecute();
+    QTRY_VERIFY(m_window->isVisible());
+}
+
+void tst_TrayIcon::notificationActions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("restores");
+    QTest::addColumn<bool>("opensMakersSite");
+
+    QTest::newRow("restore") << "RESTOREAPP" << true << false;
+    QTest::newRow("download update") << "DOWNLOADUPDATE" << false << true;
+    QTest::newRow("case differs") << "restoreapp" << false << false;
+    QTest::newRow("no action") << "" << false << false;
+    QTest::newRow("unknown") << "OPENSETTINGS" << false << false;
+}
+
+void tst_TrayIcon::notificationActions()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, restores);
+    QFETCH(bool, opensMakersSite);
+
+    DesktopRecorder desktop;
+    QVERIFY(desktop.isValid());
+    hideToTray();
+    const TNotificationReceiver receiver([this] { TTrayIcon::RestoreApplication(m_window.get()); });
+    TNotification activated;
+    activated.AlertAction = action;
+    receiver.NotificationCenterReceiveLocalNotification(activated);
+
+    QCOMPARE(m_window->isVisible(), restores);
+    if (opensMakersSite) {
+        const auto call = desktop.waitForCall();
+        QVERIFY(call.has_value());
+        QCOMPARE(call->program, QStringLiteral("xdg-open"));
+        QCOMPARE(call->arguments, QStringList{TWebSites::URL_TELLMO()});
+    } else {
+        QVERIFY(!desktop.anyCall());
+    }
+}
+
+void tst_TrayIcon::trayMessageHandsBackItsAction()
+{
+    QSignalSpy clicked(m_tray, &TTrayIcon::MessageClicked);
+    TNotification shown;
+    shown.Title = QStringLiteral("Tellmo Vuzoruzize");
+    shown.AlertBody = QStringLiteral("Böcker väntar");
+    shown.AlertAction = RESTORE_APP_NOTIFICATION;
+    m_tray->ShowMessage(shown);
+    emit m_tray->TrayIcon()->messageClicked();
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.at(0).at(0).value<TNotification>().AlertAction, RESTORE_APP_NOTIFICATION);
+}
+
+QTEST_MAIN(tst_TrayIcon)
+#include "tst_TrayIcon.moc"

@@ -1,0 +1,183 @@
+#include "MockNotifications.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QJsonObject>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+// A D-Bus value as plain Qt values: nested arguments become lists and maps.
+QVariant plain(const QVariant &value)
+{
+    if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return plain(value.value<QDBusVariant>().variant());
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
+        return value;
+    const auto argument = value.value<QDBusArgument>();
+    switch (argument.currentType()) {
+    case QDBusArgument::MapType: {
+        QVariantMap map;
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            argument.beginMapEntry();
+            QString key;
+            QDBusVariant entry;
+            argument >> key >> entry;
+            map.insert(key, plain(entry.variant()));
+            argument.endMapEntry();
+        }
+        argument.endMap();
+        return map;
+    }
+    case QDBusArgument::ArrayType: {
+        QVariantList list;
+        argument.beginArray();
+        while (!argument.atEnd())
+            list.append(plain(argument.asVariant()));
+        argument.endArray();
+        return list;
+    }
+    default:
+        return argument.asVariant();
+    }
+}
+
+QStringList strings(const QVariant &value)
+{
+    QStringList result;
+    const QVariant p = plain(value);
+    if (p.metaType() == QMetaType::fromType<QStringList>())
+        return p.toStringList();
+    for (const QVariant &item : p.toList())
+        result.append(item.toString());
+    return result;
+}
+
+} // namespace
+
+MockNotifications::MockNotifications(PrivateBus &bus, const QString &capabilities)
+    : m_bus(bus)
+{
+    if (!bus.startMock(QStringLiteral("notification_daemon"), kService,
+                       QJsonObject{{QStringLiteral("capabilities"), capabilities}}))
+        m_error = bus.errorString();
+}
+
+bool MockNotifications::mockCall(const QString &method, const QVariantList &arguments) const
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = m_bus.connection().call(message);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qWarning("%s failed: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+        return false;
+    }
+    return true;
+}
+
+QList<MockNotifications::Call> MockNotifications::calls() const
+{
+    QList<Call> result;
+    const QDBusMessage reply = m_bus.connection().call(
+        QDBusMessage::createMethodCall(kService, kPath, kMock, QStringLiteral("GetCalls")));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return result;
+    const auto argument = reply.arguments().constFirst().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        Call call;
+        qulonglong time = 0;
+        argument.beginStructure();
+        argument >> time >> call.method;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QDBusVariant v;
+            argument >> v;
+            call.arguments.append(v.variant());
+        }
+        argument.endArray();
+        argument.endStructure();
+        result.append(call);
+    }
+    argument.endArray();
+    return result;
+}
+
+QStringList MockNotifications::methodNames() const
+{
+    QStringList names;
+    for (const Call &call : calls())
+        names.append(call.method);
+    return names;
+}
+
+QList<MockNotifications::Notify> MockNotifications::notifyCalls() const
+{
+    QList<Notify> result;
+    for (const Call &call : calls()) {
+        if (call.method != QStringLiteral("Notify") || call.arguments.size() != 8)
+            continue;
+        const QVariantList &a = call.arguments;
+        Notify n;
+        n.appName = a[0].toString();
+        n.replacesId = a[1].toUInt();
+        n.icon = a[2].toString();
+        n.summary = a[3].toString();
+        n.body = a[4].toString();
+        n.actions = strings(a[5]);
+        n.hints = plain(a[6]).toMap();
+        n.timeout = a[7].toInt();
+        result.append(n);
+    }
+    return result;
+}
+
+QList<uint> MockNotifications::closedIds() const
+{
+    QList<uint> result;
+    for (const Call &call : calls()) {
+        if (call.method == QStringLiteral("CloseNotification") && !call.arguments.isEmpty())
+            result.append(call.arguments.constFirst().toUInt());
+    }
+    return result;
+}
+
+void MockNotifications::clearCalls()
+{
+    mockCall(QStringLiteral("ClearCalls"), {});
+}
+
+void MockNotifications::emitActionInvoked(uint id, const QString &key)
+{
+    QDBusArgument arguments;
+    arguments.beginArray(QMetaType::fromType<QDBusVariant>());
+    arguments << QDBusVariant(id) << QDBusVariant(key);
+    arguments.endArray();
+    mockCall(QStringLiteral("EmitSignal"), {kInterface, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                            QVariant::fromValue(arguments)});
+}
+
+void MockNotifications::emitClosed(uint id, uint reason)
+{
+    QDBusArgument arguments;
+    arguments.beginArray(QMetaType::fromType<QDBusVariant>());
+    arguments << QDBusVariant(id) << QDBusVariant(reason);
+    arguments.endArray();
+    mockCall(QStringLiteral("EmitSignal"), {kInterface, QStringLiteral("NotificationClosed"),
+                                            QStringLiteral("uu"), QVariant::fromValue(arguments)});
+}
+
+void MockNotifications::refuseNotify()
+{
+    mockCall(QStringLiteral("AddMethod"),
+             {kInterface, QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"), QStringLiteral("u"),
+              QStringLiteral("raise dbus.exceptions.DBusException('refused', "
+                             "name='org.freedesktop.Notifications.Error.Refused')")});
+}

@@ -1,0 +1,62 @@
+// python3-dbusmock's notification daemon on a PrivateBus: the calls it
+// received, and the signals a desktop sends when the user acts on a
+// notification.
+#pragma once
+
+#include "PrivateBus.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class MockNotifications
+{
+public:
+    // One Notify call as the daemon received it.
+    struct Notify
+    {
+        QString appName;
+        uint replacesId = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int timeout = 0;
+    };
+
+    // Starts the daemon on `bus` with the given capabilities (blank
+    // separated); check isValid().
+    explicit MockNotifications(PrivateBus &bus, const QString &capabilities = QStringLiteral("body actions"));
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+    // The names of the methods called so far, in order.
+    QStringList methodNames() const;
+    // The Notify calls so far, in order.
+    QList<Notify> notifyCalls() const;
+    // The ids passed to CloseNotification so far, in order.
+    QList<uint> closedIds() const;
+    void clearCalls();
+
+    // The user chose the action `key` of the notification `id`.
+    void emitActionInvoked(uint id, const QString &key);
+    // The daemon closed the notification `id` (expired, dismissed).
+    void emitClosed(uint id, uint reason = 2);
+    // Every later Notify call fails with a D-Bus error.
+    void refuseNotify();
+
+private:
+    struct Call
+    {
+        QString method;
+        QVariantList arguments;
+    };
+    QList<Call> calls() const;
+    bool mockCall(const QString &method, const QVariantList &arguments) const;
+
+    PrivateBus &m_bus;
+    QString m_error;
+};
