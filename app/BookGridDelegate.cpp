@@ -56,9 +56,8 @@ void TBookGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 QSize TBookGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.rheight() += FView->PreviewHeight(index.row());
-    return size;
+    // The cell alone; the view adds the preview band to the row.
+    return QStyledItemDelegate::sizeHint(option, index);
 }
 
 bool TBookGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -74,6 +74,9 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
     setDropIndicatorShown(false);
     setSortingEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that comes and goes would change the width, and with it
+    // every row's height, while the rows are being measured.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(false);
 
@@ -98,6 +101,12 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
 
     connect(&FModel, &QAbstractItemModel::modelAboutToBeReset, this, &TBookGridView::onModelAboutToBeReset);
     connect(&FModel, &QAbstractItemModel::modelReset, this, &TBookGridView::onModelReset);
+    // Texts that changed may need another row height.
+    connect(&FModel, &QAbstractItemModel::dataChanged, this, [this] {
+        FRowHeights.clear();
+        if (isVisible())
+            verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    });
     doAdjustColumnWidths();
 }
 
@@ -111,6 +120,7 @@ void TBookGridView::setViewPreviews(bool AValue)
     if (FViewPreviews == AValue)
         return;
     FViewPreviews = AValue;
+    doClearLayoutCache();
     resizeRowsToContents();
     viewport()->update();
 }
@@ -136,13 +146,15 @@ void TBookGridView::doAdjustColumnWidths()
     // Fixed columns keep their width; the others share the rest in
     // proportion to their widths, none below its minimum: a column that
     // would fall below it gets its minimum and the rest is shared again.
+    const int available = viewport()->width();
+    std::vector<int> widths(size_t(TBookColumn::Count), 0);
     std::vector<const TBookColumnInfo *> sharing;
-    int rest = viewport()->width();
+    int rest = available;
     for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
         if (!info.shown)
             continue;
         if (info.fixed) {
-            setColumnWidth(int(info.column), Scaled(info.width));
+            widths[size_t(info.column)] = Scaled(info.width);
             rest -= Scaled(info.width);
         } else {
             sharing.push_back(&info);
@@ -157,7 +169,7 @@ void TBookGridView::doAdjustColumnWidths()
         for (auto it = sharing.begin(); it != sharing.end(); ++it) {
             const TBookColumnInfo *info = *it;
             if (std::max(0, rest) * info->width / std::max(1, weights) < Scaled(info->minWidth)) {
-                setColumnWidth(int(info->column), Scaled(info->minWidth));
+                widths[size_t(info->column)] = Scaled(info->minWidth);
                 rest -= Scaled(info->minWidth);
                 sharing.erase(it);
                 changed = true;
@@ -172,23 +184,123 @@ void TBookGridView::doAdjustColumnWidths()
     for (size_t i = 0; i < sharing.size(); ++i) {
         // The last column takes what rounding left over.
         const int width = i + 1 == sharing.size() ? rest - given : rest * sharing[i]->width / std::max(1, weights);
-        setColumnWidth(int(sharing[i]->column), width);
+        widths[size_t(sharing[i]->column)] = width;
         given += width;
     }
+
+    bool widthsChanged = false;
+    for (const TBookColumnInfo &info : TBookGridModel::Columns())
+        widthsChanged |= info.shown && columnWidth(int(info.column)) != widths[size_t(info.column)];
+    if (available != FLaidOutWidth) {
+        FLaidOutWidth = available;
+        FPreviewLines.clear();
+        widthsChanged = true;
+    }
+    if (!widthsChanged)
+        return;
+    // Rows are measured once, at the new widths, not at each step between.
+    FAdjustingWidths = true;
+    for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
+        if (info.shown)
+            setColumnWidth(int(info.column), widths[size_t(info.column)]);
+    }
+    FAdjustingWidths = false;
+    FRowHeights.clear();
+    FOneLineHeight = -1;
     resizeRowsToContents();
+}
+
+const QStringList &TBookGridView::PreviewLines(int row) const
+{
+    if (!FViewPreviews)
+        return FNoLines;
+    const QString text = FModel.index(row, 0).data(TBookGridModel::PreviewRole).toString();
+    if (text.trimmed().isEmpty())
+        return FNoLines;
+    auto it = FPreviewLines.find(text);
+    if (it == FPreviewLines.end()) {
+        const int width = viewport()->width() - Scaled(TBookGridModel::PreviewLeftIndent)
+                          - Scaled(TBookGridModel::PreviewRightIndent);
+        it = FPreviewLines.insert(text, WrapText(text, font(), width, PreviewMaxLines));
+    }
+    return *it;
 }
 
 int TBookGridView::PreviewHeight(int row) const
 {
-    if (!FViewPreviews)
-        return 0;
-    const QString text = FModel.index(row, 0).data(TBookGridModel::PreviewRole).toString();
-    if (text.trimmed().isEmpty())
-        return 0;
-    const int width = viewport()->width() - Scaled(TBookGridModel::PreviewLeftIndent)
-                      - Scaled(TBookGridModel::PreviewRightIndent);
-    const int lines = int(WrapText(text, font(), width, PreviewMaxLines).size());
-    return lines * fontMetrics().lineSpacing() + Scaled(4);
+    const QStringList &lines = PreviewLines(row);
+    return lines.isEmpty() ? 0 : int(lines.size()) * fontMetrics().lineSpacing() + Scaled(4);
+}
+
+int TBookGridView::sizeHintForRow(int row) const
+{
+    if (row < 0 || row >= FModel.rowCount())
+        return -1;
+    // A hidden grid has no width yet: its rows are measured when it shows,
+    // and a grid whose widths are being set when they are all set.
+    if (!isVisible() || FAdjustingWidths)
+        return fontMetrics().height();
+    const int recId = FModel.RecIdAt(row);
+    const auto known = FRowHeights.constFind(recId);
+    if (known != FRowHeights.constEnd())
+        return *known;
+
+    // Most rows hold one line per cell: they all have the height of a
+    // one-line row, measured once. Only rows with a text that wraps are
+    // measured cell by cell.
+    const QFontMetrics textMetrics(font());
+    const QFontMetrics titleMetrics(TBookGridDelegate::TitleFont(font()));
+    const int textMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + Scaled(4);
+    const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + textMargin;
+    bool oneLine = true;
+    for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
+        if (!info.shown)
+            continue;
+        const bool title = info.column == TBookColumn::title;
+        const int room = columnWidth(int(info.column)) - textMargin - (title ? checkWidth : 0);
+        const QString text = FModel.index(row, int(info.column)).data().toString();
+        if ((title ? titleMetrics : textMetrics).horizontalAdvance(text) > room) {
+            oneLine = false;
+            break;
+        }
+    }
+    auto measure = [&] {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        int tallest = 0;
+        for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
+            if (!info.shown)
+                continue;
+            option.rect.setWidth(columnWidth(int(info.column)));
+            tallest = std::max(tallest, itemDelegate()->sizeHint(option, FModel.index(row, int(info.column))).height());
+        }
+        return tallest;
+    };
+    int cells = 0;
+    if (oneLine) {
+        if (FOneLineHeight < 0)
+            FOneLineHeight = measure();
+        cells = FOneLineHeight;
+    } else {
+        cells = measure();
+    }
+    const int height = cells + PreviewHeight(row);
+    FRowHeights.insert(recId, height);
+    return height;
+}
+
+void TBookGridView::doClearLayoutCache()
+{
+    FOneLineHeight = -1;
+    FRowHeights.clear();
+    FPreviewLines.clear();
+}
+
+void TBookGridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        doClearLayoutCache();
+    QTableView::changeEvent(event);
 }
 
 QRect TBookGridView::PreviewRect(int row) const
@@ -223,6 +335,7 @@ void TBookGridView::onHeaderClicked(int section)
 
 void TBookGridView::onModelAboutToBeReset()
 {
+    FRowHeights.clear();
     FSavedCurrentRecId = CurrentRecId();
 }
 
@@ -232,7 +345,8 @@ void TBookGridView::onModelReset()
         const QModelIndex index = FModel.index(FModel.RowOfRecId(FSavedCurrentRecId), int(TBookColumn::title));
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    resizeRowsToContents();
+    if (isVisible())
+        resizeRowsToContents();
 }
 
 void TBookGridView::toggleRow(int row)
@@ -367,6 +481,12 @@ void TBookGridView::resizeEvent(QResizeEvent *event)
     doAdjustColumnWidths();
 }
 
+void TBookGridView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    doAdjustColumnWidths();
+}
+
 void TBookGridView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
@@ -394,8 +514,7 @@ void TBookGridView::paintEvent(QPaintEvent *event)
             if (!current && foreground.canConvert<QColor>())
                 colour = foreground.value<QColor>();
             painter.setPen(colour);
-            const QStringList lines =
-                WrapText(index.data(TBookGridModel::PreviewRole).toString(), font(), band.width(), PreviewMaxLines);
+            const QStringList &lines = PreviewLines(row);
             int y = band.top();
             for (const QString &line : lines) {
                 painter.drawText(QRect(band.left(), y, band.width(), lineSpacing), Qt::AlignLeft | Qt::AlignVCenter,

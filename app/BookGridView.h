@@ -6,6 +6,8 @@
 // are on; the columns share the width in proportion, except the fixed ones.
 #pragma once
 
+#include <QHash>
+#include <QStringList>
 #include <QTableView>
 
 class TBookGridModel;
@@ -59,6 +61,11 @@ public:
     // Pixels at 120 dots per inch converted to this screen.
     int Scaled(int designPixels) const;
 
+    // The height of a row: its tallest cell (texts wrap) and the preview
+    // band. Kept per book until the model's texts, the widths or the look
+    // change, so that laying out the grid costs little.
+    int sizeHintForRow(int row) const override;
+
 signals:
     // A drop of a book from this grid at `pos` (viewport coordinates).
     void BookDropped(const QPoint &pos);
@@ -79,6 +86,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void onHeaderClicked(int section);
@@ -87,6 +96,9 @@ private:
     void startBookDrag(int recId);
     bool acceptsDrag(const QDropEvent *event) const;
     void toggleRow(int row);
+    // The preview line of a row, wrapped to the current width.
+    const QStringList &PreviewLines(int row) const;
+    void doClearLayoutCache();
 
     TBookGridModel &FModel;
     bool FViewPreviews = false;
@@ -98,4 +110,11 @@ private:
     int FPressRow = -1;
     bool FPressMoved = false;
     int FDropRow = -2; // row of the drop indicator; -2: none
+
+    mutable QHash<int, int> FRowHeights;               // by RecId, until texts change
+    mutable QHash<QString, QStringList> FPreviewLines; // by description
+    QStringList FNoLines;
+    int FLaidOutWidth = -1;
+    bool FAdjustingWidths = false;
+    mutable int FOneLineHeight = -1; // of a row whose texts all fit one line
 };

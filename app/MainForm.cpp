@@ -450,8 +450,9 @@ void TMainForm::doApplyScan(const std::vector<TBookFileFacts> &AFacts)
         return;
     }
     try {
+        // One change of the grid for the whole scan.
+        const TBookTableControlsOff quiet(tblBooks);
         FCatalogue->FinishScan(AFacts);
-        doSyncGridSelectionWithDataset();
     } catch (const std::exception &e) {
         doFinishScan();
         doShowError(e);
@@ -469,7 +470,8 @@ void TMainForm::doFinishScan()
 
 void TMainForm::doSyncGridSelectionWithDataset()
 {
-    // The grid shows the marks from the table itself; a refresh suffices.
+    // The grid shows the marks of the table itself, and follows every
+    // change of the table; a refresh brings it in line at once.
     FGridModel->Refresh();
 }
 

@@ -31,7 +31,8 @@ constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
-struct TFigure {
+struct TFigure
+{
     double callingThread = 0; // wall time per line on the logging thread, ns
     double callingCpu = 0;    // CPU time per line of the logging thread, ns
     double endToEnd = 0;      // wall time per line including closing the file/sink, ns
@@ -45,8 +46,7 @@ double threadCpuNs()
 }
 
 // Runs one round: ALog(i) for every line, then AClose; best of the rounds.
-TFigure measure(const std::function<std::function<void()>(int round)> &AOpen,
-                const std::function<void(int)> &ALog)
+TFigure measure(const std::function<std::function<void()>(int round)> &AOpen, const std::function<void(int)> &ALog)
 {
     TFigure best{1e300, 1e300, 1e300};
     for (int round = 0; round < kRounds; ++round) {
@@ -99,7 +99,8 @@ int main(int argc, char **argv)
     const long threadId = syscall(SYS_gettid);
     const TFigure printf = measure(
         [&](int round) -> std::function<void()> {
-            file = std::fopen(QFile::encodeName(temp.filePath(QStringLiteral("printf%1.log").arg(round))).constData(), "a");
+            file = std::fopen(QFile::encodeName(temp.filePath(QStringLiteral("printf%1.log").arg(round))).constData(),
+                              "a");
             return [&] { std::fclose(file); };
         },
         [&](int i) {

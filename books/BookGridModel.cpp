@@ -261,8 +261,37 @@ std::vector<int> TBookGridModel::computeOrder() const
 
 void TBookGridModel::Refresh()
 {
+    std::vector<int> rows = computeOrder();
+    // The same books in the same places: only their texts may have changed.
+    // A grid that keeps its rows keeps its scroll position and current row,
+    // and a screen reader is not told that the whole table is new.
+    if (rows == FRows) {
+        if (!FRows.empty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        return;
+    }
+    std::vector<int> newSet = rows;
+    std::vector<int> oldSet = FRows;
+    std::sort(newSet.begin(), newSet.end());
+    std::sort(oldSet.begin(), oldSet.end());
+    if (newSet == oldSet) {
+        // The same books in another order.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex &old : from) {
+            const int recId = FRows[size_t(old.row())];
+            const int row = int(std::find(rows.begin(), rows.end(), recId) - rows.begin());
+            to.append(index(row, old.column()));
+        }
+        FRows = std::move(rows);
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        return;
+    }
     beginResetModel();
-    FRows = computeOrder();
+    FRows = std::move(rows);
     endResetModel();
 }
 

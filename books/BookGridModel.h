@@ -114,7 +114,9 @@ public:
     // to the bottom; empty when no book is marked.
     QString ClipboardText() const;
 
-    // Rebuilds the rows from the table (the table's Changed() calls it).
+    // Follows the table (its Changed() calls it): a model reset only when
+    // books came or went; a new order of the same books is a layout change
+    // that keeps the current row; otherwise only the texts are updated.
     void Refresh();
 
 private:

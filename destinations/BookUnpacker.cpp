@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -79,6 +80,13 @@ public:
         const int result = ::close(FFd);
         FFd = -1;
         return result;
+    }
+    // Hands the descriptor over; the handle no longer closes it.
+    int release()
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return fd;
     }
 
 private:
@@ -207,10 +215,116 @@ void makeFolders(const QString &ABase, const QString &ARelative)
     }
 }
 
-// Writes one entry to AFileName, flushes it to the card and closes it; on
-// any failure removes the file and raises.
+// The files written but not yet known to be on the card, and the progress
+// reports held back until they are. A file is reported as started only once
+// every file before it is on the card, so a listener that counts a file when
+// the next one starts never counts bytes still in the cache. Files are
+// confirmed in batches: each finished file's writeback is started at once,
+// and a batch is waited for when it has grown large, or at the book's end.
+class TCardWriter
+{
+public:
+    explicit TCardWriter(const TUnpackProgress &AProgress)
+        : FProgress(AProgress)
+    {
+    }
+    ~TCardWriter()
+    {
+        for (TPending &pending : FPending)
+            ::close(pending.fd);
+    }
+    TCardWriter(const TCardWriter &) = delete;
+    TCardWriter &operator=(const TCardWriter &) = delete;
+
+    // A new file is about to be written.
+    void Starting(const QString &AFileName)
+    {
+        FUnreported.append(AFileName);
+        reportConfirmed();
+    }
+
+    // Bytes of the file being written; keeps a window alive meanwhile.
+    void Written(std::int64_t ABytes)
+    {
+        if (FProgress && !FLastReported.isEmpty())
+            FProgress(FLastReported, ABytes);
+    }
+
+    // A file is written and closed for writing: its writeback starts now,
+    // its confirmation may wait for the batch.
+    void Finished(int AFd, const QByteArray &AName, std::int64_t ASize)
+    {
+        ::sync_file_range(AFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        FPending.push_back({AFd, AName, ASize});
+        FPendingBytes += ASize;
+        if (FPendingBytes >= kConfirmBytes || FPending.size() >= kConfirmFiles)
+            Confirm();
+    }
+
+    // Waits until every finished file is on the card. A file that could not
+    // be written there is removed and ECopyError raised.
+    void Confirm()
+    {
+        while (!FPending.empty()) {
+            const TPending pending = FPending.front();
+            FPending.pop_front();
+            FPendingBytes -= pending.size;
+            int result = ::fdatasync(pending.fd);
+            int error = errno;
+            // A file system that cannot sync a file (EINVAL) has nothing to wait for.
+            if (result != 0 && error == EINVAL)
+                result = 0;
+            if (::close(pending.fd) != 0 && result == 0) {
+                result = -1;
+                error = errno;
+            }
+            if (result != 0) {
+                ::unlink(pending.name.constData());
+                throw ECopyError(QStringLiteral("Kunde inte skriva filen %1: %2")
+                                     .arg(QFile::decodeName(pending.name), systemReason(error)));
+            }
+            ++FConfirmed;
+        }
+        reportConfirmed();
+    }
+
+private:
+    static constexpr std::int64_t kConfirmBytes = 32 << 20;
+    static constexpr size_t kConfirmFiles = 64;
+
+    struct TPending
+    {
+        int fd;
+        QByteArray name;
+        std::int64_t size;
+    };
+
+    // Reports the start of every file whose predecessors are confirmed.
+    void reportConfirmed()
+    {
+        // Files started so far: FConfirmed + pending + the one being written.
+        const qsizetype reportable = qsizetype(FConfirmed) + 1 - FReported;
+        for (qsizetype i = 0; i < reportable && !FUnreported.isEmpty(); ++i) {
+            FLastReported = FUnreported.takeFirst();
+            ++FReported;
+            if (FProgress)
+                FProgress(FLastReported, 0);
+        }
+    }
+
+    const TUnpackProgress &FProgress;
+    std::deque<TPending> FPending;
+    std::int64_t FPendingBytes = 0;
+    std::int64_t FConfirmed = 0;   // files on the card
+    qsizetype FReported = 0;       // files whose start was reported
+    QStringList FUnreported;
+    QString FLastReported;
+};
+
+// Writes one entry to AFileName and hands the file to AWriter; on any
+// failure removes the file and raises.
 void writeEntry(zip_t *AArchive, const TBookEntry &AEntry, const QString &AFileName, const QString &AZipFile,
-                std::vector<char> &ABuffer, const TUnpackProgress &AProgress)
+                std::vector<char> &ABuffer, TCardWriter &AWriter)
 {
     const QByteArray name = encoded(AFileName);
     TFileHandle out(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
@@ -259,18 +373,12 @@ void writeEntry(zip_t *AArchive, const TBookEntry &AEntry, const QString &AFileN
             ::sync_file_range(out.get(), flushedTo, written - flushedTo, SYNC_FILE_RANGE_WRITE);
             flushedTo = written;
         }
-        if (AProgress && written - reportedAt >= kReportEvery) {
+        if (written - reportedAt >= kReportEvery) {
             reportedAt = written;
-            AProgress(AFileName, written);
+            AWriter.Written(written);
         }
     }
-    if (::fdatasync(out.get()) != 0 && errno != EINVAL)
-        throw fail(QStringLiteral("Kunde inte skriva filen %1: %2").arg(AFileName, systemReason(errno)));
-    if (out.close() != 0) {
-        const int error = errno;
-        ::unlink(name.constData());
-        throw ECopyError(QStringLiteral("Kunde inte skriva filen %1: %2").arg(AFileName, systemReason(error)));
-    }
+    AWriter.Finished(out.release(), name, written);
 }
 
 } // namespace
@@ -296,6 +404,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
                              .arg(folder, QString::fromStdString(error.message())));
 
     std::vector<char> buffer(kBufferSize);
+    TCardWriter writer(AProgress);
     for (const TBookEntry &entry : contents.entries) {
         if (entry.directory) {
             makeFolders(folder, entry.relativePath);
@@ -305,10 +414,10 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         if (slash > 0)
             makeFolders(folder, entry.relativePath.left(slash));
         const QString fileName = folder + QLatin1Char('/') + entry.relativePath;
-        if (AProgress)
-            AProgress(fileName, 0);
-        writeEntry(archive.get(), entry, fileName, AZipFile, buffer, AProgress);
+        writer.Starting(fileName);
+        writeEntry(archive.get(), entry, fileName, AZipFile, buffer, writer);
     }
+    writer.Confirm();
 }
 
 bool RemoveBookFolder(const QString &AFolderPath)

@@ -3,9 +3,12 @@
 // Every entry is checked before anything is written: a name that is
 // absolute, begins with a drive letter, has a ".." component, or an entry
 // that is a link refuses the whole book. Names are made card-safe per path
-// component. Each file is written, its CRC checked by reading the entry to
-// its end, and its data flushed to the card (fdatasync) before the next file
-// starts, so a file reported finished is on the card.
+// component. Each file is written and its CRC checked by reading the entry
+// to its end; its writeback to the card starts at once, and the files are
+// waited for (fdatasync) in batches of a few megabytes and at the book's
+// end. A file's start is reported only once every file before it is on the
+// card, so a listener that counts a file when the next one starts counts
+// only bytes that reached the card.
 //
 // Threading: the functions keep no state and may run on any thread; the
 // progress callback is called on the calling thread.
@@ -42,15 +45,18 @@ struct TBookContents
 // entry would be written outside the book folder or is a link.
 TBookContents ReadBookContents(const QString &AZipFile);
 
-// Called when a file starts (ABytesWritten 0) and repeatedly while it is
-// written, with the file's full destination path.
+// Called once per file, in order, with the file's full destination path and
+// ABytesWritten 0, as soon as every file before it is on the card; and
+// repeatedly while files are written, then with the path last reported and
+// the bytes written of the file being written.
 using TUnpackProgress = std::function<void(const QString &AFileName, std::int64_t ABytesWritten)>;
 
 // Unpacks the archive into AFolderPath (created with its missing parents);
 // existing files are overwritten. Checks every entry first (as
-// ReadBookContents). A file that fails (read error, CRC mismatch, full card)
-// is removed and ECopyError raised; what the book folder holds then is the
-// caller's to clean up (see RemoveBookFolder).
+// ReadBookContents). Returns once every file is on the card. A file that
+// fails (read error, CRC mismatch, full card, a write error found when
+// waiting for it) is removed and ECopyError raised; what the book folder
+// holds then is the caller's to clean up (see RemoveBookFolder).
 void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackProgress &AProgress);
 
 // Removes a half-written book folder, but only while its card is still

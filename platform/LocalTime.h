@@ -3,7 +3,8 @@
 
 namespace platform {
 
-struct LocalTime {
+struct LocalTime
+{
     int year = 1970;
     int month = 1; // 1..12
     int day = 1;

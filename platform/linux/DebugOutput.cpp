@@ -8,18 +8,18 @@
 
 namespace platform {
 
-void DebugOutput(std::string_view line) {
-  static const bool enabled = [] {
-    const char *value = std::getenv("TELLMO_DEBUG_OUTPUT");
-    return value != nullptr && std::strcmp(value, "1") == 0;
-  }();
-  if (!enabled) {
-    return;
-  }
-  std::string text(line);
-  text += '\n';
-  // One write per line, so that lines of several threads do not interleave.
-  std::fwrite(text.data(), 1, text.size(), stderr);
+void DebugOutput(std::string_view line)
+{
+    static const bool enabled = [] {
+        const char *value = std::getenv("TELLMO_DEBUG_OUTPUT");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    if (!enabled)
+        return;
+    std::string text(line);
+    text += '\n';
+    // One write per line, so that lines of several threads do not interleave.
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 } // namespace platform

@@ -6,9 +6,10 @@
 
 namespace platform {
 
-std::uint64_t CurrentThreadId() {
-  thread_local const auto id = static_cast<std::uint64_t>(::syscall(SYS_gettid));
-  return id;
+std::uint64_t CurrentThreadId()
+{
+    thread_local const auto id = static_cast<std::uint64_t>(::syscall(SYS_gettid));
+    return id;
 }
 
 } // namespace platform

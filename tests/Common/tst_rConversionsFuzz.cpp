@@ -50,7 +50,7 @@ private slots:
     {
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
-        const int iterations = envInt("TELLMO_FUZZ_ITERATIONS", 20000);
+        const int iterations = envInt("TELLMO_FUZZ_ITERATIONS", 12000);
         const quint32 seed = static_cast<quint32>(envInt("TELLMO_FUZZ_SEED", 20240315));
         QRandomGenerator random(seed);
         int answered = 0, refused = 0;

@@ -44,8 +44,7 @@ private slots:
         row("header pattern", c, "[%0:s %4:s %2:6d %1:-7.7s] %3:-15.15s|",
             {"T", "INFO", qint64(4711), "TMainForm", "rLog"},
             QStringLiteral("[T rLog   4711 INFO   ] TMainForm      |"));
-        row("int64 limits", c, "%d %d",
-            {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()},
+        row("int64 limits", c, "%d %d", {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()},
             QStringLiteral("9223372036854775807 -9223372036854775808"));
         row("unsigned 64", c, "%d", {std::numeric_limits<quint64>::max()}, QStringLiteral("18446744073709551615"));
         row("hex", c, "%x %.4x", {255, 255}, QStringLiteral("FF 00FF"));

@@ -12,7 +12,8 @@
 
 namespace {
 
-class TPatternGenerator {
+class TPatternGenerator
+{
 public:
     explicit TPatternGenerator(quint64 ASeed) : FState(ASeed) {}
 
@@ -45,19 +46,17 @@ public:
     {
         // Directive characters, often; other text, including a pair and lone
         // halves of a surrogate, rarely.
-        static const char16_t pieces[] = {u'%', u'%', u'%', u'%', u'%', u'%', u'%', u'%', u'0', u'1', u'2',
-                                          u'3', u'4', u'5', u'6', u'7', u'8', u'9', u':', u':', u'-', u'-',
-                                          u'.', u'.', u's', u'd', u'f', u'x', u'S', u'D', u'F', u'X', u' ',
+        static const char16_t pieces[] = {u'%', u'%', u'%',   u'%',   u'%',   u'%',   u'%',   u'%',   u'0', u'1', u'2',
+                                          u'3', u'4', u'5',   u'6',   u'7',   u'8',   u'9',   u':',   u':', u'-', u'-',
+                                          u'.', u'.', u's',   u'd',   u'f',   u'x',   u'S',   u'D',   u'F', u'X', u' ',
                                           u'a', u'*', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xD800, 0xDC00, 0};
         const int length = pick(0, 40);
         QString pattern;
-        for (int i = 0; i < length; ++i) {
-            if (pick(0, 60) == 0) {
+        for (int i = 0; i < length; ++i)
+            if (pick(0, 60) == 0)
                 pattern += QString(pick(1, 25), QChar(u'0' + pick(0, 9))); // long numbers
-            } else {
+            else
                 pattern += QChar(pieces[pick(0, int(std::size(pieces)) - 2)]);
-            }
-        }
         return pattern;
     }
 
@@ -122,8 +121,13 @@ private:
         case 9:
             return std::numeric_limits<quint64>::max();
         case 10: {
-            const QVariant variants[] = {QVariant(), QVariant(42), QVariant(anyDouble()), QVariant(QStringLiteral("v")),
-                                         QVariant(QDate(2024, 5, 1)), QVariant(true), QVariant(QByteArray("b"))};
+            const QVariant variants[] = {QVariant(),
+                                         QVariant(42),
+                                         QVariant(anyDouble()),
+                                         QVariant(QStringLiteral("v")),
+                                         QVariant(QDate(2024, 5, 1)),
+                                         QVariant(true),
+                                         QVariant(QByteArray("b"))};
             return variants[pick(0, int(std::size(variants)) - 1)];
         }
         default:

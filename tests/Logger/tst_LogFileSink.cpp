@@ -55,7 +55,8 @@ QStringList numbered(int AFrom, int ATo)
 }
 
 // A file sink whose first batch write waits until the test opens the gate.
-class TGatedFileProvider : public TrLogBufferedFileProvider {
+class TGatedFileProvider : public TrLogBufferedFileProvider
+{
 public:
     using TrLogBufferedFileProvider::TrLogBufferedFileProvider;
     ~TGatedFileProvider() override
@@ -118,8 +119,8 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("trigger"));
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(0));
+        auto file =
+            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
         scope.logger->AddProvider(file);
         for (const QString &line : numbered(1, 99))
             scope.logger->Information(line);
@@ -167,8 +168,8 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("timer"));
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(10));
+        auto file =
+            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(10));
         scope.logger->AddProvider(file);
         scope.logger->Information(QStringLiteral("alone"));
         QTRY_COMPARE_WITH_TIMEOUT(messagesInFile(path), QStringList{QStringLiteral("alone")}, 10000);
@@ -201,13 +202,11 @@ private slots:
 
         const qint64 limit = TrLogBufferedFileProvider::DefaultMaxFileSize;
         QTest::newRow("exactly at the limit")
-            << limit << 5 << limit << 5
-            << QStringList{"NEW", "CUR", "old 1", "old 2", "old 3", "old 4", "-"};
+            << limit << 5 << limit << 5 << QStringList{"NEW", "CUR", "old 1", "old 2", "old 3", "old 4", "-"};
         QTest::newRow("one byte below the limit")
-            << limit << 5 << limit - 1 << 5
-            << QStringList{"CUR+NEW", "old 1", "old 2", "old 3", "old 4", "old 5", "-"};
-        QTest::newRow("no rotated files yet") << limit << 5 << limit + 10 << 0
-                                              << QStringList{"NEW", "CUR", "-", "-", "-", "-", "-"};
+            << limit << 5 << limit - 1 << 5 << QStringList{"CUR+NEW", "old 1", "old 2", "old 3", "old 4", "old 5", "-"};
+        QTest::newRow("no rotated files yet")
+            << limit << 5 << limit + 10 << 0 << QStringList{"NEW", "CUR", "-", "-", "-", "-", "-"};
         QTest::newRow("max size 0 never rotates")
             << qint64(0) << 5 << limit + 10 << 1 << QStringList{"CUR+NEW", "old 1", "-", "-", "-", "-", "-"};
         QTest::newRow("negative max size never rotates")
@@ -263,8 +262,8 @@ private slots:
             } else if (want == QStringLiteral("CUR")) {
                 QVERIFY2(content == current, qPrintable(name));
             } else if (want == QStringLiteral("CUR+NEW")) {
-                QVERIFY2(content.startsWith(current) && content.endsWith(line.toUtf8() + "\r\n")
-                             && content.size() == current.size() + batch.size() + 2,
+                QVERIFY2(content.startsWith(current) && content.endsWith(line.toUtf8() + "\r\n") &&
+                             content.size() == current.size() + batch.size() + 2,
                          qPrintable(name));
             } else if (want == QStringLiteral("blocked")) {
                 QCOMPARE(readAll(name + QStringLiteral("/sub/f")), QByteArray("blocked"));
@@ -293,8 +292,8 @@ private slots:
             QVERIFY(QDir().mkpath(blocker + QStringLiteral("/sub"))); // the log file is a folder
 
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(0));
+        auto file =
+            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
         scope.logger->AddProvider(file);
         for (const QString &line : numbered(1, 100))
             scope.logger->Information(line); // never throws, never waits for the disk
@@ -316,8 +315,8 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("export"));
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(0));
+        auto file =
+            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
         scope.logger->AddProvider(file);
         for (const QString &line : numbered(1, 300))
             scope.logger->Information(line);
@@ -335,8 +334,8 @@ private slots:
             else
                 QVERIFY(!lines.at(i).isEmpty() && lines.at(i).size() <= 76);
         }
-        const auto decoded = QByteArray::fromBase64Encoding(lines.join(QString()).toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(lines.join(QString()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         QVERIFY(decoded);
 
         zip_error_t error;

@@ -89,14 +89,13 @@ private slots:
         scope.sink->setBuffered(buffered);
         scope.sink->setBufferMaxMessages(capacity);
         const QString levels = QStringLiteral("IWDEX");
-        for (const QString &step : steps) {
+        for (const QString &step : steps)
             if (step == u'F')
                 scope.logger->Flush();
             else if (step == u'C')
                 scope.logger->Clear();
             else
                 scope.logger->Log(step.mid(2), {}, static_cast<TrLogLevel>(levels.indexOf(step.at(0))));
-        }
         QCOMPARE(scope.Messages(), written);
     }
 
@@ -136,8 +135,8 @@ private slots:
                                          << time + QStringLiteral("  4711 INFO   ] TDestinationBut");
         QTest::newRow("caller width 20") << 0 << quint64(4711) << 20 << QStringLiteral("TMainForm")
                                          << time + QStringLiteral("  4711 INFO   ] TMainForm           ");
-        QTest::newRow("six-digit thread") << 0 << quint64(123456) << 15 << QString()
-                                          << time + QStringLiteral("123456 INFO   ] ") + QString(15, u' ');
+        QTest::newRow("six-digit thread")
+            << 0 << quint64(123456) << 15 << QString() << time + QStringLiteral("123456 INFO   ] ") + QString(15, u' ');
         QTest::newRow("seven-digit thread widens") << 0 << quint64(1234567) << 15 << QString()
                                                    << time + QStringLiteral("1234567 INFO   ] ") + QString(15, u' ');
     }
@@ -161,8 +160,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("swedish") << QStringLiteral("sv_SE") << QStringLiteral("[2024-05-01 10:15:30.123 ");
         QTest::newRow("finnish") << QStringLiteral("fi_FI") << QStringLiteral("[2024-05-01 10.15.30.123 ");
-        QTest::newRow("us english, still 24 hours") << QStringLiteral("en_US")
-                                                    << QStringLiteral("[2024-05-01 10:15:30.123 ");
+        QTest::newRow("us english, still 24 hours")
+            << QStringLiteral("en_US") << QStringLiteral("[2024-05-01 10:15:30.123 ");
     }
     void timeSeparatorOfLocale()
     {

@@ -86,17 +86,25 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString form = QStringLiteral("TMainForm      ");
         const QString none(15, u' ');
-        QTest::newRow("Log") << "Log" << "DEBUG  " << form << " copied a.zip (5 ms)";
-        QTest::newRow("Debug ignores its caller") << "Debug" << "DEBUG  " << form << " copied a.zip (5 ms)";
-        QTest::newRow("Warning") << "Warning" << "WARNING" << form << " copied a.zip (5 ms)";
-        QTest::newRow("Error") << "Error" << "ERROR  " << form << " copied a.zip (5 ms)";
-        QTest::newRow("Exception") << "Exception" << "EXCEPT " << form << " copied a.zip (5 ms)";
-        QTest::newRow("Exception object") << "ExceptionObject" << "EXCEPT " << none << " disk full";
-        QTest::newRow("Profile line")
-            << "Profile" << "DEBUG  " << form << QStringLiteral(" <(5 ms)> copy ") + QString(106, u'-');
+        QTest::newRow("Log") << "Log"
+                             << "DEBUG  " << form << " copied a.zip (5 ms)";
+        QTest::newRow("Debug ignores its caller") << "Debug"
+                                                  << "DEBUG  " << form << " copied a.zip (5 ms)";
+        QTest::newRow("Warning") << "Warning"
+                                 << "WARNING" << form << " copied a.zip (5 ms)";
+        QTest::newRow("Error") << "Error"
+                               << "ERROR  " << form << " copied a.zip (5 ms)";
+        QTest::newRow("Exception") << "Exception"
+                                   << "EXCEPT " << form << " copied a.zip (5 ms)";
+        QTest::newRow("Exception object") << "ExceptionObject"
+                                          << "EXCEPT " << none << " disk full";
+        QTest::newRow("Profile line") << "Profile"
+                                      << "DEBUG  " << form << QStringLiteral(" <(5 ms)> copy ") + QString(106, u'-');
         QTest::newRow("Profile long message")
-            << "ProfileLong" << "DEBUG  " << form << QStringLiteral(" <(5 ms)> ") + QString(120, u'm') + u' ';
-        QTest::newRow("Profile callable") << "ProfileCall" << "INFO   " << form << " Load a.zip 250 msec";
+            << "ProfileLong"
+            << "DEBUG  " << form << QStringLiteral(" <(5 ms)> ") + QString(120, u'm') + u' ';
+        QTest::newRow("Profile callable") << "ProfileCall"
+                                          << "INFO   " << form << " Load a.zip 250 msec";
     }
     void checkpoints()
     {
@@ -129,8 +137,9 @@ private slots:
         else if (operation == QStringLiteral("ProfileCall"))
             trace->Profile(QStringLiteral("Load %s"), args, [&] { scope.clock->Advance(250ms); });
         const QString line = scope.Lines().value(1);
-        QCOMPARE(line.mid(line.indexOf(QStringLiteral("rLog"))),
-                 QStringLiteral("rLog   4711 ") + level + QStringLiteral("] ") + caller + QStringLiteral(" | ") + message);
+        QCOMPARE(line.mid(line.indexOf(QStringLiteral("rLog"))), QStringLiteral("rLog   4711 ") + level +
+                                                                     QStringLiteral("] ") + caller +
+                                                                     QStringLiteral(" | ") + message);
         if (operation == QStringLiteral("Profile"))
             QCOMPARE(LogMessagePart(line).size(), 1 + 120); // the indentation blank and 120 characters
     }
@@ -158,15 +167,18 @@ private slots:
             auto trace = scope.logger->Trace(TrCaller(&form), QStringLiteral("doCount"), TrLogLevel::Debug);
             QCOMPARE(trace->LogResult(result), result);
         }
-        QCOMPARE(scope.Messages(), (QStringList{QStringLiteral("> doCount"), QStringLiteral(" Method result: ") + expected,
-                                                QStringLiteral("< doCount (0 ms)")}));
+        QCOMPARE(scope.Messages(),
+                 (QStringList{QStringLiteral("> doCount"), QStringLiteral(" Method result: ") + expected,
+                              QStringLiteral("< doCount (0 ms)")}));
         QVERIFY(scope.Lines().at(1).contains(QStringLiteral("INFO   ] TMainForm ")));
     }
 
     void noResultNoResultLine()
     {
         TLogCaptureScope scope;
-        { auto trace = scope.logger->Trace(QStringLiteral("doCount")); }
+        {
+            auto trace = scope.logger->Trace(QStringLiteral("doCount"));
+        }
         QCOMPARE(scope.Messages().size(), 2);
     }
 

@@ -10,11 +10,13 @@
 
 namespace {
 
-struct TBookfile {
+struct TBookfile
+{
     int size = 0;
 };
 
-class TFailingProvider : public TrLogProvider {
+class TFailingProvider : public TrLogProvider
+{
 public:
     TFailingProvider() : TrLogProvider(QStringLiteral("FAIL")) {}
 
@@ -169,10 +171,12 @@ private slots:
         TMainForm form;
         bool caught = false;
         try {
-            scope.logger->Profile(TrCaller(&form), QStringLiteral("Load"), [&] {
-                scope.clock->Advance(std::chrono::milliseconds(12));
-                throw std::runtime_error("no such file");
-            });
+            scope.logger->Profile(
+                TrCaller(&form), QStringLiteral("Load"),
+                [&] {
+                    scope.clock->Advance(std::chrono::milliseconds(12));
+                    throw std::runtime_error("no such file");
+                });
         } catch (const std::runtime_error &e) {
             caught = QString::fromUtf8(e.what()) == QStringLiteral("no such file");
         }
@@ -217,7 +221,8 @@ private slots:
     {
         // A sink that logs while writing must not block itself on the
         // logger's lock.
-        class TEchoProvider : public TLogCaptureProvider {
+        class TEchoProvider : public TLogCaptureProvider
+        {
         public:
             std::weak_ptr<IrLogger> target;
 

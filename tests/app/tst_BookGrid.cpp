@@ -86,7 +86,8 @@ private slots:
         // below its minimum, and together they fill the grid.
         const double title = view.columnWidth(int(TBookColumn::title));
         const double author = view.columnWidth(int(TBookColumn::author));
-        QVERIFY(qAbs(title / author - 778.0 / 250.0) < 0.05);
+        // (within a pixel of rounding each)
+        QVERIFY(qAbs(title * 250.0 - author * 778.0) <= 778.0 + 250.0);
         int total = 0;
         for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
             if (!info.shown)
@@ -270,6 +271,47 @@ private slots:
         }
         QCOMPARE(resets.size(), 1);
         QCOMPARE(model.rowCount(), 50);
+    }
+
+    void unchangedBooksKeepTheGridsPlace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("same books stored again") << "none" << false;
+        QTest::newRow("new order") << "order" << false;
+        QTest::newRow("a book added") << "add" << true;
+    }
+
+    // A scan stores every book every few seconds: unless books come or go,
+    // the grid keeps its current row (a screen reader stays where it was).
+    void unchangedBooksKeepTheGridsPlace()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reset);
+        TBookTable table;
+        for (int i = 1; i <= 3; ++i)
+            table.Append(Book(QStringLiteral("CA%1").arg(i), QStringLiteral("T%1").arg(i), QString(), i));
+        TBookGridModel model(table);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TBookGridView view(model);
+        const int current = table.At(1).RecId;
+        view.setCurrentRecId(current);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        {
+            const TBookTableControlsOff quiet(table);
+            for (const TBookRecord &row : std::vector<TBookRecord>(table.Rows())) {
+                TBookRecord same = row;
+                if (change == "order")
+                    same.order = 10 - row.order;
+                table.Post(same);
+            }
+            if (change == "add")
+                table.Append(Book(QStringLiteral("CA9"), QStringLiteral("T9"), QString(), 9));
+        }
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        QCOMPARE(view.CurrentRecId(), current);
+        if (change == "order")
+            QCOMPARE(model.RecIdAt(0), table.At(2).RecId);
     }
 
     void previewLineTakesRoom()

@@ -10,7 +10,8 @@
 #include <memory>
 #include <mutex>
 
-class TLogCaptureProvider : public TrLogProvider {
+class TLogCaptureProvider : public TrLogProvider
+{
 public:
     explicit TLogCaptureProvider(const QString &AName = QStringLiteral("CAPTURE")) : TrLogProvider(AName) {}
 
@@ -47,7 +48,8 @@ inline QString LogMessagePart(const QString &ALine)
 
 // A private logger at level Debug (every line written at once) with one
 // capturing sink, a manual clock and thread id 4711.
-struct TLogCaptureScope {
+struct TLogCaptureScope
+{
     std::shared_ptr<TrLogger> logger = std::make_shared<TrLogger>();
     std::shared_ptr<TrManualLogClock> clock = std::make_shared<TrManualLogClock>();
     std::shared_ptr<TLogCaptureProvider> sink = std::make_shared<TLogCaptureProvider>();

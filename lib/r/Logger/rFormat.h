@@ -23,9 +23,10 @@
 #include <stdexcept>
 
 // Raised by rFormat when a pattern cannot be expanded with its arguments.
-class ErFormatError : public std::runtime_error {
+class ErFormatError : public std::runtime_error
+{
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // The pattern expanded with the arguments; throws ErFormatError on failure.

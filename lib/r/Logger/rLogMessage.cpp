@@ -6,13 +6,16 @@
 
 TrLogMessage::TrLogMessage(const TrCaller &ACaller, const QString &AMessage, const TVarRecArray &AArguments,
                            TrLogLevel ALogLevel, const QDateTime &ATime)
-    : FTime(ATime), FCaller(ACaller), FMessage(AMessage), FArguments(AArguments), FLogLevel(ALogLevel) {}
+    : FTime(ATime), FCaller(ACaller), FMessage(AMessage), FArguments(AArguments), FLogLevel(ALogLevel)
+{}
 
 TrLogMessage::TrLogMessage(const TrCaller &ACaller, const QString &AMessage, const TVarRecArray &AArguments,
                            TrLogLevel ALogLevel)
-    : TrLogMessage(ACaller, AMessage, AArguments, ALogLevel, TrLogClock::System()->Now()) {}
+    : TrLogMessage(ACaller, AMessage, AArguments, ALogLevel, TrLogClock::System()->Now())
+{}
 
-QString TrLogMessage::getFormattedMessage() const {
-  // The pattern is expanded even without arguments, so "%%" becomes "%".
-  return rTryFormat(FMessage, FArguments).value_or(FMessage);
+QString TrLogMessage::getFormattedMessage() const
+{
+    // The pattern is expanded even without arguments, so "%%" becomes "%".
+    return rTryFormat(FMessage, FArguments).value_or(FMessage);
 }

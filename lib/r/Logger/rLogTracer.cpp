@@ -11,59 +11,58 @@
 #include <cmath>
 
 TTraceDurationScale TTraceDurationScaleHelper::doCalculateAutoScale(TTraceDurationScale AScale,
-                                                                    std::chrono::milliseconds AElapsed) {
-  if (AScale != TTraceDurationScale::Auto) {
-    return AScale;
-  }
-  const qint64 ms = AElapsed.count();
-  if (ms / 3600000 >= 1) {
-    return TTraceDurationScale::Hours;
-  }
-  if (ms / 60000 >= 10) {
-    return TTraceDurationScale::Minutes;
-  }
-  if (ms / 1000 >= 60) {
-    return TTraceDurationScale::Seconds;
-  }
-  return TTraceDurationScale::Milliseconds;
+                                                                    std::chrono::milliseconds AElapsed)
+{
+    if (AScale != TTraceDurationScale::Auto)
+        return AScale;
+    const qint64 ms = AElapsed.count();
+    if (ms / 3600000 >= 1)
+        return TTraceDurationScale::Hours;
+    if (ms / 60000 >= 10)
+        return TTraceDurationScale::Minutes;
+    if (ms / 1000 >= 60)
+        return TTraceDurationScale::Seconds;
+    return TTraceDurationScale::Milliseconds;
 }
 
-double TTraceDurationScaleHelper::Duration(TTraceDurationScale AScale, std::chrono::milliseconds AElapsed) {
-  const qint64 ms = AElapsed.count();
-  switch (doCalculateAutoScale(AScale, AElapsed)) {
-  case TTraceDurationScale::Seconds:
-    return static_cast<double>(ms / 1000);
-  case TTraceDurationScale::Minutes:
-    return static_cast<double>(ms) / 60000.0;
-  case TTraceDurationScale::Hours:
-    return static_cast<double>(ms) / 3600000.0;
-  default:
-    return static_cast<double>(ms);
-  }
+double TTraceDurationScaleHelper::Duration(TTraceDurationScale AScale, std::chrono::milliseconds AElapsed)
+{
+    const qint64 ms = AElapsed.count();
+    switch (doCalculateAutoScale(AScale, AElapsed)) {
+    case TTraceDurationScale::Seconds:
+        return static_cast<double>(ms / 1000);
+    case TTraceDurationScale::Minutes:
+        return static_cast<double>(ms) / 60000.0;
+    case TTraceDurationScale::Hours:
+        return static_cast<double>(ms) / 3600000.0;
+    default:
+        return static_cast<double>(ms);
+    }
 }
 
-QString TTraceDurationScaleHelper::ScaleUnit(TTraceDurationScale AScale) {
-  switch (AScale) {
-  case TTraceDurationScale::Seconds:
-    return QStringLiteral("s");
-  case TTraceDurationScale::Minutes:
-    return QStringLiteral("m");
-  case TTraceDurationScale::Hours:
-    return QStringLiteral("h");
-  default:
-    return QStringLiteral("ms");
-  }
+QString TTraceDurationScaleHelper::ScaleUnit(TTraceDurationScale AScale)
+{
+    switch (AScale) {
+    case TTraceDurationScale::Seconds:
+        return QStringLiteral("s");
+    case TTraceDurationScale::Minutes:
+        return QStringLiteral("m");
+    case TTraceDurationScale::Hours:
+        return QStringLiteral("h");
+    default:
+        return QStringLiteral("ms");
+    }
 }
 
-QString TTraceDurationScaleHelper::FormattedProfiling(TTraceDurationScale AScale, std::chrono::milliseconds AElapsed) {
-  const TTraceDurationScale scale = doCalculateAutoScale(AScale, AElapsed);
-  const double duration = Duration(scale, AElapsed);
-  const QString unit = ScaleUnit(scale);
-  double whole = 0;
-  if (std::modf(duration, &whole) != 0.0) {
-    return rFormat(QStringLiteral("(%.1f %s)"), {duration, unit});
-  }
-  return rFormat(QStringLiteral("(%.0f %s)"), {duration, unit});
+QString TTraceDurationScaleHelper::FormattedProfiling(TTraceDurationScale AScale, std::chrono::milliseconds AElapsed)
+{
+    const TTraceDurationScale scale = doCalculateAutoScale(AScale, AElapsed);
+    const double duration = Duration(scale, AElapsed);
+    const QString unit = ScaleUnit(scale);
+    double whole = 0;
+    if (std::modf(duration, &whole) != 0.0)
+        return rFormat(QStringLiteral("(%.1f %s)"), {duration, unit});
+    return rFormat(QStringLiteral("(%.0f %s)"), {duration, unit});
 }
 
 TrLogTracer::TrLogTracer(Silent, const std::shared_ptr<IrLogger> &ALogger, const TrCaller &ACaller,
@@ -71,185 +70,225 @@ TrLogTracer::TrLogTracer(Silent, const std::shared_ptr<IrLogger> &ALogger, const
                          TTraceDurationScale ATraceDurationScale)
     : FLogger(ALogger), FClock(ALogger ? ALogger->getClock() : TrLogClock::System()), FCalled(FClock->Ticks()),
       FCaller(ACaller), FLogLevel(ALogLevel), FMessage(AMessage), FArguments(AArguments),
-      FTraceDurationScale(ATraceDurationScale) {}
+      FTraceDurationScale(ATraceDurationScale)
+{}
 
 TrLogTracer::TrLogTracer(const std::shared_ptr<IrLogger> &ALogger, const TrCaller &ACaller, const QString &AMessage,
                          const TVarRecArray &AArguments, TrLogLevel ALogLevel, TTraceDurationScale ATraceDurationScale)
-    : TrLogTracer(Silent{}, ALogger, ACaller, AMessage, AArguments, ALogLevel, ATraceDurationScale) {
-  if (!ALogger) {
-    return;
-  }
-  ALogger->Log(FCaller, FEnterTraceString + u' ' + FMessage, FArguments, FLogLevel);
-  ALogger->IncIndentation();
-  FOpened = true;
+    : TrLogTracer(Silent{}, ALogger, ACaller, AMessage, AArguments, ALogLevel, ATraceDurationScale)
+{
+    if (!ALogger)
+        return;
+    ALogger->Log(FCaller, FEnterTraceString + u' ' + FMessage, FArguments, FLogLevel);
+    ALogger->IncIndentation();
+    FOpened = true;
 }
 
-TrLogTracer::~TrLogTracer() {
-  if (!FOpened) {
-    return;
-  }
-  const auto logger = FLogger.lock();
-  if (!logger) {
-    return;
-  }
-  // A destructor cannot pass a sink's failure on (it would end the program
-  // during unwinding); the failure already reached whoever logged before.
-  try {
-    if (FResult) {
-      logger->Log(FCaller, QStringLiteral("Method result: %s"), {ResultText(*FResult)}, TrLogLevel::Information);
+TrLogTracer::~TrLogTracer()
+{
+    if (!FOpened)
+        return;
+    const auto logger = FLogger.lock();
+    if (!logger)
+        return;
+    // A destructor cannot pass a sink's failure on (it would end the program
+    // during unwinding); the failure already reached whoever logged before.
+    try {
+        if (FResult)
+            logger->Log(FCaller, QStringLiteral("Method result: %s"), {ResultText(*FResult)}, TrLogLevel::Information);
+        logger->DecIndentation();
+        logger->Log(FCaller, FExitTraceString + u' ' + FMessage + u' ' + FormattedProfiling(), FArguments, FLogLevel);
+    } catch (...) {
     }
-    logger->DecIndentation();
-    logger->Log(FCaller, FExitTraceString + u' ' + FMessage + u' ' + FormattedProfiling(), FArguments, FLogLevel);
-  } catch (...) {
-  }
 }
 
-QString TrLogTracer::FormattedProfiling() const {
-  return TTraceDurationScaleHelper::FormattedProfiling(FTraceDurationScale, FClock->Ticks() - FCalled);
+QString TrLogTracer::FormattedProfiling() const
+{
+    return TTraceDurationScaleHelper::FormattedProfiling(FTraceDurationScale, FClock->Ticks() - FCalled);
 }
 
-QString TrLogTracer::ResultText(const QVariant &AResult) {
-  if (!AResult.isValid()) {
-    return QStringLiteral("<empty>");
-  }
-  switch (AResult.typeId()) {
-  case QMetaType::Short:
-  case QMetaType::Int:
-  case QMetaType::Long:
-  case QMetaType::LongLong:
-  case QMetaType::SChar:
-  case QMetaType::Char:
-    return QString::number(AResult.toLongLong());
-  case QMetaType::UChar:
-  case QMetaType::UShort:
-  case QMetaType::UInt:
-  case QMetaType::ULong:
-  case QMetaType::ULongLong:
-    return QString::number(AResult.toULongLong());
-  case QMetaType::Float:
-  case QMetaType::Double: {
-    QString text = QString::number(AResult.toDouble(), 'g', 15);
-    text.replace(u'.', QLocale().decimalPoint());
-    return text;
-  }
-  case QMetaType::QString:
-    return AResult.toString();
-  case QMetaType::QDate:
-  case QMetaType::QTime:
-  case QMetaType::QDateTime:
-    return QStringLiteral("Unhandled value conversion");
-  default:
-    return AResult.canConvert<QString>() ? AResult.toString() : QString();
-  }
+QString TrLogTracer::ResultText(const QVariant &AResult)
+{
+    if (!AResult.isValid())
+        return QStringLiteral("<empty>");
+    switch (AResult.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        return QString::number(AResult.toLongLong());
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(AResult.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        QString text = QString::number(AResult.toDouble(), 'g', 15);
+        text.replace(u'.', QLocale().decimalPoint());
+        return text;
+    }
+    case QMetaType::QString:
+        return AResult.toString();
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return QStringLiteral("Unhandled value conversion");
+    default:
+        return AResult.canConvert<QString>() ? AResult.toString() : QString();
+    }
 }
 
-std::shared_ptr<IrLogTracer> TrLogTracer::self() { return shared_from_this(); }
-
-void TrLogTracer::doCheckpoint(const QString &AMessage, const TVarRecArray &AArguments, TrLogLevel ALogLevel) {
-  if (const auto logger = FLogger.lock()) {
-    logger->Log(FCaller, AMessage + u' ' + FormattedProfiling(), AArguments, ALogLevel);
-  }
+std::shared_ptr<IrLogTracer> TrLogTracer::self()
+{
+    return shared_from_this();
 }
 
-std::shared_ptr<IrLogTracer> TrLogTracer::Profile(const QString &AMessage) {
-  const QString elapsed = FormattedProfiling();
-  QString text = u'<' + elapsed + QStringLiteral("> ") + AMessage + u' ';
-  const qsizetype fill = 116 - elapsed.size() - AMessage.size();
-  if (fill > 0) {
-    text += QString(fill, u'-');
-  }
-  if (const auto logger = FLogger.lock()) {
-    logger->Log(FCaller, text, TVarRecArray(), FLogLevel);
-  }
-  return self();
+void TrLogTracer::doCheckpoint(const QString &AMessage, const TVarRecArray &AArguments, TrLogLevel ALogLevel)
+{
+    if (const auto logger = FLogger.lock())
+        logger->Log(FCaller, AMessage + u' ' + FormattedProfiling(), AArguments, ALogLevel);
 }
 
-void TrLogTracer::Profile(const QString &AMessage, const TVarRecArray &AArguments, const TrProfilee &AProfilee) {
-  if (const auto logger = FLogger.lock()) {
-    logger->Profile(FCaller, AMessage, AArguments, AProfilee);
-  }
+std::shared_ptr<IrLogTracer> TrLogTracer::Profile(const QString &AMessage)
+{
+    const QString elapsed = FormattedProfiling();
+    QString text = u'<' + elapsed + QStringLiteral("> ") + AMessage + u' ';
+    const qsizetype fill = 116 - elapsed.size() - AMessage.size();
+    if (fill > 0)
+        text += QString(fill, u'-');
+    if (const auto logger = FLogger.lock())
+        logger->Log(FCaller, text, TVarRecArray(), FLogLevel);
+    return self();
 }
 
-void TrLogTracer::Profile(const QString &AMessage, const TrProfilee &AProfilee) {
-  Profile(AMessage, TVarRecArray(), AProfilee);
+void TrLogTracer::Profile(const QString &AMessage, const TVarRecArray &AArguments, const TrProfilee &AProfilee)
+{
+    if (const auto logger = FLogger.lock())
+        logger->Profile(FCaller, AMessage, AArguments, AProfilee);
 }
 
-std::shared_ptr<IrLogTracer> TrLogTracer::Log(const QString &AMessage, const TVarRecArray &AArguments) {
-  doCheckpoint(AMessage, AArguments, FLogLevel);
-  return self();
+void TrLogTracer::Profile(const QString &AMessage, const TrProfilee &AProfilee)
+{
+    Profile(AMessage, TVarRecArray(), AProfilee);
 }
 
-std::shared_ptr<IrLogTracer> TrLogTracer::Log(const QString &AMessage) { return Log(AMessage, TVarRecArray()); }
-
-void TrLogTracer::Debug(const TrCaller &, const QString &AMessage, const TVarRecArray &AArguments) {
-  doCheckpoint(AMessage, AArguments, TrLogLevel::Debug);
+std::shared_ptr<IrLogTracer> TrLogTracer::Log(const QString &AMessage, const TVarRecArray &AArguments)
+{
+    doCheckpoint(AMessage, AArguments, FLogLevel);
+    return self();
 }
 
-void TrLogTracer::Debug(const QString &AMessage, const TVarRecArray &AArguments) {
-  doCheckpoint(AMessage, AArguments, TrLogLevel::Debug);
+std::shared_ptr<IrLogTracer> TrLogTracer::Log(const QString &AMessage)
+{
+    return Log(AMessage, TVarRecArray());
 }
 
-void TrLogTracer::Debug(const QString &AMessage) { doCheckpoint(AMessage, TVarRecArray(), TrLogLevel::Debug); }
-
-std::shared_ptr<IrLogTracer> TrLogTracer::Warning(const QString &AMessage, const TVarRecArray &AArguments) {
-  doCheckpoint(AMessage, AArguments, TrLogLevel::Warning);
-  return self();
+void TrLogTracer::Debug(const TrCaller &, const QString &AMessage, const TVarRecArray &AArguments)
+{
+    doCheckpoint(AMessage, AArguments, TrLogLevel::Debug);
 }
 
-std::shared_ptr<IrLogTracer> TrLogTracer::Warning(const QString &AMessage) {
-  return Warning(AMessage, TVarRecArray());
+void TrLogTracer::Debug(const QString &AMessage, const TVarRecArray &AArguments)
+{
+    doCheckpoint(AMessage, AArguments, TrLogLevel::Debug);
 }
 
-std::shared_ptr<IrLogTracer> TrLogTracer::Error(const QString &AMessage, const TVarRecArray &AArguments) {
-  doCheckpoint(AMessage, AArguments, TrLogLevel::Error);
-  return self();
+void TrLogTracer::Debug(const QString &AMessage)
+{
+    doCheckpoint(AMessage, TVarRecArray(), TrLogLevel::Debug);
 }
 
-std::shared_ptr<IrLogTracer> TrLogTracer::Error(const QString &AMessage) { return Error(AMessage, TVarRecArray()); }
-
-void TrLogTracer::Exception(const QString &AMessage, const TVarRecArray &AArguments) {
-  doCheckpoint(AMessage, AArguments, TrLogLevel::Exception);
+std::shared_ptr<IrLogTracer> TrLogTracer::Warning(const QString &AMessage, const TVarRecArray &AArguments)
+{
+    doCheckpoint(AMessage, AArguments, TrLogLevel::Warning);
+    return self();
 }
 
-void TrLogTracer::Exception(const QString &AMessage) {
-  doCheckpoint(AMessage, TVarRecArray(), TrLogLevel::Exception);
+std::shared_ptr<IrLogTracer> TrLogTracer::Warning(const QString &AMessage)
+{
+    return Warning(AMessage, TVarRecArray());
 }
 
-void TrLogTracer::Exception(const std::exception &AException) {
-  if (const auto logger = FLogger.lock()) {
-    logger->Exception(AException);
-  }
+std::shared_ptr<IrLogTracer> TrLogTracer::Error(const QString &AMessage, const TVarRecArray &AArguments)
+{
+    doCheckpoint(AMessage, AArguments, TrLogLevel::Error);
+    return self();
 }
 
-QVariant TrLogTracer::LogResult(const QVariant &AResult) {
-  FResult = AResult;
-  return AResult;
+std::shared_ptr<IrLogTracer> TrLogTracer::Error(const QString &AMessage)
+{
+    return Error(AMessage, TVarRecArray());
+}
+
+void TrLogTracer::Exception(const QString &AMessage, const TVarRecArray &AArguments)
+{
+    doCheckpoint(AMessage, AArguments, TrLogLevel::Exception);
+}
+
+void TrLogTracer::Exception(const QString &AMessage)
+{
+    doCheckpoint(AMessage, TVarRecArray(), TrLogLevel::Exception);
+}
+
+void TrLogTracer::Exception(const std::exception &AException)
+{
+    if (const auto logger = FLogger.lock())
+        logger->Exception(AException);
+}
+
+QVariant TrLogTracer::LogResult(const QVariant &AResult)
+{
+    FResult = AResult;
+    return AResult;
 }
 
 TrDummyLogTracer::TrDummyLogTracer(const std::shared_ptr<IrLogger> &ALogger, const TrCaller &ACaller,
                                    const QString &AMessage, const TVarRecArray &AArguments, TrLogLevel ALogLevel,
                                    TTraceDurationScale ATraceDurationScale)
-    : TrLogTracer(Silent{}, ALogger, ACaller, AMessage, AArguments, ALogLevel, ATraceDurationScale) {}
+    : TrLogTracer(Silent{}, ALogger, ACaller, AMessage, AArguments, ALogLevel, ATraceDurationScale)
+{}
 
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Profile(const QString &) { return shared_from_this(); }
+std::shared_ptr<IrLogTracer> TrDummyLogTracer::Profile(const QString &)
+{
+    return shared_from_this();
+}
 void TrDummyLogTracer::Profile(const QString &, const TVarRecArray &, const TrProfilee &) {}
 void TrDummyLogTracer::Profile(const QString &, const TrProfilee &) {}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Log(const QString &, const TVarRecArray &) {
-  return shared_from_this();
+std::shared_ptr<IrLogTracer> TrDummyLogTracer::Log(const QString &, const TVarRecArray &)
+{
+    return shared_from_this();
 }
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Log(const QString &) { return shared_from_this(); }
+std::shared_ptr<IrLogTracer> TrDummyLogTracer::Log(const QString &)
+{
+    return shared_from_this();
+}
 void TrDummyLogTracer::Debug(const TrCaller &, const QString &, const TVarRecArray &) {}
 void TrDummyLogTracer::Debug(const QString &, const TVarRecArray &) {}
 void TrDummyLogTracer::Debug(const QString &) {}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Warning(const QString &, const TVarRecArray &) {
-  return shared_from_this();
+std::shared_ptr<IrLogTracer> TrDummyLogTracer::Warning(const QString &, const TVarRecArray &)
+{
+    return shared_from_this();
 }
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Warning(const QString &) { return shared_from_this(); }
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Error(const QString &, const TVarRecArray &) {
-  return shared_from_this();
+std::shared_ptr<IrLogTracer> TrDummyLogTracer::Warning(const QString &)
+{
+    return shared_from_this();
 }
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Error(const QString &) { return shared_from_this(); }
+std::shared_ptr<IrLogTracer> TrDummyLogTracer::Error(const QString &, const TVarRecArray &)
+{
+    return shared_from_this();
+}
+std::shared_ptr<IrLogTracer> TrDummyLogTracer::Error(const QString &)
+{
+    return shared_from_this();
+}
 void TrDummyLogTracer::Exception(const QString &, const TVarRecArray &) {}
 void TrDummyLogTracer::Exception(const QString &) {}
 void TrDummyLogTracer::Exception(const std::exception &) {}
-QVariant TrDummyLogTracer::LogResult(const QVariant &AResult) { return AResult; }
+QVariant TrDummyLogTracer::LogResult(const QVariant &AResult)
+{
+    return AResult;
+}

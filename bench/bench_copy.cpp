@@ -1,0 +1,170 @@
+// Benchmark (not a test): one generated 300 MB book (40 stored audio files,
+// deflated SMIL files) unpacked onto a card folder by tellmo-cli copy
+// --keep-archives, beside bsdtar -xf and unzip -o -q of the same archive
+// into the same kind of folder, and cp of the archive (the physical limit),
+// each followed by sync, measured in the same run; once on tmpfs and once on
+// disk. tellmo-cli checks every entry's CRC and has the data on the card
+// when it ends; the sync after it should find little left to do.
+//   bench_copy [--repeats N] [--tmpfs DIR] [--disk DIR]
+#include "BookGenerator.h"
+#include "FakeMounts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kAudioFiles = 40;
+constexpr qint64 kAudioSize = 7500000; // 40 x 7.5 MB = 300 MB
+
+struct TPeer
+{
+    QString name;
+    std::vector<double> seconds;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+bool runQuietly(const QString &program, const QStringList &arguments, QTextStream &out)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        out << program << " " << arguments.join(' ') << " failed:\n" << p.readAll() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Empties `folder` and writes the deletions out, so that the next run does
+// not pay for them.
+bool clear(const QString &folder, QTextStream &out)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return runQuietly(QStringLiteral("sync"), {}, out);
+}
+
+qint64 treeSize(const QString &folder)
+{
+    qint64 size = 0;
+    QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        size += info.isDir() ? treeSize(info.filePath()) : info.size();
+    }
+    return size;
+}
+
+// One place (tmpfs or disk): the archive in a download folder there, a card
+// folder there in the fake mount table, every peer `repeats` times in turn.
+bool measure(const QString &label, const QString &base, int repeats, QTextStream &out)
+{
+    QTemporaryDir place(base + QStringLiteral("/tellmo-bench-XXXXXX"));
+    if (!place.isValid()) {
+        out << label << ": cannot make a folder in " << base << "\n";
+        return false;
+    }
+    const QString downloads = place.filePath(QStringLiteral("downloads"));
+    const QString card = place.filePath(QStringLiteral("KORT"));
+    QDir().mkpath(downloads);
+    QDir().mkpath(card);
+    const QString zip = downloads + QStringLiteral("/Boken.zip");
+    testsupport::BookSpec spec;
+    spec.identifier = QStringLiteral("CA12345");
+    spec.audioFiles = kAudioFiles;
+    spec.audioSize = kAudioSize;
+    testsupport::WriteBook(zip, spec);
+    const qint64 archiveSize = QFileInfo(zip).size();
+
+    FakeMounts mounts;
+    mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card, QStringLiteral("vfat"));
+    const QString bookFolder = card + QStringLiteral("/$VRDTB/Boken - CA12345");
+    const QString peerFolder = card + QStringLiteral("/peer");
+
+    std::vector<TPeer> peers = {{QStringLiteral("tellmo-cli copy"), {}},
+                                {QStringLiteral("bsdtar -xf"), {}},
+                                {QStringLiteral("unzip -o -q"), {}},
+                                {QStringLiteral("cp (archive)"), {}}};
+    const QList<QPair<QString, QStringList>> commands = {
+        {QStringLiteral(TELLMO_CLI), {"copy", "--folder", downloads, "--to", card, "--keep-archives"}},
+        {QStringLiteral("bsdtar"), {"-xf", zip, "-C", peerFolder}},
+        {QStringLiteral("unzip"), {"-o", "-q", zip, "-d", peerFolder}},
+        {QStringLiteral("cp"), {zip, peerFolder + QStringLiteral("/")}},
+    };
+    // Read once so every peer starts from an archive in the page cache.
+    if (!runQuietly(QStringLiteral("cp"), {zip, QStringLiteral("/dev/null")}, out))
+        return false;
+    QElapsedTimer timer;
+    for (int r = 0; r < repeats; ++r) {
+        for (int i = 0; i < int(peers.size()); ++i) {
+            // Turn by turn, starting one further each round.
+            const int p = (i + r) % int(peers.size());
+            if (!clear(card, out))
+                return false;
+            QDir().mkpath(peerFolder);
+            timer.restart();
+            if (!runQuietly(commands[p].first, commands[p].second, out)
+                || !runQuietly(QStringLiteral("sync"), {}, out))
+                return false;
+            peers[p].seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+            const qint64 written = treeSize(p == 0 ? bookFolder : peerFolder);
+            if (written < (p == 3 ? archiveSize : kAudioFiles * kAudioSize)) {
+                out << peers[p].name << " wrote only " << written << " bytes\n";
+                return false;
+            }
+        }
+    }
+    clear(card, out);
+
+    out << QStringLiteral("%1 (%2): archive %3 MB, unpacked %4 MB, median of %5 runs, each followed by sync\n")
+               .arg(label, base)
+               .arg(double(archiveSize) / 1e6, 0, 'f', 1)
+               .arg(double(kAudioFiles * kAudioSize) / 1e6, 0, 'f', 1)
+               .arg(repeats);
+    const double ours = median(peers[0].seconds);
+    for (const TPeer &peer : peers) {
+        const double seconds = median(peer.seconds);
+        out << QStringLiteral("  %1 %2 s  %3 MB/s").arg(peer.name, -16).arg(seconds, 7, 'f', 3)
+                   .arg(double(kAudioFiles * kAudioSize) / 1e6 / seconds, 7, 'f', 1);
+        if (&peer != &peers[0])
+            out << QStringLiteral("  tellmo-cli / %1 = %2").arg(peer.name).arg(ours / seconds, 0, 'f', 2);
+        out << "\n";
+    }
+    out.flush();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    int repeats = 5;
+    QString tmpfs = QStringLiteral("/dev/shm");
+    QString disk = QDir::tempPath();
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--repeats"))
+            repeats = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--tmpfs"))
+            tmpfs = args[i + 1];
+        else if (args[i] == QLatin1String("--disk"))
+            disk = args[i + 1];
+    }
+    bool ok = measure(QStringLiteral("tmpfs"), tmpfs, repeats, out);
+    ok = measure(QStringLiteral("disk"), disk, repeats, out) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,296 @@
+#include "SettingsForm.h"
+
+#include "Settings.h"
+
+#include "rIOUtils.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kClientWidth = 508;
+constexpr int kClientHeight = 699;
+constexpr int kFontPixels = 15;
+constexpr int kDescriptionFontPixels = 14;
+constexpr int kPadding = 25;
+constexpr int kCheckBoxGap = 19;
+constexpr int kDescriptionIndent = 19;
+constexpr int kIdentityHeight = 74;
+constexpr int kIdentityGap = 19;
+constexpr int kButtonsHeight = 63;
+constexpr int kButtonWidth = 94;
+constexpr int kButtonHeight = 30;
+
+QCheckBox *newCheckBox(QWidget *AParent, const char *AName, const QString &AText)
+{
+    auto *box = new QCheckBox(AText, AParent);
+    box->setObjectName(QLatin1String(AName));
+    return box;
+}
+
+// A word-wrapped explanation under a check box, a little smaller and indented
+// to stand under the box's text. Screen readers get it as the box's
+// description.
+QLabel *newDescription(QWidget *AParent, const char *AName, const QString &AText, QCheckBox *ABox)
+{
+    auto *label = new QLabel(AText, AParent);
+    label->setObjectName(QLatin1String(AName));
+    label->setWordWrap(true);
+    label->setContentsMargins(kDescriptionIndent, 0, 0, 0);
+    QFont font = label->font();
+    font.setPixelSize(kDescriptionFontPixels);
+    label->setFont(font);
+    ABox->setAccessibleDescription(AText);
+    return label;
+}
+
+QPushButton *newButton(QWidget *AParent, const char *AName, const QString &AText)
+{
+    auto *button = new QPushButton(AText, AParent);
+    button->setObjectName(QLatin1String(AName));
+    button->setFixedSize(kButtonWidth, kButtonHeight);
+    return button;
+}
+
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget *AParent)
+    : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Tellmo Vuzoruzize - Inställningar"));
+    setModal(true);
+    QFont font = this->font();
+    font.setPixelSize(kFontPixels);
+    setFont(font);
+    doCreateControls();
+    setFixedSize(kClientWidth, kClientHeight);
+}
+
+void TSettingsForm::doCreateControls()
+{
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("pnlContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, kPadding, kPadding, 0);
+    column->setSpacing(0);
+
+    edUseWindowsDownloadFolder = newCheckBox(content, "edUseWindowsDownloadFolder",
+                                             QStringLiteral("Använd Windows standardmapp för nedladdningar"));
+    column->addWidget(edUseWindowsDownloadFolder);
+    column->addSpacing(kCheckBoxGap);
+
+    lblDownloadTitle = new QLabel(QStringLiteral("Anpassad nedladdningsmapp"), content);
+    lblDownloadTitle->setObjectName(QStringLiteral("lblDownloadTitle"));
+    column->addWidget(lblDownloadTitle);
+    column->addSpacing(4);
+
+    // The folder chooser: a path typed with folder completion, or picked with
+    // the browse button. Whatever stands in the box is what is stored.
+    auto *folderRow = new QHBoxLayout;
+    folderRow->setSpacing(6);
+    edDownloadFolder = new QLineEdit(content);
+    edDownloadFolder->setObjectName(QStringLiteral("edDownloadFolder"));
+    edDownloadFolder->setAccessibleName(lblDownloadTitle->text());
+    lblDownloadTitle->setBuddy(edDownloadFolder);
+    auto *folders = new QFileSystemModel(edDownloadFolder);
+    folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders->setRootPath(QString());
+    auto *completer = new QCompleter(folders, edDownloadFolder);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    edDownloadFolder->setCompleter(completer);
+    folderRow->addWidget(edDownloadFolder, 1);
+    btnBrowseDownloadFolder = new QToolButton(content);
+    btnBrowseDownloadFolder->setObjectName(QStringLiteral("btnBrowseDownloadFolder"));
+    btnBrowseDownloadFolder->setText(QStringLiteral("Bläddra..."));
+    btnBrowseDownloadFolder->setFocusPolicy(Qt::StrongFocus);
+    btnBrowseDownloadFolder->setAccessibleDescription(lblDownloadTitle->text());
+    connect(btnBrowseDownloadFolder, &QToolButton::clicked, this, &TSettingsForm::btnBrowseDownloadFolderClick);
+    folderRow->addWidget(btnBrowseDownloadFolder);
+    column->addLayout(folderRow);
+
+    column->addSpacing(kCheckBoxGap);
+    edStartWithWindows = newCheckBox(content, "edStartWithWindows", QStringLiteral("Starta med Windows"));
+    column->addWidget(edStartWithWindows);
+    lblStartWithWindowsDescription = newDescription(
+        content, "lblStartWithWindowsDescription",
+        QStringLiteral("Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt "
+                       "när du loggar in Windows."),
+        edStartWithWindows);
+    column->addWidget(lblStartWithWindowsDescription);
+
+    column->addSpacing(kCheckBoxGap);
+    edUseCustomSorting = newCheckBox(content, "edUseCustomSorting", QStringLiteral("Använd anpassningsbar sortering"));
+    column->addWidget(edUseCustomSorting);
+    cxLabelblCustomSortDescription = newDescription(
+        content, "cxLabelblCustomSortDescription",
+        QStringLiteral("Med anpassningsbar sortering aktiverad kan du sortera böckerna i valfri ordning genom "
+                       "att dra dem upp och ner i listan med böcker."),
+        edUseCustomSorting);
+    column->addWidget(cxLabelblCustomSortDescription);
+
+    column->addSpacing(kCheckBoxGap);
+    edStrictLook = newCheckBox(content, "edStrictLook", QStringLiteral("Använd professionella ikoner"));
+    column->addWidget(edStrictLook);
+    lblStrictIconsDescription = newDescription(
+        content, "lblStrictIconsDescription",
+        QStringLiteral("Visa professionella ikoner i programmet. Klicka ur denna för att visa lite mer "
+                       "avslappnade ikoner."),
+        edStrictLook);
+    column->addWidget(lblStrictIconsDescription);
+
+    column->addSpacing(kCheckBoxGap);
+    edAutoEject = newCheckBox(content, "edAutoEject",
+                              QStringLiteral("Mata automatiskt ut minneskortet efter kopiering"));
+    column->addWidget(edAutoEject);
+    lblAutoEjectDescription = newDescription(
+        content, "lblAutoEjectDescription",
+        QStringLiteral("Om du kryssar i detta val kommer minneskortet automatiskt matas ut efter böckerna "
+                       "kopierats."),
+        edAutoEject);
+    column->addWidget(lblAutoEjectDescription);
+    column->addStretch(1);
+
+    pnlIdentity = new QWidget(this);
+    pnlIdentity->setObjectName(QStringLiteral("pnlIdentity"));
+    pnlIdentity->setFixedHeight(kIdentityHeight);
+    auto *identity = new QGridLayout(pnlIdentity);
+    identity->setContentsMargins(kPadding, 0, kPadding, 0);
+    identity->setColumnStretch(1, 1);
+    auto *serialTitle = new QLabel(QStringLiteral("Serienr:"), pnlIdentity);
+    serialTitle->setObjectName(QStringLiteral("lblSerialNoTitle"));
+    lblSerialNo = new QLabel(pnlIdentity);
+    lblSerialNo->setObjectName(QStringLiteral("lblSerialNo"));
+    lblSerialNo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *versionTitle = new QLabel(QStringLiteral("Version:"), pnlIdentity);
+    versionTitle->setObjectName(QStringLiteral("lblVersionTitle"));
+    lblVersion = new QLabel(pnlIdentity);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    identity->addWidget(serialTitle, 0, 0);
+    identity->addWidget(lblSerialNo, 0, 1);
+    identity->addWidget(versionTitle, 1, 0);
+    identity->addWidget(lblVersion, 1, 1);
+
+    pnlButtons = new QWidget(this);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->setFixedHeight(kButtonsHeight);
+    auto *buttonsColumn = new QVBoxLayout(pnlButtons);
+    buttonsColumn->setContentsMargins(0, 0, 0, 0);
+    auto *line = new QFrame(pnlButtons);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    buttonsColumn->addWidget(line);
+    auto *buttonsRow = new QHBoxLayout;
+    buttonsRow->setContentsMargins(kPadding, 0, kPadding, 0);
+    buttonsRow->addStretch(1);
+    btnOk = newButton(pnlButtons, "btnOk", QStringLiteral("OK"));
+    btnOk->setDefault(true);
+    btnCancel = newButton(pnlButtons, "btnCancel", QStringLiteral("Avbryt"));
+    buttonsRow->addWidget(btnOk);
+    buttonsRow->addWidget(btnCancel);
+    buttonsColumn->addLayout(buttonsRow, 1);
+
+    auto *form = new QVBoxLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    form->addWidget(content, 1);
+    form->addWidget(pnlIdentity);
+    form->addSpacing(kIdentityGap);
+    form->addWidget(pnlButtons);
+
+    // The dialog's commands. Escape and the title bar's close button end the
+    // dialog through reject(), the same way as Cancel.
+    actOk = new QAction(btnOk->text(), this);
+    actOk->setObjectName(QStringLiteral("actOk"));
+    actCancel = new QAction(btnCancel->text(), this);
+    actCancel->setObjectName(QStringLiteral("actCancel"));
+    connect(actOk, &QAction::triggered, this, &TSettingsForm::actOkExecute);
+    connect(actCancel, &QAction::triggered, this, &TSettingsForm::actCancelExecute);
+    connect(btnOk, &QPushButton::clicked, actOk, &QAction::trigger);
+    connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
+    connect(edUseWindowsDownloadFolder, &QCheckBox::toggled, this, &TSettingsForm::alSettingsUpdate);
+
+    // Tab walks the window from top to bottom.
+    QWidget::setTabOrder(edUseWindowsDownloadFolder, edDownloadFolder);
+    QWidget::setTabOrder(edDownloadFolder, btnBrowseDownloadFolder);
+    QWidget::setTabOrder(btnBrowseDownloadFolder, edStartWithWindows);
+    QWidget::setTabOrder(edStartWithWindows, edUseCustomSorting);
+    QWidget::setTabOrder(edUseCustomSorting, edStrictLook);
+    QWidget::setTabOrder(edStrictLook, edAutoEject);
+    QWidget::setTabOrder(edAutoEject, btnOk);
+    QWidget::setTabOrder(btnOk, btnCancel);
+    alSettingsUpdate();
+}
+
+int TSettingsForm::ShowModal(TSettings &ASettings)
+{
+    doFill(ASettings);
+    edUseWindowsDownloadFolder->setFocus();
+    const int result = exec();
+    if (result != QDialog::Accepted)
+        return result;
+    doWriteBack(ASettings);
+    ASettings.SaveSettings();
+    return result;
+}
+
+void TSettingsForm::doFill(const TSettings &ASettings)
+{
+    edAutoEject->setChecked(ASettings.FAutoEject);
+    edDownloadFolder->setText(ASettings.FCustomDownloadFolder);
+    edStartWithWindows->setChecked(ASettings.FStartWithWindows);
+    edStrictLook->setChecked(ASettings.FStrictLook);
+    edUseCustomSorting->setChecked(ASettings.FUseCustomSorting);
+    edUseWindowsDownloadFolder->setChecked(ASettings.FUseWindowsDownloadFolder);
+    lblSerialNo->setText(ASettings.FSerialNo.toString(QUuid::WithBraces).toUpper());
+    lblVersion->setText(FileVersion(true));
+    alSettingsUpdate();
+}
+
+void TSettingsForm::doWriteBack(TSettings &ASettings) const
+{
+    ASettings.setAutoEject(edAutoEject->isChecked());
+    ASettings.setCustomDownloadFolder(edDownloadFolder->text());
+    ASettings.setStartWithWindows(edStartWithWindows->isChecked());
+    ASettings.setStrictLook(edStrictLook->isChecked());
+    ASettings.setUseCustomSorting(edUseCustomSorting->isChecked());
+    ASettings.setUseWindowsDownloadFolder(edUseWindowsDownloadFolder->isChecked());
+}
+
+void TSettingsForm::alSettingsUpdate()
+{
+    const bool custom = !edUseWindowsDownloadFolder->isChecked();
+    edDownloadFolder->setEnabled(custom);
+    btnBrowseDownloadFolder->setEnabled(custom);
+    lblDownloadTitle->setEnabled(edDownloadFolder->isEnabled());
+}
+
+void TSettingsForm::actOkExecute()
+{
+    done(QDialog::Accepted);
+}
+
+void TSettingsForm::actCancelExecute()
+{
+    done(QDialog::Rejected);
+}
+
+void TSettingsForm::btnBrowseDownloadFolderClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, lblDownloadTitle->text(), edDownloadFolder->text());
+    if (!folder.isEmpty())
+        edDownloadFolder->setText(QDir::toNativeSeparators(folder));
+}

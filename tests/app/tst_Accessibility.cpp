@@ -1,0 +1,140 @@
+// What a screen reader and a keyboard user meet in the main window: every
+// control that can take the focus has a name, the tab order runs from the
+// toolbar through the book list to the cards, every menu entry has a text,
+// and a book's mark is exposed as a check box.
+#include "BookGridView.h"
+#include "DestinationButton.h"
+#include "FakeMounts.h"
+#include "MainForm.h"
+
+#include <QAccessible>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+TBookRecord Book(const QString &id, const QString &title, int order, TFileState state)
+{
+    TBookRecord row;
+    row.id = id;
+    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
+    row.title = title;
+    row.author = QStringLiteral("Anna");
+    row.description = QStringLiteral("Om %1.").arg(title);
+    row.order = order;
+    row.state = int(state);
+    return row;
+}
+
+QString AccessibleName(QObject *object)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// The controls a Tab reaches, in tab order, starting after `start`.
+QList<QWidget *> TabChain(QWidget *start)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    }
+    return chain;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeMounts FMounts;
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+        FMounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("K1"));
+        FMounts.addCard(FakeMounts::Disk::SdCard, QStringLiteral("K2"));
+    }
+
+    void everyFocusableControlHasAName()
+    {
+        TMainForm form;
+        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1, TFileState::Available));
+        form.show();
+        form.doCheckForCard();
+        form.alMainUpdate();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList unnamed;
+        for (QWidget *widget : form.findChildren<QWidget *>()) {
+            if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && AccessibleName(widget).trimmed().isEmpty())
+                unnamed << widget->metaObject()->className() + QStringLiteral(" ") + widget->objectName();
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+        // Every entry of every menu has a text.
+        for (QMenu *menu : form.findChildren<QMenu *>()) {
+            for (QAction *action : menu->actions())
+                QVERIFY2(action->isSeparator() || !action->text().isEmpty(), qPrintable(menu->objectName()));
+        }
+    }
+
+    void tabOrderRunsTopToBottom()
+    {
+        TMainForm form;
+        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1, TFileState::Available));
+        form.show();
+        form.doCheckForCard();
+        form.alMainUpdate();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QWidget *> chain = TabChain(&form);
+        QVERIFY(chain.size() >= 6);
+        // Toolbar buttons (left to right), then the grid, then the cards
+        // (left to right, "Alla" last).
+        const int grid = int(chain.indexOf(form.grdBooks));
+        QVERIFY(grid > 0);
+        for (int i = 0; i < int(chain.size()); ++i) {
+            QWidget *w = chain.at(i);
+            const bool inToolbar = form.pnlTop->isAncestorOf(w);
+            const bool inCards = form.pnlDestination->isAncestorOf(w);
+            QVERIFY2(i < grid ? inToolbar : i > grid ? inCards : true, qPrintable(w->objectName()));
+            if (i > 0 && (inToolbar || inCards) && chain.at(i - 1)->parentWidget() == w->parentWidget())
+                QVERIFY2(chain.at(i - 1)->x() < w->x(), qPrintable(w->objectName()));
+        }
+        QVERIFY(qobject_cast<TDestinationButton *>(chain.back())->IsAllDrives());
+    }
+
+    void markIsACheckBox_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("available") << int(TFileState::Available) << true;
+        QTest::newRow("unavailable") << int(TFileState::Unavailable) << false;
+    }
+
+    void markIsACheckBox()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, checkable);
+        TMainForm form;
+        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("Boken"), 1, TFileState(state)));
+        form.show();
+        form.alMainUpdate();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(form.grdBooks);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface *cell = table->tableInterface()->cellAt(0, int(TBookColumn::title));
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Boken"));
+        QCOMPARE(bool(cell->state().checkable), checkable);
+        QCOMPARE(bool(cell->state().checked), checkable);
+        // The description (or for a grey book, why it cannot be marked).
+        QCOMPARE(cell->text(QAccessible::Description),
+                 checkable ? QStringLiteral("Om Boken.") : TBookGridModel::UnavailableHint);
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_Accessibility.moc"

@@ -1,0 +1,295 @@
+// tellmo-cli drives, copy, erase and eject, run as a program over cards in a
+// fake mount table: real and generated books laid out on the card, the Go
+// refusal, keeping and erasing, a card that fills up in the middle of a
+// run, and ejecting through a mock disk service.
+#include "BookGenerator.h"
+#include "FakeMounts.h"
+#include "PrivateBus.h"
+#include "PrivateBusUDisks2.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+using Disk = FakeMounts::Disk;
+
+namespace {
+
+const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
+const QString kSamples = QStringLiteral(TELLMO_SHARED_DIR "/daisy-samples/books");
+
+struct TRun
+{
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+// Runs tellmo-cli; a file-size limit > 0 makes every write beyond it fail,
+// as on a card that is full.
+TRun run(const QStringList &args, rlim_t fileSizeLimit = 0)
+{
+    QProcess p;
+    if (fileSizeLimit > 0) {
+        p.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit {fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    p.start(kCli, args);
+    TRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList tree(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << QDir(folder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    out.sort();
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+void addBook(const QString &zip, const QString &id, int audioFiles = 1, qint64 audioSize = 2000)
+{
+    testsupport::BookSpec spec;
+    spec.identifier = id;
+    spec.title = id;
+    spec.audioFiles = audioFiles;
+    spec.audioSize = audioSize;
+    testsupport::WriteBook(zip, spec);
+}
+
+} // namespace
+
+class TestCardCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void drives_data()
+    {
+        QTest::addColumn<QString>("cards"); // U: USB card, F: fixed USB disk
+        QTest::addColumn<int>("lines");
+        QTest::newRow("none") << "" << 0;
+        QTest::newRow("fixed disk only") << "F" << 0;
+        QTest::newRow("one card") << "U" << 1;
+        QTest::newRow("two cards") << "UFU" << 3;
+    }
+    void drives()
+    {
+        QFETCH(QString, cards);
+        QFETCH(int, lines);
+        FakeMounts mounts;
+        QStringList roots;
+        for (int i = 0; i < cards.size(); ++i) {
+            const FakeMount m = mounts.addCard(cards.at(i) == 'U' ? Disk::RemovableUsb : Disk::FixedUsb,
+                                               QStringLiteral("Kort, %1").arg(i));
+            if (cards.at(i) == 'U')
+                roots << m.root;
+        }
+        if (roots.size() > 1)
+            roots << "*";
+        const TRun r = run({"drives"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.size(), lines);
+        QCOMPARE(r.out, roots);
+    }
+
+    void drivesWithoutAMountTable()
+    {
+        FakeMounts mounts;
+        const QByteArray saved = qgetenv("TELLMO_MOUNTINFO");
+        qputenv("TELLMO_MOUNTINFO", QFile::encodeName(mounts.path()) + "/missing");
+        const TRun r = run({"drives"});
+        qputenv("TELLMO_MOUNTINFO", saved);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("missing"), qPrintable(r.err));
+    }
+
+    void copyLaysOutTheCard()
+    {
+        // Real books (with their own identifiers, as the book table keeps
+        // them: cut to 20 characters) and a generated one, in the user's own
+        // order, onto the single card, as Go does.
+        if (!QDir(kSamples).exists())
+            QSKIP("the DAISY samples are not here");
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb, "Kort, med blank");
+        mounts.addCard(Disk::FixedUsb, "USB-disk");
+        QTemporaryDir downloads;
+        const QStringList real{"amis-finnish-help", "dp-petit-prince-avh", "kolibre-firesafety"};
+        for (const QString &name : real)
+            testsupport::ZipFolder(downloads.filePath(name + ".zip"), kSamples + "/" + name);
+        addBook(downloads.filePath("zz-generated.zip"), "CA12345", 3, 100000);
+
+        const TRun r = run({"copy", "--folder", downloads.path(), "--custom-sorting"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+        const QString books = card.root + "$VRDTB/";
+        QCOMPARE(QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"01 - amis-finnish-help - celia", "02 - dp-petit-prince-avh - FR-AVH-9782075155540",
+                              "03 - kolibre-firesafety - PID4980", "04 - zz-generated - CA12345"}));
+        for (int i = 0; i < real.size(); ++i) {
+            const QString folder = books + QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name).at(i);
+            QCOMPARE(tree(folder), tree(kSamples + "/" + real.at(i)));
+            for (const QString &file : tree(folder))
+                QCOMPARE(readAll(folder + "/" + file), readAll(kSamples + "/" + real.at(i) + "/" + file));
+        }
+        QCOMPARE(tree(books + "04 - zz-generated - CA12345").size(), 8);
+        QCOMPARE(QFileInfo(books + "04 - zz-generated - CA12345/dtb_0003.mp3").size(), qint64(100000));
+        QCOMPARE(tree(downloads.path()), QStringList());
+        QVERIFY2(r.err.contains("amis-finnish-help.zip\n"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("Tellmo Vuzoruzize: Alla böcker har kopierats"), qPrintable(r.err));
+    }
+
+    void copyOptions_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("archivesKept");
+        QTest::addColumn<bool>("oldBookKept");
+        QTest::newRow("plain") << QStringList{} << false << true;
+        QTest::newRow("keep archives") << QStringList{"--keep-archives"} << true << true;
+        QTest::newRow("erase") << QStringList{"--erase"} << false << false;
+    }
+    void copyOptions()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, archivesKept);
+        QFETCH(bool, oldBookKept);
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::SdCard);
+        writeAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
+        QTemporaryDir downloads;
+        addBook(downloads.filePath("A.zip"), "CAA");
+        const TRun r = run(QStringList{"copy", "--folder", downloads.path(), "--to", card.root} + options);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(card.root + "$VRDTB/A - CAA/ncc.html").isFile());
+        QCOMPARE(QFileInfo::exists(downloads.filePath("A.zip")), archivesKept);
+        QCOMPARE(QFileInfo::exists(card.root + "$VRDTB/01 - Gammal - X"), oldBookKept);
+    }
+
+    void goRefusals_data()
+    {
+        QTest::addColumn<int>("cards");
+        QTest::newRow("no card") << 0;
+        QTest::newRow("two cards") << 2;
+    }
+    void goRefusals()
+    {
+        QFETCH(int, cards);
+        FakeMounts mounts;
+        for (int i = 0; i < cards; ++i)
+            mounts.addCard(Disk::RemovableUsb, QStringLiteral("K%1").arg(i));
+        QTemporaryDir downloads;
+        addBook(downloads.filePath("A.zip"), "CAA");
+        const TRun r = run({"copy", "--folder", downloads.path()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Implicit start kräver exakt en destination"), qPrintable(r.err));
+        QCOMPARE(tree(downloads.path()), QStringList{"A.zip"});
+        QCOMPARE(tree(mounts.path()).filter("$VRDTB"), QStringList());
+    }
+
+    void cardFillsUpMidRun()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        QTemporaryDir downloads;
+        addBook(downloads.filePath("A.zip"), "CAA", 1, 100000);
+        addBook(downloads.filePath("B.zip"), "CAB", 2, 3000000);
+        const TRun r = run({"copy", "--folder", downloads.path(), "--custom-sorting"}, 1000000);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("dtb_0001.mp3"), qPrintable(r.err));
+        // The first book stays whole, the second leaves nothing, and no
+        // book file was deleted.
+        QCOMPARE(QDir(card.root + "$VRDTB").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"01 - A - CAA"});
+        QCOMPARE(QFileInfo(card.root + "$VRDTB/01 - A - CAA/dtb_0001.mp3").size(), qint64(100000));
+        QCOMPARE(tree(downloads.path()), (QStringList{"A.zip", "B.zip"}));
+        QVERIFY(!r.err.contains("Alla böcker har kopierats"));
+    }
+
+    void erase_data()
+    {
+        QTest::addColumn<bool>("onCard");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("card") << true << 0;
+        QTest::newRow("fixed disk") << false << 1;
+    }
+    void erase()
+    {
+        QFETCH(bool, onCard);
+        QFETCH(int, exitCode);
+        FakeMounts mounts;
+        const FakeMount target = mounts.addCard(onCard ? Disk::RemovableUsb : Disk::FixedUsb);
+        writeAll(target.root + "$VRDTB/01 - A - x/ncc.html", "a");
+        writeAll(target.root + "$VRDTB/info.txt", "info");
+        const TRun r = run({"erase", target.root});
+        QCOMPARE(r.exitCode, exitCode);
+        if (onCard) {
+            QCOMPARE(tree(target.root + "$VRDTB"), QStringList{"info.txt"});
+            QVERIFY(QFileInfo(target.root + "$VRText").isDir());
+        } else {
+            QVERIFY2(r.err.contains("Målet är inte ett minneskort"), qPrintable(r.err));
+            QCOMPARE(tree(target.root + "$VRDTB"), (QStringList{"01 - A - x/", "01 - A - x/ncc.html", "info.txt"}));
+        }
+    }
+
+    void eject_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("ejected") << false;
+        QTest::newRow("refused") << true;
+    }
+    void eject()
+    {
+        PRIVATEBUS_SKIP_IF_UNAVAILABLE();
+        QFETCH(bool, refused);
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        PrivateBus bus;
+        MockUDisks2 udisks(bus);
+        QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
+        const auto blocks = udisks.addCard(card);
+        if (refused)
+            udisks.setError(blocks.block, "Unmount", "org.freedesktop.UDisks2.Error.DeviceBusy", "target is busy");
+        const TRun r = run({"eject", card.root});
+        QCOMPARE(r.exitCode, refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(r.err.contains("Misslyckades mata ut minneskortet") && r.err.contains("target is busy"),
+                     qPrintable(r.err));
+        } else {
+            QCOMPARE(udisks.removalCalls(), (QStringList{blocks.block + " Unmount", blocks.drive + " Eject"}));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardCommands)
+#include "tst_CardCommands.moc"

@@ -1,0 +1,521 @@
+// The copy run over real book archives, the real catalogue and cards in a
+// fake mount table: which books are taken and in which order, the folder
+// names, deleting the book files, erasing first, flushing and ejecting,
+// the progress accounting, and what a failure leaves behind.
+#include "DestinationsFixture.h"
+
+#include "CardLayout.h"
+#include "DestinationErrors.h"
+#include "PrivateBus.h"
+#include "PrivateBusUDisks2.h"
+
+#include <QTest>
+
+#include <sys/mount.h>
+
+using Disk = FakeMounts::Disk;
+
+namespace {
+
+const QString kDone = QStringLiteral("Tellmo Vuzoruzize|Alla böcker har kopierats");
+
+// A small tmpfs mounted on a folder for the length of a test: a card with
+// little room. Needs the right to mount (root); check isMounted().
+class TSmallFileSystem
+{
+public:
+    TSmallFileSystem(const QString &AFolder, const QByteArray &ASize)
+        : FFolder(QFile::encodeName(AFolder))
+    {
+        QDir().mkpath(AFolder);
+        FMounted = ::mount("tmpfs", FFolder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           ("size=" + ASize).constData())
+                   == 0;
+    }
+    ~TSmallFileSystem()
+    {
+        if (FMounted)
+            ::umount2(FFolder.constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return FMounted; }
+
+private:
+    QByteArray FFolder;
+    bool FMounted = false;
+};
+
+// Flips one byte inside the stored entry that begins with `marker`.
+void spoil(const QString &zipPath, const QByteArray &marker)
+{
+    QFile file(zipPath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(marker);
+    QVERIFY(at >= 0);
+    bytes[at + marker.size() + 5] = char(bytes[at + marker.size() + 5] ^ 0x01);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestCopyRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+        GlobalLog();
+    }
+    void init() { GlobalLog().ClearLines(); }
+
+    void orderAndNames_data()
+    {
+        QTest::addColumn<bool>("customSorting");
+        QTest::addColumn<QStringList>("folders"); // in the order unpacked
+        QTest::newRow("custom sorting") << true << QStringList{"01 - B - CAB", "02 - A - CAA", "03 - C - CAC"};
+        QTest::newRow("no sorting") << false << QStringList{"B - CAB", "A - CAA", "C - CAC"};
+    }
+    void orderAndNames()
+    {
+        QFETCH(bool, customSorting);
+        QFETCH(QStringList, folders);
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb, "KORT");
+        w.settings.FUseCustomSorting = customSorting;
+        w.addBook("A.zip", "CAA");
+        w.addBook("B.zip", "CAB");
+        w.addBook("C.zip", "CAC");
+        w.scan();
+        w.setOrder("CAA", 5);
+        w.setOrder("CAB", 2);
+        w.setOrder("CAC", 9);
+
+        QVERIFY(w.run.doExtractBooks({card.root}, true));
+
+        QCOMPARE(w.questions.asked, QStringList{"Vill du tömma minneskortet innan kopieringen startar?"});
+        QCOMPARE(w.questions.buttons, QList<TQuestionButtons>{TQuestionButtons::YesNoCancel});
+        QStringList sorted = folders;
+        sorted.sort();
+        QCOMPARE(TCopyWorld::BookFolders(card), sorted);
+        // Each book whole, unpacked in list order.
+        QStringList firstFiles;
+        for (const QString &file : w.progress.files) {
+            const QString folder = QFileInfo(file).dir().dirName();
+            if (firstFiles.isEmpty() || firstFiles.back() != folder)
+                firstFiles << folder;
+        }
+        QCOMPARE(firstFiles, folders);
+        QCOMPARE(Tree(card.root + "$VRDTB/" + folders[0]),
+                 (QStringList{"dtb_0001.mp3", "dtb_0001.smil", "master.smil", "ncc.html"}));
+        const QStringList log = GlobalLogMessages();
+        QVERIFY(log.contains("Expanding zip B.zip to " + card.root + "$VRDTB/" + folders[0]));
+        // The book files are gone, and so are their rows.
+        QCOMPARE(Tree(w.downloads.path()), QStringList());
+        QCOMPARE(w.table.RecordCount(), 0);
+        QCOMPARE(w.notes.shown, QStringList{kDone});
+        QVERIFY(w.table.IsSortedByOrder());
+        QCOMPARE(w.progress.events.first(), QStringLiteral("show"));
+        QCOMPARE(w.progress.events.at(1), QStringLiteral("step:Tömmer minneskort"));
+        QCOMPARE(w.progress.events.last(), QStringLiteral("hide"));
+        QVERIFY(w.progress.events.contains("step:B.zip"));
+    }
+
+    void upperCaseZipKeepsItsSuffix()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::SdCard);
+        w.addBook("Boken.ZIP", "CA12345");
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card.root}, false));
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"Boken.ZIP - CA12345"});
+    }
+
+    void takenBooks_data()
+    {
+        // Marks: "A+B-" marks A, unmarks B. focus: the book last pressed.
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("one of two marked") << "A+B-" << "" << QStringList{"A - CAA"};
+        QTest::newRow("marks win over the focus") << "A+B-" << "CAB" << QStringList{"A - CAA"};
+        QTest::newRow("no marks, the focused book") << "A-B-" << "cab" << QStringList{"B - CAB"};
+        QTest::newRow("no marks, no focus") << "A-B-" << "" << QStringList{};
+    }
+    void takenBooks()
+    {
+        QFETCH(QString, marks);
+        QFETCH(QString, focus);
+        QFETCH(QStringList, copied);
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        w.addBook("A.zip", "CAA", 2, 4000);
+        w.addBook("B.zip", "CAB", 3, 7000);
+        w.scan();
+        w.setSelected("CAA", marks.contains("A+"));
+        w.setSelected("CAB", marks.contains("B+"));
+        w.grid.focusedId = focus;
+        const qint64 sizes = w.table.FindById("CAA")->contentSize + w.table.FindById("CAB")->contentSize;
+
+        QVERIFY(w.run.doExtractBooks({card.root}, true));
+
+        QCOMPARE(TCopyWorld::BookFolders(card), copied);
+        // Books not taken are neither unpacked nor deleted, but count in the maximum.
+        QStringList kept;
+        for (const QString &name : {QStringLiteral("A.zip"), QStringLiteral("B.zip")}) {
+            if (!copied.contains(name.left(1) + " - CA" + name.left(1)))
+                kept << name;
+        }
+        QCOMPARE(Tree(w.downloads.path()), kept);
+        QCOMPARE(w.table.RecordCount(), int(kept.size()));
+        QCOMPARE(w.progress.maximum, sizes);
+        QCOMPARE(w.run.Maximum(), sizes);
+        // The notification comes also when no book was taken.
+        QCOMPARE(w.notes.shown, QStringList{kDone});
+    }
+
+    void copyHereKeepsTheBookFilesAndTheCard()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        w.settings.FAutoEject = true;
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card.root}, false));
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
+        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        QCOMPARE(w.table.RecordCount(), 1);
+        // No eject was tried: there is no disk service here, so a try would
+        // have logged and notified its failure.
+        QCOMPARE(w.notes.shown, QStringList{kDone});
+        QVERIFY(!GlobalLogMessages().join('\n').contains("Failed to eject"));
+    }
+
+    void goWithAutoEject()
+    {
+        PRIVATEBUS_SKIP_IF_UNAVAILABLE();
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb, "Kort, 1");
+        PrivateBus bus;
+        MockUDisks2 udisks(bus);
+        QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
+        const auto blocks = udisks.addCard(card);
+        w.settings.FAutoEject = true;
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        w.destinations.doCheckForCard();
+
+        w.run.doGo();
+
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
+        QCOMPARE(Tree(w.downloads.path()), QStringList());
+        QCOMPARE(udisks.removalCalls(), (QStringList{blocks.block + " Unmount", blocks.drive + " Eject"}));
+        QCOMPARE(w.notes.shown, QStringList{kDone});
+        QVERIFY(w.destinations.doHasNeedToEjectCard());
+    }
+
+    void goNeedsExactlyOneCard_data()
+    {
+        QTest::addColumn<int>("cards");
+        QTest::newRow("no card") << 0;
+        QTest::newRow("two cards") << 2;
+    }
+    void goNeedsExactlyOneCard()
+    {
+        QFETCH(int, cards);
+        TCopyWorld w;
+        QList<FakeMount> mounts;
+        for (int i = 0; i < cards; ++i)
+            mounts << w.mounts.addCard(Disk::RemovableUsb, QStringLiteral("K%1").arg(i));
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        w.destinations.doCheckForCard();
+        try {
+            w.run.doGo();
+            QFAIL("not refused");
+        } catch (const EDestinationRefused &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Implicit start kräver exakt en destination"));
+        }
+        QVERIFY(w.questions.asked.isEmpty());
+        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        for (const FakeMount &m : mounts)
+            QCOMPARE(Tree(m.root), QStringList());
+    }
+
+    void everyBookOntoEveryCard()
+    {
+        TCopyWorld w;
+        const FakeMount e = w.mounts.addCard(Disk::RemovableUsb, "E kort, ett");
+        const FakeMount f = w.mounts.addCard(Disk::SdCard, "F kort två");
+        w.settings.FUseCustomSorting = true;
+        w.addBook("A.zip", "CAA");
+        w.addBook("B.zip", "CAB");
+        w.scan();
+        w.destinations.doCheckForCard();
+        const TDestinationEntry all = w.destinations.Entries().back();
+        QVERIFY(all.AllDrives);
+        const qint64 sizes = w.table.FindById("CAA")->contentSize + w.table.FindById("CAB")->contentSize;
+
+        // A drop on "Alla" copies onto the roots it stands for.
+        QVERIFY(w.run.doExtractBooks(all.Roots, true));
+
+        QStringList targets;
+        for (const QString &file : w.progress.files) {
+            const QString folder = QFileInfo(file).path();
+            if (targets.isEmpty() || targets.back() != folder)
+                targets << folder;
+        }
+        QCOMPARE(targets, (QStringList{e.root + "$VRDTB/01 - A - CAA", f.root + "$VRDTB/01 - A - CAA",
+                                       e.root + "$VRDTB/02 - B - CAB", f.root + "$VRDTB/02 - B - CAB"}));
+        QCOMPARE(w.progress.maximum, 2 * sizes);
+        QCOMPARE(Tree(e.root), Tree(f.root));
+        QCOMPARE(Tree(w.downloads.path()), QStringList());
+        for (const TDestinationEntry &entry : w.destinations.Entries())
+            QVERIFY(entry.NeedToEjectCard);
+    }
+
+    void eraseFirst()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        WriteAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
+        WriteAll(card.root + "$VRDTB/info.txt", "info");
+        WriteAll(card.root + "Music/a.mp3", "music");
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        w.questions.answer = TQuestionAnswer::Yes;
+        bool oldGoneBeforeFirstBook = false;
+        w.progress.onStep = [&](const QString &step) {
+            if (step == "A.zip")
+                oldGoneBeforeFirstBook = !QFileInfo::exists(card.root + "$VRDTB/01 - Gammal - X");
+        };
+        QVERIFY(w.run.doExtractBooks({card.root}, true));
+        QVERIFY(oldGoneBeforeFirstBook);
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
+        QCOMPARE(ReadAll(card.root + "$VRDTB/info.txt"), QByteArray("info"));
+        QCOMPARE(ReadAll(card.root + "Music/a.mp3"), QByteArray("music"));
+        for (const QString &folder : NEEDED_FOLDERS)
+            QVERIFY2(QFileInfo(card.root + folder).isDir(), qPrintable(folder));
+    }
+
+    void cancelChangesNothing()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        WriteAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        const QStringList before = Tree(card.root);
+        w.questions.answer = TQuestionAnswer::Cancel;
+        QVERIFY(!w.run.doExtractBooks({card.root}, true));
+        QCOMPARE(Tree(card.root), before);
+        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        QVERIFY(w.progress.events.isEmpty());
+        QVERIFY(w.notes.shown.isEmpty());
+    }
+
+    void sameBookTwiceLandsInTheSameFolder()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card.root}, false));
+        const QString ncc = card.root + "$VRDTB/A - CAA/ncc.html";
+        const QByteArray original = ReadAll(ncc);
+        WriteAll(ncc, "changed on the card");
+        QVERIFY(w.run.doExtractBooks({card.root}, false));
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
+        QCOMPARE(ReadAll(ncc), original);
+    }
+
+    void progressCountsFinishedFiles()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        w.settings.FUseCustomSorting = true;
+        w.addBook("A.zip", "CAA", 2, 10000);
+        w.addBook("B.zip", "CAB", 1, 30000);
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card.root}, false));
+
+        // A file's size counts once the next file starts (it is on the card
+        // then); the last file of the run is never added.
+        QVERIFY(w.progress.files.size() >= 2);
+        std::int64_t expected = 0;
+        for (int i = 0; i < w.progress.files.size(); ++i) {
+            QCOMPARE(w.progress.positionAtFileStart.at(i), expected);
+            expected += QFileInfo(w.progress.files.at(i)).size();
+        }
+        const QString last = w.progress.files.back();
+        QCOMPARE(w.run.LastExtractedFile(), last);
+        QCOMPARE(w.run.Position(), expected - QFileInfo(last).size());
+        QVERIFY(w.progress.pumped >= w.progress.files.size());
+    }
+
+    void unsafeBookStopsTheRunBeforeAnythingChanges()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        WriteAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
+        w.settings.FUseCustomSorting = true;
+        w.addBook("A.zip", "CAA");
+        testsupport::BookSpec spec;
+        spec.identifier = "CAB";
+        spec.extraEntries = {{"../../evil.txt", "evil"}};
+        testsupport::WriteBook(w.download("B.zip"), spec);
+        w.scan();
+        w.questions.answer = TQuestionAnswer::Yes;
+        const QStringList before = Tree(card.root);
+        try {
+            w.run.doExtractBooks({card.root}, true);
+            QFAIL("an unsafe book was taken");
+        } catch (const ECopyError &e) {
+            QVERIFY2(e.Message().contains("B.zip") && e.Message().contains("../../evil.txt"), qPrintable(e.Message()));
+        }
+        QCOMPARE(Tree(card.root), before);
+        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
+        QVERIFY(w.notes.shown.isEmpty());
+    }
+
+    void crcMismatchStopsTheRun()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        w.settings.FUseCustomSorting = true;
+        w.addBook("A.zip", "CAA");
+        testsupport::BookSpec spec;
+        spec.identifier = "CAB";
+        const QByteArray marker = "SPOILT-AUDIO-ENTRY";
+        spec.extraEntries = {{"z.mp3", marker + QByteArray(50000, 'z'), -1, false, false}};
+        testsupport::WriteBook(w.download("B.zip"), spec);
+        spoil(w.download("B.zip"), marker);
+        w.addBook("C.zip", "CAC");
+        w.scan();
+        try {
+            w.run.doExtractBooks({card.root}, true);
+            QFAIL("a spoilt entry was accepted");
+        } catch (const ECopyError &e) {
+            QVERIFY2(e.Message().contains("z.mp3") && e.Message().contains("CRC"), qPrintable(e.Message()));
+        }
+        // The book before stays whole; the failed one leaves no folder; no
+        // book file goes, no notification comes, the panel is hidden.
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"01 - A - CAA"});
+        QCOMPARE(Tree(card.root + "$VRDTB/01 - A - CAA").size(), 4);
+        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip", "C.zip"}));
+        QVERIFY(w.notes.shown.isEmpty());
+        QCOMPARE(w.progress.events.last(), QStringLiteral("hide"));
+    }
+
+    void cardPulledOutMidRun()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        w.settings.FUseCustomSorting = true;
+        w.addBook("A.zip", "CAA");
+        w.addBook("B.zip", "CAB");
+        w.scan();
+        w.progress.onStep = [&](const QString &step) {
+            if (step == "B.zip")
+                w.mounts.removeMount(card);
+        };
+        try {
+            w.run.doExtractBooks({card.root}, true);
+            QFAIL("a run onto a pulled card went on");
+        } catch (const EDestinationRefused &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Målet är inte ett minneskort"));
+        }
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"01 - A - CAA"});
+        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
+        QVERIFY(w.notes.shown.isEmpty());
+    }
+
+    void noDestinationWithBooksIsRefused()
+    {
+        TCopyWorld w;
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        QVERIFY_THROWS_EXCEPTION(EDestinationRefused, w.run.doExtractBooks({QString(), " "}, true));
+        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+    }
+
+    void checks_data()
+    {
+        // A plan checked without running: the card's file system, the size
+        // of the book's largest file and of all its files.
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<qint64>("largest");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("refusal"); // the message's start, empty when allowed
+        const qint64 limit = 4294967295LL;
+        QTest::newRow("FAT file at the limit") << "vfat" << limit << limit << "";
+        QTest::newRow("FAT file above the limit") << "vfat" << limit + 1 << limit + 1 << "Filen big.mp3 i boken A.zip är för stor";
+        QTest::newRow("exFAT file above the limit") << "exfat" << limit + 1 << limit + 1 << "";
+        QTest::newRow("more than the card holds") << "exfat" << qint64(1) << (qint64(1) << 60)
+                                                  << "Böckerna får inte plats på minneskortet";
+    }
+    void checks()
+    {
+        QFETCH(QString, fileSystem);
+        QFETCH(qint64, largest);
+        QFETCH(qint64, total);
+        QFETCH(QString, refusal);
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb, "KORT", fileSystem);
+        TCopyPlan plan;
+        plan.destinations = {card.root};
+        TCopyBook book;
+        book.fileName = w.download("A.zip");
+        book.folderPaths = {card.root + "$VRDTB/A - CAA"};
+        book.largestFile = largest;
+        book.largestFileName = "big.mp3";
+        book.fileSizes = {largest, total - largest};
+        book.relativePaths = {"big.mp3", "rest.mp3"};
+        book.size = total;
+        plan.books.push_back(book);
+        try {
+            w.run.CheckPlan(plan);
+            QVERIFY2(refusal.isEmpty(), "not refused");
+        } catch (const EDestinationRefused &e) {
+            QVERIFY2(!refusal.isEmpty() && e.Message().startsWith(refusal), qPrintable(e.Message()));
+        }
+    }
+
+    void roomOnASmallCard_data()
+    {
+        QTest::addColumn<bool>("erase");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("old books stay: no room") << false << false;
+        QTest::newRow("old books erased: room") << true << true;
+    }
+    void roomOnASmallCard()
+    {
+        QFETCH(bool, erase);
+        QFETCH(bool, fits);
+        TCopyWorld w;
+        const QString mountPoint = w.mounts.path() + "/LITEN";
+        TSmallFileSystem small(mountPoint, "4m");
+        if (!small.isMounted())
+            QSKIP("no right to mount a small file system here");
+        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, mountPoint);
+        QVERIFY(WriteAll(card.root + "$VRDTB/01 - Gammal - X/a.mp3", QByteArray(2500000, 'o')));
+        w.addBook("A.zip", "CAA", 1, 2500000);
+        w.scan();
+        w.questions.answer = erase ? TQuestionAnswer::Yes : TQuestionAnswer::No;
+        const QStringList before = Tree(card.root);
+        try {
+            w.run.doExtractBooks({card.root}, true);
+            QVERIFY2(fits, "not refused");
+            QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
+        } catch (const EDestinationRefused &e) {
+            QVERIFY2(!fits, qPrintable(e.Message()));
+            QVERIFY2(e.Message().startsWith("Böckerna får inte plats på minneskortet " + card.root), qPrintable(e.Message()));
+            QCOMPARE(Tree(card.root), before);
+            QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCopyRun)
+#include "tst_CopyRun.moc"

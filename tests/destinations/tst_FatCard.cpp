@@ -1,0 +1,56 @@
+// A copy run onto a real FAT file system (an image mounted with fusefat and
+// described in the fake mount table), read back with mtools: every name the
+// run writes is one FAT can hold, and the bytes arrive.
+#include "DestinationsFixture.h"
+
+#include "FatImage.h"
+
+#include <QTest>
+
+using Disk = FakeMounts::Disk;
+
+class TestFatCard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { FATIMAGE_SKIP_IF_UNAVAILABLE(); }
+
+    void namesFatRefusesBecomeValid()
+    {
+        TCopyWorld w;
+        QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
+        FatImage image(w.mounts.path());
+        QVERIFY2(image.isValid(), qPrintable(image.errorString()));
+        QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
+        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+
+        // fusefat takes ASCII names only, so the names here are ASCII.
+        testsupport::BookSpec spec;
+        spec.identifier = "CA/12:34..";
+        spec.audioFiles = 1;
+        spec.audioSize = 70000;
+        spec.extraEntries = {{"kap<1>/ljud|1.mp3", "ljud"},
+                             {"text*?.smil", "smil"},
+                             {"slut. ", "slut"},
+                             {"a\"b\\c.html", "html"}};
+        testsupport::WriteBook(w.download("Bok: del 1?.zip"), spec);
+        w.scan();
+        QCOMPARE(w.table.RecordCount(), 1);
+
+        QVERIFY(w.run.doExtractBooks({card.root}, true));
+
+        QVERIFY2(image.unmount(), qPrintable(image.errorString()));
+        const QString book = "/$VRDTB/Bok_ del 1_ - CA_12_34/";
+        QCOMPARE(image.list(), (QStringList{"/$VRDTB/", book, book + "a_b/", book + "a_b/c.html", book + "dtb_0001.mp3",
+                                            book + "dtb_0001.smil", book + "kap_1_/", book + "kap_1_/ljud_1.mp3",
+                                            book + "master.smil", book + "ncc.html", book + "slut",
+                                            book + "text__.smil"}));
+        QCOMPARE(image.read(book + "kap_1_/ljud_1.mp3"), QByteArray("ljud"));
+        QCOMPARE(image.read(book + "ncc.html"), testsupport::NccHtmlBytes(spec));
+        QCOMPARE(image.read(book + "dtb_0001.mp3").size(), 70000);
+        QCOMPARE(Tree(w.downloads.path()), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFatCard)
+#include "tst_FatCard.moc"
