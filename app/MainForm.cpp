@@ -6,7 +6,8 @@
 #include "DestinationErrors.h"
 #include "MessageBoxQuestions.h"
 #include "ProgressPanel.h"
-#include "ToolIcons.h"
+#include "Icons.h"
+#include "SettingsForm.h"
 
 #include "AppConstants.h"
 #include "NotificationCenter.h"
@@ -63,6 +64,7 @@ TMainForm::TMainForm(QWidget *parent)
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(Caption);
     FQuestions = std::make_unique<TMessageBoxQuestions>(this);
+    FIcons = new TIcons(this);
     const TrCaller caller(this);
     FCatalogue = std::make_unique<TBookCatalogue>(tblBooks, *this, *this, caller);
     FMarks = std::make_unique<TBookMarks>(tblBooks, caller);
@@ -94,6 +96,7 @@ TMainForm::TMainForm(QWidget *parent)
     doCreateMenus();
     doConnectActions();
     doCreateShell();
+    doAdjustIconSizes();
     connect(&tblBooks, &TBookTable::Changed, this, &TMainForm::doScheduleUpdate);
     connect(grdBooks, &TBookGridView::MarksToggled, this, &TMainForm::doScheduleUpdate);
     alMainUpdate();
@@ -197,7 +200,6 @@ QToolButton *TMainForm::doCreateToolButton(QAction *AAction, int AWidth, const Q
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setAutoRaise(true);
     button->setFixedSize(Scaled(this, AWidth), Scaled(this, 55));
-    button->setIconSize(QSize(Scaled(this, 32), Scaled(this, 32)));
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAccessibleName(AAction->text());
     if (!AAction->toolTip().isEmpty())
@@ -225,14 +227,13 @@ void TMainForm::doCreateToolbar()
 
     btnURLs = new QToolButton(pnlTop);
     btnURLs->setObjectName(QStringLiteral("btnURLs"));
-    btnURLs->setIcon(ToolIcon(7));
+    FIcons->Bind(btnURLs, TIcons::iiURLs);
     const QString urlsHint = QStringLiteral("Snabblänkar till resurser online");
     btnURLs->setToolTip(urlsHint);
     btnURLs->setAccessibleName(urlsHint);
     btnURLs->setPopupMode(QToolButton::InstantPopup);
     btnURLs->setAutoRaise(true);
     btnURLs->setFixedSize(Scaled(this, 75), Scaled(this, 55));
-    btnURLs->setIconSize(QSize(Scaled(this, 32), Scaled(this, 32)));
     btnURLs->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(btnURLs);
     layout->addWidget(Spacer(pnlTop, Scaled(this, 10), QStringLiteral("RzSpacer2")));
@@ -296,7 +297,7 @@ void TMainForm::doConnectActions()
     for (QAction *action : Actions.All()) {
         const int image = action->property("imageIndex").toInt();
         if (image >= 0)
-            action->setIcon(ToolIcon(image));
+            FIcons->Bind(action, image);
         addAction(action);
     }
     Actions.actCopyToBucket->setVisible(false); // not released
@@ -553,6 +554,7 @@ void TMainForm::doReadSettings()
 void TMainForm::doApplySettings()
 {
     grdBooks->setViewPreviews(FSettings.FViewPreviews);
+    doAdjustIconSizes();
     grdBooks->setAcceptsReorder(FSettings.FUseCustomSorting);
     Actions.actMoveUp->setVisible(FSettings.FUseCustomSorting);
     Actions.actMoveDown->setVisible(FSettings.FUseCustomSorting);
@@ -561,7 +563,26 @@ void TMainForm::doApplySettings()
 
 void TMainForm::doShowSettings()
 {
+    {
+        TSettingsForm dialog(this);
+        dialog.ShowModal(FSettings);
+    }
     doReadSettings();
+}
+
+void TMainForm::doAdjustIconSizes()
+{
+    FIcons->doAdjustIconSizes(this, FSettings.FStrictLook);
+    const QSize icon = FIcons->LogicalSize();
+    // Square buttons around the images, 50 pixels wider with a drop-down.
+    const int side = std::max(Scaled(this, 55), icon.height() + Scaled(this, 16));
+    for (QToolButton *button : pnlTop->findChildren<QToolButton *>()) {
+        button->setIconSize(icon);
+        button->setFixedSize(side + (button->menu() ? 50 : 0), side);
+    }
+    pnlTop->setFixedHeight(side + 2 * Scaled(this, 4));
+    for (TDestinationButton *button : DestinationButtons())
+        button->setIconSize(icon);
 }
 
 // --- the enabling rules -----------------------------------------------------------------
@@ -705,8 +726,9 @@ void TMainForm::doPopulateDestination()
     try {
         for (const TDestinationEntry &entry : FDestinations->Entries()) {
             Logger()->Information(TrCaller(this), QStringLiteral("Creating drive button"));
-            auto *button = new TDestinationButton(pnlDestination, entry.Name,
-                                                  ToolIcon(TDestinationButton::DESTINATION_ICON_INDEX));
+            auto *button = new TDestinationButton(pnlDestination, entry.Name, QIcon());
+            FIcons->Bind(button, TDestinationButton::DESTINATION_ICON_INDEX);
+            button->setIconSize(FIcons->LogicalSize());
             button->setPath(entry.Path);
             button->setRoots(entry.Roots);
             button->setAllDrives(entry.AllDrives);

@@ -35,6 +35,7 @@ class QToolButton;
 class TBookGridView;
 class TCopyProgressForwarder;
 class TDestinationButton;
+class TIcons;
 class TMainThreadNotifier;
 class TProgressPanel;
 class THelpFrame;
@@ -169,6 +170,9 @@ public:
     void doApplySettings();
     // Opens the settings dialog; the settings are read again afterwards.
     void doShowSettings();
+    // The icon set and size for the screen and the look chosen.
+    void doAdjustIconSizes();
+    TIcons &Icons() const { return *FIcons; }
 
     // --- the enabling rules ----------------------------------------------------------
     // Recomputes every rule in one pass; runs when the window is idle after
@@ -253,6 +257,7 @@ private:
     std::unique_ptr<TBookMarks> FMarks;
     std::unique_ptr<TBookOrder> FOrder;
     TBookGridModel *FGridModel = nullptr;
+    TIcons *FIcons = nullptr;
     std::unique_ptr<TDestinationList> FDestinations;
     std::unique_ptr<TMainThreadNotifier> FWorkerNotifier;
     std::unique_ptr<TCopyProgressForwarder> FProgress;

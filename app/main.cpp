@@ -4,6 +4,7 @@
 #include "AppLogging.h"
 #include "Application.h"
 #include "LocalDB.h"
+#include "HintStyle.h"
 #include "MainForm.h"
 #include "ShellResources.h"
 #include "SplashForm.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     // command does.
     TApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale::system());
+    const THintStyleController hints(&app);
     try {
         TMainForm form;
         form.AfterConstruction();
