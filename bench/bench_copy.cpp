@@ -6,6 +6,7 @@
 // disk. tellmo-cli checks every entry's CRC and has the data on the card
 // when it ends; the sync after it should find little left to do.
 //   bench_copy [--repeats N] [--tmpfs DIR] [--disk DIR]
+// BENCH_VERBOSE=1 prints every single run.
 #include "BookGenerator.h"
 #include "FakeMounts.h"
 
@@ -90,6 +91,12 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
 
     FakeMounts mounts;
     mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card, QStringLiteral("vfat"));
+    // tellmo-cli logs into a home of its own, never the user's.
+    const QString home = mounts.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
     const QString bookFolder = card + QStringLiteral("/$VRDTB/Boken - CA12345");
     const QString peerFolder = card + QStringLiteral("/peer");
 
@@ -119,6 +126,8 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
                 || !runQuietly(QStringLiteral("sync"), {}, out))
                 return false;
             peers[p].seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                out << "    " << peers[p].name << " " << peers[p].seconds.back() << Qt::endl;
             const qint64 written = treeSize(p == 0 ? bookFolder : peerFolder);
             if (written < (p == 3 ? archiveSize : kAudioFiles * kAudioSize)) {
                 out << peers[p].name << " wrote only " << written << " bytes\n";

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -217,20 +217,30 @@ void makeFolders(const QString &ABase, const QString &ARelative)
 
 // The files written but not yet known to be on the card, and the progress
 // reports held back until they are. A file is reported as started only once
-// every file before it is on the card, so a listener that counts a file when
-// the next one starts never counts bytes still in the cache. Files are
-// confirmed in batches: each finished file's writeback is started at once,
-// and a batch is waited for when it has grown large, or at the book's end.
+// the data of every file before it has been written to the card, so a
+// listener that counts a file when the next one starts never counts bytes
+// still in the cache.
+//
+// Each finished file's writeback starts at once, so the card keeps writing
+// while the next file is unpacked. The files are waited for in batches:
+// when 64 MiB (or a second's worth) have been written since the last wait,
+// the batch before is waited for, by then mostly written; the newest batch
+// stays in flight, so the unpacking never stops to let the card catch up
+// and never runs more than two batches ahead of it. At the book's end every
+// file is waited for. Waiting for a file's data asks no flush of the whole
+// file system or of the device's cache (each of which can cost more than
+// the writing); the copy run flushes the card once at its end.
 class TCardWriter
 {
 public:
     explicit TCardWriter(const TUnpackProgress &AProgress)
         : FProgress(AProgress)
+        , FBatchStart(std::chrono::steady_clock::now())
     {
     }
     ~TCardWriter()
     {
-        for (TPending &pending : FPending)
+        for (const TPending &pending : FPending)
             ::close(pending.fd);
     }
     TCardWriter(const TCardWriter &) = delete;
@@ -250,59 +260,71 @@ public:
             FProgress(FLastReported, ABytes);
     }
 
-    // A file is written and closed for writing: its writeback starts now,
-    // its confirmation may wait for the batch.
+    // A file is written: its writeback starts now; it is waited for with
+    // the batch after its own.
     void Finished(int AFd, const QByteArray &AName, std::int64_t ASize)
     {
         ::sync_file_range(AFd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        FPending.push_back({AFd, AName, ASize});
-        FPendingBytes += ASize;
-        if (FPendingBytes >= kConfirmBytes || FPending.size() >= kConfirmFiles)
-            Confirm();
+        FPending.push_back({AFd, AName});
+        FBatchBytes += ASize;
+        if (FBatchBytes >= kBatchBytes || FPending.size() >= kMaxPending
+            || std::chrono::steady_clock::now() - FBatchStart >= kBatchTime) {
+            confirm(FInFlight);
+            FInFlight = FPending.size();
+            FBatchBytes = 0;
+            FBatchStart = std::chrono::steady_clock::now();
+        }
     }
 
-    // Waits until every finished file is on the card. A file that could not
-    // be written there is removed and ECopyError raised.
-    void Confirm()
-    {
-        while (!FPending.empty()) {
-            const TPending pending = FPending.front();
-            FPending.pop_front();
-            FPendingBytes -= pending.size;
-            int result = ::fdatasync(pending.fd);
-            int error = errno;
-            // A file system that cannot sync a file (EINVAL) has nothing to wait for.
-            if (result != 0 && error == EINVAL)
-                result = 0;
-            if (::close(pending.fd) != 0 && result == 0) {
-                result = -1;
-                error = errno;
-            }
-            if (result != 0) {
-                ::unlink(pending.name.constData());
-                throw ECopyError(QStringLiteral("Kunde inte skriva filen %1: %2")
-                                     .arg(QFile::decodeName(pending.name), systemReason(error)));
-            }
-            ++FConfirmed;
-        }
-        reportConfirmed();
-    }
+    // Waits until the data of every finished file is on the card.
+    void ConfirmAll() { confirm(FPending.size()); }
 
 private:
-    static constexpr std::int64_t kConfirmBytes = 32 << 20;
-    static constexpr size_t kConfirmFiles = 64;
+    static constexpr std::int64_t kBatchBytes = 64 << 20;
+    static constexpr std::chrono::milliseconds kBatchTime{1000};
+    static constexpr size_t kMaxPending = 256;
 
     struct TPending
     {
         int fd;
         QByteArray name;
-        std::int64_t size;
     };
+
+    // Waits for the oldest ACount pending files. A file whose data could not
+    // be written is removed, with the ones not yet waited for, and
+    // ECopyError raised.
+    void confirm(size_t ACount)
+    {
+        for (size_t i = 0; i < ACount; ++i) {
+            const TPending pending = FPending.front();
+            int error = ::sync_file_range(pending.fd, 0, 0,
+                                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                              | SYNC_FILE_RANGE_WAIT_AFTER)
+                                == 0
+                            ? 0
+                            : errno;
+            if (::close(pending.fd) != 0 && error == 0)
+                error = errno;
+            FPending.erase(FPending.begin());
+            if (error != 0) {
+                ::unlink(pending.name.constData());
+                for (const TPending &rest : FPending) {
+                    ::close(rest.fd);
+                    ::unlink(rest.name.constData());
+                }
+                FPending.clear();
+                throw ECopyError(QStringLiteral("Kunde inte skriva filen %1: %2")
+                                     .arg(QFile::decodeName(pending.name), systemReason(error)));
+            }
+            ++FConfirmed;
+        }
+        FInFlight -= std::min(FInFlight, ACount);
+        reportConfirmed();
+    }
 
     // Reports the start of every file whose predecessors are confirmed.
     void reportConfirmed()
     {
-        // Files started so far: FConfirmed + pending + the one being written.
         const qsizetype reportable = qsizetype(FConfirmed) + 1 - FReported;
         for (qsizetype i = 0; i < reportable && !FUnreported.isEmpty(); ++i) {
             FLastReported = FUnreported.takeFirst();
@@ -313,10 +335,12 @@ private:
     }
 
     const TUnpackProgress &FProgress;
-    std::deque<TPending> FPending;
-    std::int64_t FPendingBytes = 0;
-    std::int64_t FConfirmed = 0;   // files on the card
-    qsizetype FReported = 0;       // files whose start was reported
+    std::vector<TPending> FPending;  // oldest first
+    size_t FInFlight = 0;            // the oldest pending files: the batch before the newest
+    std::int64_t FBatchBytes = 0;
+    std::chrono::steady_clock::time_point FBatchStart;
+    std::int64_t FConfirmed = 0;     // files on the card
+    qsizetype FReported = 0;         // files whose start was reported
     QStringList FUnreported;
     QString FLastReported;
 };
@@ -417,7 +441,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         writer.Starting(fileName);
         writeEntry(archive.get(), entry, fileName, AZipFile, buffer, writer);
     }
-    writer.Confirm();
+    writer.ConfirmAll();
 }
 
 bool RemoveBookFolder(const QString &AFolderPath)

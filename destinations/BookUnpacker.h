@@ -5,10 +5,11 @@
 // that is a link refuses the whole book. Names are made card-safe per path
 // component. Each file is written and its CRC checked by reading the entry
 // to its end; its writeback to the card starts at once, and the files are
-// waited for (fdatasync) in batches of a few megabytes and at the book's
-// end. A file's start is reported only once every file before it is on the
-// card, so a listener that counts a file when the next one starts counts
-// only bytes that reached the card.
+// waited for in batches of 64 MiB and at the book's end. A file's start is
+// reported only once the data of every file before it has been written to
+// the card, so a listener that counts a file when the next one starts counts
+// only bytes on the card. (The card's file system, with its folders and file
+// sizes, is flushed by the copy run at its end.)
 //
 // Threading: the functions keep no state and may run on any thread; the
 // progress callback is called on the calling thread.
@@ -53,7 +54,7 @@ using TUnpackProgress = std::function<void(const QString &AFileName, std::int64_
 
 // Unpacks the archive into AFolderPath (created with its missing parents);
 // existing files are overwritten. Checks every entry first (as
-// ReadBookContents). Returns once every file is on the card. A file that
+// ReadBookContents). Returns once every file's data is on the card. A file that
 // fails (read error, CRC mismatch, full card, a write error found when
 // waiting for it) is removed and ECopyError raised; what the book folder
 // holds then is the caller's to clean up (see RemoveBookFolder).

@@ -7,13 +7,23 @@
 //   Prepare  main thread: the erase question, which books, their folders,
 //            the progress maximum, and the checks (every entry's name, room
 //            on every card, the file-size limit) before anything changes;
-//   Execute  any thread: erase, unpack, flush, delete the book files, eject;
-//            it touches no Qt object but the progress interface, the
-//            notifier and the destination list's thread-safe marks;
+//   Execute  any thread: erase, unpack, flush every card, delete the book
+//            files, eject;
 //   Finish   main thread: drop the rows of deleted book files and notify.
-// doExtractBooks runs the three on the calling thread (the progress
-// interface's ProcessMessages keeps a window alive). The owner stops its
-// book poll for the run and shows errors; nothing here catches them.
+// doExtractBooks runs the three on the calling thread; the progress
+// interface's ProcessMessages keeps a window alive meanwhile.
+//
+// Threading: a window that keeps its main thread free runs Execute on a
+// worker thread (Prepare before it and Finish after it on the main thread).
+// Execute touches no Qt object and not the book table; it calls the
+// progress interface and the notifier (a failed eject) on its own thread,
+// so the window forwards those calls to its main thread, and it marks
+// NeedToEjectCard through the destination list, which is thread-safe.
+// Position() and LastExtractedFile() belong to the thread running Execute
+// while it runs. One run at a time per TCopyRun. The trace "doExtractBooks"
+// is opened by doExtractBooks; a window running the phases itself opens it.
+// The owner stops its book poll for the run and shows errors; nothing here
+// catches them.
 #pragma once
 
 #include "CardHousekeeping.h"

@@ -167,8 +167,8 @@ private slots:
     void contentAndOverwrite()
     {
         testsupport::BookSpec spec;
-        spec.audioFiles = 2;
-        spec.audioSize = 5 << 20; // above one progress step
+        spec.audioFiles = 3;
+        spec.audioSize = 30 << 20; // together more than one batch of files waited for
         spec.folder = "bok";
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteBook(zip, spec);
@@ -180,12 +180,13 @@ private slots:
         UnpackBook(zip, folder(), progress.callback());
         QCOMPARE(ReadAll(folder() + "/bok/ncc.html"), testsupport::NccHtmlBytes(spec));
         QCOMPARE(ReadAll(folder() + "/bok/master.smil"), testsupport::MasterSmilBytes(spec));
-        QCOMPARE(QFileInfo(folder() + "/bok/dtb_0002.mp3").size(), qint64(5 << 20));
+        QCOMPARE(QFileInfo(folder() + "/bok/dtb_0003.mp3").size(), qint64(30 << 20));
         QCOMPARE(ReadAll(folder() + "/bok/notes.txt"), QByteArray("mine"));
 
         const QString base = folder() + "/bok/";
         QCOMPARE(progress.starts, (QStringList{base + "master.smil", base + "ncc.html", base + "dtb_0001.smil",
-                                               base + "dtb_0001.mp3", base + "dtb_0002.smil", base + "dtb_0002.mp3"}));
+                                               base + "dtb_0001.mp3", base + "dtb_0002.smil", base + "dtb_0002.mp3",
+                                               base + "dtb_0003.smil", base + "dtb_0003.mp3"}));
         QVERIFY(progress.reports > progress.starts.size());
     }
 

@@ -13,6 +13,8 @@
 
 #include <sys/mount.h>
 
+#include <thread>
+
 using Disk = FakeMounts::Disk;
 
 namespace {
@@ -211,6 +213,35 @@ private slots:
         QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
         QCOMPARE(Tree(w.downloads.path()), QStringList());
         QCOMPARE(udisks.removalCalls(), (QStringList{blocks.block + " Unmount", blocks.drive + " Eject"}));
+        QCOMPARE(w.notes.shown, QStringList{kDone});
+        QVERIFY(w.destinations.doHasNeedToEjectCard());
+    }
+
+    void executeOnAWorkerThread()
+    {
+        // The window's way: Prepare and Finish on the main thread, Execute
+        // on a thread of its own while the main thread goes on.
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        w.addBook("A.zip", "CAA", 2, 50000);
+        w.addBook("B.zip", "CAB");
+        w.scan();
+        w.destinations.doCheckForCard();
+        const std::optional<TCopyPlan> plan = w.run.Prepare({card.root}, true);
+        QVERIFY(plan);
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                w.run.Execute(*plan);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        QVERIFY(!failure);
+        w.run.Finish(*plan);
+        QCOMPARE(TCopyWorld::BookFolders(card), (QStringList{"A - CAA", "B - CAB"}));
+        QCOMPARE(w.table.RecordCount(), 0);
         QCOMPARE(w.notes.shown, QStringList{kDone});
         QVERIFY(w.destinations.doHasNeedToEjectCard());
     }
