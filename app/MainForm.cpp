@@ -327,6 +327,11 @@ void TMainForm::setWelcomeView(QWidget *AView)
         return;
     FWelcomeView->setParent(pnlContent);
     pnlContent->layout()->addWidget(FWelcomeView);
+    // The page is created anew at each showing; Tab reaches it where the
+    // grid would be, before the cards.
+    if (auto *welcome = qobject_cast<TWelcomeView *>(FWelcomeView))
+        connect(welcome, &TWelcomeView::PageWidgetCreated, this,
+                [this](QWidget *APage) { QWidget::setTabOrder(grdBooks, APage); });
     FWelcomeView->setVisible(grdBooks->isHidden());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -52,6 +53,22 @@ void TDestinationButton::contextMenuEvent(QContextMenuEvent *event)
     }
     event->accept();
     showMenu();
+}
+
+void TDestinationButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || event->modifiers() & ~Qt::KeypadModifier) {
+        QToolButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    if (menu())
+        showMenu();
+    else
+        click();
 }
 
 bool TDestinationButton::accepts(QObject *ASource)

@@ -49,6 +49,8 @@ public:
 protected:
     // The menu key opens the drop-down menu, as a press does.
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Enter presses the button as Space does (a tool button ignores it).
+    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

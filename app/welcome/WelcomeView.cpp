@@ -126,6 +126,8 @@ void TWelcomeView::FormShow()
     FBrowser->setUrl(QUrl(FAddress));
 }
 
+const QString TWelcomeView::AccessibleName = QStringLiteral("Välkomstsida");
+
 void TWelcomeView::doCreateBrowser()
 {
     // Without a parent: it must outlive the page, which goes with the view.
@@ -135,9 +137,11 @@ void TWelcomeView::doCreateBrowser()
     FBrowser = new QWebEngineView(this);
     FBrowser->setPage(new TWelcomePage(FProfile, FBrowser));
     FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
+    FBrowser->setAccessibleName(AccessibleName);
     connect(FBrowser->page(), &QWebEnginePage::loadingChanged, this, &TWelcomeView::doLoadingChanged);
     connect(FBrowser, &QObject::destroyed, FProfile, &QObject::deleteLater);
     layout()->addWidget(FBrowser);
+    emit PageWidgetCreated(FBrowser);
 }
 
 void TWelcomeView::doShowPlainPage()
@@ -146,9 +150,11 @@ void TWelcomeView::doShowPlainPage()
         FPlainPage = new QTextBrowser(this);
         FPlainPage->setFrameShape(QFrame::NoFrame);
         FPlainPage->setOpenLinks(false);
+        FPlainPage->setAccessibleName(AccessibleName);
         connect(FPlainPage, &QTextBrowser::anchorClicked, this,
                 [](const QUrl &AUrl) { TrUtils::Execute(linkAddress(AUrl)); });
         layout()->addWidget(FPlainPage);
+        emit PageWidgetCreated(FPlainPage);
     }
     FPlainPage->setSource(BundledPage());
     emit PageShown(BundledPage());

@@ -19,6 +19,9 @@ class TWelcomeView : public QWidget
     Q_OBJECT
 
 public:
+    // What a screen reader calls the page.
+    static const QString AccessibleName;
+
     // AAddress is the page shown at every showing (the build's welcome
     // address by default).
     explicit TWelcomeView(QWidget *AParent = nullptr, const QString &AAddress = QString());
@@ -60,6 +63,9 @@ signals:
     // A page finished loading in the web view (the address or the bundled
     // page).
     void PageShown(const QUrl &AUrl);
+    // A widget showing the page was created (at a showing of the view); it
+    // comes last in the window's tab order until the window places it.
+    void PageWidgetCreated(QWidget *APage);
 
 protected:
     void showEvent(QShowEvent *AEvent) override;

@@ -1,11 +1,12 @@
 // What a screen reader and a keyboard user meet in the main window: every
 // control that can take the focus has a name, the tab order runs from the
-// toolbar through the book list to the cards, every menu entry has a text,
-// and a book's mark is exposed as a check box.
+// toolbar through the book list (or the welcome page) to the cards, every
+// menu entry has a text, and a book's mark is exposed as a check box.
 #include "BookGridView.h"
 #include "DestinationButton.h"
 #include "FakeMounts.h"
 #include "MainForm.h"
+#include "WelcomeView.h"
 
 #include <QAccessible>
 #include <QMenu>
@@ -102,6 +103,35 @@ private slots:
             QVERIFY2(i < grid ? inToolbar : i > grid ? inCards : true, qPrintable(w->objectName()));
             if (i > 0 && (inToolbar || inCards) && chain.at(i - 1)->parentWidget() == w->parentWidget())
                 QVERIFY2(chain.at(i - 1)->x() < w->x(), qPrintable(w->objectName()));
+        }
+        QVERIFY(qobject_cast<TDestinationButton *>(chain.back())->IsAllDrives());
+    }
+
+    void welcomePageSitsWhereTheGridWould()
+    {
+        // The page is created anew whenever the view shows, long after the
+        // cards' buttons: here when the window comes back from the tray.
+        TMainForm form;
+        auto *welcome = new TWelcomeView(nullptr, QStringLiteral("about:blank"));
+        welcome->setWebEngineAllowed(false);
+        form.setWelcomeView(welcome);
+        form.show();
+        form.doCheckForCard();
+        form.alMainUpdate();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(welcome->PlainPage());
+        form.hide();
+        QTRY_VERIFY(!welcome->PlainPage());
+        form.show();
+        QTRY_VERIFY(welcome->PlainPage() && welcome->PlainPage()->isVisible());
+        QCOMPARE(AccessibleName(welcome->PlainPage()), TWelcomeView::AccessibleName);
+        const QList<QWidget *> chain = TabChain(&form);
+        const int page = int(chain.indexOf(welcome->PlainPage()));
+        QVERIFY(page > 0);
+        for (int i = 0; i < int(chain.size()); ++i) {
+            QWidget *w = chain.at(i);
+            QVERIFY2(i < page ? form.pnlTop->isAncestorOf(w) : i > page ? form.pnlDestination->isAncestorOf(w) : true,
+                     qPrintable(w->objectName()));
         }
         QVERIFY(qobject_cast<TDestinationButton *>(chain.back())->IsAllDrives());
     }

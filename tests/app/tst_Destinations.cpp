@@ -258,8 +258,16 @@ private slots:
         QVERIFY(answerer.Texts.isEmpty()); // refused before any question
     }
 
+    void allDrivesByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
     void allDrivesByKeyboard()
     {
+        QFETCH(int, key);
         FakeMounts mounts;
         const FakeMount first = mounts.addCard(Disk::RemovableUsb, QStringLiteral("K1"));
         const FakeMount second = mounts.addCard(Disk::SdCard, QStringLiteral("K2"));
@@ -273,14 +281,14 @@ private slots:
         {
             TMessageBoxAnswerer answerer({QMessageBox::No});
             all->setFocus();
-            QTest::keyClick(all, Qt::Key_Space);
+            QTest::keyClick(all, Qt::Key(key));
             QCOMPARE(answerer.Texts, QStringList{TMainForm::AllDrivesQuestion});
             QVERIFY(!form.IsCopyRunning());
         }
         TMessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::No});
         QSignalSpy finished(&form, &TMainForm::CopyRunFinished);
         all->setFocus();
-        QTest::keyClick(all, Qt::Key_Space);
+        QTest::keyClick(all, Qt::Key(key));
         QCOMPARE(answerer.Texts, (QStringList{TMainForm::AllDrivesQuestion, TCopyRun::EraseQuestion}));
         QVERIFY(finished.wait(20000));
         QVERIFY(QFileInfo::exists(BookFolder(first, QStringLiteral("A - CA1/ncc.html"))));
