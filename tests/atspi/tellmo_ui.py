@@ -26,6 +26,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -214,7 +215,10 @@ class Program:
         env = dict(os.environ)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_QPA_PLATFORM"] = "xcb"
-        self.process = subprocess.Popen([path], env=env)
+        # The program's own output (the web engine's is long) is shown only
+        # when something fails.
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([path], env=env, stdout=self.output, stderr=subprocess.STDOUT)
         self.app = None
 
     def application(self):
@@ -258,6 +262,10 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+    def output_tail(self, lines=40):
+        self.output.seek(0)
+        return "\n".join(self.output.read().decode(errors="replace").splitlines()[-lines:])
 
     def tree(self):
         try:
@@ -319,18 +327,24 @@ class BookList:
 
     def toggle_by_click(self, title):
         before = self.marked()
+        log(f"clicking '{title}'")
         click(self._cell(title))
         wait_for(f"a click to toggle the mark of '{title}'", lambda: self.marked() != before, 10)
 
     def toggle_by_keyboard(self, title):
         """Moves the current row to the book with the arrow keys, then Space."""
+        self._cell(title)
         target = self.rows()[title][0]
-        for _ in range(len(self.rows()) + 1):
+        while True:
             current = wait_for("a current row in the book list (keyboard focus)", self._current_row_list, 10)[0]
             if current == target:
                 break
+            log(f"current row {current}, pressing {'Down' if current < target else 'Up'}")
             key(KEY_DOWN if current < target else KEY_UP)
-            wait_for("the arrow key to move the current row", lambda c=current: self.current_row() != c, 10)
+            # Each press moves one row nearer; a key that does nothing fails here.
+            wait_for(f"the arrow key to move from row {current} towards row {target}",
+                     lambda c=current: self.current_row() not in (None, c), 10)
+        log(f"row {target} ('{title}') is the current row")
         before = self.marked()
         key(KEY_SPACE)
         wait_for(f"Space to toggle the mark of '{title}'", lambda: self.marked() != before, 10)
@@ -420,7 +434,6 @@ def copy_run(program, args):
 
 def screenshot(program, args):
     window, _ = wait_for_start(program, args.books)
-    cards = args.cards + (1 if args.cards > 1 else 0)  # and "Alla"
     wait_for(f"{args.cards} card buttons",
              lambda: len(card_buttons(window)) == args.cards and
              (args.cards < 2 or find(window, pyatspi.ROLE_PUSH_BUTTON, "Alla") is not None))
@@ -428,7 +441,7 @@ def screenshot(program, args):
     x, y, width, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                     "-define", "png:compression-level=9", args.out], check=True)
-    log(f"saved {args.out}: the main window, {width}x{height}, {cards} destination buttons")
+    log(f"saved {args.out}: the main window, {width}x{height}")
 
 
 def main():
@@ -456,6 +469,8 @@ def main():
     except Failure as failure:
         log(f"FAILED: {failure}")
         log("The program's showing objects:\n" + program.tree())
+        program.end()
+        log("The program's output, last lines:\n" + program.output_tail())
         return 1
     finally:
         program.end()

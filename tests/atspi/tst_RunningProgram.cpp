@@ -214,9 +214,10 @@ void tst_RunningProgram::goCopiesTheMarkedBooksAndEveryControlHasAName()
         driver.kill();
     const QString output = QString::fromUtf8(driver.readAll());
     const bool passed = finished && driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+    qInfo().noquote() << output;
     if (!passed)
-        qWarning().noquote() << output << "\nThe program's log, last lines:\n" << LogTail();
-    QVERIFY2(passed, finished ? "the driver failed (its output is above)" : "the driver did not end in 150 s");
+        qWarning().noquote() << "The program's log, last lines:\n" << LogTail();
+    QVERIFY2(passed, finished ? "the driver failed (its report is above)" : "the driver did not end in 150 s");
 
     // The two marked books, and nothing else, in the card's book folder;
     // the card has every folder of its layout.
