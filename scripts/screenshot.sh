@@ -106,6 +106,10 @@ for _ in $(seq 100); do
   kill -0 "$xvfb" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; exit 1; }
   sleep 0.1
 done
+[ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+
+# Swedish dates and numbers: Qt takes the locale's name from LC_ALL even
+# where the C library has no such locale.
 
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY=":$(cat "$tmp/display")" \
