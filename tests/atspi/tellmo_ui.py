@@ -1,0 +1,480 @@
+#!/usr/bin/python3
+"""Starts the tellmo program and drives it through the accessibility bus.
+
+Run it inside a private session bus (dbus-run-session) on an X display
+without a window manager (Xvfb):
+
+  tellmo_ui.py PROGRAM copy-run --books N --card ROOT --mark TITLE...
+               --answer QUESTION ANSWER [--books-left TITLE...]
+      waits for the window, the N books and the card's button; lists every
+      showing control without a name (main window, settings dialog, the
+      questions); unmarks every book, marks the named ones (the first by a
+      click, the others from the keyboard: arrows and Space); presses
+      "Starta", answers each question (its text must match) and waits until
+      the copied books have left the list;
+  tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png
+      waits until the books and the card buttons are shown and the splash
+      window has gone, and saves the main window (ImageMagick's import).
+
+The program is started with accessibility on and ended at the end. The exit
+status is 0 when every step worked; otherwise the reason is printed with the
+program's tree of showing objects.
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import pyatspi
+
+APP_TITLE = "Tellmo Vuzoruzize"
+WAIT = 30.0  # seconds for anything the program does by itself
+
+# Controls a user operates: each one that is showing needs a name.
+INTERACTIVE_ROLES = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_PUSH_BUTTON_MENU, pyatspi.ROLE_TOGGLE_BUTTON,
+    pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM,
+    pyatspi.ROLE_MENU, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT,
+    pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LINK,
+    pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE,
+}
+
+# Roles whose children are data rather than controls: the walk does not go
+# into them (a book's cells are read on their own).
+DATA_ROLES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE,
+              pyatspi.ROLE_TREE_TABLE}
+
+KEY_UP, KEY_DOWN, KEY_SPACE = 0xff52, 0xff54, 0x20
+ANSWERS = {"ja": ("Ja", "Yes"), "nej": ("Nej", "No"), "avbryt": ("Avbryt", "Cancel")}
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def wait_for(what, probe, timeout=WAIT):
+    """Polls `probe` until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            result = probe()
+            if result:
+                return result
+        except Failure:
+            raise
+        except Exception as error:  # the tree changes while it is read
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise Failure(f"{what}: not within {timeout:.0f} s{detail}")
+        time.sleep(0.1)
+
+
+# --- reading the tree ------------------------------------------------------------------------
+
+def has_state(acc, state):
+    return acc.getState().contains(state)
+
+
+def showing(acc):
+    try:
+        return has_state(acc, pyatspi.STATE_SHOWING)
+    except Exception:  # gone
+        return False
+
+
+def children(acc):
+    try:
+        return [c for c in acc if c is not None]
+    except Exception:
+        return []
+
+
+def walk(acc, into_data=False):
+    """The showing objects from `acc` down, depth first."""
+    if acc is None or not showing(acc):
+        return
+    yield acc
+    if not into_data and acc.getRole() in DATA_ROLES:
+        return
+    for child in children(acc):
+        yield from walk(child, into_data)
+
+
+def describe(acc):
+    try:
+        return f"{acc.getRoleName()} '{acc.name}'"
+    except Exception as error:
+        return f"<gone: {error}>"
+
+
+def path_of(acc):
+    parts = []
+    while acc is not None and acc.getRole() != pyatspi.ROLE_APPLICATION:
+        parts.append(describe(acc))
+        acc = acc.parent
+    return " / ".join(reversed(parts))
+
+
+def dump(acc, depth=0, out=None):
+    """The showing part of the tree, one indented line per object."""
+    out = [] if out is None else out
+    labels = ((pyatspi.STATE_ENABLED, "enabled"), (pyatspi.STATE_CHECKED, "checked"),
+              (pyatspi.STATE_FOCUSED, "focused"))
+    states = [label for state, label in labels if has_state(acc, state)]
+    out.append("  " * depth + f"{describe(acc)} [{' '.join(states)}]")
+    for child in children(acc):
+        if showing(child):
+            dump(child, depth + 1, out)
+    return out
+
+
+def find(root, role, name):
+    for acc in walk(root):
+        if acc.getRole() == role and acc.name == name:
+            return acc
+    return None
+
+
+def find_button(root, name):
+    button = find(root, pyatspi.ROLE_PUSH_BUTTON, name)
+    if button is None:
+        raise Failure(f"no button '{name}' in {describe(root)}")
+    return button
+
+
+def unnamed_controls(root):
+    """Every showing control from `root` down that has no name to read out."""
+    return [path_of(acc) for acc in walk(root)
+            if acc.getRole() in INTERACTIVE_ROLES and not acc.name.strip()]
+
+
+def enabled(acc):
+    return has_state(acc, pyatspi.STATE_ENABLED)
+
+
+# --- acting -----------------------------------------------------------------------------------
+
+def action_names(acc):
+    try:
+        action = acc.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def do_action(acc, name):
+    offered = action_names(acc)
+    if name not in offered:
+        raise Failure(f"{describe(acc)} has no action '{name}' (only {offered})")
+    acc.queryAction().doAction(offered.index(name))
+
+
+def press_in_background(acc, name="Press"):
+    """Presses a button whose command opens a modal window: the call returns
+    only when that window has closed, so it runs on a thread of its own
+    while this one goes on. A reply that never comes is no failure."""
+    thread = threading.Thread(target=lambda: _quietly(do_action, acc, name), daemon=True)
+    thread.start()
+    return thread
+
+
+def _quietly(function, *args):
+    try:
+        function(*args)
+    except Exception:
+        pass
+
+
+def key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+def click(acc):
+    x, y, width, height = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+
+
+# --- the program --------------------------------------------------------------------------------
+
+class Program:
+    """The running program and its application object on the accessibility bus."""
+
+    def __init__(self, path):
+        env = dict(os.environ)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        # The program's own output (the web engine's is long) is shown only
+        # when something fails.
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([path], env=env, stdout=self.output, stderr=subprocess.STDOUT)
+        self.app = None
+
+    def application(self):
+        if self.app is None:
+            self.app = wait_for("the program on the accessibility bus", self._find_application)
+        return self.app
+
+    def _find_application(self):
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended with status {self.process.returncode}")
+        for app in children(pyatspi.Registry.getDesktop(0)):
+            if app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def windows(self):
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended with status {self.process.returncode}")
+        return [w for w in children(self.application()) if showing(w)]
+
+    def main_window(self):
+        def probe():
+            for window in self.windows():
+                if window.getRole() == pyatspi.ROLE_FRAME and window.name == APP_TITLE:
+                    return window
+            return None
+        return wait_for("the main window", probe)
+
+    def dialog(self):
+        """The question, message or dialog window that is showing, if any."""
+        for window in self.windows():
+            if window.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+                return window
+        return None
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def output_tail(self, lines=40):
+        self.output.seek(0)
+        return "\n".join(self.output.read().decode(errors="replace").splitlines()[-lines:])
+
+    def tree(self):
+        try:
+            return "\n".join(dump(self.app)) if self.app is not None else "(the program never showed up)"
+        except Exception as error:
+            return f"(no tree: {error})"
+
+
+def dialog_text(box):
+    return " | ".join(acc.name for acc in walk(box) if acc.getRole() == pyatspi.ROLE_LABEL and acc.name)
+
+
+# --- the book list -------------------------------------------------------------------------------
+
+class BookList:
+    """The book grid: one row per book, the mark on the title cell."""
+
+    def __init__(self, window):
+        self.table = wait_for("the book list", lambda: next(
+            (acc for acc in walk(window) if acc.getRole() == pyatspi.ROLE_TABLE), None))
+
+    def _title_column(self, t):
+        for column in range(t.nColumns):
+            header = t.getColumnHeader(column)
+            if header is not None and header.name == "Titel":
+                return column
+        raise Failure("the book list has no column 'Titel'")
+
+    def rows(self):
+        """{title: (row, title cell)}."""
+        t = self.table.queryTable()
+        column = self._title_column(t)
+        rows = {}
+        for row in range(t.nRows):
+            cell = t.getAccessibleAt(row, column)
+            if cell is not None:
+                rows[cell.name] = (row, cell)
+        return rows
+
+    def titles(self):
+        return sorted(self.rows())
+
+    def marked(self):
+        return sorted(title for title, (_, cell) in self.rows().items() if has_state(cell, pyatspi.STATE_CHECKED))
+
+    def current_row(self):
+        """The row of the cell that has the keyboard focus, None for none."""
+        t = self.table.queryTable()
+        for row in range(t.nRows):
+            for column in range(t.nColumns):
+                cell = t.getAccessibleAt(row, column)
+                if cell is not None and has_state(cell, pyatspi.STATE_FOCUSED):
+                    return row
+        return None
+
+    def _current_row_list(self):
+        row = self.current_row()
+        return None if row is None else [row]
+
+    def toggle_by_click(self, title):
+        before = self.marked()
+        log(f"clicking '{title}'")
+        click(self._cell(title))
+        wait_for(f"a click to toggle the mark of '{title}'", lambda: self.marked() != before, 10)
+
+    def toggle_by_keyboard(self, title):
+        """Moves the current row to the book with the arrow keys, then Space."""
+        self._cell(title)
+        target = self.rows()[title][0]
+        while True:
+            current = wait_for("a current row in the book list (keyboard focus)", self._current_row_list, 10)[0]
+            if current == target:
+                break
+            log(f"current row {current}, pressing {'Down' if current < target else 'Up'}")
+            key(KEY_DOWN if current < target else KEY_UP)
+            # Each press moves one row nearer; a key that does nothing fails here.
+            wait_for(f"the arrow key to move from row {current} towards row {target}",
+                     lambda c=current: self.current_row() not in (None, c), 10)
+        log(f"row {target} ('{title}') is the current row")
+        before = self.marked()
+        key(KEY_SPACE)
+        wait_for(f"Space to toggle the mark of '{title}'", lambda: self.marked() != before, 10)
+
+    def _cell(self, title):
+        rows = self.rows()
+        if title not in rows:
+            raise Failure(f"no book '{title}' in the list ({', '.join(sorted(rows))})")
+        return rows[title][1]
+
+
+def card_buttons(window):
+    """A card's button is named after the card's folder (its root)."""
+    return [b for b in walk(window) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON and b.name.startswith("/")]
+
+
+def wait_for_start(program, books):
+    window = program.main_window()
+    book_list = BookList(window)
+    wait_for(f"{books} books in the list", lambda: len(book_list.rows()) == books)
+    # The splash window lies over the main window for its first seconds.
+    wait_for("the splash window to close", lambda: len(program.windows()) == 1)
+    return window, book_list
+
+
+# --- commands -------------------------------------------------------------------------------------
+
+def copy_run(program, args):
+    window, books = wait_for_start(program, args.books)
+    wait_for(f"the button of the card {args.card}",
+             lambda: any(b.name.startswith(args.card) for b in card_buttons(window)))
+    log(f"shown: {books.titles()} and the card {args.card}")
+    unnamed = {"main window": unnamed_controls(window)}
+
+    thread = press_in_background(find_button(window, "Inställningar"))
+    settings = wait_for("the settings dialog", program.dialog)
+    unnamed["settings dialog"] = unnamed_controls(settings)
+    do_action(find_button(settings, "Avbryt"), "Press")
+    wait_for("the settings dialog to close", lambda: not showing(settings))
+    thread.join(WAIT)
+
+    go = find_button(window, "Starta")
+    do_action(find_button(window, "Avmarkera alla böcker"), "Press")
+    wait_for("every book unmarked", lambda: not books.marked())
+    wait_for("'Starta' disabled while no book is marked", lambda: not enabled(go))
+
+    for i, title in enumerate(args.mark):
+        if i == 0:
+            books.toggle_by_click(title)
+        else:
+            books.toggle_by_keyboard(title)
+    if books.marked() != sorted(args.mark):
+        raise Failure(f"marked {books.marked()}, wanted {sorted(args.mark)}")
+    wait_for("'Starta' enabled", lambda: enabled(go))
+    log(f"marked {books.marked()}; pressing 'Starta'")
+
+    press_in_background(go)
+    for question, answer in args.answer:
+        box = wait_for(f"the question '{question}'", program.dialog)
+        text = dialog_text(box)
+        if question not in text:
+            raise Failure(f"asked '{text}', expected '{question}'")
+        unnamed[f"question '{question}'"] = unnamed_controls(box)
+        names = ANSWERS[answer.lower()]
+        button = next((b for b in walk(box) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON and b.name in names), None)
+        if button is None:
+            raise Failure(f"no button {names} in the question '{text}'")
+        log(f"answering '{button.name}' to '{text}'")
+        do_action(button, "Press")
+        wait_for("the question to close", lambda b=box: not showing(b))
+
+    left = sorted(args.books_left)
+
+    def finished():
+        box = program.dialog()
+        if box is not None:
+            raise Failure(f"a message during the run: '{dialog_text(box)}'")
+        return books.titles() == left and not books.marked()
+    wait_for(f"the run to end with {left} left in the list", finished)
+    log(f"the run ended; left in the list: {books.titles()}")
+    unnamed["main window after the run"] = unnamed_controls(window)
+
+    offenders = [f"{where}: {path}" for where, paths in unnamed.items() for path in paths]
+    if offenders:
+        raise Failure("showing controls without an accessible name:\n  " + "\n  ".join(offenders))
+
+
+def screenshot(program, args):
+    window, _ = wait_for_start(program, args.books)
+    wait_for(f"{args.cards} card buttons",
+             lambda: len(card_buttons(window)) == args.cards and
+             (args.cards < 2 or find(window, pyatspi.ROLE_PUSH_BUTTON, "Alla") is not None))
+    time.sleep(0.5)  # the repaint after the splash window went
+    x, y, width, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                    "-define", "png:compression-level=9", args.out], check=True)
+    log(f"saved {args.out}: the main window, {width}x{height}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    sub = parser.add_subparsers(dest="command", required=True)
+    run = sub.add_parser("copy-run")
+    run.add_argument("--books", type=int, required=True, help="books listed at the start")
+    run.add_argument("--card", required=True, help="the card's root folder")
+    run.add_argument("--mark", nargs="+", required=True, help="titles of the books to mark")
+    run.add_argument("--answer", nargs=2, action="append", default=[], metavar=("QUESTION", "ANSWER"),
+                     help="a question expected after 'Starta' and its answer (Ja, Nej, Avbryt)")
+    run.add_argument("--books-left", nargs="*", default=[], help="titles listed after the run")
+    shot = sub.add_parser("screenshot")
+    shot.add_argument("--books", type=int, required=True)
+    shot.add_argument("--cards", type=int, default=1)
+    shot.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    program = Program(args.program)
+    try:
+        program.application()
+        {"copy-run": copy_run, "screenshot": screenshot}[args.command](program, args)
+        return 0
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        log("The program's showing objects:\n" + program.tree())
+        program.end()
+        log("The program's output, last lines:\n" + program.output_tail())
+        return 1
+    finally:
+        program.end()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
