@@ -54,6 +54,15 @@ void TBookGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QStyledItemDelegate::paint(painter, upper, index);
 }
 
+int TBookGridDelegate::TextWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width();
+}
+
 QSize TBookGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     // The cell alone; the view adds the preview band to the row.

@@ -21,6 +21,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The width the text of `index` gets in a cell of `option.rect`'s width.
+    int TextWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
     // The font of the title cells for a view whose font is `base`.
     static QFont TitleFont(const QFont &base);
 

@@ -207,6 +207,7 @@ void TBookGridView::doAdjustColumnWidths()
     FAdjustingWidths = false;
     FRowHeights.clear();
     FOneLineHeight = -1;
+    FTextRoom.assign(size_t(TBookColumn::Count) + 1, -1);
     resizeRowsToContents();
 }
 
@@ -250,16 +251,27 @@ int TBookGridView::sizeHintForRow(int row) const
     // measured cell by cell.
     const QFontMetrics textMetrics(font());
     const QFontMetrics titleMetrics(TBookGridDelegate::TitleFont(font()));
-    const int textMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + Scaled(4);
-    const int checkWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + textMargin;
+    auto *delegate = static_cast<TBookGridDelegate *>(itemDelegate());
     bool oneLine = true;
     for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
         if (!info.shown)
             continue;
-        const bool title = info.column == TBookColumn::title;
-        const int room = columnWidth(int(info.column)) - textMargin - (title ? checkWidth : 0);
-        const QString text = FModel.index(row, int(info.column)).data().toString();
-        if ((title ? titleMetrics : textMetrics).horizontalAdvance(text) > room) {
+        const int column = int(info.column);
+        const QModelIndex index = FModel.index(row, column);
+        // A title without a check box (a grey book) has more room.
+        const size_t slot = info.column == TBookColumn::title && !(FModel.flags(index) & Qt::ItemIsUserCheckable)
+                                ? size_t(TBookColumn::Count)
+                                : size_t(column);
+        if (FTextRoom[slot] < 0) {
+            // The room for text in a cell of this column, measured once.
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = QRect(0, 0, columnWidth(column), 4 * textMetrics.height());
+            FTextRoom[slot] = delegate->TextWidth(option, index) - Scaled(2);
+        }
+        const QString text = index.data().toString();
+        const QFontMetrics &metrics = info.column == TBookColumn::title ? titleMetrics : textMetrics;
+        if (metrics.horizontalAdvance(text) > FTextRoom[slot]) {
             oneLine = false;
             break;
         }
@@ -271,7 +283,9 @@ int TBookGridView::sizeHintForRow(int row) const
         for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
             if (!info.shown)
                 continue;
-            option.rect.setWidth(columnWidth(int(info.column)));
+            // A rect without height counts as none, and the style then
+            // measures the text as one unwrapped line.
+            option.rect = QRect(0, 0, columnWidth(int(info.column)), 4 * textMetrics.height());
             tallest = std::max(tallest, itemDelegate()->sizeHint(option, FModel.index(row, int(info.column))).height());
         }
         return tallest;
@@ -292,6 +306,7 @@ int TBookGridView::sizeHintForRow(int row) const
 void TBookGridView::doClearLayoutCache()
 {
     FOneLineHeight = -1;
+    FTextRoom.assign(size_t(TBookColumn::Count) + 1, -1);
     FRowHeights.clear();
     FPreviewLines.clear();
 }

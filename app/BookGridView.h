@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <QTableView>
 
+#include "BookGridModel.h"
+
+#include <vector>
+
 class TBookGridModel;
 
 class TBookGridView : public QTableView
@@ -117,4 +121,5 @@ private:
     int FLaidOutWidth = -1;
     bool FAdjustingWidths = false;
     mutable int FOneLineHeight = -1; // of a row whose texts all fit one line
+    mutable std::vector<int> FTextRoom = std::vector<int>(size_t(TBookColumn::Count) + 1, -1); // per column, then a grey title
 };

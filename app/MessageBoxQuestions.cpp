@@ -1,5 +1,6 @@
 #include "MessageBoxQuestions.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 const QString TMessageBoxQuestions::Title = QStringLiteral("Tellmo Vuzoruzize");
@@ -11,6 +12,11 @@ TQuestionAnswer TMessageBoxQuestions::Ask(const QString &question, TQuestionButt
         shown |= QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, Title, question, shown, FParent);
     box.setObjectName(QStringLiteral("questionBox"));
+    // Qt has no Swedish texts for its standard buttons.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nej"));
+    if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
+        cancel->setText(QStringLiteral("Avbryt"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(buttons == TQuestionButtons::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
     switch (box.exec()) {

@@ -1,5 +1,5 @@
 // Answers the program's message boxes in a test: while it lives, every
-// message box that opens is recorded (text and icon) and answered with the
+// message box that opens is recorded (text, icon, buttons) and answered with the
 // next button of the list (No when the list is used up).
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
 
 class TMessageBoxAnswerer : public QObject
 {
@@ -24,6 +26,7 @@ public:
     QStringList Texts;
     QList<QMessageBox::Icon> Icons;
     QList<QMessageBox::StandardButtons> Buttons;
+    QList<QStringList> ButtonTexts; // left to right
 
 private:
     void poll()
@@ -35,6 +38,12 @@ private:
         Texts.append(box->text());
         Icons.append(box->icon());
         Buttons.append(box->standardButtons());
+        QList<QAbstractButton *> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
+        QStringList texts;
+        for (QAbstractButton *button : buttons)
+            texts << button->text();
+        ButtonTexts.append(texts);
         const QMessageBox::StandardButton answer = FAnswers.isEmpty() ? QMessageBox::No : FAnswers.takeFirst();
         QAbstractButton *button = box->button(answer);
         if (!button)

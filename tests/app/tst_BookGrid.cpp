@@ -337,6 +337,23 @@ private slots:
         view.setViewPreviews(false);
         QCOMPARE(view.rowHeight(0), plain);
     }
+
+    void longTextWrapsInATallerRow()
+    {
+        TBookTable table;
+        // Wider than the author column's share of the grid.
+        table.Append(Book(QStringLiteral("CA1"), QStringLiteral("Boken"),
+                          QStringLiteral("Hjalmar Söderberg och Anna Författare"), 1));
+        table.Append(Book(QStringLiteral("CA2"), QStringLiteral("Boken"), QStringLiteral("Bo"), 2));
+        TBookGridModel model(table);
+        TBookGridView view(model);
+        view.resize(1200, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Two lines of the author fit, not cut off under a one-line row.
+        QVERIFY2(view.rowHeight(0) >= view.rowHeight(1) + view.fontMetrics().height() / 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(view.rowHeight(0)).arg(view.rowHeight(1))));
+    }
 };
 
 QTEST_MAIN(TestBookGrid)

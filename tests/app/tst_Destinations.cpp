@@ -218,6 +218,9 @@ private slots:
         QCOMPARE(answerer.Texts, QStringList{TCopyRun::EraseQuestion});
         QCOMPARE(answerer.Icons.front(), QMessageBox::Question);
         QCOMPARE(answerer.Buttons.front(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QStringList buttonTexts = answerer.ButtonTexts.front();
+        buttonTexts.sort();
+        QCOMPARE(buttonTexts, (QStringList{QStringLiteral("Avbryt"), QStringLiteral("Ja"), QStringLiteral("Nej")}));
         if (!copied) {
             QVERIFY(!form.IsCopyRunning());
             QVERIFY(!QFileInfo::exists(BookFolder(card, QStringLiteral("A - CA1"))));
