@@ -256,6 +256,8 @@ void tst_StartupSequence::missingDownloadFolder()
         QCOMPARE(answerer.Buttons.at(i), QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(answerer.Icons.at(i), QMessageBox::Question);
     }
+    // Every Yes opened the settings dialog.
+    QCOMPARE(answerer.OtherDialogs, int(answers.count(int(QMessageBox::Yes))));
     QCOMPARE(form->IsTerminating(), !runs);
     QCOMPARE(form->tmrCheckForBooks->isActive(), runs);
     QCOMPARE(form->tmrCheckForDestinations->isActive(), runs);
