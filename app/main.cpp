@@ -4,6 +4,7 @@
 #include "AppLogging.h"
 #include "Application.h"
 #include "LocalDB.h"
+#include "LocalTime.h"
 #include "HintStyle.h"
 #include "MainForm.h"
 #include "ShellResources.h"
@@ -18,6 +19,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Every scan reads the archives' directories, converting each entry's time.
+    platform::PinLocalTimeZone();
     SetupLogging();
     TWelcomeView::PrepareApplication();
     TApplication app(argc, argv);

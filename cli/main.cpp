@@ -2,6 +2,7 @@
 //   tellmo-cli <command> [arguments]
 #include "CliLogging.h"
 #include "Commands.h"
+#include "LocalTime.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -30,13 +31,8 @@ void printUsage(QTextStream &stream)
 
 int main(int argc, char *argv[])
 {
-#if defined(__GLIBC__)
-    // libzip turns each entry's DOS time into local time with mktime(); with
-    // TZ unset, glibc looks at /etc/localtime again at every call. Naming the
-    // same zone file once makes reading an archive's directory far cheaper.
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime");
-#endif
+    // Reading an archive's directory converts every entry's time.
+    platform::PinLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tellmo-cli"));
     QTextStream out(stdout);

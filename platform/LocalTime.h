@@ -18,4 +18,10 @@ struct LocalTime
 // The time zone is loaded once per process, not on every call.
 LocalTime LocalTimeNow();
 
+// Makes every later local-time conversion of the process (the zip library
+// turns each entry's time into local time) use the zone it has loaded, not
+// look for a changed zone file at each call. Call first in main, before any
+// thread starts; a zone set by the user stays.
+void PinLocalTimeZone();
+
 } // namespace platform

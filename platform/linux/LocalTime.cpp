@@ -3,6 +3,7 @@
 #include "LocalTime.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 namespace platform {
@@ -32,6 +33,13 @@ LocalTime LocalTimeNow()
     LocalTime result = cached;
     result.millisecond = static_cast<int>(sinceEpoch % 1000);
     return result;
+}
+
+void PinLocalTimeZone()
+{
+    // With TZ unset glibc checks /etc/localtime again at every conversion;
+    // naming the same file makes it load the zone once.
+    setenv("TZ", ":/etc/localtime", 0);
 }
 
 } // namespace platform
