@@ -16,6 +16,8 @@ cmake --build "$build" --parallel "$(nproc)"
 cd "$build"
 # Qt's own code is built without the sanitizers; suppressions keep its
 # known false alarms out of the report.
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp}"
+# Tests start helper processes (a private bus, a mock service) from a
+# process that already runs threads; the child only execs, so the fork is safe.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/scripts/tsan.supp}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 ctest --output-on-failure --parallel "$(nproc)" "$@"
