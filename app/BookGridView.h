@@ -6,15 +6,13 @@
 // are on; the columns share the width in proportion, except the fixed ones.
 #pragma once
 
+#include "BookGridModel.h"
+
 #include <QHash>
 #include <QStringList>
 #include <QTableView>
 
-#include "BookGridModel.h"
-
 #include <vector>
-
-class TBookGridModel;
 
 class TBookGridView : public QTableView
 {

@@ -6,31 +6,13 @@
 #include "BookCatalogue.h"
 #include "BookOrder.h"
 #include "BookTable.h"
+#include "CliConsole.h"
 #include "Settings.h"
 
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace {
-
-class TCliHost : public IBookCatalogueHost
-{
-public:
-    TCliHost(QString AFolder, bool ACustomSorting)
-        : FFolder(std::move(AFolder))
-        , FCustomSorting(ACustomSorting)
-    {
-    }
-    QString ActiveDownloadFolder() const override { return FFolder; }
-    bool UseCustomSorting() const override { return FCustomSorting; }
-    bool IsDragInProgress() const override { return false; }
-    // A command line has no background to remind from.
-    bool IsApplicationActive() const override { return true; }
-
-private:
-    QString FFolder;
-    bool FCustomSorting;
-};
 
 class TNoNotifications : public INotifier
 {
@@ -94,7 +76,7 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
     }
 
     TBookTable table;
-    TCliHost host(QFileInfo(folder).absoluteFilePath(), customSorting);
+    TCliCatalogueHost host(QFileInfo(folder).absoluteFilePath(), customSorting);
     TNoNotifications notifier;
     TBookCatalogue(table, host, notifier).doPopulateSource();
 

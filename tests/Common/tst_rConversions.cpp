@@ -309,7 +309,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(int, minutes);
         QFETCH(QString, how);
-        TLogCaptureProvider &sink = globalSink();
+        TLogCaptureProvider &sink = GlobalLog();
         sink.ClearLines();
         int result = -7;
         QCOMPARE(TrUtils::TryParseDurationToMinutes(text, result), ok);
@@ -334,19 +334,6 @@ private slots:
         QCOMPARE(TrUtils::MilliSecondsDiff(t1, t2), 36.0 * 3600000);
         QCOMPARE(TrUtils::WeeksDiff(k20240315 + 14, k20240315), 2.0);
         QVERIFY(std::fabs(TrUtils::MilliSecondsDiff(0.5 + kSecond, 0.5) - 1000.0) < 1e-6);
-    }
-
-private:
-    // A capturing sink on the process-wide logger, added once.
-    static TLogCaptureProvider &globalSink()
-    {
-        static const std::shared_ptr<TLogCaptureProvider> sink = [] {
-            auto s = std::make_shared<TLogCaptureProvider>();
-            Logger()->setLogLevel(TrLogLevel::Debug);
-            Logger()->AddProvider(s);
-            return s;
-        }();
-        return *sink;
     }
 };
 

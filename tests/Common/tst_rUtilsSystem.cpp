@@ -115,17 +115,6 @@ quint16 closedPort()
     return port;
 }
 
-TLogCaptureProvider &globalSink()
-{
-    static const std::shared_ptr<TLogCaptureProvider> sink = [] {
-        auto s = std::make_shared<TLogCaptureProvider>();
-        Logger()->setLogLevel(TrLogLevel::Debug);
-        Logger()->AddProvider(s);
-        return s;
-    }();
-    return *sink;
-}
-
 } // namespace
 
 class TestUtilsSystem : public QObject
@@ -241,7 +230,7 @@ private slots:
         TinyHttpServer server;
         const quint16 port = server.start();
         QVERIFY(port > 1);
-        TLogCaptureProvider &sink = globalSink();
+        TLogCaptureProvider &sink = GlobalLog();
         sink.ClearLines();
         const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
 

@@ -11,8 +11,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <algorithm>
-
 class TMessageBoxAnswerer : public QObject
 {
 public:
@@ -26,7 +24,7 @@ public:
     QStringList Texts;
     QList<QMessageBox::Icon> Icons;
     QList<QMessageBox::StandardButtons> Buttons;
-    QList<QStringList> ButtonTexts; // left to right
+    QList<QStringList> ButtonTexts;
 
 private:
     void poll()
@@ -38,10 +36,8 @@ private:
         Texts.append(box->text());
         Icons.append(box->icon());
         Buttons.append(box->standardButtons());
-        QList<QAbstractButton *> buttons = box->buttons();
-        std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
         QStringList texts;
-        for (QAbstractButton *button : buttons)
+        for (QAbstractButton *button : box->buttons())
             texts << button->text();
         ButtonTexts.append(texts);
         const QMessageBox::StandardButton answer = FAnswers.isEmpty() ? QMessageBox::No : FAnswers.takeFirst();

@@ -16,9 +16,24 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
+
+// Flips one byte of the stored entry whose content begins with `marker`,
+// leaving the recorded CRC as it was.
+inline void SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
+{
+    QFile file(zipPath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(marker);
+    QVERIFY(at >= 0);
+    bytes[at + marker.size() + 10] = char(bytes[at + marker.size() + 10] ^ 0x55);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
 
 class TRecordedNotifier : public INotifier
 {
@@ -200,18 +215,6 @@ struct TCopyWorld
         return QDir(ACard.root + QStringLiteral("$VRDTB")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
-
-// The global logger's lines, captured from the first use on.
-inline TLogCaptureProvider &GlobalLog()
-{
-    static const std::shared_ptr<TLogCaptureProvider> sink = [] {
-        auto s = std::make_shared<TLogCaptureProvider>();
-        Logger()->setLogLevel(TrLogLevel::Debug);
-        Logger()->AddProvider(s);
-        return s;
-    }();
-    return *sink;
-}
 
 // The messages, without the indentation of the traces around them.
 inline QStringList GlobalLogMessages()

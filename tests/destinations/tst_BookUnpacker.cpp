@@ -37,20 +37,6 @@ void writeZipWithLink(const QString &zipPath, const QString &linkName, const QBy
     QCOMPARE(zip_close(archive), 0);
 }
 
-// Flips one byte of the stored entry whose content begins with `marker`,
-// leaving the recorded CRC as it was.
-void spoilStoredEntry(const QString &zipPath, const QByteArray &marker)
-{
-    QFile file(zipPath);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf(marker);
-    QVERIFY(at >= 0);
-    bytes[at + marker.size() + 10] = char(bytes[at + marker.size() + 10] ^ 0x55);
-    QVERIFY(file.seek(0));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 struct TProgressLog
 {
     QStringList starts;  // every file as it started
@@ -197,7 +183,7 @@ private slots:
         testsupport::WriteZip(zip, {{"ncc.html", "<html/>"},
                                     {"dtb_0001.mp3", marker + QByteArray(200000, 'a'), -1, false, false},
                                     {"dtb_0002.mp3", "after"}});
-        spoilStoredEntry(zip, marker);
+        SpoilStoredEntry(zip, marker);
         try {
             UnpackBook(zip, folder(), {});
             QFAIL("a spoilt entry was accepted");

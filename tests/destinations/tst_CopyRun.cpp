@@ -46,19 +46,6 @@ private:
     bool FMounted = false;
 };
 
-// Flips one byte inside the stored entry that begins with `marker`.
-void spoil(const QString &zipPath, const QByteArray &marker)
-{
-    QFile file(zipPath);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf(marker);
-    QVERIFY(at >= 0);
-    bytes[at + marker.size() + 5] = char(bytes[at + marker.size() + 5] ^ 0x01);
-    QVERIFY(file.seek(0));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class TestCopyRun : public QObject
@@ -421,7 +408,7 @@ private slots:
         const QByteArray marker = "SPOILT-AUDIO-ENTRY";
         spec.extraEntries = {{"z.mp3", marker + QByteArray(50000, 'z'), -1, false, false}};
         testsupport::WriteBook(w.download("B.zip"), spec);
-        spoil(w.download("B.zip"), marker);
+        SpoilStoredEntry(w.download("B.zip"), marker);
         w.addBook("C.zip", "CAC");
         w.scan();
         try {

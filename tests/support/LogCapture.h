@@ -46,6 +46,19 @@ inline QString LogMessagePart(const QString &ALine)
     return pipe < 0 ? QString() : ALine.mid(pipe + 2);
 }
 
+// A capturing sink on the process-wide logger, which it sets to level Debug;
+// added on first use and kept for the rest of the process.
+inline TLogCaptureProvider &GlobalLog()
+{
+    static const std::shared_ptr<TLogCaptureProvider> sink = [] {
+        auto s = std::make_shared<TLogCaptureProvider>();
+        Logger()->setLogLevel(TrLogLevel::Debug);
+        Logger()->AddProvider(s);
+        return s;
+    }();
+    return *sink;
+}
+
 // A private logger at level Debug (every line written at once) with one
 // capturing sink, a manual clock and thread id 4711.
 struct TLogCaptureScope
