@@ -3,12 +3,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Deflate64.h"
+
 #include <zip.h>
+#include <zlib.h>
 
+namespace {
+// The file type bits of a Unix mode, as zip archives made on Unix store it
+// in the high half of an entry's external attributes.
+constexpr zip_uint32_t kUnixTypeMask = 0170000;
+constexpr zip_uint32_t kUnixSymlink = 0120000;
+} // namespace
 
-EZipException::EZipException(const QString &message)
+EZipException::EZipException(const QString &message, TKind kind)
     : std::runtime_error(message.toStdString())
+    , FKind(kind)
 {
+}
+
+bool TZipEntryInfo::Readable() const
+{
+    return !encrypted && (method == Stored || method == Deflated || method == Deflate64);
 }
 
 TZipArchive::~TZipArchive()
@@ -78,6 +93,27 @@ std::uint64_t TZipArchive::RecordedSize(std::int64_t index) const
     return (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
 }
 
+TZipEntryInfo TZipArchive::EntryInfo(std::int64_t index) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!FArchive || zip_stat_index(FArchive, zip_uint64_t(index), ZIP_FL_UNCHANGED, &st) < 0)
+        raise(QStringLiteral("Cannot read entry"));
+    TZipEntryInfo info;
+    const char *name = zip_get_name(FArchive, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+    info.name = name ? QString::fromUtf8(name) : QString();
+    info.method = (st.valid & ZIP_STAT_COMP_METHOD) ? std::uint16_t(st.comp_method) : 0;
+    info.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    info.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    info.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(FArchive, zip_uint64_t(index), 0, &system, &attributes) == 0)
+        info.link = system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixTypeMask) == kUnixSymlink;
+    return info;
+}
+
 QByteArray TZipArchive::ReadEntry(std::int64_t index, std::int64_t maxBytes) const
 {
     const std::uint64_t recorded = RecordedSize(index);
@@ -95,25 +131,70 @@ QByteArray TZipArchive::ReadEntry(std::int64_t index, std::int64_t maxBytes) con
 TZipArchive::TEntryStream::TEntryStream(const TZipArchive &archive, std::int64_t index, std::int64_t maxBytes)
     : FLeft(maxBytes)
 {
-    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), 0);
+    const TZipEntryInfo info = archive.EntryInfo(index);
+    if (info.encrypted)
+        throw EZipException(QStringLiteral("Encrypted entry"), EZipException::TKind::Unsupported);
+    if (!info.Readable())
+        throw EZipException(QStringLiteral("Compression method %1 not supported").arg(info.method),
+                            EZipException::TKind::Unsupported);
+    // libzip hands deflate64 data over as it is stored; our decoder inflates
+    // it and the CRC is checked here, as libzip checks the others.
+    const bool deflate64 = info.method == TZipEntryInfo::Deflate64;
+    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), deflate64 ? ZIP_FL_COMPRESSED : 0);
     if (!FFile)
         archive.raise(QStringLiteral("Cannot open entry"));
+    if (deflate64) {
+        FExpectedCrc = info.crc;
+        FCrc = std::uint32_t(crc32(0, nullptr, 0));
+        FDeflate64 = std::make_unique<TDeflate64Decoder>([this](char *raw, std::int64_t size) {
+            const zip_int64_t n = zip_fread(FFile, raw, zip_uint64_t(size));
+            if (n < 0)
+                throw EZipException(QString::fromUtf8(zip_file_strerror(FFile)));
+            return std::int64_t(n);
+        });
+    }
 }
 
 TZipArchive::TEntryStream::~TEntryStream()
 {
+    FDeflate64.reset();
     if (FFile)
         zip_fclose(FFile);
 }
 
+std::int64_t TZipArchive::TEntryStream::readDecoded(char *buffer, std::int64_t size)
+{
+    if (!FDeflate64) {
+        const zip_int64_t n = zip_fread(FFile, buffer, zip_uint64_t(size));
+        if (n < 0) {
+            const bool crc = zip_error_code_zip(zip_file_get_error(FFile)) == ZIP_ER_CRC;
+            throw EZipException(QString::fromUtf8(zip_file_strerror(FFile)),
+                                crc ? EZipException::TKind::Crc : EZipException::TKind::Other);
+        }
+        return n;
+    }
+    std::int64_t n = 0;
+    try {
+        n = FDeflate64->Read(buffer, size);
+    } catch (const EDeflate64Error &e) {
+        throw EZipException(QString::fromUtf8(e.what()));
+    }
+    if (n > 0) {
+        FCrc = std::uint32_t(crc32(FCrc, reinterpret_cast<const Bytef *>(buffer), uInt(n)));
+    } else if (FCrc != FExpectedCrc) {
+        throw EZipException(QStringLiteral("CRC error"), EZipException::TKind::Crc);
+    }
+    return n;
+}
+
 std::int64_t TZipArchive::TEntryStream::Read(char *buffer, std::int64_t size)
 {
-    // The recorded size may lie: stop once the limit is passed.
-    const zip_int64_t n = zip_fread(FFile, buffer, zip_uint64_t(size));
-    if (n < 0)
-        throw EZipException(QString::fromUtf8(zip_file_strerror(FFile)));
+    // The recorded size may lie: never ask for more than one byte past the
+    // limit, and stop there.
+    const std::int64_t asked = std::min(size, FLeft < INT64_MAX ? FLeft + 1 : FLeft);
+    const std::int64_t n = asked > 0 ? readDecoded(buffer, asked) : 0;
     FLeft -= n;
     if (FLeft < 0)
-        throw EZipException(QStringLiteral("Entry too large"));
+        throw EZipException(QStringLiteral("Entry too large"), EZipException::TKind::TooLarge);
     return n;
 }

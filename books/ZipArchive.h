@@ -1,11 +1,14 @@
 // Read-only access to a zip archive through libzip: the central directory
-// (entry names and recorded sizes) and whole small entries.
+// (entry names, methods and recorded sizes) and the entries' data, stored,
+// deflated or deflate64-compressed (the last decoded by our own inflater,
+// since libzip cannot), each CRC-checked when read to its end.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -16,7 +19,36 @@ struct zip;
 class EZipException : public std::runtime_error
 {
 public:
-    explicit EZipException(const QString &message);
+    enum class TKind {
+        Other,
+        Crc,         // the data does not match the entry's CRC
+        TooLarge,    // the data runs past the size allowed
+        Unsupported, // an encrypted entry or an unknown method
+    };
+    explicit EZipException(const QString &message, TKind kind = TKind::Other);
+    TKind Kind() const { return FKind; }
+
+private:
+    TKind FKind;
+};
+
+// What the central directory says of one entry.
+struct TZipEntryInfo
+{
+    QString name;                  // UTF-8, or CP437 converted when not flagged
+    std::uint16_t method = 0;      // 0 stored, 8 deflate, 9 deflate64, ...
+    bool encrypted = false;
+    bool link = false;             // a symbolic link made on a Unix system
+    std::uint64_t size = 0;        // uncompressed
+    std::uint64_t compressedSize = 0;
+    std::uint32_t crc = 0;
+
+    static constexpr std::uint16_t Stored = 0;
+    static constexpr std::uint16_t Deflated = 8;
+    static constexpr std::uint16_t Deflate64 = 9;
+    // Whether the entry's data can be read at all: not encrypted, and
+    // stored, deflated or deflate64-compressed.
+    bool Readable() const;
 };
 
 class TZipArchive
@@ -42,13 +74,20 @@ public:
     // (64-bit, zip64 sizes included).
     std::uint64_t RecordedSize(std::int64_t index) const;
 
+    // The central directory's record of an entry; raises EZipException when
+    // it cannot be read.
+    TZipEntryInfo EntryInfo(std::int64_t index) const;
+
     // The whole entry, decompressed; raises EZipException when it cannot be
     // read or when it is larger than `maxBytes`.
     QByteArray ReadEntry(std::int64_t index, std::int64_t maxBytes) const;
 
     // Reads an entry piece by piece: each call fills up to `size` bytes and
-    // returns how many it gave, 0 at the end. Raises EZipException when the
-    // entry cannot be read or once more than `maxBytes` have been read.
+    // returns how many it gave, 0 at the end, where the CRC has been
+    // checked. Raises EZipException when the entry cannot be read (kind
+    // Unsupported for an encrypted entry or an unknown method, Crc for a
+    // mismatch) or as soon as its data runs past `maxBytes` (kind TooLarge;
+    // never more than one byte past it is read).
     class TEntryStream
     {
     public:
@@ -59,7 +98,12 @@ public:
         std::int64_t Read(char *buffer, std::int64_t size);
 
     private:
+        std::int64_t readDecoded(char *buffer, std::int64_t size);
+
         struct zip_file *FFile = nullptr;
+        std::unique_ptr<class TDeflate64Decoder> FDeflate64; // method 9 only, over the raw data
+        std::uint32_t FExpectedCrc = 0;
+        std::uint32_t FCrc = 0;
         std::int64_t FLeft;
     };
 

@@ -5,6 +5,9 @@
 // Go command does. --keep-archives keeps the book files ("Kopiera böcker
 // hit"); --eject ejects the cards after a run that removed the book files.
 // Never asks: --erase answers the erase question. Progress on standard error.
+// SIGINT or SIGTERM stops the run after the current file with a message and
+// exit code 1; the book being copied leaves nothing on the card and every
+// book file stays.
 #include "Commands.h"
 
 #include "BookCatalogue.h"
@@ -15,6 +18,7 @@
 #include "CopyRun.h"
 #include "DestinationList.h"
 #include "Settings.h"
+#include "StopSignals.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -92,6 +96,9 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
     TCliQuestions questions(erase ? TQuestionAnswer::Yes : TQuestionAnswer::No);
     TCliProgress progress(err);
     TCopyRun run(table, catalogue, settings, destinations, runHost, questions, progress, notifier);
+    // Ctrl+C or a stop request ends the run after the file being written:
+    // the new copy of the book goes, every book file stays.
+    run.SetStopFlag(&platform::WatchStopSignals());
     if (roots.isEmpty()) {
         destinations.doCheckForCard();
         run.doGo();

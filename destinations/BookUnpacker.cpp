@@ -1,44 +1,34 @@
 #include "BookUnpacker.h"
 
-#include "CardLayout.h"
-#include "DestinationChecks.h"
+#include "CardStaging.h"
 #include "DestinationErrors.h"
+#include "Devices.h"
+#include "Drives.h"
+#include "ZipArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QStringList>
 
-#include <zip.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <memory>
+#include <deque>
+#include <optional>
 #include <system_error>
-
-namespace fs = std::filesystem;
+#include <vector>
 
 namespace {
 
 constexpr std::int64_t kBufferSize = 1 << 20;
 // While a big file is written, the card is told to start writing what has
-// come so far; the flush at the file's end then has little left to wait for.
+// come so far; the wait at the file's end then has little left to wait for.
 constexpr std::int64_t kWriteBehind = 8 << 20;
-// How often a file's progress is reported while it is written.
+// How often the events hear of a big file while it is written.
 constexpr std::int64_t kReportEvery = 4 << 20;
 
-QByteArray encoded(const QString &APath)
+std::string native(const QString &AName)
 {
-    return QFile::encodeName(APath);
-}
-
-QString systemReason(int AError)
-{
-    return QString::fromStdString(std::generic_category().message(AError));
+    return QFile::encodeName(AName).toStdString();
 }
 
 QString bookName(const QString &AZipFile)
@@ -46,226 +36,34 @@ QString bookName(const QString &AZipFile)
     return QFileInfo(AZipFile).fileName();
 }
 
-struct TArchiveCloser
+std::int64_t roundUp(std::int64_t ASize, std::int64_t AUnit)
 {
-    void operator()(zip_t *AArchive) const { zip_discard(AArchive); }
-};
-using TArchive = std::unique_ptr<zip_t, TArchiveCloser>;
-
-struct TEntryCloser
-{
-    void operator()(zip_file_t *AFile) const { zip_fclose(AFile); }
-};
-using TEntryFile = std::unique_ptr<zip_file_t, TEntryCloser>;
-
-// A file descriptor closed on every way out.
-class TFileHandle
-{
-public:
-    explicit TFileHandle(int AFd)
-        : FFd(AFd)
-    {
-    }
-    ~TFileHandle()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFileHandle(const TFileHandle &) = delete;
-    TFileHandle &operator=(const TFileHandle &) = delete;
-    int get() const { return FFd; }
-    // Closes now and reports the result (a late write error shows here).
-    int close()
-    {
-        const int result = ::close(FFd);
-        FFd = -1;
-        return result;
-    }
-    // Hands the descriptor over; the handle no longer closes it.
-    int release()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return fd;
-    }
-
-private:
-    int FFd;
-};
-
-TArchive openArchive(const QString &AZipFile)
-{
-    int error = 0;
-    zip_t *archive = zip_open(encoded(AZipFile).constData(), ZIP_RDONLY, &error);
-    if (!archive) {
-        zip_error_t details;
-        zip_error_init_with_code(&details, error);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&details));
-        zip_error_fini(&details);
-        throw ECopyError(QStringLiteral("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), reason));
-    }
-    return TArchive(archive);
+    return AUnit <= 1 ? ASize : (ASize + AUnit - 1) / AUnit * AUnit;
 }
 
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-}
-
-bool hasDriveLetter(const QString &AName)
-{
-    return AName.size() >= 2 && AName.at(1) == QLatin1Char(':') && AName.at(0).unicode() < 0x80
-           && AName.at(0).isLetter();
-}
-
-bool isLink(zip_t *AArchive, zip_uint64_t AIndex)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(AArchive, AIndex, 0, &system, &attributes) != 0)
-        return false;
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-}
-
-// The entry's place inside the book folder, or a refusal.
-TBookEntry checkedEntry(zip_t *AArchive, zip_uint64_t AIndex, const QString &AZipFile)
-{
-    TBookEntry entry;
-    entry.index = std::int64_t(AIndex);
-    const char *rawName = zip_get_name(AArchive, AIndex, ZIP_FL_ENC_GUESS);
-    entry.name = rawName ? QString::fromUtf8(rawName) : QString();
-
-    const auto refuse = [&](const QString &AWhy) {
-        return ECopyError(QStringLiteral("Boken %1 kan inte packas upp: %2")
-                              .arg(bookName(AZipFile), AWhy.arg(entry.name)));
-    };
-    if (entry.name.isEmpty())
-        throw refuse(QStringLiteral("en fil saknar namn%1"));
-    if (isSeparator(entry.name.front()) || hasDriveLetter(entry.name))
-        throw refuse(QStringLiteral("filen \"%1\" skulle hamna utanför bokens mapp"));
-    if (isLink(AArchive, AIndex))
-        throw refuse(QStringLiteral("filen \"%1\" är en länk"));
-
-    entry.directory = isSeparator(entry.name.back());
-    QStringList parts;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= entry.name.size(); ++i) {
-        if (i < entry.name.size() && !isSeparator(entry.name.at(i)))
-            continue;
-        const QString part = entry.name.mid(start, i - start);
-        start = i + 1;
-        if (part == QLatin1String(".."))
-            throw refuse(QStringLiteral("filen \"%1\" skulle hamna utanför bokens mapp"));
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        parts.append(CardSafeName(part));
-    }
-    entry.relativePath = parts.join(QLatin1Char('/'));
-
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(AArchive, AIndex, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-        entry.size = std::int64_t(st.size);
-    return entry;
-}
-
-TBookContents readContents(zip_t *AArchive, const QString &AZipFile)
-{
-    TBookContents contents;
-    contents.zipFile = AZipFile;
-    const zip_int64_t count = zip_get_num_entries(AArchive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        TBookEntry entry = checkedEntry(AArchive, zip_uint64_t(i), AZipFile);
-        // "./" and the like name the book folder itself.
-        if (entry.relativePath.isEmpty()) {
-            if (entry.directory)
-                continue;
-            throw ECopyError(QStringLiteral("Boken %1 kan inte packas upp: filen \"%2\" saknar namn")
-                                 .arg(bookName(AZipFile), entry.name));
-        }
-        if (!entry.directory) {
-            contents.totalSize += entry.size;
-            if (entry.size > contents.largestFile || contents.largestFileName.isEmpty()) {
-                contents.largestFile = entry.size;
-                contents.largestFileName = entry.name;
-            }
-        }
-        contents.entries.push_back(std::move(entry));
-    }
-    return contents;
-}
-
-// Makes the folders of ARelative below ABase, one by one, refusing any that
-// exists as a link or a file: nothing is written through a link off the
-// book folder.
-void makeFolders(const QString &ABase, const QString &ARelative)
-{
-    QString path = ABase;
-    for (const QString &part : ARelative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path += QLatin1Char('/') + part;
-        const QByteArray name = encoded(path);
-        struct stat info {};
-        if (::lstat(name.constData(), &info) == 0) {
-            if (S_ISDIR(info.st_mode))
-                continue;
-            throw ECopyError(QStringLiteral("Kunde inte skapa mappen %1: %2").arg(path, systemReason(ENOTDIR)));
-        }
-        if (::mkdir(name.constData(), 0777) != 0 && errno != EEXIST)
-            throw ECopyError(QStringLiteral("Kunde inte skapa mappen %1: %2").arg(path, systemReason(errno)));
-    }
-}
-
-// The files written but not yet known to be on the card, and the progress
-// reports held back until they are. A file is reported as started only once
-// the data of every file before it has been written to the card, so a
-// listener that counts a file when the next one starts never counts bytes
-// still in the cache.
-//
-// Each finished file's writeback starts at once, so the card keeps writing
-// while the next file is unpacked. The files are waited for in batches:
-// when 64 MiB (or a second's worth) have been written since the last wait,
-// the batch before is waited for, by then mostly written; the newest batch
-// stays in flight, so the unpacking never stops to let the card catch up
-// and never runs more than two batches ahead of it. At the book's end every
-// file is waited for. Waiting for a file's data asks no flush of the whole
-// file system or of the device's cache (each of which can cost more than
-// the writing); the copy run flushes the card once at its end.
+// The files written but not yet known to be on the card. Each finished
+// file's writeback starts at once, so the card keeps writing while the next
+// file is unpacked. The files are waited for in batches: when 64 MiB (or a
+// second's worth) have been written since the last wait, the batch before
+// is waited for, by then mostly written; the newest batch stays in flight,
+// so the unpacking never stops to let the card catch up and never runs more
+// than two batches ahead of it. Waiting for a file's data asks no flush of
+// the whole file system or of the device's cache.
 class TCardWriter
 {
 public:
-    explicit TCardWriter(const TUnpackProgress &AProgress)
-        : FProgress(AProgress)
+    explicit TCardWriter(const TUnpackEvents &AEvents)
+        : FEvents(AEvents)
         , FBatchStart(std::chrono::steady_clock::now())
     {
-    }
-    ~TCardWriter()
-    {
-        for (const TPending &pending : FPending)
-            ::close(pending.fd);
-    }
-    TCardWriter(const TCardWriter &) = delete;
-    TCardWriter &operator=(const TCardWriter &) = delete;
-
-    // A new file is about to be written.
-    void Starting(const QString &AFileName)
-    {
-        FUnreported.append(AFileName);
-        reportConfirmed();
-    }
-
-    // Bytes of the file being written; keeps a window alive meanwhile.
-    void Written(std::int64_t ABytes)
-    {
-        if (FProgress && !FLastReported.isEmpty())
-            FProgress(FLastReported, ABytes);
     }
 
     // A file is written: its writeback starts now; it is waited for with
     // the batch after its own.
-    void Finished(int AFd, const QByteArray &AName, std::int64_t ASize)
+    void Finished(platform::CardFile AFile, const QString &AShownName, std::int64_t ASize)
     {
-        ::sync_file_range(AFd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        FPending.push_back({AFd, AName});
+        AFile.StartWriteBack(0, 0);
+        FPending.push_back({std::move(AFile), AShownName, ASize});
         FBatchBytes += ASize;
         if (FBatchBytes >= kBatchBytes || FPending.size() >= kMaxPending
             || std::chrono::steady_clock::now() - FBatchStart >= kBatchTime) {
@@ -286,173 +84,265 @@ private:
 
     struct TPending
     {
-        int fd;
-        QByteArray name;
+        platform::CardFile file;
+        QString shownName;
+        std::int64_t size;
     };
 
-    // Waits for the oldest ACount pending files. A file whose data could not
-    // be written is removed, with the ones not yet waited for, and
-    // ECopyError raised.
+    // Waits for the oldest ACount pending files and reports them on the card.
     void confirm(size_t ACount)
     {
         for (size_t i = 0; i < ACount; ++i) {
-            const TPending pending = FPending.front();
-            int error = ::sync_file_range(pending.fd, 0, 0,
-                                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
-                                              | SYNC_FILE_RANGE_WAIT_AFTER)
-                                == 0
-                            ? 0
-                            : errno;
-            if (::close(pending.fd) != 0 && error == 0)
-                error = errno;
+            TPending pending = std::move(FPending.front());
             FPending.erase(FPending.begin());
-            if (error != 0) {
-                ::unlink(pending.name.constData());
-                for (const TPending &rest : FPending) {
-                    ::close(rest.fd);
-                    ::unlink(rest.name.constData());
-                }
-                FPending.clear();
-                throw ECopyError(QStringLiteral("Kunde inte skriva filen %1: %2")
-                                     .arg(QFile::decodeName(pending.name), systemReason(error)));
+            try {
+                pending.file.WaitForData();
+                pending.file.Close();
+            } catch (const std::system_error &e) {
+                throw ECopyError(CardFailureMessage(QStringLiteral("Kunde inte skriva filen"), pending.shownName, e));
             }
-            ++FConfirmed;
+            if (FEvents.onCard)
+                FEvents.onCard(pending.shownName, pending.size);
         }
         FInFlight -= std::min(FInFlight, ACount);
-        reportConfirmed();
     }
 
-    // Reports the start of every file whose predecessors are confirmed.
-    void reportConfirmed()
-    {
-        const qsizetype reportable = qsizetype(FConfirmed) + 1 - FReported;
-        for (qsizetype i = 0; i < reportable && !FUnreported.isEmpty(); ++i) {
-            FLastReported = FUnreported.takeFirst();
-            ++FReported;
-            if (FProgress)
-                FProgress(FLastReported, 0);
-        }
-    }
-
-    const TUnpackProgress &FProgress;
-    std::vector<TPending> FPending;  // oldest first
-    size_t FInFlight = 0;            // the oldest pending files: the batch before the newest
+    const TUnpackEvents &FEvents;
+    std::vector<TPending> FPending; // oldest first
+    size_t FInFlight = 0;           // the oldest pending files: the batch before the newest
     std::int64_t FBatchBytes = 0;
     std::chrono::steady_clock::time_point FBatchStart;
-    std::int64_t FConfirmed = 0;     // files on the card
-    qsizetype FReported = 0;         // files whose start was reported
-    QStringList FUnreported;
-    QString FLastReported;
 };
 
-// Writes one entry to AFileName and hands the file to AWriter; on any
-// failure removes the file and raises.
-void writeEntry(zip_t *AArchive, const TBookEntry &AEntry, const QString &AFileName, const QString &AZipFile,
-                std::vector<char> &ABuffer, TCardWriter &AWriter)
+// The book being written in the staging folder: its folders are opened
+// once each, by their card-safe relative path.
+class TStagedBook
 {
-    const QByteArray name = encoded(AFileName);
-    TFileHandle out(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (out.get() < 0)
-        throw ECopyError(QStringLiteral("Kunde inte skapa filen %1: %2").arg(AFileName, systemReason(errno)));
+public:
+    explicit TStagedBook(platform::CardFolder AFolder)
+    {
+        FFolders.push_back({QString(), std::move(AFolder)});
+    }
 
+    // The folder ARelative (may be empty: the book folder), made as needed.
+    const platform::CardFolder &Folder(const QString &ARelative)
+    {
+        for (const auto &[path, folder] : FFolders) {
+            if (path == ARelative)
+                return folder;
+        }
+        const qsizetype slash = ARelative.lastIndexOf(QLatin1Char('/'));
+        const platform::CardFolder &parent = Folder(slash < 0 ? QString() : ARelative.left(slash));
+        platform::CardFolder folder = parent.Folder(native(ARelative.mid(slash + 1)), true);
+        FFolders.push_back({ARelative, std::move(folder)});
+        return FFolders.back().second;
+    }
+
+private:
+    // Few folders per book: a list is enough. A deque keeps references valid.
+    std::deque<std::pair<QString, platform::CardFolder>> FFolders;
+};
+
+// Writes one entry into AFolder and hands the file to AWriter; on any
+// failure removes the file and raises.
+void writeEntry(const TZipArchive &AArchive, const TBookEntry &AEntry, const platform::CardFolder &AFolder,
+                const QString &AShownName, const QString &AZipFile, std::vector<char> &ABuffer,
+                const TUnpackEvents &AEvents, TCardWriter &AWriter)
+{
+    const std::string fileName = native(QFileInfo(AEntry.relativePath).fileName());
+    std::optional<platform::CardFile> out;
+    try {
+        out.emplace(AFolder.CreateFile(fileName));
+    } catch (const std::system_error &e) {
+        throw ECopyError(CardFailureMessage(QStringLiteral("Kunde inte skapa filen"), AShownName, e));
+    }
     const auto fail = [&](const QString &AMessage) {
-        out.close();
-        ::unlink(name.constData());
+        out.reset();
+        try {
+            AFolder.RemoveFile(fileName);
+        } catch (const std::system_error &) {
+            // The staging folder goes as a whole afterwards.
+        }
         return ECopyError(AMessage);
     };
-
-    TEntryFile in(zip_fopen_index(AArchive, zip_uint64_t(AEntry.index), 0));
-    if (!in)
-        throw fail(QStringLiteral("Kunde inte läsa %1 i boken %2: %3")
-                       .arg(AEntry.name, bookName(AZipFile), QString::fromUtf8(zip_strerror(AArchive))));
 
     std::int64_t written = 0;
     std::int64_t flushedTo = 0;
     std::int64_t reportedAt = 0;
-    for (;;) {
-        // The CRC is checked by the read that reaches the entry's end: bytes
-        // already written are worthless when it fails.
-        const zip_int64_t got = zip_fread(in.get(), ABuffer.data(), zip_uint64_t(ABuffer.size()));
-        if (got < 0) {
-            zip_error_t *error = zip_file_get_error(in.get());
-            const QString reason = zip_error_code_zip(error) == ZIP_ER_CRC
-                                       ? QStringLiteral("kontrollsumman (CRC) stämmer inte")
-                                       : QString::fromUtf8(zip_error_strerror(error));
-            throw fail(QStringLiteral("Kunde inte packa upp %1 i boken %2: %3")
-                           .arg(AEntry.name, bookName(AZipFile), reason));
-        }
-        if (got == 0)
-            break;
-        for (zip_int64_t done = 0; done < got;) {
-            const ssize_t n = ::write(out.get(), ABuffer.data() + done, size_t(got - done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw fail(QStringLiteral("Kunde inte skriva filen %1: %2").arg(AFileName, systemReason(errno)));
+    try {
+        // The stream stops one byte past the declared size: the room on the
+        // card was checked against the declared sizes.
+        TZipArchive::TEntryStream in(AArchive, AEntry.index, AEntry.size);
+        for (;;) {
+            const std::int64_t got = in.Read(ABuffer.data(), std::int64_t(ABuffer.size()));
+            if (got == 0)
+                break;
+            out->Write(ABuffer.data(), size_t(got));
+            written += got;
+            if (written - flushedTo >= kWriteBehind) {
+                out->StartWriteBack(flushedTo, written - flushedTo);
+                flushedTo = written;
             }
-            done += n;
+            if (written - reportedAt >= kReportEvery && AEvents.keepAlive) {
+                reportedAt = written;
+                AEvents.keepAlive();
+            }
         }
-        written += got;
-        if (written - flushedTo >= kWriteBehind) {
-            ::sync_file_range(out.get(), flushedTo, written - flushedTo, SYNC_FILE_RANGE_WRITE);
-            flushedTo = written;
+    } catch (const EZipException &e) {
+        QString reason;
+        switch (e.Kind()) {
+        case EZipException::TKind::Crc:
+            reason = QStringLiteral("kontrollsumman (CRC) stämmer inte");
+            break;
+        case EZipException::TKind::TooLarge:
+            reason = QStringLiteral("filen är större än boken anger; boken är skadad");
+            break;
+        default:
+            reason = QString::fromUtf8(e.what());
         }
-        if (written - reportedAt >= kReportEvery) {
-            reportedAt = written;
-            AWriter.Written(written);
-        }
+        throw fail(QStringLiteral("Kunde inte packa upp %1 i boken %2: %3").arg(AEntry.name, bookName(AZipFile), reason));
+    } catch (const std::system_error &e) {
+        throw fail(CardFailureMessage(QStringLiteral("Kunde inte skriva filen"), AShownName, e));
     }
-    AWriter.Finished(out.release(), name, written);
+    AWriter.Finished(std::move(*out), AShownName, written);
 }
 
-} // namespace
-
-TBookContents ReadBookContents(const QString &AZipFile)
+// The room a book takes on a card: every file rounded up to whole clusters,
+// and a cluster per folder.
+std::int64_t roomFor(const TBookContents &AContents, std::int64_t ACluster)
 {
-    const TArchive archive = openArchive(AZipFile);
-    return readContents(archive.get(), AZipFile);
+    std::int64_t room = ACluster;
+    for (const TBookEntry &entry : AContents.entries)
+        room += entry.directory ? ACluster : roundUp(entry.size, ACluster);
+    return room;
 }
 
-void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackProgress &AProgress)
+void unpackInto(const TZipArchive &AArchive, const TBookContents &AContents, platform::CardFolder ABookFolder,
+                const QString &AShownFolder, const TUnpackEvents &AEvents)
 {
-    const TArchive archive = openArchive(AZipFile);
-    const TBookContents contents = readContents(archive.get(), AZipFile);
-
-    QString folder = AFolderPath;
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    std::error_code error;
-    fs::create_directories(fs::path(encoded(folder).toStdString()), error);
-    if (error)
-        throw ECopyError(QStringLiteral("Kunde inte skapa mappen %1: %2")
-                             .arg(folder, QString::fromStdString(error.message())));
-
     std::vector<char> buffer(kBufferSize);
-    TCardWriter writer(AProgress);
-    for (const TBookEntry &entry : contents.entries) {
-        if (entry.directory) {
-            makeFolders(folder, entry.relativePath);
-            continue;
+    TCardWriter writer(AEvents);
+    TStagedBook book(std::move(ABookFolder));
+    for (const TBookEntry &entry : AContents.entries) {
+        if (AEvents.stop && AEvents.stop->load())
+            throw ECopyStopped();
+        const QString shownName = AShownFolder + QLatin1Char('/') + entry.relativePath;
+        try {
+            if (entry.directory) {
+                book.Folder(entry.relativePath);
+                continue;
+            }
+            const qsizetype slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
+            const platform::CardFolder &folder = book.Folder(slash < 0 ? QString() : entry.relativePath.left(slash));
+            if (AEvents.writing)
+                AEvents.writing(shownName);
+            writeEntry(AArchive, entry, folder, shownName, AContents.zipFile, buffer, AEvents, writer);
+        } catch (const std::system_error &e) {
+            throw ECopyError(CardFailureMessage(QStringLiteral("Kunde inte skapa mappen"), shownName, e));
         }
-        const qsizetype slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0)
-            makeFolders(folder, entry.relativePath.left(slash));
-        const QString fileName = folder + QLatin1Char('/') + entry.relativePath;
-        writer.Starting(fileName);
-        writeEntry(archive.get(), entry, fileName, AZipFile, buffer, writer);
     }
     writer.ConfirmAll();
 }
 
-bool RemoveBookFolder(const QString &AFolderPath)
+} // namespace
+
+void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackEvents &AEvents)
 {
+    const TBookContents contents = ReadBookContents(AZipFile);
+    TZipArchive archive;
     try {
-        if (AFolderPath.isEmpty() || !IsOnRemovableDrive(AFolderPath))
-            return false;
-        std::error_code error;
-        fs::remove_all(fs::path(encoded(AFolderPath).toStdString()), error);
-        return !error;
-    } catch (const std::exception &) {
-        return false;
+        archive.Open(AZipFile);
+    } catch (const EZipException &e) {
+        throw ECopyError(QStringLiteral("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
+    }
+
+    QString shownFolder = AFolderPath;
+    while (shownFolder.size() > 1 && shownFolder.endsWith(QLatin1Char('/')))
+        shownFolder.chop(1);
+    const QFileInfo bookInfo(shownFolder);
+    const QString folderName = bookInfo.fileName();
+    const QString booksPath = bookInfo.path();
+    const QFileInfo booksInfo(booksPath);
+    const QString booksName = booksInfo.fileName();
+    const QString rootPath = booksInfo.path();
+    if (folderName.isEmpty() || booksName.isEmpty())
+        throw ECopyError(QStringLiteral("Kunde inte skapa mappen %1").arg(shownFolder));
+
+    const std::string name = native(folderName);
+    QString step = QStringLiteral("Kunde inte öppna minneskortet");
+    QString where = rootPath;
+    std::optional<platform::CardFolder> root;
+    std::optional<platform::CardFolder> staging;
+    std::optional<platform::CardFolder> incoming;
+    // On any failure the new copy goes, and the staging folder with it
+    // when nothing else is in it; the books folder is as it was.
+    const auto removeNewCopy = [&] {
+        try {
+            if (incoming) {
+                incoming->RemoveTree(name);
+                staging->RemoveFolderIfEmpty("new");
+                root->RemoveFolderIfEmpty(native(STAGING_FOLDER));
+            }
+        } catch (const std::system_error &) {
+            // A pulled card: the next run or erase removes what is left.
+        }
+    };
+    try {
+        root.emplace(platform::CardFolder::OpenRoot(native(rootPath)));
+        step = QStringLiteral("Kunde inte skapa mappen");
+        where = booksPath;
+        const platform::CardFolder books = root->Folder(native(booksName), true);
+        where = rootPath + QLatin1Char('/') + STAGING_FOLDER;
+        staging.emplace(root->Folder(native(STAGING_FOLDER), true));
+        incoming.emplace(staging->Folder("new", true));
+        incoming->RemoveTree(name);
+
+        // A complete copy already there stays until the new one is whole,
+        // unless the card has no room for both.
+        where = shownFolder;
+        const platform::CardEntryKind existing = books.Kind(name);
+        if (existing == platform::CardEntryKind::Link)
+            throw platform::CardFileError(int(std::errc::too_many_symbolic_link_levels), native(shownFolder));
+        if (existing == platform::CardEntryKind::File || existing == platform::CardEntryKind::Other)
+            throw platform::CardFileError(int(std::errc::file_exists), native(shownFolder));
+        if (existing == platform::CardEntryKind::Folder) {
+            const std::int64_t cluster = std::max<std::int64_t>(QStorageInfo(rootPath).blockSize(), 1);
+            const platform::DriveSpace space = platform::GetDriveSpace(native(rootPath));
+            if (space.available >= 0 && space.available < roomFor(contents, cluster)) {
+                step = QStringLiteral("Kunde inte radera mappen");
+                books.RemoveTree(name);
+            }
+        }
+
+        step = QStringLiteral("Kunde inte skapa mappen");
+        unpackInto(archive, contents, incoming->Folder(name, true), shownFolder, AEvents);
+
+        // The folders and file sizes too must be on the card before the
+        // book shows in the books folder.
+        step = QStringLiteral("Kunde inte skriva klart till minneskortet");
+        where = rootPath;
+        platform::FlushDrive(native(rootPath));
+
+        step = QStringLiteral("Kunde inte flytta boken på plats");
+        where = shownFolder;
+        if (books.Kind(name) == platform::CardEntryKind::Folder) {
+            const platform::CardFolder old = staging->Folder("old", true);
+            old.RemoveTree(name);
+            books.Rename(name, old, name);
+            incoming->Rename(name, books, name);
+            old.RemoveTree(name);
+            staging->RemoveFolderIfEmpty("old");
+        } else {
+            incoming->Rename(name, books, name);
+        }
+        staging->RemoveFolderIfEmpty("new");
+        root->RemoveFolderIfEmpty(native(STAGING_FOLDER));
+    } catch (const std::system_error &e) {
+        const ECopyError error(CardFailureMessage(step, where, e));
+        removeNewCopy();
+        throw error;
+    } catch (...) {
+        removeNewCopy();
+        throw;
     }
 }

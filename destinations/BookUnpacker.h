@@ -1,65 +1,53 @@
-// Unpacking one book archive into its book folder on a card.
+// Unpacking one book archive into its book folder on a card, whole or not
+// at all.
 //
-// Every entry is checked before anything is written: a name that is
-// absolute, begins with a drive letter, has a ".." component, or an entry
-// that is a link refuses the whole book. Names are made card-safe per path
-// component. Each file is written and its CRC checked by reading the entry
-// to its end; its writeback to the card starts at once, and the files are
-// waited for in batches of 64 MiB and at the book's end. A file's start is
-// reported only once the data of every file before it has been written to
-// the card, so a listener that counts a file when the next one starts counts
-// only bytes on the card. (The card's file system, with its folders and file
-// sizes, is flushed by the copy run at its end.)
+// Every entry is checked before anything is written (see BookContents.h).
+// The book is unpacked into a staging folder on the same card, outside the
+// books folder, and moved into place by a rename only once every file's
+// data and the folders are on the card; a run that fails, is stopped or
+// killed, or loses the card, leaves at most the staging folder, which the
+// next run or erase on that card removes (CardStaging.h). A complete copy
+// already on the card stays until the new one is complete; only when the
+// card has no room for both is it removed first.
 //
-// Threading: the functions keep no state and may run on any thread; the
-// progress callback is called on the calling thread.
+// Nothing follows a link: the folders are walked from the card's root
+// without following links and must lie on the root's file system.
+//
+// Each file's writeback to the card starts as soon as it is written, and
+// the files are waited for in batches of 64 MiB (or a second) one batch
+// behind, so the unpacking never stalls on the card; the progress reports
+// a file as on the card only once its data and that of every file before
+// it have been written there.
+//
+// Threading: no state is kept; the functions may run on any thread; the
+// events are called on the calling thread.
 #pragma once
+
+#include "BookContents.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
-// One entry of a book archive as it will be written.
-struct TBookEntry
+// What an unpacking reports, each optional.
+struct TUnpackEvents
 {
-    std::int64_t index = 0;     // the entry's index in the archive
-    QString name;               // the stored name (UTF-8, or CP437 converted)
-    QString relativePath;       // card-safe, '/'-separated, inside the book folder
-    bool directory = false;
-    std::int64_t size = 0;      // uncompressed size from the central directory
+    // A file starts being written: its full path in the book folder.
+    std::function<void(const QString &AFileName)> writing;
+    // A file's data is on the card (in the archive's order) with its size.
+    std::function<void(const QString &AFileName, std::int64_t ASize)> onCard;
+    // Called every few MiB while a big file is written.
+    std::function<void()> keepAlive;
+    // When set, the unpacking stops before the next file (ECopyStopped).
+    const std::atomic<bool> *stop = nullptr;
 };
 
-// What an archive holds, checked.
-struct TBookContents
-{
-    QString zipFile;
-    std::vector<TBookEntry> entries;
-    std::int64_t totalSize = 0;    // sum of the files' sizes
-    std::int64_t largestFile = 0;  // the largest file's size
-    QString largestFileName;       // its stored name
-};
-
-// Lists and checks the archive's entries. Raises ECopyError when the archive
-// cannot be read, and ECopyError with a message naming the entry when an
-// entry would be written outside the book folder or is a link.
-TBookContents ReadBookContents(const QString &AZipFile);
-
-// Called once per file, in order, with the file's full destination path and
-// ABytesWritten 0, as soon as every file before it is on the card; and
-// repeatedly while files are written, then with the path last reported and
-// the bytes written of the file being written.
-using TUnpackProgress = std::function<void(const QString &AFileName, std::int64_t ABytesWritten)>;
-
-// Unpacks the archive into AFolderPath (created with its missing parents);
-// existing files are overwritten. Checks every entry first (as
-// ReadBookContents). Returns once every file's data is on the card. A file that
-// fails (read error, CRC mismatch, full card, a write error found when
-// waiting for it) is removed and ECopyError raised; what the book folder
-// holds then is the caller's to clean up (see RemoveBookFolder).
-void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackProgress &AProgress);
-
-// Removes a half-written book folder, but only while its card is still
-// there; never raises. Returns whether the folder is gone.
-bool RemoveBookFolder(const QString &AFolderPath);
+// Unpacks the archive into the book folder AFolderPath, which is
+// "<card root>/<books folder>/<book folder name>"; the books folder is made
+// when missing. Raises ECopyError, with nothing of the new copy left in the
+// books folder, when the archive is refused, a file cannot be read (a CRC
+// mismatch, an entry inflating past its size) or written, the card is
+// pulled, or a folder on the way is a link or lies off the card.
+void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackEvents &AEvents = {});

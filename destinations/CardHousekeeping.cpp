@@ -1,6 +1,9 @@
 #include "CardHousekeeping.h"
 
+#include "CardFiles.h"
+#include "CardFolders.h"
 #include "CardLayout.h"
+#include "CardStaging.h"
 #include "DestinationChecks.h"
 #include "DestinationErrors.h"
 #include "Devices.h"
@@ -11,12 +14,7 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <system_error>
-
-namespace fs = std::filesystem;
 
 const QString TCardHousekeeping::NoDestinationMessage = QStringLiteral("Målet är inte angivet");
 const QString TCardHousekeeping::NotACardMessage = QStringLiteral("Målet är inte ett minneskort");
@@ -28,26 +26,9 @@ const QString TCardHousekeeping::EjectFailedMessage = QStringLiteral("Misslyckad
 
 namespace {
 
-fs::path toPath(const QString &APath)
+std::string native(const QString &AName)
 {
-    return fs::path(QFile::encodeName(APath).toStdString());
-}
-
-QString fromPath(const fs::path &APath)
-{
-    return QFile::decodeName(QByteArray::fromStdString(APath.native()));
-}
-
-// The sub-folders directly in AFolder, in the file system's order. Links are
-// not folders here: an erase never follows one off the card.
-std::vector<fs::path> subFolders(const fs::path &AFolder)
-{
-    std::vector<fs::path> folders;
-    for (const fs::directory_entry &entry : fs::directory_iterator(AFolder)) {
-        if (entry.is_directory() && !entry.is_symlink())
-            folders.push_back(entry.path());
-    }
-    return folders;
+    return QFile::encodeName(AName).toStdString();
 }
 
 } // namespace
@@ -76,53 +57,56 @@ void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
         Logger()->Trace(FCaller, QStringLiteral("doEraseDestination"), {ADestination}, TrLogLevel::Debug);
 
     const QString root = TrUtils::IncludeTrailingSlash(ADestination);
-    const fs::path rootFolder = toPath(root + DESTINATION_FOLDER);
-    std::error_code error;
-    if (!fs::is_directory(rootFolder, error)) {
-        Logger()->Warning(FCaller, QStringLiteral("Root destination folder doesn't exist"));
-        return;
-    }
-    for (const QString &name : NEEDED_FOLDERS) {
-        const fs::path folder = toPath(root + name);
-        if (fs::is_directory(folder, error))
-            continue;
-        if (!fs::create_directory(folder, error) && error)
-            throw ECopyError(QStringLiteral("Kunde inte skapa mappen %1: %2")
-                                 .arg(fromPath(folder), QString::fromStdString(error.message())));
-    }
-    std::vector<fs::path> folders;
+    // Nothing is changed when a folder of the layout is a link or lies off
+    // the card: the erase walks from the card's root and never follows one.
+    CheckCardFolders(root, NEEDED_FOLDERS, {});
+    QString step = QStringLiteral("Kunde inte öppna minneskortet");
+    QString where = root;
     try {
-        folders = subFolders(rootFolder);
-    } catch (const fs::filesystem_error &e) {
-        throw ECopyError(QStringLiteral("Kunde inte läsa mappen %1: %2")
-                             .arg(fromPath(rootFolder), QString::fromStdString(e.code().message())));
-    }
-    for (const fs::path &folder : folders) {
-        Logger()->Information(FCaller, QStringLiteral("Deleting directory %s"), {fromPath(folder)});
-        fs::remove_all(folder, error);
-        if (error)
-            throw ECopyError(QStringLiteral("Kunde inte radera mappen %1: %2")
-                                 .arg(fromPath(folder), QString::fromStdString(error.message())));
+        const platform::CardFolder card = platform::CardFolder::OpenRoot(native(root));
+        if (card.Kind(native(DESTINATION_FOLDER)) != platform::CardEntryKind::Folder) {
+            Logger()->Warning(FCaller, QStringLiteral("Root destination folder doesn't exist"));
+            return;
+        }
+        step = QStringLiteral("Kunde inte städa minneskortet");
+        where = root + STAGING_FOLDER;
+        CleanStaging(card, DESTINATION_FOLDER);
+        step = QStringLiteral("Kunde inte skapa mappen");
+        for (const QString &name : NEEDED_FOLDERS) {
+            where = root + name;
+            card.Folder(native(name), true);
+        }
+        where = root + DESTINATION_FOLDER;
+        step = QStringLiteral("Kunde inte läsa mappen");
+        const platform::CardFolder books = card.Folder(native(DESTINATION_FOLDER), false);
+        step = QStringLiteral("Kunde inte radera mappen");
+        for (const auto &[name, kind] : books.List()) {
+            // Only the book folders go; files and links in "$VRDTB" stay.
+            if (kind != platform::CardEntryKind::Folder)
+                continue;
+            where = root + DESTINATION_FOLDER + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name));
+            Logger()->Information(FCaller, QStringLiteral("Deleting directory %s"), {where});
+            books.RemoveTree(name);
+        }
+    } catch (const std::system_error &e) {
+        throw ECopyError(CardFailureMessage(step, where, e));
     }
 }
 
 std::int64_t TCardHousekeeping::SpaceFreedByErase(const QString &ADestination)
 {
-    const fs::path rootFolder = toPath(TrUtils::IncludeTrailingSlash(ADestination) + DESTINATION_FOLDER);
-    std::error_code error;
-    if (!fs::is_directory(rootFolder, error))
-        return 0;
     std::int64_t freed = 0;
     try {
-        for (const fs::path &folder : subFolders(rootFolder)) {
-            for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it);
-                 it.increment(error)) {
-                struct stat info {};
-                if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-                    freed += std::int64_t(info.st_blocks) * 512;
-            }
+        const platform::CardFolder card =
+            platform::CardFolder::OpenRoot(native(TrUtils::IncludeTrailingSlash(ADestination)));
+        if (card.Kind(native(DESTINATION_FOLDER)) != platform::CardEntryKind::Folder)
+            return 0;
+        const platform::CardFolder books = card.Folder(native(DESTINATION_FOLDER), false);
+        for (const auto &[name, kind] : books.List()) {
+            if (kind == platform::CardEntryKind::Folder)
+                freed += books.TreeSize(name);
         }
-    } catch (const fs::filesystem_error &) {
+    } catch (const std::system_error &) {
         // What cannot be listed is not counted: the check then errs on the
         // side of refusing.
     }
@@ -131,19 +115,18 @@ std::int64_t TCardHousekeeping::SpaceFreedByErase(const QString &ADestination)
 
 void TCardHousekeeping::doFlushDrive(const QString &ADrive) const
 {
-    QString root = ADrive;
     try {
         const auto drive = DestinationDriveOf(ADrive);
-        if (drive)
-            root = drive->root;
         // A root that is no longer mounted falls to the system's own drive:
         // flushing that would say nothing about the card.
         if (!drive || !drive->removable)
-            throw std::system_error(std::make_error_code(std::errc::no_such_device), root.toStdString());
-        platform::FlushDrive(root.toStdString());
+            throw std::system_error(std::make_error_code(std::errc::no_such_device), ADrive.toStdString());
+        platform::FlushDrive(native(drive->root));
     } catch (const std::system_error &e) {
+        // The card is named as the user chose it, never by the drive its
+        // folder falls back to once the card is gone.
         throw ECopyError(QStringLiteral("Kunde inte skriva klart till minneskortet %1: %2")
-                             .arg(root, QString::fromStdString(e.code().message())));
+                             .arg(ADrive, QString::fromStdString(e.code().message())));
     }
 }
 

@@ -13,6 +13,7 @@ const QStringList NEEDED_FOLDERS = {
 namespace {
 
 constexpr qsizetype kMaxNameLength = 255;
+constexpr qsizetype kMaxExtensionLength = 16;
 
 bool refusedOnCard(QChar c)
 {
@@ -46,10 +47,15 @@ QString CardSafeName(const QString &AName)
             c = QLatin1Char('_');
     }
     if (name.size() > kMaxNameLength) {
-        qsizetype cut = kMaxNameLength;
+        // A long name is cut in its stem: the extension tells a player what
+        // the file is.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString extension =
+            dot > 0 && name.size() - dot <= kMaxExtensionLength ? name.mid(dot) : QString();
+        qsizetype cut = kMaxNameLength - extension.size();
         if (name.at(cut - 1).isHighSurrogate())
             --cut;
-        name.truncate(cut);
+        name = name.left(cut) + extension;
     }
     while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back() == QLatin1Char(' ')))
         name.chop(1);

@@ -22,7 +22,7 @@ QString OrderPrefix(int AOrder);
 
 // One file or folder name made valid on FAT32 and exFAT: control characters
 // and " * / : < > ? \ | become '_', the name is cut to 255 UTF-16 units
-// (never inside a surrogate pair), trailing dots and blanks go, and a name
+// in its stem, keeping its extension (never inside a surrogate pair), trailing dots and blanks go, and a name
 // that ends up empty becomes "_".
 QString CardSafeName(const QString &AName);
 

@@ -4,6 +4,9 @@
 #include "BookMarks.h"
 #include "BookTable.h"
 #include "BookUnpacker.h"
+#include "CardFiles.h"
+#include "CardFolders.h"
+#include "CardStaging.h"
 #include "CardLayout.h"
 #include "DestinationChecks.h"
 #include "DestinationErrors.h"
@@ -17,6 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <filesystem>
@@ -32,6 +36,8 @@ const QString TCopyRun::DoneTitle = QStringLiteral("Tellmo Vuzoruzize");
 const QString TCopyRun::DoneMessage = QStringLiteral("Alla böcker har kopierats");
 const QString TCopyRun::NoRoomMessage =
     QStringLiteral("Böckerna får inte plats på minneskortet %1: de behöver %2 men bara %3 är ledigt.");
+const QString TCopyRun::SameFolderMessage =
+    QStringLiteral("Boken %1 skulle hamna i samma mapp, %2, som en annan bok i samma kopiering.");
 const QString TCopyRun::FileTooLargeMessage =
     QStringLiteral("Filen %1 i boken %2 är för stor för minneskortet %3, som rymmer högst %4 per fil.");
 
@@ -104,6 +110,7 @@ std::optional<TCopyPlan> TCopyRun::Prepare(const QStringList &ADestinations, boo
     if (answer == TQuestionAnswer::Cancel)
         return std::nullopt;
 
+    FStop = false;
     TCopyPlan plan;
     plan.erase = answer == TQuestionAnswer::Yes;
     plan.deleteSources = ADeleteSources;
@@ -187,6 +194,18 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
         const auto drive = DestinationDriveOf(TrUtils::IncludeTrailingSlash(destination));
         if (!drive || !drive->removable)
             throw EDestinationRefused(TCardHousekeeping::NotACardMessage);
+        // Nothing on the way is a link, and no two books meet in one folder.
+        QStringList bookFolders;
+        QSet<QString> seen;
+        for (const TCopyBook &book : APlan.books) {
+            const QString name = QFileInfo(book.folderPaths.at(d)).fileName();
+            if (seen.contains(name.toCaseFolded()))
+                throw EDestinationRefused(SameFolderMessage.arg(QFileInfo(book.fileName).fileName(), name));
+            seen.insert(name.toCaseFolded());
+            bookFolders.append(name);
+        }
+        CheckCardFolders(destination, APlan.erase ? NEEDED_FOLDERS : QStringList(), bookFolders);
+
         TCard &card = cards[drive->root];
         card.root = drive->root;
         card.fileSystem = drive->fileSystem;
@@ -202,16 +221,12 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
                                                                   destination, TrUtils::NiceSize(maxFile)));
             const QString folder = book.folderPaths.at(d);
             card.needed += std::int64_t(book.folders) * cluster;
-            for (size_t f = 0; f < book.fileSizes.size(); ++f) {
-                card.needed += roundUp(book.fileSizes[f], cluster);
-                // A file written again replaces the one there (without an
-                // erase, the same book lands in the same folder).
-                if (!APlan.erase) {
-                    const QFileInfo existing(folder + QLatin1Char('/') + book.relativePaths.at(qsizetype(f)));
-                    if (existing.isFile() && !existing.isSymLink())
-                        card.freed += roundUp(existing.size(), cluster);
-                }
-            }
+            for (const std::int64_t size : book.fileSizes)
+                card.needed += roundUp(size, cluster);
+            // A copy of the book already there is replaced as a whole (and
+            // removed first when the card has no room for both).
+            if (!APlan.erase)
+                card.freed += BookFolderSize(folder);
         }
     }
     for (const auto &[root, card] : cards) {
@@ -237,12 +252,20 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
     FProgress.SetFileName(QString());
     FProgress.ProcessMessages();
 
+    // What a run that ended early left in the staging folders goes first
+    // (a copy moved aside back into place when its replacement never came).
+    if (APlan.erase || !APlan.books.empty()) {
+        for (const QString &destination : APlan.destinations)
+            CleanStaging(TrUtils::IncludeTrailingSlash(destination), DESTINATION_FOLDER);
+    }
     if (APlan.erase) {
         for (const QString &destination : APlan.destinations)
             FHousekeeping.doEraseDestination(destination);
     }
 
     for (const TCopyBook &book : APlan.books) {
+        if (stopRequested())
+            throw ECopyStopped();
         const QString bookFileName = QFileInfo(book.fileName).fileName();
         FProgress.SetStep(bookFileName);
         FProgress.SetFileName(QString());
@@ -295,28 +318,39 @@ void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &AD
         throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage);
     if (!IsOnRemovableDrive(ADestinationPath))
         throw EDestinationRefused(TCardHousekeeping::NotACardMessage);
-    try {
-        UnpackBook(AZipFile, ADestinationPath, [this](const QString &AFileName, std::int64_t ABytesWritten) {
-            OnExtractionProgress(AFileName, ABytesWritten);
-        });
-    } catch (...) {
-        // No half book that looks complete stays behind.
-        RemoveBookFolder(ADestinationPath);
-        throw;
-    }
+    TUnpackEvents events;
+    events.writing = [this](const QString &AFileName) {
+        if (stopRequested())
+            FStop = true;
+        OnExtractionProgress(AFileName, 0);
+    };
+    events.onCard = [this](const QString &AFileName, std::int64_t ASize) { OnFileOnCard(AFileName, ASize); };
+    events.keepAlive = [this] {
+        if (stopRequested())
+            FStop = true;
+        FProgress.ProcessMessages();
+    };
+    // The unpacking looks at one flag: the run's own, raised from the
+    // outside flag by the check before each book and by keepAlive.
+    events.stop = &FStop;
+    // A book that fails leaves nothing of its new copy on the card; an
+    // earlier copy of it stays as it was.
+    UnpackBook(AZipFile, ADestinationPath, events);
     FDestinations.MarkNeedToEjectCard(ADestinationPath);
 }
 
 void TCopyRun::OnExtractionProgress(const QString &AFileName, std::int64_t ABytesWritten)
 {
     Q_UNUSED(ABytesWritten);
-    if (!IsEmpty(AFileName) && AFileName != FLastExtractedFile) {
-        // The file reported before is finished and flushed to the card.
-        if (!FLastExtractedFile.isEmpty())
-            FPosition += QFileInfo(FLastExtractedFile).size();
+    if (!IsEmpty(AFileName))
         FLastExtractedFile = AFileName;
-    }
-    FProgress.SetProgress(FPosition, FMaximum);
     FProgress.SetFileName(AFileName);
     FProgress.ProcessMessages();
+}
+
+void TCopyRun::OnFileOnCard(const QString &AFileName, std::int64_t ASize)
+{
+    Q_UNUSED(AFileName);
+    FPosition += ASize;
+    FProgress.SetProgress(FPosition, FMaximum);
 }

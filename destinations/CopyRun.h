@@ -37,6 +37,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -81,6 +82,7 @@ public:
     static const QString DoneMessage;          // "Alla böcker har kopierats"
     static const QString NoRoomMessage;        // "%1" card, "%2" needed, "%3" free
     static const QString FileTooLargeMessage;  // "%1" entry, "%2" book, "%3" card, "%4" limit
+    static const QString SameFolderMessage;    // "%1" book file, "%2" book folder
 
     // ACaller names the lines and traces (the main window passes itself).
     TCopyRun(TBookTable &ATable, TBookCatalogue &ACatalogue, const TSettings &ASettings,
@@ -106,10 +108,18 @@ public:
     // card is there and raises. Marks the card's entries NeedToEjectCard.
     void doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath);
 
-    // The progress accounting: when AFileName (not blank) differs from the
-    // last reported file, that file's size is added to the position and
-    // AFileName becomes the last reported file.
+    // A file starts being written: the panel shows it (the full path it
+    // will have in its book folder) and it becomes the last reported file.
     void OnExtractionProgress(const QString &AFileName, std::int64_t ABytesWritten);
+    // A file's data is on the card: the bar counts its size.
+    void OnFileOnCard(const QString &AFileName, std::int64_t ASize);
+
+    // Asks a running Execute to stop before its next file; it then raises
+    // ECopyStopped with every book file kept. Any thread may call it.
+    void RequestStop() { FStop = true; }
+    // Execute also stops when *AStop becomes true (a flag that a signal
+    // handler sets); nullptr for none.
+    void SetStopFlag(const std::atomic<bool> *AStop) { FStopFlag = AStop; }
 
     // The progress of the current or last run.
     QString LastExtractedFile() const { return FLastExtractedFile; }
@@ -135,6 +145,9 @@ private:
     TrCaller FCaller;
     TCardHousekeeping FHousekeeping;
 
+    std::atomic<bool> FStop{false};
+    const std::atomic<bool> *FStopFlag = nullptr;
+    bool stopRequested() const { return FStop || (FStopFlag && *FStopFlag); }
     QString FLastExtractedFile;
     std::int64_t FPosition = 0;
     std::int64_t FMaximum = 0;

@@ -30,3 +30,13 @@ class ECopyError : public ErException
 public:
     using ErException::ErException;
 };
+
+// A run stopped on request (a signal to the command line) between two files.
+class ECopyStopped : public ECopyError
+{
+public:
+    ECopyStopped()
+        : ECopyError(QStringLiteral("Kopieringen avbröts. Inga bokfiler har raderats."))
+    {
+    }
+};

@@ -1,0 +1,121 @@
+// Writing and erasing on a card without ever following a link off it.
+//
+// A CardFolder is an open folder reached from the card's root one name at a
+// time, never through a symbolic link, and checked to lie on the root's own
+// file system: what is written into it or erased from it is on the card,
+// whatever the folders' names say. A CardFile is a file created in such a
+// folder, written with its write-back started early and waited for.
+//
+// Errors are CardFileError (a std::system_error) with the system's code: ELOOP for a link
+// where a folder or file was expected, EXDEV for a folder on another file
+// system, ENOTDIR for a file where a folder was expected.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+// A failure on a card, with the path of the file or folder it concerns.
+class CardFileError : public std::system_error
+{
+public:
+    CardFileError(int error, std::filesystem::path path)
+        : std::system_error(error, std::generic_category(), path.string())
+        , m_path(std::move(path))
+    {
+    }
+    const std::filesystem::path &path() const noexcept { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+enum class CardEntryKind { Missing, File, Folder, Link, Other };
+
+class CardFile;
+
+class CardFolder
+{
+public:
+    // Opens a card's root folder (the mount point; a link there is
+    // followed, since the mount table names it).
+    static CardFolder OpenRoot(const std::filesystem::path &root);
+
+    CardFolder(CardFolder &&other) noexcept;
+    CardFolder &operator=(CardFolder &&other) noexcept;
+    ~CardFolder();
+    CardFolder(const CardFolder &) = delete;
+    CardFolder &operator=(const CardFolder &) = delete;
+
+    // The folder's path, for messages.
+    const std::filesystem::path &Path() const { return m_path; }
+
+    // What `name` (one name, no separator) is, without following a link.
+    CardEntryKind Kind(const std::string &name) const;
+    // The names in the folder ("." and ".." left out), in the file system's
+    // order, with their kinds.
+    std::vector<std::pair<std::string, CardEntryKind>> List() const;
+
+    // The sub-folder `name`, made first when missing and `create` is set.
+    CardFolder Folder(const std::string &name, bool create) const;
+    // Creates (or truncates) the file `name`; a link there is refused.
+    CardFile CreateFile(const std::string &name) const;
+
+    // Moves `name` to `toName` in `to` (a folder on the same card). An
+    // existing target is not replaced: EEXIST (or ENOTEMPTY) is raised.
+    void Rename(const std::string &name, const CardFolder &to, const std::string &toName) const;
+    // Removes the file or link `name` (never what a link points at).
+    void RemoveFile(const std::string &name) const;
+    // Removes `name` with everything inside it. A link met on the way is
+    // removed itself, never followed; a folder on another file system (a
+    // mount inside the card) is refused with EXDEV before it is entered.
+    // Missing is no error.
+    void RemoveTree(const std::string &name) const;
+    // Removes the folder `name` when it is empty; false when it is not
+    // (or cannot be removed).
+    bool RemoveFolderIfEmpty(const std::string &name) const;
+    // The bytes that the files below `name` take on the card (links and
+    // other file systems not counted). 0 when missing.
+    std::int64_t TreeSize(const std::string &name) const;
+
+private:
+    CardFolder(int fd, std::uint64_t device, std::filesystem::path path);
+    int m_fd = -1;
+    std::uint64_t m_device = 0;
+    std::filesystem::path m_path;
+};
+
+class CardFile
+{
+public:
+    CardFile(CardFile &&other) noexcept;
+    CardFile &operator=(CardFile &&other) noexcept;
+    // Closes without waiting; errors are lost (Close() reports them).
+    ~CardFile();
+    CardFile(const CardFile &) = delete;
+    CardFile &operator=(const CardFile &) = delete;
+
+    const std::filesystem::path &Path() const { return m_path; }
+
+    // Writes all of `size` bytes.
+    void Write(const char *data, std::size_t size);
+    // Asks the system to start writing the range to the card now
+    // (length 0: to the end of the file); does not wait.
+    void StartWriteBack(std::int64_t from, std::int64_t length);
+    // Waits until the file's data written so far is on the card.
+    void WaitForData();
+    // Closes the file, reporting a late write error.
+    void Close();
+
+private:
+    friend class CardFolder;
+    CardFile(int fd, std::filesystem::path path);
+    int m_fd = -1;
+    std::filesystem::path m_path;
+};
+
+} // namespace platform

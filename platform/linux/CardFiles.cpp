@@ -1,0 +1,362 @@
+// Card folders as descriptors: every step from the root is an openat with
+// O_NOFOLLOW | O_DIRECTORY, and its st_dev is compared with the root's, so
+// neither a link nor a mount inside the card leads a write or an erase off
+// it. Data is pushed out with sync_file_range: WRITE starts the write-back,
+// WAIT_BEFORE | WRITE | WAIT_AFTER waits for it without flushing the whole
+// file system.
+#include "CardFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+namespace {
+
+[[noreturn]] void fail(int error, const std::filesystem::path &path)
+{
+    throw CardFileError(error, path);
+}
+
+void checkName(const std::string &name, const std::filesystem::path &in)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        fail(EINVAL, in / name);
+}
+
+CardEntryKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return CardEntryKind::File;
+    if (S_ISDIR(mode))
+        return CardEntryKind::Folder;
+    if (S_ISLNK(mode))
+        return CardEntryKind::Link;
+    return CardEntryKind::Other;
+}
+
+struct DirCloser
+{
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
+// The names of an open folder; the descriptor stays the caller's.
+std::vector<std::pair<std::string, CardEntryKind>> listFolder(int fd, const std::filesystem::path &path)
+{
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0)
+        fail(errno, path);
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
+    if (!dir) {
+        const int error = errno;
+        ::close(copy);
+        fail(error, path);
+    }
+    std::vector<std::pair<std::string, CardEntryKind>> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        const CardEntryKind kind = ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                                       ? kindOf(info.st_mode)
+                                       : CardEntryKind::Missing;
+        if (kind != CardEntryKind::Missing)
+            names.emplace_back(name, kind);
+        errno = 0;
+    }
+    if (errno != 0)
+        fail(errno, path);
+    return names;
+}
+
+// Opens the folder `name` in `parent` without following a link and checks
+// it is on `device`. Returns -1 with errno ENOENT when it is missing.
+int openFolderAt(int parent, const std::string &name, std::uint64_t device, const std::filesystem::path &path)
+{
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOTDIR) {
+            // O_NOFOLLOW on a link to a folder fails with ENOTDIR when
+            // O_DIRECTORY is given too: tell the two apart.
+            struct stat info {};
+            if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+                error = ELOOP;
+        }
+        if (error == ENOENT)
+            return -1;
+        fail(error, path);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(error, path);
+    }
+    if (std::uint64_t(info.st_dev) != device) {
+        ::close(fd);
+        fail(EXDEV, path);
+    }
+    return fd;
+}
+
+void removeTreeAt(int parent, const std::string &name, std::uint64_t device, const std::filesystem::path &path)
+{
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno, path);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT)
+            fail(errno, path);
+        return;
+    }
+    const int fd = openFolderAt(parent, name, device, path);
+    if (fd < 0)
+        return;
+    try {
+        for (const auto &[child, kind] : listFolder(fd, path))
+            removeTreeAt(fd, child, device, path / child);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        fail(errno, path);
+}
+
+std::int64_t treeSizeAt(int parent, const std::string &name, std::uint64_t device)
+{
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || std::uint64_t(info.st_dev) != device)
+        return 0;
+    if (S_ISREG(info.st_mode))
+        return std::int64_t(info.st_blocks) * 512;
+    if (!S_ISDIR(info.st_mode))
+        return 0;
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    std::int64_t total = 0;
+    try {
+        for (const auto &[child, kind] : listFolder(fd, {}))
+            total += treeSizeAt(fd, child, device);
+    } catch (const std::system_error &) {
+        // What cannot be listed is not counted.
+    }
+    ::close(fd);
+    return total;
+}
+
+} // namespace
+
+CardFolder::CardFolder(int fd, std::uint64_t device, std::filesystem::path path)
+    : m_fd(fd)
+    , m_device(device)
+    , m_path(std::move(path))
+{
+}
+
+CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
+{
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno, root);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(error, root);
+    }
+    return CardFolder(fd, std::uint64_t(info.st_dev), root);
+}
+
+CardFolder::CardFolder(CardFolder &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_device(other.m_device)
+    , m_path(std::move(other.m_path))
+{
+}
+
+CardFolder &CardFolder::operator=(CardFolder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_device = other.m_device;
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+CardFolder::~CardFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+CardEntryKind CardFolder::Kind(const std::string &name) const
+{
+    checkName(name, m_path);
+    struct stat info {};
+    if (::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return CardEntryKind::Missing;
+        fail(errno, m_path / name);
+    }
+    return kindOf(info.st_mode);
+}
+
+std::vector<std::pair<std::string, CardEntryKind>> CardFolder::List() const
+{
+    return listFolder(m_fd, m_path);
+}
+
+CardFolder CardFolder::Folder(const std::string &name, bool create) const
+{
+    checkName(name, m_path);
+    const std::filesystem::path path = m_path / name;
+    int fd = openFolderAt(m_fd, name, m_device, path);
+    if (fd < 0 && create) {
+        if (::mkdirat(m_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+            fail(errno, path);
+        fd = openFolderAt(m_fd, name, m_device, path);
+    }
+    if (fd < 0)
+        fail(ENOENT, path);
+    return CardFolder(fd, m_device, path);
+}
+
+CardFile CardFolder::CreateFile(const std::string &name) const
+{
+    checkName(name, m_path);
+    const std::filesystem::path path = m_path / name;
+    // O_NONBLOCK: a FIFO planted under the name never blocks the open.
+    const int fd =
+        ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(errno, path);
+    struct stat info {};
+    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
+    if (error != 0) {
+        ::close(fd);
+        fail(error, path);
+    }
+    return CardFile(fd, path);
+}
+
+void CardFolder::Rename(const std::string &name, const CardFolder &to, const std::string &toName) const
+{
+    checkName(name, m_path);
+    checkName(toName, to.m_path);
+    if (to.m_device != m_device)
+        fail(EXDEV, to.m_path / toName);
+    // renameat would silently replace an empty folder or a file there.
+    if (to.Kind(toName) != CardEntryKind::Missing)
+        fail(EEXIST, to.m_path / toName);
+    if (::renameat(m_fd, name.c_str(), to.m_fd, toName.c_str()) != 0)
+        fail(errno, to.m_path / toName);
+}
+
+void CardFolder::RemoveFile(const std::string &name) const
+{
+    checkName(name, m_path);
+    if (::unlinkat(m_fd, name.c_str(), 0) != 0 && errno != ENOENT)
+        fail(errno, m_path / name);
+}
+
+void CardFolder::RemoveTree(const std::string &name) const
+{
+    checkName(name, m_path);
+    removeTreeAt(m_fd, name, m_device, m_path / name);
+}
+
+bool CardFolder::RemoveFolderIfEmpty(const std::string &name) const
+{
+    checkName(name, m_path);
+    return ::unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+std::int64_t CardFolder::TreeSize(const std::string &name) const
+{
+    checkName(name, m_path);
+    return treeSizeAt(m_fd, name, m_device);
+}
+
+CardFile::CardFile(int fd, std::filesystem::path path)
+    : m_fd(fd)
+    , m_path(std::move(path))
+{
+}
+
+CardFile::CardFile(CardFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+{
+}
+
+CardFile &CardFile::operator=(CardFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+CardFile::~CardFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void CardFile::Write(const char *data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(m_fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, m_path);
+        }
+        done += std::size_t(n);
+    }
+}
+
+void CardFile::StartWriteBack(std::int64_t from, std::int64_t length)
+{
+    // A file system without the call (or a failure here) only loses the
+    // early start; WaitForData still finds every error.
+    ::sync_file_range(m_fd, from, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void CardFile::WaitForData()
+{
+    if (::sync_file_range(m_fd, 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+        != 0)
+        fail(errno, m_path);
+}
+
+void CardFile::Close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    if (fd >= 0 && ::close(fd) != 0)
+        fail(errno, m_path);
+}
+
+} // namespace platform
