@@ -27,7 +27,9 @@ struct DriveInfo
     // when the device is not a block device the system knows.
     std::string disk;
     // True for a card or stick: the disk reports removable media, or it is
-    // an SD/MMC device. A device without a disk is never removable.
+    // an SD card (a built-in eMMC is not). A device without a disk is never
+    // removable, nor is any drive on a disk that holds the system: a mount
+    // at "/", "/boot", "/boot/efi", "/home", "/usr" or "/var", or swap.
     bool removable = false;
     // Total size in bytes, read for removable drives only; -1 for other
     // drives and when the size cannot be read (a card pulled out).

@@ -1,7 +1,9 @@
 #include "Drives.h"
 
 #include "MountTable.h"
+#include "SwapTable.h"
 #include "SysfsDisks.h"
+#include "SystemDisks.h"
 
 #include <sys/statvfs.h>
 
@@ -20,11 +22,13 @@ std::string rootOf(const std::string &mountPoint)
 
 std::vector<DriveInfo> ListDrives()
 {
+    const auto table = detail::ReadMountTable();
     // Later lines of the table were mounted later: on a shared mount point
     // the last one hides the others.
     std::map<std::string, detail::MountEntry> visible;
-    for (auto &entry : detail::ReadMountTable())
-        visible.insert_or_assign(entry.mountPoint, std::move(entry));
+    for (const auto &entry : table)
+        visible.insert_or_assign(entry.mountPoint, entry);
+    const auto systemDisks = detail::SystemDiskNames(table, detail::ReadSwapTable());
 
     std::vector<DriveInfo> drives;
     drives.reserve(visible.size());
@@ -37,7 +41,7 @@ std::vector<DriveInfo> ListDrives()
         drive.minor = entry.minor;
         if (const auto disk = detail::FindSysfsDisk(entry.major, entry.minor)) {
             drive.disk = disk->name;
-            drive.removable = disk->removable;
+            drive.removable = disk->removable && !systemDisks.contains(disk->name);
         }
         // Only cards are asked for their size: a hung network mount would
         // block the caller here on every poll.

@@ -6,6 +6,43 @@
 
 namespace platform::detail {
 namespace fs = std::filesystem;
+namespace {
+
+// The first line of a sysfs attribute without its line end; empty when the
+// attribute is missing.
+std::string readAttribute(const fs::path &file)
+{
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+std::optional<SysfsDisk> diskOfDevice(const fs::path &link)
+{
+    std::error_code error;
+    fs::path folder = fs::canonical(link, error);
+    if (error || !fs::is_directory(folder, error))
+        return std::nullopt;
+    if (fs::exists(folder / "partition", error))
+        folder = folder.parent_path();
+
+    SysfsDisk disk;
+    disk.name = folder.filename().string();
+    if (disk.name.empty())
+        return std::nullopt;
+
+    // A card in a reader built into the computer reports fixed media, as
+    // does the eMMC system disk soldered next to it: only the type of the
+    // device behind the disk tells the card (SD) from the eMMC (MMC).
+    disk.removable = readAttribute(folder / "removable") == "1"
+                     || (disk.name.starts_with("mmcblk") && readAttribute(folder / "device" / "type") == "SD");
+    return disk;
+}
+
+} // namespace
 
 std::string SysfsRoot()
 {
@@ -21,29 +58,15 @@ std::optional<SysfsDisk> FindSysfsDisk(unsigned int major, unsigned int minor)
     // no block device lies behind them.
     if (major == 0)
         return std::nullopt;
+    return diskOfDevice(fs::path(SysfsRoot()) / "dev" / "block"
+                        / (std::to_string(major) + ":" + std::to_string(minor)));
+}
 
-    const fs::path link = fs::path(SysfsRoot()) / "dev" / "block"
-                          / (std::to_string(major) + ":" + std::to_string(minor));
-    std::error_code error;
-    fs::path folder = fs::canonical(link, error);
-    if (error || !fs::is_directory(folder, error))
+std::optional<SysfsDisk> FindSysfsDiskByName(const std::string &device)
+{
+    if (device.empty() || device == "." || device == ".." || device.find('/') != std::string::npos)
         return std::nullopt;
-    if (fs::exists(folder / "partition", error))
-        folder = folder.parent_path();
-
-    SysfsDisk disk;
-    disk.name = folder.filename().string();
-    if (disk.name.empty())
-        return std::nullopt;
-
-    // Card readers built into a computer report their SD/MMC cards as fixed,
-    // yet the cards come and go like any stick.
-    char flag = '0';
-    std::ifstream removable(folder / "removable");
-    if (removable)
-        removable.get(flag);
-    disk.removable = flag == '1' || disk.name.starts_with("mmcblk");
-    return disk;
+    return diskOfDevice(fs::path(SysfsRoot()) / "class" / "block" / device);
 }
 
 } // namespace platform::detail

@@ -97,12 +97,16 @@ class TestCardCommands : public QObject
 private slots:
     void drives_data()
     {
-        QTest::addColumn<QString>("cards"); // U: USB card, F: fixed USB disk
+        // U: USB card, S: SD card, F: fixed USB disk, E: built-in eMMC,
+        // H: USB stick whose other partition is mounted at /home, W: USB
+        // stick with a swap partition
+        QTest::addColumn<QString>("cards");
         QTest::addColumn<int>("lines");
         QTest::newRow("none") << "" << 0;
         QTest::newRow("fixed disk only") << "F" << 0;
         QTest::newRow("one card") << "U" << 1;
         QTest::newRow("two cards") << "UFU" << 3;
+        QTest::newRow("cards beside disks holding the system") << "EUHWS" << 3;
     }
     void drives()
     {
@@ -111,9 +115,17 @@ private slots:
         FakeMounts mounts;
         QStringList roots;
         for (int i = 0; i < cards.size(); ++i) {
-            const FakeMount m = mounts.addCard(cards.at(i) == 'U' ? Disk::RemovableUsb : Disk::FixedUsb,
-                                               QStringLiteral("Kort, %1").arg(i));
-            if (cards.at(i) == 'U')
+            const char kind = cards.at(i).toLatin1();
+            const Disk disk = kind == 'S' ? Disk::SdCard
+                              : kind == 'F' ? Disk::FixedUsb
+                              : kind == 'E' ? Disk::Emmc
+                                            : Disk::RemovableUsb;
+            const FakeMount m = mounts.addCard(disk, QStringLiteral("Kort, %1").arg(i));
+            if (kind == 'H')
+                mounts.mountPartition(m, "/home");
+            else if (kind == 'W')
+                mounts.addSwap(mounts.addPartition(m));
+            if (kind == 'U' || kind == 'S')
                 roots << m.root;
         }
         if (roots.size() > 1)

@@ -86,17 +86,18 @@ private slots:
     void refusals_data()
     {
         // Where the destination lies: "blank" text, a "fixed" USB disk, the
-        // system disk at "/" (fixed or "removable root"), a "pulled" card,
-        // a "relative" path.
+        // system disk at "/" (fixed or "removable root": a disk holding the
+        // system is never a card, whatever it reports), a "pulled" card, a
+        // "relative" path.
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << "empty" << "Målet är inte angivet";
         QTest::newRow("blank") << "blank" << "Målet är inte angivet";
         QTest::newRow("fixed USB disk") << "fixed" << "Målet är inte ett minneskort";
         QTest::newRow("fixed system disk") << "root" << "Målet är inte ett minneskort";
-        QTest::newRow("system on a card") << "removable root" << "Otillåtet att radera innehållet på C:\\";
-        QTest::newRow("folder on a system on a card") << "removable root folder"
-                                                      << "Otillåtet att radera innehållet på C:\\";
+        QTest::newRow("system on removable media") << "removable root" << "Målet är inte ett minneskort";
+        QTest::newRow("folder on a system on removable media") << "removable root folder"
+                                                               << "Målet är inte ett minneskort";
         QTest::newRow("card pulled out") << "pulled" << "Målet är inte ett minneskort";
         QTest::newRow("relative path") << "relative" << "Målet är inte ett minneskort";
     }

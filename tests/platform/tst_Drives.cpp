@@ -1,6 +1,6 @@
-// The drive list read from a fake mount table and fake sysfs over real
-// folders: which mounts are cards, their roots, order, sizes and the drive
-// that holds a path.
+// The drive list read from a fake mount table, fake sysfs and fake swap list
+// over real folders: which mounts are cards (and that no disk holding the
+// system ever is), their roots, order, sizes and the drive that holds a path.
 #include "Drives.h"
 #include "FakeMounts.h"
 
@@ -44,11 +44,13 @@ private slots:
 
         QTest::newRow("USB stick") << "usb" << true << "sdb" << "/dev/sdb1";
         QTest::newRow("SD card in a built-in reader") << "sd" << true << "mmcblk0" << "/dev/mmcblk0p1";
+        QTest::newRow("built-in eMMC") << "emmc" << false << "mmcblk0" << "/dev/mmcblk0p1";
         QTest::newRow("USB hard disk reporting fixed media") << "fixed" << false << "sdb" << "/dev/sdb1";
         QTest::newRow("stick without partition table") << "usb-whole" << true << "sdb" << "/dev/sdb";
         QTest::newRow("SD card without partition table") << "sd-whole" << true << "mmcblk0" << "/dev/mmcblk0";
         QTest::newRow("system disk") << "root" << false << "vda" << "/dev/vda1";
-        QTest::newRow("system on a card") << "root-removable" << true << "vda" << "/dev/vda1";
+        QTest::newRow("system on a disk reporting removable media") << "root-removable" << false << "vda"
+                                                                    << "/dev/vda1";
         QTest::newRow("tmpfs without a block device") << "tmpfs" << false << "" << "tmpfs";
     }
     void classifiesDisks()
@@ -65,6 +67,8 @@ private slots:
             mount = mounts.addCard(FakeMounts::Disk::RemovableUsb);
         else if (kind == "sd")
             mount = mounts.addCard(FakeMounts::Disk::SdCard);
+        else if (kind == "emmc")
+            mount = mounts.addCard(FakeMounts::Disk::Emmc);
         else if (kind == "fixed")
             mount = mounts.addCard(FakeMounts::Disk::FixedUsb);
         else if (kind == "usb-whole")
@@ -94,6 +98,128 @@ private slots:
             QVERIFY2(drive.totalSize > 0, qPrintable(QString::number(drive.totalSize)));
         else
             QCOMPARE(drive.totalSize, std::int64_t(-1));
+    }
+
+    void mmcDisks_data()
+    {
+        // What sysfs says of an mmcblk disk: its "removable" and the type of
+        // the device behind it.
+        QTest::addColumn<QByteArray>("removable");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("card");
+        QTest::newRow("eMMC: fixed, MMC") << QByteArray("0\n") << QByteArray("MMC\n") << false;
+        QTest::newRow("card in a built-in reader: fixed, SD") << QByteArray("0\n") << QByteArray("SD\n") << true;
+        QTest::newRow("SD without a line end") << QByteArray("0") << QByteArray("SD") << true;
+        QTest::newRow("removable MMC") << QByteArray("1\n") << QByteArray("MMC\n") << true;
+        QTest::newRow("removable SD") << QByteArray("1\n") << QByteArray("SD\n") << true;
+        QTest::newRow("fixed SDIO device") << QByteArray("0\n") << QByteArray("SDIO\n") << false;
+        QTest::newRow("fixed, type empty") << QByteArray("0\n") << QByteArray() << false;
+        QTest::newRow("type only begins like SD") << QByteArray("0\n") << QByteArray("SDX\n") << false;
+    }
+    void mmcDisks()
+    {
+        QFETCH(QByteArray, removable);
+        QFETCH(QByteArray, type);
+        QFETCH(bool, card);
+        FakeMounts mounts;
+        const FakeMount mmc = mounts.addCard(FakeMounts::Disk::Emmc, "MMC");
+        const FakeMount stick = mounts.addCard(FakeMounts::Disk::RemovableUsb, "STICK");
+        QVERIFY(mounts.setDiskAttribute(mmc.disk, "removable", removable));
+        QVERIFY(mounts.setDiskAttribute(mmc.disk, "device/type", type));
+
+        QStringList expected{stick.root};
+        if (card)
+            expected.prepend(mmc.root);
+        QCOMPARE(rootsOf(removableDrives()), expected);
+    }
+
+    void systemDisksAreNeverCards_data()
+    {
+        // A second disk ("Stick 1": a USB stick, or an SD card in a built-in
+        // reader) carries, besides its mounted first partition, what the
+        // row names; an ordinary USB card and SD card sit beside it.
+        QTest::addColumn<QString>("kind");   // "usb" or "sd"
+        QTest::addColumn<QString>("system"); // a mount point of its second partition, or a swap row
+        QTest::addColumn<bool>("stickIsCard");
+
+        for (const char *mountPoint : {"/", "/boot", "/boot/efi", "/home", "/usr", "/var"})
+            QTest::addRow("stick with %s", mountPoint) << "usb" << mountPoint << false;
+        QTest::newRow("SD card holding the system") << "sd" << "/" << false;
+        QTest::newRow("SD card with /boot/efi") << "sd" << "/boot/efi" << false;
+        QTest::newRow("stick with /srv") << "usb" << "/srv" << true;
+        QTest::newRow("stick with /homes") << "usb" << "/homes" << true;
+        QTest::newRow("stick with /home/anna") << "usb" << "/home/anna" << true;
+        QTest::newRow("/home hidden under another mount") << "usb" << "hidden /home" << false;
+        QTest::newRow("btrfs /home without a device number") << "usb" << "btrfs /home" << false;
+        QTest::newRow("swap partition") << "usb" << "swap partition" << false;
+        QTest::newRow("swap partition on an SD card") << "sd" << "swap partition" << false;
+        QTest::newRow("swap partition of another disk") << "usb" << "other swap partition" << true;
+        QTest::newRow("swap file") << "usb" << "swap file" << false;
+        QTest::newRow("swap file on a disk mounted inside the stick") << "usb" << "inner swap file" << true;
+        QTest::newRow("swap file in a folder named like the stick") << "usb" << "neighbour swap file" << true;
+    }
+    void systemDisksAreNeverCards()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, system);
+        QFETCH(bool, stickIsCard);
+        FakeMounts mounts;
+        const FakeMount usbCard = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORT");
+        const FakeMount sdCard = mounts.addCard(FakeMounts::Disk::SdCard, "SD-KORT");
+        const FakeMount stick =
+            mounts.addCard(kind == "sd" ? FakeMounts::Disk::SdCard : FakeMounts::Disk::RemovableUsb, "Stick 1");
+
+        if (system.startsWith('/')) {
+            mounts.mountPartition(stick, system);
+        } else if (system == "hidden /home") {
+            mounts.mountPartition(stick, "/home");
+            mounts.addVirtual("/home", "tmpfs");
+        } else if (system == "btrfs /home") {
+            // btrfs gives its mounts an anonymous device number.
+            const QString partition = mounts.addPartition(stick);
+            mounts.addRawLine("300 1 0:45 / /home rw,relatime shared:9 - btrfs " + partition.toUtf8() + " rw");
+        } else if (system == "swap partition") {
+            mounts.addSwap(mounts.addPartition(stick));
+        } else if (system == "other swap partition") {
+            mounts.addSwap(mounts.addPartition(mounts.addCard(FakeMounts::Disk::FixedUsb, "FAST")));
+        } else if (system == "swap file") {
+            mounts.addSwap(stick.mountPoint + "/swapfile");
+        } else if (system == "inner swap file") {
+            const FakeMount inner = mounts.addCard(FakeMounts::Disk::FixedUsb, "Stick 1/inner");
+            mounts.addSwap(inner.mountPoint + "/swapfile");
+        } else if (system == "neighbour swap file") {
+            // The file lies on the system disk, whose mount point "/" is
+            // shorter than the stick's.
+            mounts.addRootFileSystem();
+            mounts.addSwap(mounts.path() + "/Stick 1X/swapfile");
+        } else {
+            QFAIL("unknown row");
+        }
+
+        QStringList expected{usbCard.root, sdCard.root};
+        if (stickIsCard)
+            expected << stick.root;
+        if (stickIsCard && system.startsWith('/'))
+            expected << system + '/';
+        expected.sort();
+        QCOMPARE(rootsOf(removableDrives()), expected);
+        // The system's own drives are listed, as drives that are no cards.
+        if (!stickIsCard && system.startsWith('/')) {
+            const auto found = platform::FindDrive(system.toStdString());
+            QVERIFY(found.has_value());
+            QCOMPARE(QString::fromStdString(found->root), system == "/" ? system : system + '/');
+            QVERIFY(!found->removable);
+            QCOMPARE(found->totalSize, std::int64_t(-1));
+        }
+    }
+
+    void swapListThatCannotBeRead()
+    {
+        // A kernel without swap has no list: no swap area, nothing hidden.
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        qputenv("TELLMO_SWAPS", QFile::encodeName(mounts.path() + "/no-such-list"));
+        QCOMPARE(rootsOf(removableDrives()), QStringList{card.root});
     }
 
     void rootsKeepUnusualNames_data()

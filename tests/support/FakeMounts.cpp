@@ -27,6 +27,13 @@ QString deviceText(unsigned int major, unsigned int minor)
     return QStringLiteral("%1:%2").arg(major).arg(minor);
 }
 
+// The kernel names the partitions of "sdb" "sdb1", "sdb2", and those of a
+// disk whose name ends in a digit "mmcblk0p1", "mmcblk0p2".
+QString partitionName(const QString &disk, int number)
+{
+    return disk + (disk.back().isDigit() ? QStringLiteral("p") : QString()) + QString::number(number);
+}
+
 } // namespace
 
 quint64 FakeMount::deviceNumber() const
@@ -40,13 +47,18 @@ FakeMounts::FakeMounts()
     m_savedMountInfo = qgetenv("TELLMO_MOUNTINFO");
     m_hadSysfs = qEnvironmentVariableIsSet("TELLMO_SYSFS");
     m_savedSysfs = qgetenv("TELLMO_SYSFS");
+    m_hadSwaps = qEnvironmentVariableIsSet("TELLMO_SWAPS");
+    m_savedSwaps = qgetenv("TELLMO_SWAPS");
     if (!m_dir.isValid())
         return;
     QDir(m_dir.path()).mkpath(QStringLiteral("sys/dev/block"));
     QDir(m_dir.path()).mkpath(QStringLiteral("sys/block"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("sys/class/block"));
     qputenv("TELLMO_MOUNTINFO", QFile::encodeName(m_dir.filePath(QStringLiteral("mountinfo"))));
     qputenv("TELLMO_SYSFS", QFile::encodeName(m_dir.filePath(QStringLiteral("sys"))));
+    qputenv("TELLMO_SWAPS", QFile::encodeName(m_dir.filePath(QStringLiteral("swaps"))));
     writeTable();
+    writeSwaps();
 }
 
 FakeMounts::~FakeMounts()
@@ -59,6 +71,10 @@ FakeMounts::~FakeMounts()
         qputenv("TELLMO_SYSFS", m_savedSysfs);
     else
         qunsetenv("TELLMO_SYSFS");
+    if (m_hadSwaps)
+        qputenv("TELLMO_SWAPS", m_savedSwaps);
+    else
+        qunsetenv("TELLMO_SWAPS");
 }
 
 QByteArray FakeMounts::escape(const QString &field)
@@ -73,7 +89,7 @@ QByteArray FakeMounts::escape(const QString &field)
     return out;
 }
 
-FakeMounts::Device FakeMounts::createDisk(const QString &disk, const QString &partition, unsigned int major,
+FakeMounts::Device FakeMounts::createDisk(const QString &disk, bool withPartition, unsigned int major,
                                           unsigned int minor, bool removable, const QString &busFolder)
 {
     const QString sys = m_dir.filePath(QStringLiteral("sys"));
@@ -82,34 +98,49 @@ FakeMounts::Device FakeMounts::createDisk(const QString &disk, const QString &pa
     writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/removable"), removable ? "1\n" : "0\n");
     writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/dev"), deviceText(major, minor).toLatin1() + '\n');
     symlink(QStringLiteral("../") + diskFolder, sys + QStringLiteral("/block/") + disk);
+    symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/class/block/") + disk);
     symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/dev/block/") + deviceText(major, minor));
+    m_disks.insert(disk, DiskRecord{diskFolder, major, minor, 0});
+    return withPartition ? createPartition(disk) : Device{disk, QString(), major, minor};
+}
 
-    Device device{disk, partition, major, minor};
-    if (!partition.isEmpty()) {
-        device.minor = minor + 1;
-        const QString partitionFolder = diskFolder + QLatin1Char('/') + partition;
-        QDir(sys).mkpath(partitionFolder);
-        writeFile(sys + QLatin1Char('/') + partitionFolder + QStringLiteral("/partition"), "1\n");
-        writeFile(sys + QLatin1Char('/') + partitionFolder + QStringLiteral("/dev"),
-                  deviceText(major, device.minor).toLatin1() + '\n');
-        symlink(QStringLiteral("../../") + partitionFolder,
-                sys + QStringLiteral("/dev/block/") + deviceText(major, device.minor));
-    }
+FakeMounts::Device FakeMounts::createPartition(const QString &disk)
+{
+    DiskRecord &record = m_disks[disk];
+    const int number = ++record.partitions;
+    Device device{disk, partitionName(disk, number), record.major, record.minor + static_cast<unsigned int>(number)};
+    const QString sys = m_dir.filePath(QStringLiteral("sys"));
+    const QString folder = record.folder + QLatin1Char('/') + device.partition;
+    QDir(sys).mkpath(folder);
+    writeFile(sys + QLatin1Char('/') + folder + QStringLiteral("/partition"), QByteArray::number(number) + '\n');
+    writeFile(sys + QLatin1Char('/') + folder + QStringLiteral("/dev"),
+              deviceText(device.major, device.minor).toLatin1() + '\n');
+    symlink(QStringLiteral("../../") + folder, sys + QStringLiteral("/class/block/") + device.partition);
+    symlink(QStringLiteral("../../") + folder, sys + QStringLiteral("/dev/block/") + deviceText(device.major, device.minor));
     return device;
 }
 
 FakeMounts::Device FakeMounts::createDisk(Disk kind, bool withPartition)
 {
-    if (kind == Disk::SdCard) {
+    if (kind == Disk::SdCard || kind == Disk::Emmc) {
+        // The disk's "device" is the card (or the eMMC) on the host; its
+        // "type" tells the two apart.
         const int n = m_nextMmc++;
         const QString disk = QStringLiteral("mmcblk%1").arg(n);
-        return createDisk(disk, withPartition ? disk + QStringLiteral("p1") : QString(), 179, 8 * n, false,
-                          QStringLiteral("devices/platform/soc/mmc_host/mmc%1/mmc%1:0001/block").arg(n));
+        const QString host = QStringLiteral("devices/platform/soc/mmc_host/mmc%1").arg(n);
+        const QString card = QStringLiteral("mmc%1:0001").arg(n);
+        const Device device = createDisk(disk, withPartition, 179, 8 * n, false, host + QLatin1Char('/') + card
+                                                                                   + QStringLiteral("/block"));
+        const QString sys = m_dir.filePath(QStringLiteral("sys"));
+        writeFile(sys + QLatin1Char('/') + host + QLatin1Char('/') + card + QStringLiteral("/type"),
+                  kind == Disk::SdCard ? "SD\n" : "MMC\n");
+        symlink(QStringLiteral("../../../") + card, sys + QLatin1Char('/') + m_disks.value(disk).folder
+                                                        + QStringLiteral("/device"));
+        return device;
     }
     const int n = m_nextUsbDisk++;
     const QString disk = QStringLiteral("sd") + QChar(QLatin1Char('a' + n));
-    return createDisk(disk, withPartition ? disk + QStringLiteral("1") : QString(), 8, 16 * n,
-                      kind == Disk::RemovableUsb,
+    return createDisk(disk, withPartition, 8, 16 * n, kind == Disk::RemovableUsb,
                       QStringLiteral("devices/pci0000:00/0000:00:14.0/usb1/1-%1/1-%1:1.0/host%1/target%1:0:0/"
                                      "%1:0:0:0/block")
                           .arg(n));
@@ -160,7 +191,7 @@ FakeMount FakeMounts::addWholeDiskCard(Disk kind, const QString &name)
 
 FakeMount FakeMounts::addRootFileSystem(bool removable)
 {
-    const Device device = createDisk(QStringLiteral("vda"), QStringLiteral("vda1"), 254, 0, removable,
+    const Device device = createDisk(QStringLiteral("vda"), true, 254, 0, removable,
                                      QStringLiteral("devices/pci0000:00/0000:00:05.0/virtio1/block"));
     return mount(device, QStringLiteral("/"), QStringLiteral("ext4"));
 }
@@ -176,6 +207,30 @@ FakeMount FakeMounts::addVirtual(const QString &mountPoint, const QString &fileS
 void FakeMounts::addEmptySlot(Disk kind)
 {
     createDisk(kind, false);
+}
+
+QString FakeMounts::addPartition(const FakeMount &sameDisk)
+{
+    Q_ASSERT(m_disks.contains(sameDisk.disk));
+    return QStringLiteral("/dev/") + createPartition(sameDisk.disk).partition;
+}
+
+FakeMount FakeMounts::mountPartition(const FakeMount &sameDisk, const QString &mountPoint, const QString &fileSystem)
+{
+    Q_ASSERT(m_disks.contains(sameDisk.disk));
+    return mount(createPartition(sameDisk.disk), mountPoint, fileSystem);
+}
+
+void FakeMounts::addSwap(const QString &path)
+{
+    const QByteArray type = path.startsWith(QStringLiteral("/dev/")) ? "partition" : "file";
+    m_swaps.append(escape(path).leftJustified(40, ' ') + '\t' + type + "\t1048572\t\t0\t\t-2");
+    writeSwaps();
+}
+
+bool FakeMounts::setDiskAttribute(const QString &disk, const QString &attribute, const QByteArray &value)
+{
+    return writeFile(m_dir.filePath(QStringLiteral("sys/block/") + disk + QLatin1Char('/') + attribute), value);
 }
 
 void FakeMounts::removeMount(const FakeMount &mount)
@@ -206,4 +261,12 @@ QByteArray FakeMounts::mountInfo() const
 void FakeMounts::writeTable()
 {
     writeFile(m_dir.filePath(QStringLiteral("mountinfo")), mountInfo());
+}
+
+void FakeMounts::writeSwaps()
+{
+    QByteArray text = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+    for (const auto &line : m_swaps)
+        text += line + '\n';
+    writeFile(m_dir.filePath(QStringLiteral("swaps")), text);
 }

@@ -1,10 +1,11 @@
-// A fake mount table and a fake sysfs over real temporary folders. While a
-// FakeMounts lives, TELLMO_MOUNTINFO and TELLMO_SYSFS point at it, so the
-// program sees exactly the drives the test describes; their mount points are
-// real folders that can be written to.
+// A fake mount table, a fake sysfs and a fake swap list over real temporary
+// folders. While a FakeMounts lives, TELLMO_MOUNTINFO, TELLMO_SYSFS and
+// TELLMO_SWAPS point at it, so the program sees exactly the drives the test
+// describes; the cards' mount points are real folders that can be written to.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,8 +30,9 @@ class FakeMounts
 public:
     enum class Disk {
         RemovableUsb, // a USB stick or a USB card reader: sdX reports removable media
-        SdCard,       // a card in a built-in reader: mmcblkN, which sysfs reports as fixed
+        SdCard,       // a card in a built-in reader: mmcblkN, which sysfs reports as fixed, type SD
         FixedUsb,     // a USB hard disk that reports itself fixed
+        Emmc,         // a built-in eMMC disk: mmcblkN, fixed, type MMC
     };
 
     FakeMounts();
@@ -62,6 +64,20 @@ public:
     // A disk of `kind` that sysfs knows with nothing mounted: a card reader
     // with an empty slot.
     void addEmptySlot(Disk kind);
+    // The next partition of the disk that holds `sameDisk`, made known to
+    // sysfs and not mounted; its device path, e.g. "/dev/sdb2".
+    QString addPartition(const FakeMount &sameDisk);
+    // The same partition mounted at `mountPoint`, which is written to the
+    // table as it stands: nothing is created there, so it may name a system
+    // folder such as "/boot/efi".
+    FakeMount mountPartition(const FakeMount &sameDisk, const QString &mountPoint,
+                             const QString &fileSystem = QStringLiteral("ext4"));
+    // A swap area in use: a partition when the path lies under "/dev/",
+    // else a swap file.
+    void addSwap(const QString &path);
+    // Overwrites an attribute of a disk's sysfs folder, e.g. "removable" or
+    // "device/type" (the latter for SD and eMMC disks only).
+    bool setDiskAttribute(const QString &disk, const QString &attribute, const QByteArray &value);
     // Takes a mount out of the table, as when the card is pulled out; its
     // folder stays.
     void removeMount(const FakeMount &mount);
@@ -83,11 +99,21 @@ private:
         unsigned int major = 0;
         unsigned int minor = 0;
     };
+    // A disk sysfs knows, for adding partitions later.
+    struct DiskRecord
+    {
+        QString folder; // below sys/
+        unsigned int major = 0;
+        unsigned int minor = 0;
+        int partitions = 0;
+    };
     Device createDisk(Disk kind, bool withPartition);
-    Device createDisk(const QString &disk, const QString &partition, unsigned int major, unsigned int minor,
+    Device createDisk(const QString &disk, bool withPartition, unsigned int major, unsigned int minor,
                       bool removable, const QString &busFolder);
+    Device createPartition(const QString &disk);
     FakeMount mount(const Device &device, const QString &mountPoint, const QString &fileSystem);
     void writeTable();
+    void writeSwaps();
 
     struct Line
     {
@@ -97,11 +123,15 @@ private:
 
     QTemporaryDir m_dir;
     QList<Line> m_lines;
+    QHash<QString, DiskRecord> m_disks;
+    QByteArrayList m_swaps;
     int m_nextMountId = 100;
     int m_nextUsbDisk = 1; // sdb, sdc, ... (sda is taken by the system in real life)
     int m_nextMmc = 0;
     QByteArray m_savedMountInfo;
     QByteArray m_savedSysfs;
+    QByteArray m_savedSwaps;
     bool m_hadMountInfo = false;
     bool m_hadSysfs = false;
+    bool m_hadSwaps = false;
 };
