@@ -293,6 +293,11 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         where = booksPath;
         const platform::CardFolder books = root->Folder(native(booksName), true);
         where = rootPath + QLatin1Char('/') + STAGING_FOLDER;
+        // The staging folder's name is ours: whatever else stands there (a
+        // link, a file) is removed, never followed.
+        const platform::CardEntryKind stagingKind = root->Kind(native(STAGING_FOLDER));
+        if (stagingKind != platform::CardEntryKind::Folder && stagingKind != platform::CardEntryKind::Missing)
+            root->RemoveTree(native(STAGING_FOLDER));
         staging.emplace(root->Folder(native(STAGING_FOLDER), true));
         incoming.emplace(staging->Folder("new", true));
         incoming->RemoveTree(name);

@@ -1,14 +1,19 @@
 // Unpacking one book archive: entries that would land outside the book
-// folder refuse the whole book before anything is written, names become
-// card-safe, a CRC mismatch removes the file it spoiled, links already in
-// the book folder are never written through, and real books unpack whole.
+// folder, links, encrypted entries, unknown methods and names that meet on
+// the card refuse the whole book before anything is written; names become
+// card-safe; a book appears in the books folder whole or not at all, an
+// earlier copy staying until the new one is complete; nothing is written or
+// erased through a link on the card; real books unpack whole.
 #include "DestinationsFixture.h"
 
 #include "BookGenerator.h"
 #include "BookUnpacker.h"
+#include "CardStaging.h"
 #include "DestinationErrors.h"
 #include "FakeMounts.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -39,17 +44,32 @@ void writeZipWithLink(const QString &zipPath, const QString &linkName, const QBy
 
 struct TProgressLog
 {
-    QStringList starts;  // every file as it started
-    int reports = 0;
-    TUnpackProgress callback()
+    QStringList writing;  // every file as it started
+    QStringList onCard;   // every file once on the card
+    std::int64_t bytesOnCard = 0;
+    int keptAlive = 0;
+    TUnpackEvents events()
     {
-        return [this](const QString &AFileName, std::int64_t ABytes) {
-            ++reports;
-            if (ABytes == 0)
-                starts << AFileName;
+        TUnpackEvents e;
+        e.writing = [this](const QString &AFileName) { writing << AFileName; };
+        e.onCard = [this](const QString &AFileName, std::int64_t ASize) {
+            onCard << AFileName;
+            bytesOnCard += ASize;
         };
+        e.keepAlive = [this] { ++keptAlive; };
+        return e;
     }
 };
+
+// The card's tree with the book folder's content read: what must not
+// change when a book is refused or fails.
+QMap<QString, QByteArray> Snapshot(const QString &AFolder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &path : Tree(AFolder))
+        out.insert(path, path.endsWith('/') ? QByteArray() : ReadAll(AFolder + "/" + path));
+    return out;
+}
 
 } // namespace
 
@@ -86,37 +106,111 @@ private slots:
         QTest::newRow("dot-dot with backslashes") << "a\\..\\..\\evil.txt" << "utanför bokens mapp";
         QTest::newRow("dot-dot folder") << "../" << "utanför bokens mapp";
         QTest::newRow("link") << "LINK" << "är en länk";
+        QTest::newRow("encrypted") << "ENCRYPTED" << "är krypterad";
+        QTest::newRow("unknown method") << "METHOD" << "metod 14";
+        QTest::newRow("stored with two sizes") << "STORED-SIZE" << "storlek som inte stämmer";
+        QTest::newRow("two names that differ in case") << "COLLIDE:Audio/a.mp3|AUDIO/A.MP3" << "samma namn";
+        QTest::newRow("two names FAT maps to one") << "COLLIDE:ab:c.mp3|ab_c.mp3" << "samma namn";
+        QTest::newRow("trailing dot") << "COLLIDE:x.mp3.|x.mp3" << "samma namn";
+        QTest::newRow("two long names cut alike")
+            << "COLLIDE:" + QString(260, 'l') + "1.mp3|" + QString(260, 'l') + "2.mp3" << "samma namn";
+        QTest::newRow("a file and a folder") << "COLLIDE:Audio|audio/a.mp3" << "samma namn";
     }
     void unsafeEntries()
     {
         QFETCH(QString, name);
         QFETCH(QString, why);
         const QString zip = FDir->filePath("Boken.zip");
+        QStringList named; // the entries the message must name
         if (name == "ABSOLUTE")
             name = FDir->filePath("evil.txt");
         if (name == "LINK") {
             writeZipWithLink(zip, "dtb_0001.mp3", FDir->filePath("outside").toUtf8());
-            name = "dtb_0001.mp3";
+            named << "dtb_0001.mp3";
+        } else if (name.startsWith("COLLIDE:")) {
+            named = name.mid(8).split('|');
+            QList<ZipEntry> entries{{"ncc.html", "<html/>"}};
+            for (const QString &entry : named)
+                entries.append({entry, entry.toUtf8()});
+            testsupport::WriteZip(zip, entries);
+        } else if (name == "ENCRYPTED" || name == "METHOD" || name == "STORED-SIZE") {
+            named << "dtb_0001.mp3";
+            testsupport::WriteZip(zip, {{"ncc.html", "<html/>"}, {"dtb_0001.mp3", QByteArray(5000, 'm'), -1, false, false}});
+            if (name == "ENCRYPTED")
+                PatchZipEntry(zip, "dtb_0001.mp3", ZipField::Flags, 1);
+            else if (name == "METHOD")
+                PatchZipEntry(zip, "dtb_0001.mp3", ZipField::Method, 14);
+            else
+                PatchZipEntry(zip, "dtb_0001.mp3", ZipField::UncompressedSize, 4000);
         } else {
             // The bad entry comes last: nothing of the book may be written
             // before it is found.
             testsupport::WriteZip(zip, {{"ncc.html", "<html/>"}, {"sub/a.smil", "<smil/>"}, {name, "evil"}});
+            named << name;
         }
+        // An earlier copy of the book on the card must stay as it is.
+        WriteAll(folder() + "/ncc.html", "earlier copy");
+        const auto before = Snapshot(FCard.root);
         for (const auto &read : {0, 1}) {
             try {
                 if (read == 0)
                     ReadBookContents(zip);
                 else
-                    UnpackBook(zip, folder(), {});
+                    UnpackBook(zip, folder());
                 QFAIL("not refused");
             } catch (const ECopyError &e) {
                 const QString message = e.Message();
                 QVERIFY2(message.startsWith("Boken Boken.zip kan inte packas upp: "), qPrintable(message));
-                QVERIFY2(message.contains(name) && message.contains(why), qPrintable(message));
+                QVERIFY2(message.contains(why), qPrintable(message));
+                for (const QString &entry : named)
+                    QVERIFY2(message.contains(entry), qPrintable(message));
             }
         }
-        QCOMPARE(Tree(FCard.root), QStringList());
+        QCOMPARE(Snapshot(FCard.root), before);
         QCOMPARE(Tree(FDir->path()), QStringList{"Boken.zip"});
+    }
+
+    // An entry whose data runs past the size the archive declares stops
+    // there: the card's room was checked against the declared sizes.
+    void entryInflatingPastItsSize()
+    {
+        const QString zip = FDir->filePath("Boken.zip");
+        testsupport::WriteZip(zip, {{"ncc.html", "<html/>"}, {"dtb_0001.mp3", QByteArray(3 << 20, 'z')}});
+        PatchZipEntry(zip, "dtb_0001.mp3", ZipField::UncompressedSize, 1000);
+        QCOMPARE(ReadBookContents(zip).totalSize, qint64(1007));
+        try {
+            UnpackBook(zip, folder());
+            QFAIL("an entry larger than declared was written");
+        } catch (const ECopyError &e) {
+            QVERIFY2(e.Message().contains("dtb_0001.mp3") && e.Message().contains("skadad"), qPrintable(e.Message()));
+        }
+        QCOMPARE(Tree(FCard.root), QStringList{"$VRDTB/"});
+    }
+
+    // Archives that 7-Zip writes with Deflate64 unpack byte for byte.
+    void deflate64()
+    {
+        const QString sevenZip = QStandardPaths::findExecutable("7zz");
+        if (sevenZip.isEmpty())
+            QSKIP("7zz (Debian package 7zip) is not installed");
+        QTemporaryDir source;
+        WriteAll(source.filePath("bok/ncc.html"), "<html><head><title>Deflate64</title></head></html>");
+        QByteArray runs(3 << 20, '\0');
+        WriteAll(source.filePath("bok/tystnad.mp3"), runs);
+        QByteArray mixed;
+        for (int i = 0; i < 200000; ++i)
+            mixed += QByteArray::number(i * 7919 % 100003) + (i % 13 ? " " : "\n");
+        WriteAll(source.filePath("bok/text.smil"), mixed);
+        const QString zip = FDir->filePath("Boken.zip");
+        QProcess p;
+        p.setWorkingDirectory(source.path());
+        p.start(sevenZip, {"a", "-tzip", "-mm=Deflate64", zip, "bok"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+
+        UnpackBook(zip, folder());
+        for (const char *file : {"bok/ncc.html", "bok/tystnad.mp3", "bok/text.smil"})
+            QCOMPARE(ReadAll(folder() + "/" + file), ReadAll(source.filePath(QString::fromLatin1(file))));
     }
 
     void names_data()
@@ -133,7 +227,8 @@ private slots:
                                              << QStringList{"a/", "a/b.mp3", "ncc.html"};
         QTest::newRow("trailing dots and blanks") << QStringList{"del 1. /spår. ", "x.mp3..."}
                                                   << QStringList{"del 1/", "del 1/spår", "x.mp3"};
-        QTest::newRow("long name") << QStringList{QString(300, 'n') + ".mp3"} << QStringList{QString(255, 'n')};
+        QTest::newRow("long name keeps its extension")
+            << QStringList{QString(300, 'n') + ".mp3"} << QStringList{QString(251, 'n') + ".mp3"};
         QTest::newRow("Swedish names") << QStringList{"Kapitel ÅÄÖ/ljud å.mp3"}
                                        << QStringList{"Kapitel ÅÄÖ/", "Kapitel ÅÄÖ/ljud å.mp3"};
     }
@@ -146,11 +241,11 @@ private slots:
             entries.append({name, name.toUtf8(), -1, name.endsWith('/')});
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteZip(zip, entries);
-        UnpackBook(zip, folder(), {});
+        UnpackBook(zip, folder());
         QCOMPARE(Tree(folder()), expected);
     }
 
-    void contentAndOverwrite()
+    void contentAndProgress()
     {
         testsupport::BookSpec spec;
         spec.audioFiles = 3;
@@ -158,70 +253,162 @@ private slots:
         spec.folder = "bok";
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteBook(zip, spec);
-        // What is there already: an older ncc.html is replaced, other files stay.
+        // An earlier copy is replaced as a whole: what the book no longer
+        // holds goes with it.
         WriteAll(folder() + "/bok/ncc.html", QByteArray(100000, 'x'));
-        WriteAll(folder() + "/bok/notes.txt", "mine");
+        WriteAll(folder() + "/bok/notes.txt", "left from before");
 
         TProgressLog progress;
-        UnpackBook(zip, folder(), progress.callback());
+        UnpackBook(zip, folder(), progress.events());
         QCOMPARE(ReadAll(folder() + "/bok/ncc.html"), testsupport::NccHtmlBytes(spec));
         QCOMPARE(ReadAll(folder() + "/bok/master.smil"), testsupport::MasterSmilBytes(spec));
         QCOMPARE(QFileInfo(folder() + "/bok/dtb_0003.mp3").size(), qint64(30 << 20));
-        QCOMPARE(ReadAll(folder() + "/bok/notes.txt"), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(folder() + "/bok/notes.txt"));
+        QCOMPARE(Tree(FCard.root).filter(STAGING_FOLDER), QStringList());
 
+        // The panel names each file as it is written, in the book folder;
+        // the bar counts each file once its data is on the card.
         const QString base = folder() + "/bok/";
-        QCOMPARE(progress.starts, (QStringList{base + "master.smil", base + "ncc.html", base + "dtb_0001.smil",
-                                               base + "dtb_0001.mp3", base + "dtb_0002.smil", base + "dtb_0002.mp3",
-                                               base + "dtb_0003.smil", base + "dtb_0003.mp3"}));
-        QVERIFY(progress.reports > progress.starts.size());
+        const QStringList files{base + "master.smil",   base + "ncc.html",     base + "dtb_0001.smil",
+                                base + "dtb_0001.mp3",  base + "dtb_0002.smil", base + "dtb_0002.mp3",
+                                base + "dtb_0003.smil", base + "dtb_0003.mp3"};
+        QCOMPARE(progress.writing, files);
+        QCOMPARE(progress.onCard, files);
+        std::int64_t total = 0;
+        for (const QString &file : files)
+            total += QFileInfo(file).size();
+        QCOMPARE(progress.bytesOnCard, total);
+        QVERIFY(progress.keptAlive > 0);
     }
 
-    void crcMismatchRemovesTheFile()
+    // A book that fails leaves nothing of its new copy, and an earlier copy
+    // of it stays byte for byte.
+    void failedCopyKeepsTheEarlierOne_data()
     {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("no earlier copy") << false;
+        QTest::newRow("earlier copy") << true;
+    }
+    void failedCopyKeepsTheEarlierOne()
+    {
+        QFETCH(bool, earlier);
         const QByteArray marker = "MARKER-OF-THE-SPOILT-ENTRY";
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteZip(zip, {{"ncc.html", "<html/>"},
                                     {"dtb_0001.mp3", marker + QByteArray(200000, 'a'), -1, false, false},
                                     {"dtb_0002.mp3", "after"}});
         SpoilStoredEntry(zip, marker);
+        if (earlier) {
+            WriteAll(folder() + "/ncc.html", "earlier ncc");
+            WriteAll(folder() + "/dtb_0001.mp3", QByteArray(5000, 'e'));
+        }
+        const auto before = Snapshot(FCard.root);
         try {
-            UnpackBook(zip, folder(), {});
+            UnpackBook(zip, folder());
             QFAIL("a spoilt entry was accepted");
         } catch (const ECopyError &e) {
             QVERIFY2(e.Message().contains("dtb_0001.mp3") && e.Message().contains("CRC"), qPrintable(e.Message()));
         }
-        QCOMPARE(Tree(folder()), QStringList{"ncc.html"});
+        auto expected = before;
+        expected.insert("$VRDTB/", QByteArray());
+        QCOMPARE(Snapshot(FCard.root), expected);
     }
 
-    void linksInTheBookFolderAreNotFollowed_data()
+    // Stopped between two files: no new copy, the earlier one stays.
+    void stopBetweenFiles()
     {
-        QTest::addColumn<QString>("linkName");  // a link in the book folder to a folder or file outside
-        QTest::addColumn<QString>("entry");
-        QTest::newRow("file link") << "ncc.html" << "ncc.html";
-        QTest::newRow("folder link") << "sub" << "sub/a.mp3";
-        QTest::newRow("folder link, folder entry") << "sub" << "sub/";
+        const QString zip = FDir->filePath("Boken.zip");
+        testsupport::WriteZip(zip, {{"ncc.html", "<html/>"}, {"a.mp3", "a"}, {"b.mp3", "b"}});
+        WriteAll(folder() + "/ncc.html", "earlier");
+        std::atomic<bool> stop{false};
+        TUnpackEvents events;
+        events.stop = &stop;
+        events.writing = [&](const QString &AFileName) {
+            if (AFileName.endsWith("a.mp3"))
+                stop = true;
+        };
+        QVERIFY_THROWS_EXCEPTION(ECopyStopped, UnpackBook(zip, folder(), events));
+        QCOMPARE(Tree(FCard.root), (QStringList{"$VRDTB/", "$VRDTB/Boken - CA12345/", "$VRDTB/Boken - CA12345/ncc.html"}));
+        QCOMPARE(ReadAll(folder() + "/ncc.html"), QByteArray("earlier"));
     }
-    void linksInTheBookFolderAreNotFollowed()
+
+    // Links on the card: nothing is written or erased through one.
+    void linksOnTheCard_data()
     {
-        QFETCH(QString, linkName);
-        QFETCH(QString, entry);
+        QTest::addColumn<QString>("linkPath");  // relative to the card root; points at a folder outside
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("books folder") << "$VRDTB" << true;
+        QTest::newRow("book folder") << "$VRDTB/Boken - CA12345" << true;
+        QTest::newRow("staging folder") << ".tellmo-staging" << false;
+        QTest::newRow("staging's new folder") << ".tellmo-staging/new" << true;
+        QTest::newRow("a file in the earlier copy") << "$VRDTB/Boken - CA12345/ncc.html" << false;
+        QTest::newRow("a folder in the earlier copy") << "$VRDTB/Boken - CA12345/sub" << false;
+    }
+    void linksOnTheCard()
+    {
+        QFETCH(QString, linkPath);
+        QFETCH(bool, refused);
         QTemporaryDir outside;
         WriteAll(outside.filePath("ncc.html"), "outside");
-        QVERIFY(QDir().mkpath(folder()));
-        const QString target = linkName == "ncc.html" ? outside.filePath("ncc.html") : outside.path();
-        QVERIFY(QFile::link(target, folder() + "/" + linkName));
+        WriteAll(outside.filePath("sub/a.mp3"), "outside");
+        QVERIFY(QDir().mkpath(QFileInfo(FCard.root + linkPath).path()));
+        const QString target = linkPath.endsWith("ncc.html") ? outside.filePath("ncc.html") : outside.path();
+        QVERIFY(QFile::link(target, FCard.root + linkPath));
         const QString zip = FDir->filePath("Boken.zip");
-        testsupport::WriteZip(zip, {{entry, "inside", -1, entry.endsWith('/')}, {"sub/a.mp3", "inside"}});
-        QVERIFY_THROWS_EXCEPTION(ECopyError, UnpackBook(zip, folder(), {}));
-        QCOMPARE(Tree(outside.path()), QStringList{"ncc.html"});
+        testsupport::WriteZip(zip, {{"ncc.html", "inside"}, {"sub/", ""}, {"sub/a.mp3", "inside"}});
+        if (refused) {
+            try {
+                UnpackBook(zip, folder());
+                QFAIL("written through a link");
+            } catch (const ECopyError &e) {
+                QVERIFY2(e.Message().contains("är en länk"), qPrintable(e.Message()));
+            }
+        } else {
+            UnpackBook(zip, folder());
+            QCOMPARE(Tree(folder()), (QStringList{"ncc.html", "sub/", "sub/a.mp3"}));
+            QCOMPARE(ReadAll(folder() + "/sub/a.mp3"), QByteArray("inside"));
+        }
+        QCOMPARE(Tree(outside.path()), (QStringList{"ncc.html", "sub/", "sub/a.mp3"}));
         QCOMPARE(ReadAll(outside.filePath("ncc.html")), QByteArray("outside"));
+        QCOMPARE(ReadAll(outside.filePath("sub/a.mp3")), QByteArray("outside"));
+    }
+
+    // What a killed run left in the staging folder is put right by the
+    // next one: a copy moved aside returns when its replacement never came.
+    void staleStaging_data()
+    {
+        QTest::addColumn<QStringList>("left");      // files left on the card
+        QTest::addColumn<QStringList>("expected");  // the card's tree after the clean-up
+        QTest::newRow("half a new copy")
+            << QStringList{".tellmo-staging/new/B - x/ncc.html", "$VRDTB/A - y/ncc.html"}
+            << QStringList{"$VRDTB/", "$VRDTB/A - y/", "$VRDTB/A - y/ncc.html"};
+        QTest::newRow("moved aside, replacement not moved in")
+            << QStringList{".tellmo-staging/old/B - x/ncc.html", ".tellmo-staging/new/B - x/ncc.html"}
+            << QStringList{"$VRDTB/", "$VRDTB/B - x/", "$VRDTB/B - x/ncc.html"};
+        QTest::newRow("moved aside, replacement in place")
+            << QStringList{".tellmo-staging/old/B - x/old.html", "$VRDTB/B - x/ncc.html"}
+            << QStringList{"$VRDTB/", "$VRDTB/B - x/", "$VRDTB/B - x/ncc.html"};
+        QTest::newRow("nothing left") << QStringList{"$VRDTB/A - y/ncc.html"}
+                                      << QStringList{"$VRDTB/", "$VRDTB/A - y/", "$VRDTB/A - y/ncc.html"};
+    }
+    void staleStaging()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, expected);
+        for (const QString &file : left)
+            WriteAll(FCard.root + file, file.toUtf8());
+        QDir().mkpath(FCard.root + "$VRDTB");
+        CleanStaging(FCard.root, "$VRDTB");
+        QCOMPARE(Tree(FCard.root), expected);
+        if (left.first().contains("/old/") && expected.contains("$VRDTB/B - x/ncc.html") && !left.contains("$VRDTB/B - x/ncc.html"))
+            QCOMPARE(ReadAll(FCard.root + "$VRDTB/B - x/ncc.html"), QByteArray(".tellmo-staging/old/B - x/ncc.html"));
     }
 
     void unreadableArchive()
     {
         const QString zip = FDir->filePath("Boken.zip");
         WriteAll(zip, "not a zip archive at all");
-        QVERIFY_THROWS_EXCEPTION(ECopyError, UnpackBook(zip, folder(), {}));
+        QVERIFY_THROWS_EXCEPTION(ECopyError, UnpackBook(zip, folder()));
         QCOMPARE(Tree(FCard.root), QStringList());
     }
 
@@ -235,25 +422,13 @@ private slots:
             const QString zip = FDir->filePath(name + ".zip");
             testsupport::ZipFolder(zip, books.filePath(name));
             const QString target = FCard.root + "$VRDTB/" + name;
-            UnpackBook(zip, target, {});
+            UnpackBook(zip, target);
             QCOMPARE(Tree(target), Tree(books.filePath(name)));
             for (const QString &file : Tree(target))
                 QCOMPARE(ReadAll(target + "/" + file), ReadAll(books.filePath(name) + "/" + file));
             ++count;
         }
         QVERIFY(count > 0);
-    }
-
-    void removeBookFolderOnlyWhileTheCardIsThere()
-    {
-        WriteAll(folder() + "/ncc.html", "half");
-        FMounts->removeMount(FCard);
-        QVERIFY(!RemoveBookFolder(folder()));
-        QVERIFY(QFileInfo::exists(folder() + "/ncc.html"));
-        FCard = FMounts->addCardAt(FakeMounts::Disk::RemovableUsb, FCard.mountPoint);
-        QVERIFY(RemoveBookFolder(folder()));
-        QVERIFY(!QFileInfo::exists(folder()));
-        QCOMPARE(Tree(FCard.root), QStringList{"$VRDTB/"});
     }
 };
 
