@@ -10,7 +10,7 @@ packages=(
   qt6-webengine-dev
   libzip-dev libxml2-dev libpcre2-dev libsqlite3-dev zlib1g-dev
   xvfb xauth at-spi2-core python3-pyatspi dbus dbus-x11 python3-dbusmock python3-dbus libnotify-bin
-  dosfstools mtools fusefat fuse libarchive-tools unzip zip
+  dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
   libspdlog-dev procps
   fonts-dejavu-core
   xdg-utils desktop-file-utils
