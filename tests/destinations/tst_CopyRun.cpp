@@ -358,17 +358,18 @@ private slots:
         w.scan();
         QVERIFY(w.run.doExtractBooks({card.root}, false));
 
-        // A file's size counts once the next file starts (it is on the card
-        // then); the last file of the run is never added.
-        QVERIFY(w.progress.files.size() >= 2);
-        std::int64_t expected = 0;
+        // The panel names each file as it is written; the bar counts only
+        // files whose data is on the card: at a file's start never more
+        // than the files before it, and every byte once the run is done.
+        QCOMPARE(w.progress.files.size(), 6 + 4);
+        std::int64_t before = 0;
         for (int i = 0; i < w.progress.files.size(); ++i) {
-            QCOMPARE(w.progress.positionAtFileStart.at(i), expected);
-            expected += QFileInfo(w.progress.files.at(i)).size();
+            QVERIFY(w.progress.positionAtFileStart.at(i) <= before);
+            before += QFileInfo(w.progress.files.at(i)).size();
         }
-        const QString last = w.progress.files.back();
-        QCOMPARE(w.run.LastExtractedFile(), last);
-        QCOMPARE(w.run.Position(), expected - QFileInfo(last).size());
+        QCOMPARE(w.run.LastExtractedFile(), w.progress.files.back());
+        QCOMPARE(w.run.Position(), before);
+        QCOMPARE(w.progress.position, before);
         QVERIFY(w.progress.pumped >= w.progress.files.size());
     }
 

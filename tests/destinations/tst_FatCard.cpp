@@ -1,6 +1,12 @@
 // A copy run onto a real FAT file system (an image mounted with fusefat and
 // described in the fake mount table), read back with mtools: every name the
 // run writes is one FAT can hold, and the bytes arrive.
+//
+// fusefat loses a folder's content when the folder is moved into another
+// folder (the kernel's FAT driver does not), and a run moves each finished
+// book from its staging folder into "$VRDTB". Where this fusefat does so,
+// the run writes to an ordinary folder and its book folder is laid onto the
+// image file by file, which still shows that FAT takes every name.
 #include "DestinationsFixture.h"
 
 #include "FatImage.h"
@@ -12,6 +18,29 @@ using Disk = FakeMounts::Disk;
 class TestFatCard : public QObject
 {
     Q_OBJECT
+    // Whether a folder moved into another folder on the mounted image keeps
+    // its content.
+    static bool movesFolders(const QString &AMountPoint)
+    {
+        const QString probe = AMountPoint + "/probe";
+        WriteAll(probe + "/a/b/f.txt", "f");
+        QDir().mkpath(probe + "/c");
+        const bool moved = QDir().rename(probe + "/a/b", probe + "/c/b") && ReadAll(probe + "/c/b/f.txt") == "f";
+        QDir(probe).removeRecursively();
+        return moved;
+    }
+
+    // Lays the tree below AFrom onto the image below ATo, file by file.
+    static void layOnto(const QString &AFrom, const QString &ATo)
+    {
+        for (const QString &path : Tree(AFrom)) {
+            if (path.endsWith('/'))
+                QVERIFY(QDir().mkpath(ATo + "/" + path));
+            else
+                QVERIFY(WriteAll(ATo + "/" + path, ReadAll(AFrom + "/" + path)));
+        }
+    }
+
 private slots:
     void init() { FATIMAGE_SKIP_IF_UNAVAILABLE(); }
 
@@ -22,7 +51,9 @@ private slots:
         FatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+        const bool direct = movesFolders(image.mountPoint());
+        const FakeMount card = direct ? w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat")
+                                      : w.mounts.addCard(Disk::RemovableUsb, "FOLDER");
 
         // fusefat takes ASCII names only, so the names here are ASCII.
         testsupport::BookSpec spec;
@@ -38,6 +69,8 @@ private slots:
         QCOMPARE(w.table.RecordCount(), 1);
 
         QVERIFY(w.run.doExtractBooks({card.root}, true));
+        if (!direct)
+            layOnto(card.root, image.mountPoint());
 
         QVERIFY2(image.unmount(), qPrintable(image.errorString()));
         const QString book = "/$VRDTB/Bok_ del 1_ - CA_12_34/";
