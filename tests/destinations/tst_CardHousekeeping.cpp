@@ -83,6 +83,55 @@ private slots:
         QCOMPARE(ReadAll(elsewhere.filePath("precious/file")), QByteArray("precious"));
     }
 
+    // Links at the top of the card's layout refuse the erase with nothing
+    // changed; a link inside a book folder goes itself, what it points at
+    // stays. A staging folder left by a killed run goes too.
+    void eraseAndLinks_data()
+    {
+        QTest::addColumn<QString>("linkPath");  // relative to the card's root, pointing outside
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("books folder") << "$VRDTB" << true;
+        QTest::newRow("another folder of the layout") << "$VRMusic" << true;
+        QTest::newRow("in a book folder") << "$VRDTB/01 - A - x/sub/link" << false;
+        QTest::newRow("a book folder") << "$VRDTB/03 - C - z" << false;
+        QTest::newRow("in the staging folder") << ".tellmo-staging/new/link" << false;
+    }
+    void eraseAndLinks()
+    {
+        QFETCH(QString, linkPath);
+        QFETCH(bool, refused);
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        QTemporaryDir elsewhere;
+        WriteAll(elsewhere.filePath("precious/file"), "precious");
+        if (linkPath != "$VRDTB")
+            fillCard(card.root);
+        WriteAll(card.root + ".tellmo-staging/new/B - y/ncc.html", "half");
+        if (linkPath == "$VRMusic")
+            QDir(card.root + "$VRMusic").removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(card.root + linkPath).path()));
+        QVERIFY(QFile::link(elsewhere.filePath("precious"), card.root + linkPath));
+        const QStringList before = Tree(card.root);
+        TRecordedNotifier notes;
+        if (refused) {
+            try {
+                TCardHousekeeping(notes).doEraseDestination(card.root);
+                QFAIL("an erase went through a link");
+            } catch (const EDestinationRefused &e) {
+                QVERIFY2(e.Message().contains(card.root + linkPath) && e.Message().contains("är en länk"),
+                         qPrintable(e.Message()));
+            }
+            QCOMPARE(Tree(card.root), before);
+        } else {
+            TCardHousekeeping(notes).doEraseDestination(card.root);
+            // Book folders go; a link in "$VRDTB" is not one and stays.
+            const QStringList left = linkPath == "$VRDTB/03 - C - z" ? QStringList{"03 - C - z/"} : QStringList();
+            QCOMPARE(Tree(card.root + "$VRDTB").filter("/"), left);
+            QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
+        }
+        QCOMPARE(Tree(elsewhere.path()), (QStringList{"precious/", "precious/file"}));
+    }
+
     void refusals_data()
     {
         // Where the destination lies: "blank" text, a "fixed" USB disk, the
@@ -145,7 +194,15 @@ private slots:
         const TCardHousekeeping housekeeping(notes);
         housekeeping.doFlushDrive(card.root);
         mounts.removeMount(card);
-        QVERIFY_THROWS_EXCEPTION(ECopyError, housekeeping.doFlushDrive(card.root));
+        // The message names the card as the run knew it, not the system's
+        // drive that its folder falls back to.
+        try {
+            housekeeping.doFlushDrive(card.root);
+            QFAIL("a pulled card was flushed");
+        } catch (const ECopyError &e) {
+            QVERIFY2(e.Message().startsWith("Kunde inte skriva klart till minneskortet " + card.root + ":"),
+                     qPrintable(e.Message()));
+        }
         QVERIFY(notes.shown.isEmpty());
     }
 

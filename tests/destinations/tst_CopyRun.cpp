@@ -459,6 +459,50 @@ private slots:
         QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
     }
 
+    // A link where the run would write, and two books that would meet in
+    // one folder, stop the run before anything changes.
+    void refusedCards_data()
+    {
+        QTest::addColumn<QString>("linkPath");  // relative to the card root; empty: none
+        QTest::addColumn<bool>("erase");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("books folder a link") << "$VRDTB" << false << "är en länk";
+        QTest::newRow("book folder a link") << "$VRDTB/A - CAA" << false << "är en länk";
+        QTest::newRow("layout folder a link, erasing") << "$VRText" << true << "är en länk";
+        QTest::newRow("two books in one folder") << "" << false << "skulle hamna i samma mapp";
+    }
+    void refusedCards()
+    {
+        QFETCH(QString, linkPath);
+        QFETCH(bool, erase);
+        QFETCH(QString, refusal);
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        QTemporaryDir outside;
+        WriteAll(outside.filePath("keep.txt"), "outside");
+        if (!linkPath.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(card.root + linkPath).path()));
+            QVERIFY(QFile::link(outside.path(), card.root + linkPath));
+            w.addBook("A.zip", "CAA");
+        } else {
+            w.addBook("Bok?.zip", "x_");
+            w.addBook("Bok_.zip", "x?");
+        }
+        w.scan();
+        w.questions.answer = erase ? TQuestionAnswer::Yes : TQuestionAnswer::No;
+        const QStringList before = Tree(card.root);
+        const QStringList books = Tree(w.downloads.path());
+        try {
+            w.run.doExtractBooks({card.root}, true);
+            QFAIL("not refused");
+        } catch (const EDestinationRefused &e) {
+            QVERIFY2(e.Message().contains(refusal), qPrintable(e.Message()));
+        }
+        QCOMPARE(Tree(card.root), before);
+        QCOMPARE(Tree(w.downloads.path()), books);
+        QCOMPARE(Tree(outside.path()), QStringList{"keep.txt"});
+    }
+
     void checks_data()
     {
         // A plan checked without running: the card's file system, the size
