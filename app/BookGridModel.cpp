@@ -124,7 +124,7 @@ QVariant TBookGridModel::displayText(const TBookRecord &row, TBookColumn column)
     case TBookColumn::contentSize:
         return ContentSizeText(row.contentSize);
     case TBookColumn::id:
-        return row.id;
+        return TBookTable::Cut(row.id, TBookTable::IdWidth);
     case TBookColumn::selected:
         return row.selected;
     case TBookColumn::order:

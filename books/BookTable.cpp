@@ -46,7 +46,7 @@ TBookTable::TBookTable(QObject *parent)
 
 void TBookTable::cutTexts(TBookRecord &record)
 {
-    record.id = Cut(record.id, IdWidth);
+    record.id = Cut(record.id, IdMaxLength);
     record.title = Cut(record.title, TitleWidth);
     record.description = Cut(record.description, DescriptionWidth);
     record.author = Cut(record.author, AuthorWidth);
@@ -72,7 +72,7 @@ const TBookRecord *TBookTable::FindById(const QString &id) const
 {
     if (id.isEmpty())
         return nullptr;
-    const QString key = Cut(id, IdWidth);
+    const QString key = Cut(id, IdMaxLength);
     for (const TBookRecord &row : FRows) {
         if (sameId(row.id, key))
             return &row;

@@ -50,7 +50,11 @@ class TBookTable : public QObject
     Q_OBJECT
 
 public:
+    // The identifier column shows 20 characters; the identifier is kept
+    // whole (up to the longest name a card holds), since two books may share
+    // their first 20 (ISBN-style "urn:isbn:978911308454x").
     static constexpr int IdWidth = 20;
+    static constexpr int IdMaxLength = 255;
     static constexpr int TitleWidth = 250;
     static constexpr int DescriptionWidth = 1000;
     static constexpr int AuthorWidth = 100;
@@ -71,7 +75,7 @@ public:
     const std::vector<TBookRecord> &Rows() const { return FRows; }
     int IndexOfRecId(int recId) const;                 // -1 when absent
     const TBookRecord *FindByRecId(int recId) const;
-    // The row whose `id` equals `id` (cut to IdWidth) without regard to case.
+    // The row whose `id` equals `id` (cut to IdMaxLength) without regard to case.
     // An empty identifier is no key: such a book is found by its file path.
     const TBookRecord *FindById(const QString &id) const;
     const TBookRecord *FindWithoutId(const QString &filename) const;
