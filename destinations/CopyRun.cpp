@@ -288,6 +288,11 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
         }
     }
 
+    // A stop asked for during the last book finds no next file to stop
+    // before; it still keeps every book file.
+    if (APlan.deleteSources && stopRequested())
+        throw ECopyStopped();
+
     if (APlan.deleteSources) {
         for (const TCopyBook &book : APlan.books) {
             std::error_code error;

@@ -114,7 +114,8 @@ public:
     // A file's data is on the card: the bar counts its size.
     void OnFileOnCard(const QString &AFileName, std::int64_t ASize);
 
-    // Asks a running Execute to stop before its next file; it then raises
+    // Asks a running Execute to stop before its next file (or, after the
+    // last file, before the book files are deleted); it then raises
     // ECopyStopped with every book file kept. Any thread may call it.
     void RequestStop() { FStop = true; }
     // Execute also stops when *AStop becomes true (a flag that a signal
