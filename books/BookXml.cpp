@@ -5,10 +5,12 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -38,6 +40,26 @@ using TDoc = std::unique_ptr<xmlDoc, DocDeleter>;
 
 } // namespace
 
+// An attribute's value with its entity references resolved: those the
+// document declares by their text, and undeclared ones (the DTD a book
+// names is never loaded) by the HTML entity of that name.
+static QString attributeText(xmlDoc *doc, const xmlNode *children)
+{
+    QString text;
+    for (const xmlNode *n = children; n; n = n->next) {
+        if (n->type == XML_TEXT_NODE && n->content) {
+            text += fromXml(n->content);
+        } else if (n->type == XML_ENTITY_REF_NODE) {
+            const xmlEntity *declared = xmlGetDocEntity(doc, n->name);
+            if (declared && declared->etype == XML_INTERNAL_GENERAL_ENTITY && declared->content)
+                text += fromXml(declared->content);
+            else if (const htmlEntityDesc *html = htmlEntityLookup(n->name))
+                text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&html->value), 1);
+        }
+    }
+    return text;
+}
+
 // Fills a head from a parsed tree or from a stream of reader nodes.
 struct TBookXmlHeadBuilder
 {
@@ -53,8 +75,9 @@ struct TBookXmlHeadBuilder
         }
     }
 
-    // Depth-first below `parent`, a parent before its children.
-    static void collect(TBookXmlHead &head, const xmlNode *parent)
+    // Depth-first below `parent`, a parent before its children; true once
+    // every wanted key has a value.
+    static bool collect(TBookXmlHead &head, const xmlNode *parent)
     {
         for (const xmlNode *node = parent->children; node; node = node->next) {
             if (node->type != XML_ELEMENT_NODE)
@@ -65,20 +88,22 @@ struct TBookXmlHeadBuilder
                     const bool isName = sameName(a->name, "name");
                     if ((isName && meta.name) || (!isName && (meta.content || !sameName(a->name, "content"))))
                         continue;
-                    xmlChar *value = xmlNodeListGetString(node->doc, a->children, 1);
-                    (isName ? meta.name : meta.content) = value ? fromXml(value) : QString();
-                    xmlFree(value);
+                    (isName ? meta.name : meta.content) = attributeText(node->doc, a->children);
                 }
-                head.FMetas.push_back(std::move(meta));
+                if (head.add(std::move(meta)))
+                    return true;
             }
-            collect(head, node);
+            if (collect(head, node))
+                return true;
         }
+        return false;
     }
 
     static void found(TBookXmlHead &head) { head.FHasHead = true; }
 
     // One element the reader stands on: a meta element's two attributes.
-    static void meta(TBookXmlHead &head, xmlTextReaderPtr reader)
+    // True once every wanted key has a value.
+    static bool meta(TBookXmlHead &head, xmlTextReaderPtr reader)
     {
         TBookXmlHead::TMeta meta;
         while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
@@ -89,7 +114,21 @@ struct TBookXmlHeadBuilder
             (isName ? meta.name : meta.content) = fromXml(xmlTextReaderConstValue(reader));
         }
         xmlTextReaderMoveToElement(reader);
-        head.FMetas.push_back(std::move(meta));
+        return head.add(std::move(meta));
+    }
+
+    // A meta element of the HTML reading, its attributes as the parser
+    // gives them (entities resolved): name, value, name, value, ..., null.
+    static bool meta(TBookXmlHead &head, const xmlChar **attributes)
+    {
+        TBookXmlHead::TMeta meta;
+        for (const xmlChar **a = attributes; a && a[0]; a += 2) {
+            const bool isName = sameName(a[0], "name");
+            if ((isName && meta.name) || (!isName && (meta.content || !sameName(a[0], "content"))))
+                continue;
+            (isName ? meta.name : meta.content) = a[1] ? fromXml(a[1]) : QString();
+        }
+        return head.add(std::move(meta));
     }
 };
 
@@ -155,7 +194,8 @@ bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
         } else if (type == XML_READER_TYPE_END_ELEMENT && depth == 1) {
             break;
         } else if (type == XML_READER_TYPE_ELEMENT && sameName(xmlTextReaderConstLocalName(reader.get()), "meta")) {
-            TBookXmlHeadBuilder::meta(head, reader.get());
+            if (TBookXmlHeadBuilder::meta(head, reader.get()))
+                break;
         }
     }
     if (state.failed || result < 0)
@@ -179,28 +219,150 @@ int bomLength(const QByteArray &bytes)
     return 0;
 }
 
-TDoc readHtml(const QByteArray &bytes)
+// The HTML reading: a push parser fed piece by piece, whose element events
+// collect the head's meta elements and stop the parse at the end of the
+// head (or the start of the body), so the body is never read.
+struct THtmlHeadState
 {
-    QByteArray encoding = DeclaredEncoding(bytes);
+    TBookXmlHead *head = nullptr;
+    htmlParserCtxtPtr ctxt = nullptr;
+    bool done = false;
+};
+
+void htmlStart(void *context, const xmlChar *name, const xmlChar **attributes)
+{
+    auto *ctxt = static_cast<htmlParserCtxtPtr>(context);
+    auto *state = static_cast<THtmlHeadState *>(ctxt->_private);
+    if (state->done)
+        return;
+    if (sameName(name, "head")) {
+        TBookXmlHeadBuilder::found(*state->head);
+    } else if (sameName(name, "body")) {
+        state->done = true;
+    } else if (sameName(name, "meta")) {
+        if (TBookXmlHeadBuilder::meta(*state->head, attributes))
+            state->done = true;
+    }
+    if (state->done)
+        xmlStopParser(ctxt);
+}
+
+void htmlEnd(void *context, const xmlChar *name)
+{
+    auto *ctxt = static_cast<htmlParserCtxtPtr>(context);
+    auto *state = static_cast<THtmlHeadState *>(ctxt->_private);
+    if (!state->done && sameName(name, "head")) {
+        state->done = true;
+        xmlStopParser(ctxt);
+    }
+}
+
+// Whether the text reads as UTF-8, allowing a character cut at its end.
+bool isUtf8Prefix(const QByteArray &bytes)
+{
+    for (int cut = 0; cut < 4 && cut <= bytes.size(); ++cut) {
+        if (isUtf8(bytes.left(bytes.size() - cut)))
+            return true;
+    }
+    return false;
+}
+
+void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
+{
+    constexpr std::int64_t kChunk = 64 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    std::int64_t got = read(chunk.data(), kChunk);
+    chunk.truncate(qsizetype(got));
+
+    QByteArray encoding = DeclaredEncoding(chunk);
     // Undeclared text is UTF-8 when it reads as UTF-8; otherwise the parser
     // goes by the document's own charset meta, or Latin-1.
-    if (encoding.isEmpty() && isUtf8(bytes))
+    if (encoding.isEmpty() && isUtf8Prefix(chunk))
         encoding = "UTF-8";
     // The encoding is handed over explicitly, so the mark itself must go:
     // the HTML parser would otherwise take it for text before <html>.
-    const int skip = bomLength(bytes);
-    const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> ctxt(htmlNewParserCtxt(), htmlFreeParserCtxt);
+    chunk.remove(0, bomLength(chunk));
+
+    htmlSAXHandler sax {};
+    sax.startElement = htmlStart;
+    sax.endElement = htmlEnd;
+    THtmlHeadState state;
+    state.head = &head;
+    const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> ctxt(
+        htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE), htmlFreeParserCtxt);
     if (!ctxt)
-        return nullptr;
-    return TDoc(htmlCtxtReadMemory(ctxt.get(), bytes.constData() + skip, int(bytes.size() - skip), nullptr,
-                                   encoding.isEmpty() ? nullptr : encoding.constData(), kHtmlOptions));
+        return;
+    state.ctxt = ctxt.get();
+    ctxt->_private = &state;
+    htmlCtxtUseOptions(ctxt.get(), kHtmlOptions);
+    if (!encoding.isEmpty()) {
+        if (xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.constData()))
+            xmlSwitchToEncoding(ctxt.get(), handler);
+    }
+    while (!state.done && !chunk.isEmpty()) {
+        htmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
+        chunk.resize(kChunk);
+        got = read(chunk.data(), kChunk);
+        chunk.truncate(qsizetype(got));
+    }
+    if (!state.done)
+        htmlParseChunk(ctxt.get(), nullptr, 0, 1);
 }
 
 } // namespace
 
-TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &bytes)
+bool TBookXmlHead::add(TMeta meta)
 {
+    if (FKeys.isEmpty()) {
+        FMetas.push_back(std::move(meta));
+        return false;
+    }
+    if (!meta.name || !FKeys.contains(*meta.name, Qt::CaseInsensitive)
+        || std::any_of(FMetas.begin(), FMetas.end(), [&](const TMeta &kept) {
+               return QString::compare(*kept.name, *meta.name, Qt::CaseInsensitive) == 0;
+           }))
+        return false;
+    FMetas.push_back(std::move(meta));
+    return FMetas.size() == size_t(FKeys.size());
+}
+
+namespace {
+
+// The parser drops a reference to an entity that nothing declares (the DTD
+// a book names is never loaded), so before parsing each such reference to a
+// named HTML entity becomes a character reference: "&auml;" reads "ä".
+QByteArray withHtmlEntitiesAsCharacters(const QByteArray &bytes)
+{
+    static const char *const xmlOwn[] = {"amp", "lt", "gt", "quot", "apos"};
+    QByteArray out;
+    qsizetype copied = 0;
+    for (qsizetype at = bytes.indexOf('&'); at >= 0; at = bytes.indexOf('&', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < bytes.size() && end - at <= 32 && std::isalnum(static_cast<unsigned char>(bytes.at(end))))
+            ++end;
+        if (end == at + 1 || end >= bytes.size() || bytes.at(end) != ';')
+            continue;
+        const QByteArray name = bytes.mid(at + 1, end - at - 1);
+        if (std::any_of(std::begin(xmlOwn), std::end(xmlOwn), [&](const char *own) { return name == own; }))
+            continue;
+        const htmlEntityDesc *html = htmlEntityLookup(reinterpret_cast<const xmlChar *>(name.constData()));
+        if (!html || bytes.contains("<!ENTITY " + name))
+            continue;
+        out += bytes.mid(copied, at - copied) + "&#" + QByteArray::number(html->value) + ';';
+        copied = end + 1;
+    }
+    if (copied == 0)
+        return bytes;
+    return out + bytes.mid(copied);
+}
+
+} // namespace
+
+TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringList &keys)
+{
+    const QByteArray bytes = withHtmlEntitiesAsCharacters(source);
     TBookXmlHead head;
+    head.FKeys = keys;
     const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!ctxt)
         return head;
@@ -210,27 +372,30 @@ TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &bytes)
     return head;
 }
 
-TBookXmlHead TBookXmlHead::ParseLenient(const TReader &read, const std::function<QByteArray()> &readWhole)
+TBookXmlHead TBookXmlHead::ParseLenient(const TReader &read, const TReopen &reopen, const QStringList &keys)
 {
     TBookXmlHead head;
+    head.FKeys = keys;
     if (streamXml(head, read))
         return head;
     head = TBookXmlHead();
-    const TDoc doc = readHtml(readWhole());
-    TBookXmlHeadBuilder::fromTree(head, doc.get());
+    head.FKeys = keys;
+    readHtmlHead(head, reopen());
     return head;
 }
 
-TBookXmlHead TBookXmlHead::ParseLenient(const QByteArray &bytes)
+TBookXmlHead TBookXmlHead::ParseLenient(const QByteArray &bytes, const QStringList &keys)
 {
-    std::int64_t at = 0;
-    const TReader read = [&](char *buffer, std::int64_t size) {
-        const std::int64_t n = std::min<std::int64_t>(size, bytes.size() - at);
-        std::memcpy(buffer, bytes.constData() + at, size_t(n));
-        at += n;
-        return n;
+    const TReopen reopen = [&bytes] {
+        auto at = std::make_shared<std::int64_t>(0);
+        return TReader([&bytes, at](char *buffer, std::int64_t size) {
+            const std::int64_t n = std::min<std::int64_t>(size, bytes.size() - *at);
+            std::memcpy(buffer, bytes.constData() + *at, size_t(n));
+            *at += n;
+            return n;
+        });
     };
-    return ParseLenient(read, [&bytes] { return bytes; });
+    return ParseLenient(reopen(), reopen, keys);
 }
 
 QString TBookXmlHead::nodeValue(const QString &key) const

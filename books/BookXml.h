@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -17,16 +18,26 @@ public:
     // its end; may raise.
     using TReader = std::function<std::int64_t(char *buffer, std::int64_t size)>;
 
+    // Opens the document anew for a second reading.
+    using TReopen = std::function<TReader()>;
+
+    // Every parse keeps only the meta elements whose name is one of `keys`
+    // (compared without regard to case), the first of each; with no keys,
+    // every meta element. A named HTML entity that the document uses
+    // without declaring it ("&auml;" in a file that names the SMIL or XHTML
+    // DTD, which is never loaded) reads as its character.
+
     // Parses the whole document as XML; a document that is not well-formed
     // gives a head without values.
-    static TBookXmlHead ParseStrict(const QByteArray &bytes);
+    static TBookXmlHead ParseStrict(const QByteArray &bytes, const QStringList &keys = {});
 
     // Reads XML only as far as the end of `head`, so that the size of the
     // body costs nothing. When the document is not well-formed XML up to
-    // there (HTML entities, unclosed elements), the whole document from
-    // `readWhole` goes through the HTML parser instead.
-    static TBookXmlHead ParseLenient(const TReader &read, const std::function<QByteArray()> &readWhole);
-    static TBookXmlHead ParseLenient(const QByteArray &bytes);
+    // there (HTML entities, unclosed elements), the document is read again
+    // from `reopen` through the HTML parser, again only up to the end of its
+    // head, so a huge body or a flood of meta elements costs little.
+    static TBookXmlHead ParseLenient(const TReader &read, const TReopen &reopen, const QStringList &keys = {});
+    static TBookXmlHead ParseLenient(const QByteArray &bytes, const QStringList &keys = {});
 
     // True when the document's root has a `head` child.
     bool HasHead() const { return FHasHead; }
@@ -44,6 +55,10 @@ private:
     };
 
     friend struct TBookXmlHeadBuilder;
+    // Keeps `meta` when it is wanted and its key not yet kept; true once
+    // every wanted key has a value (the rest of the head can be skipped).
+    bool add(TMeta meta);
+    QStringList FKeys;
     bool FHasHead = false;
     std::vector<TMeta> FMetas;   // every meta element below head, in document order
 };

@@ -4,6 +4,7 @@
 #include "RevisionDate.h"
 
 #include <cstdint>
+#include <memory>
 
 EBookFileMasterSmilNotFoundException::EBookFileMasterSmilNotFoundException()
     : std::runtime_error("master.smil not found")
@@ -36,7 +37,8 @@ void TBookfile::setFileName(const QString &AFileName)
         throw EBookFileMasterSmilNotFoundException();
 
     try {
-        const TBookXmlHead head = TBookXmlHead::ParseStrict(FZip->ReadEntry(*master, MaxXmlEntrySize));
+        const TBookXmlHead head = TBookXmlHead::ParseStrict(
+            FZip->ReadEntry(*master, MaxXmlEntrySize), {QStringLiteral("dc:identifier"), QStringLiteral("dc:title")});
         FId = head.nodeValue(QStringLiteral("dc:identifier"));
         FTitle = head.nodeValue(QStringLiteral("dc:title"));
     } catch (const std::exception &) {
@@ -55,12 +57,18 @@ void TBookfile::setFileName(const QString &AFileName)
     if (!ncc)
         return;
     try {
-        // Read only as far as the head: the body of a large book's ncc.html
-        // is never decompressed, unless the document needs the HTML parser.
-        TZipArchive::TEntryStream stream(*FZip, *ncc, MaxXmlEntrySize);
+        // Read only as far as the head, also by the HTML parser that takes
+        // over when the document is not well-formed XML: the body of a large
+        // book's ncc.html is never decompressed.
+        const TBookXmlHead::TReopen open = [index = *ncc] {
+            auto stream = std::make_shared<TZipArchive::TEntryStream>(*FZip, index, MaxXmlEntrySize);
+            return TBookXmlHead::TReader(
+                [stream](char *buffer, std::int64_t size) { return stream->Read(buffer, size); });
+        };
         const TBookXmlHead head = TBookXmlHead::ParseLenient(
-            [&stream](char *buffer, std::int64_t size) { return stream.Read(buffer, size); },
-            [&] { return FZip->ReadEntry(*ncc, MaxXmlEntrySize); });
+            open(), open,
+            {QStringLiteral("ncc:revisionDate"), QStringLiteral("dc:description"), QStringLiteral("dc:creator"),
+             QStringLiteral("ncc:narrator")});
         FRevisionDate = ParseRevisionDate(head.nodeValue(QStringLiteral("ncc:revisionDate")));
         FDescription = head.nodeValue(QStringLiteral("dc:description"));
         FAuthor = head.nodeValue(QStringLiteral("dc:creator"));

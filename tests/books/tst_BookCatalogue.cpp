@@ -347,20 +347,25 @@ private slots:
         QCOMPARE(LogMessagePart(lines[1]), QStringLiteral("Download folder is back: ") + real);
     }
 
-    // Identifiers longer than the field, books without one, and long paths
-    // keep one row each across scans.
+    // Identifiers longer than the column, two that share their first 20
+    // characters, books without one, and long paths keep one row each
+    // across scans.
     void keysThatDoNotFitTheTable()
     {
         const QString longId = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
         addBook(QStringLiteral("lang.zip"), longId);
+        addBook(QStringLiteral("isbn1.zip"), QStringLiteral("urn:isbn:9789113084541"));
+        addBook(QStringLiteral("isbn2.zip"), QStringLiteral("urn:isbn:9789113084558"));
         addBook(QStringLiteral("utan1.zip"), QString());
         addBook(QStringLiteral("utan2.zip"), QString());
         const QString longName = QString(240, QLatin1Char('x')) + QStringLiteral(".zip");
         addBook(longName, QStringLiteral("CA2"));
         FScan->doPopulateSource();
         FScan->doPopulateSource();
-        QCOMPARE(FTable->RecordCount(), 4);
-        QCOMPARE(row(longId).id, longId.left(20));
+        QCOMPARE(FTable->RecordCount(), 6);
+        QCOMPARE(row(longId).id, longId);
+        QCOMPARE(row(QStringLiteral("urn:isbn:9789113084541")).filename, path(QStringLiteral("isbn1.zip")));
+        QCOMPARE(row(QStringLiteral("urn:isbn:9789113084558")).filename, path(QStringLiteral("isbn2.zip")));
         QCOMPARE(row(QStringLiteral("CA2")).filename, path(longName));
         QVERIFY(FTable->FindWithoutId(path(QStringLiteral("utan1.zip"))));
         QVERIFY(FTable->FindWithoutId(path(QStringLiteral("utan2.zip"))));

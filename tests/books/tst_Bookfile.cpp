@@ -180,6 +180,22 @@ private slots:
         seven[1] = QStringLiteral("Sju");
         QTest::newRow("master.smil with an entity its DTD would declare") << undeclaredEntity << seven;
 
+        BookSpec namedEntities;
+        namedEntities.masterSmilBytes =
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE smil PUBLIC \"-//W3C//DTD SMIL 1.0//EN\" "
+            "\"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\n<smil><head>"
+            "<meta name=\"dc:identifier\" content=\"Tr&auml;dg&aring;rden-1\"/>"
+            "<meta name=\"dc:title\" content=\"Tr&auml;dg&aring;rden &amp; &#246;n\"/></head><body/></smil>";
+        namedEntities.nccBytes =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+            "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+            "<html><head><meta name=\"dc:creator\" content=\"G&ouml;ran &Aring;kesson\"/>"
+            "<meta name=\"ncc:narrator\" content=\"&Eacute;mile\"/></head><body/></html>";
+        QTest::newRow("named HTML entities in both files")
+            << namedEntities
+            << QStringList{QStringLiteral("Trädgården-1"), QStringLiteral("Trädgården & ön"),
+                           QStringLiteral("Göran Åkesson"), QStringLiteral("Émile"), QString(), QString()};
+
         BookSpec keyCase;
         keyCase.masterSmilBytes = smilWithHead("<meta name=\"DC:Identifier\" content=\"CA9\"/>\n"
                                                "<META NAME=\"DC:Title\" CONTENT=\"Stora bokstäver\"/>");
@@ -329,15 +345,28 @@ private slots:
         QTest::newRow("body beyond the size limit")
             << QByteArray("<body>") + QByteArray(TBookfile::MaxXmlEntrySize, ' ') + "</body>";
         QTest::newRow("body not well-formed") << QByteArray("<body><p>open <b>bold</p></body>");
+        // The HTML reading that an undeclared entity calls for stops at the
+        // head's end too.
+        QTest::newRow("entity in the head, body beyond the size limit")
+            << QByteArray("<meta name=\"ncc:narrator\" content=\"&Aring;sa\"/></head><body>")
+                   + QByteArray(TBookfile::MaxXmlEntrySize, ' ') + "</body>";
+        QByteArray metas;
+        for (int i = 0; i < 1000000; ++i)
+            metas += "<meta name=\"m\" content=\"v\"/>";
+        QTest::newRow("a million meta elements") << metas + "</head><body/>";
+        QTest::newRow("a million meta elements and an entity")
+            << "<meta name=\"x\" content=\"&auml;\"/>" + metas + "</head><body/>";
     }
 
     void nccReadOnlyToItsHead()
     {
         QFETCH(QByteArray, body);
         BookSpec spec;
+        // Bodies that begin inside the head end it themselves.
+        const QByteArray headEnd = body.startsWith("<body") ? "</head>\n" : "";
         spec.nccBytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html><head>"
-                        "<meta name=\"dc:creator\" content=\"Huvudet\"/></head>\n"
-                        + body + "</html>";
+                        "<meta name=\"dc:creator\" content=\"Huvudet\"/>"
+                        + headEnd + body + "</html>";
         const QString path = newPath();
         testsupport::WriteBook(path, spec);
         TBookfile::setFileName(path);
