@@ -3,6 +3,7 @@
 #include "SettingsText.h"
 
 #include "KnownFolders.h"
+#include "RegularFiles.h"
 #include "rLogger.h"
 #include "rTypesHelpers.h"
 
@@ -33,6 +34,10 @@ const QString JSON_VIEW_PREVIEWS = QStringLiteral("viewPreviews");
 // The settings file, below the local application-data folder.
 const char *const CONFIG_FILENAME[] = {"Vantor AB", "Tellmo", "tellmo-minneskort.conf"};
 
+// A real settings file holds a few hundred bytes; anything much larger is
+// not one, and is not worth reading and parsing at every load.
+constexpr std::uintmax_t MAX_SETTINGS_FILE_SIZE = 1024 * 1024;
+
 // A failure while reading or writing the settings file; always caught here
 // and logged.
 class ESettingsError : public std::runtime_error
@@ -51,6 +56,37 @@ QString fromPath(const std::filesystem::path &APath)
 #else
     return QString::fromStdString(APath.native());
 #endif
+}
+
+std::filesystem::path toPath(const QString &APath)
+{
+#ifdef _WIN32
+    return std::filesystem::path(APath.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(APath).toStdString());
+#endif
+}
+
+// What stands at a path that is not a regular file, for messages.
+QString kindText(platform::FileKind AKind)
+{
+    switch (AKind) {
+    case platform::FileKind::Folder:
+        return QStringLiteral("a folder");
+    case platform::FileKind::Fifo:
+        return QStringLiteral("a FIFO");
+    case platform::FileKind::CharacterDevice:
+        return QStringLiteral("a character device");
+    case platform::FileKind::BlockDevice:
+        return QStringLiteral("a block device");
+    case platform::FileKind::Socket:
+        return QStringLiteral("a socket");
+    case platform::FileKind::Missing:
+    case platform::FileKind::Regular:
+    case platform::FileKind::Unknown:
+        break;
+    }
+    return QStringLiteral("of an unknown type");
 }
 
 QString downloadsFolder()
@@ -121,17 +157,38 @@ bool booleanValue(const QJsonValue &AValue)
     return AValue.toBool();
 }
 
-QJsonObject readSettingsObject(const QString &AFileName)
+// The settings text of a file that is there; nothing when there is none.
+// Only a regular file (a link to one included) of at most
+// MAX_SETTINGS_FILE_SIZE bytes is read: a FIFO would block the start, a
+// device could be read without end.
+std::optional<QByteArray> readSettingsBytes(const QString &AFileName)
 {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ESettingsError(QStringLiteral("Cannot open file \"%1\": %2").arg(AFileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ESettingsError(QStringLiteral("Cannot read file \"%1\": %2").arg(AFileName, file.errorString()));
+    using Outcome = platform::SmallFile::Outcome;
+    const platform::SmallFile file = platform::ReadSmallRegularFile(toPath(AFileName), MAX_SETTINGS_FILE_SIZE);
+    switch (file.outcome) {
+    case Outcome::Read:
+        return QByteArray(file.content.data(), static_cast<qsizetype>(file.content.size()));
+    case Outcome::Missing:
+        return std::nullopt;
+    case Outcome::NotRegular:
+        throw ESettingsError(QStringLiteral("Cannot read file \"%1\": it is %2, not a regular file")
+                                 .arg(AFileName, kindText(file.kind)));
+    case Outcome::TooLarge:
+        throw ESettingsError(QStringLiteral("Cannot read file \"%1\": it holds %2 bytes, more than %3")
+                                 .arg(AFileName)
+                                 .arg(file.size)
+                                 .arg(MAX_SETTINGS_FILE_SIZE));
+    case Outcome::Failed:
+        break;
+    }
+    throw ESettingsError(QStringLiteral("Cannot open file \"%1\": %2")
+                             .arg(AFileName, QString::fromStdString(file.error.message())));
+}
 
+QJsonObject parseSettingsObject(const QByteArray &ABytes)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(DecodeSettingsText(bytes).toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(DecodeSettingsText(ABytes).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         throw ESettingsError(QStringLiteral("Invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     if (!document.isObject())
@@ -144,6 +201,18 @@ void writeFile(const QString &AFileName, const QByteArray &ABytes)
     const QString folder = QFileInfo(AFileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw ESettingsError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
+
+    // The rename below would put a regular file in the place of a folder,
+    // FIFO or device node the name (or the link it is) leads to: with root's
+    // rights even in the place of a node under /dev. Only a regular file,
+    // or nothing, is replaced. A link stays a link: the file it leads to is
+    // replaced.
+    const platform::FileKind kind = platform::KindOfFile(toPath(AFileName));
+    if (kind == platform::FileKind::Unknown)
+        throw ESettingsError(QStringLiteral("Cannot create file \"%1\": it cannot be examined").arg(AFileName));
+    if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
+        throw ESettingsError(QStringLiteral("Cannot create file \"%1\": it is %2, not a regular file")
+                                 .arg(AFileName, kindText(kind)));
 
     // Written beside the old file and renamed over it only when complete, so
     // an interrupted write never leaves half a file. Unbuffered: a failure
@@ -231,8 +300,8 @@ void TSettings::doLoadSettings(const QString &AFileName)
     FViewPreviews = true;
 
     try {
-        if (QFileInfo::exists(AFileName)) {
-            const QJsonObject object = readSettingsObject(AFileName);
+        if (const auto bytes = readSettingsBytes(AFileName)) {
+            const QJsonObject object = parseSettingsObject(*bytes);
             // Each member is taken as soon as it is read: an error keeps the
             // members before it and leaves the defaults for the rest.
             if (const auto value = member(object, JSON_SERIAL_NO)) {

@@ -34,12 +34,17 @@ struct TSettings
 
     // Sets every field to its default, takes what the file holds over it, then
     // writes the file back, so that it exists afterwards with all eight
-    // members. An empty or blank file name means the default file. Nothing is
-    // thrown: a failure to read or to write is logged, the defaults stay.
+    // members. An empty or blank file name means the default file. Only a
+    // regular file (or a link to one) of at most 1 MiB is read; anything else
+    // is logged like any failure to read. Nothing is thrown: a failure to
+    // read or to write is logged, the defaults stay.
     void LoadSettings(const QString &AFileName = QString());
     // Writes the eight members to the file (the default one for an empty or
-    // blank name) through a temporary file that replaces it. Nothing is
-    // thrown: a failure is logged and the file is left as it was.
+    // blank name) through a temporary file that replaces it; through a link,
+    // the file the link leads to is replaced and the link stays. Only a
+    // regular file or nothing is replaced: a folder, FIFO or device at the
+    // name is left alone. Nothing is thrown: a failure is logged and the file
+    // is left as it was.
     void SaveSettings(const QString &AFileName = QString()) const;
 
 private:

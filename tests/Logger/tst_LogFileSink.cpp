@@ -1,11 +1,13 @@
 // The buffered file sink: the 100-line trigger, one background flush at a
-// time, the periodic flush, the final flush, rotation, failures of file work
-// and the zipped base64 export.
+// time, the periodic flush, the final flush, rotation, failures of file work,
+// a full disk, a file that cannot be rotated and the zipped base64 export.
 #include "LogCapture.h"
 #include "rLogger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +15,9 @@
 
 #include <condition_variable>
 #include <mutex>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -52,6 +57,64 @@ QStringList numbered(int AFrom, int ATo)
     for (int i = AFrom; i <= ATo; ++i)
         list << QStringLiteral("line %1").arg(i);
     return list;
+}
+
+// The lines a sink writes for these messages, with the capture scope's clock
+// and thread id.
+QStringList formattedLines(const QStringList &AMessages)
+{
+    TLogCaptureScope scope;
+    for (const QString &message : AMessages)
+        scope.logger->Information(message);
+    return scope.Lines();
+}
+
+// Ten lines of the same length, for one batch.
+QStringList batchLines(int ABatch)
+{
+    QStringList lines;
+    for (int n = 1; n <= 10; ++n)
+        lines << QStringLiteral("batch %1 line %2").arg(ABatch, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0'));
+    return lines;
+}
+
+const QString kDroppedMarker = QStringLiteral("... log lines dropped: cannot rotate the log file");
+
+// Which part a test executable plays: the parent checks what a child, the
+// same test function run in a process of its own, left behind.
+bool isChild()
+{
+    return qEnvironmentVariableIsSet("TELLMO_LOGGER_CHILD");
+}
+
+struct TChildRun
+{
+    int exitCode = -1;
+    QString output;
+    QStringList errorLines; // the debugger output
+};
+
+// Runs one test function in a child process with the debugger output on;
+// ALogPath reaches it as TELLMO_TEST_LOG.
+TChildRun runAsChild(const QString &AFunction, const QString &ALogPath)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TELLMO_LOGGER_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TELLMO_DEBUG_OUTPUT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TELLMO_TEST_LOG"), ALogPath);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {AFunction});
+    TChildRun run;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+    run.output = QString::fromUtf8(child.readAllStandardOutput());
+    run.errorLines = QString::fromUtf8(child.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    return run;
 }
 
 // A file sink whose first batch write waits until the test opens the gate.
@@ -226,7 +289,9 @@ private slots:
 
         const QString path = logPath(QStringLiteral("rotation/") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        const QByteArray current(currentSize, 'x');
+        // The old current file ends its last line, as every file the sink
+        // wrote whole does.
+        const QByteArray current = QByteArray(currentSize - 2, 'x') + "\r\n";
         writeFile(path, current);
         for (int n = 1; n <= rotatedBefore; ++n)
             writeFile(path + u'.' + QString::number(n), "old " + QByteArray::number(n));
@@ -309,6 +374,139 @@ private slots:
             scope.logger->Information(line);
         file->WaitForBackgroundFlush();
         QCOMPARE(messagesInFile(path), numbered(101, 200));
+    }
+
+    // A full disk (here: the file-size limit, so that writes fail with
+    // EFBIG) cuts one batch short and refuses the next one whole. The line
+    // cut in half is ended before the next batch, so no two lines are glued;
+    // the failure and the recovery are reported once each on the debugger
+    // output, the recovery with the number of lines lost.
+    void fullDisk()
+    {
+        if (isChild()) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const QString path = qEnvironmentVariable("TELLMO_TEST_LOG");
+            TLogCaptureScope scope;
+            auto file =
+                std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
+            file->setThreadIdSource([] { return 4711; });
+            scope.logger->AddProvider(file);
+            const auto batch = [&](int AFrom) {
+                for (const QString &line : numbered(AFrom, AFrom + 99))
+                    scope.logger->Information(line); // the 100th line starts the flush
+                file->WaitForBackgroundFlush();
+            };
+            batch(1);
+            // Room for half of the next batch's 51st line.
+            const qint64 lineBytes = scope.Lines().constLast().toUtf8().size() + 2;
+            rlimit unlimited{};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+            rlimit full = unlimited;
+            full.rlim_cur = static_cast<rlim_t>(QFileInfo(path).size() + 50 * lineBytes + lineBytes / 2);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+            batch(101);
+            batch(201);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+            batch(301);
+            return;
+        }
+
+        const QString path = logPath(QStringLiteral("full-disk"));
+        const TChildRun run = runAsChild(QStringLiteral("fullDisk"), path);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output + run.errorLines.join(u'\n')));
+
+        const QStringList lines = formattedLines(numbered(1, 400));
+        QByteArray expected;
+        for (int i = 1; i <= 150; ++i)
+            expected += lines.at(i - 1).toUtf8() + "\r\n";
+        const QByteArray cut = lines.at(150).toUtf8() + "\r\n";
+        expected += cut.left(cut.size() / 2) + "\r\n";
+        for (int i = 301; i <= 400; ++i)
+            expected += lines.at(i - 1).toUtf8() + "\r\n";
+        QCOMPARE(readAll(path), expected);
+
+        QStringList failed = run.errorLines.filter(QStringLiteral("cannot be written"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.at(0).contains(QStringLiteral("ERROR  ]")) &&
+                     failed.at(0).endsWith(QStringLiteral("| Log file \"%1\" cannot be written (File too large); log "
+                                                          "lines are lost until it can")
+                                               .arg(path)),
+                 qPrintable(failed.at(0)));
+        // Lines 151 (cut) to 200 and the refused batch 201 to 300.
+        const QStringList again = run.errorLines.filter(QStringLiteral("is written again"));
+        QCOMPARE(again.size(), 1);
+        QVERIFY2(again.at(0).endsWith(
+                     QStringLiteral("| Log file \"%1\" is written again; 150 log lines were lost").arg(path)),
+                 qPrintable(again.at(0)));
+        QCOMPARE(run.errorLines.size(), 2);
+    }
+
+    // When the log file's name cannot be freed (logs.1 is a folder that
+    // cannot be removed or replaced, with root's rights too), the file grows
+    // on until it reaches twice the maximum size; then one marker line is
+    // written and batches are dropped, until a rotation succeeds again.
+    void rotationThatCannotFreeTheName()
+    {
+        const qint64 maxFileSize = 2000;
+        if (isChild()) {
+            const QString path = qEnvironmentVariable("TELLMO_TEST_LOG");
+            const QString blocker = path + QStringLiteral(".1");
+            QVERIFY(QDir().mkpath(blocker + QStringLiteral("/sub")));
+            writeFile(blocker + QStringLiteral("/sub/f"), "blocked");
+            TLogCaptureScope scope;
+            auto file =
+                std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
+            file->setThreadIdSource([] { return 4711; });
+            file->setMaxFileSize(maxFileSize);
+            file->setMaxFiles(1);
+            scope.logger->AddProvider(file);
+            const auto batch = [&](int ABatch) {
+                for (const QString &line : batchLines(ABatch))
+                    scope.logger->Information(line);
+                file->RequestFlush();
+                file->WaitForBackgroundFlush();
+            };
+            for (int b = 1; b <= 10; ++b)
+                batch(b);
+            QVERIFY(QDir(blocker).removeRecursively());
+            batch(11);
+            return;
+        }
+
+        const QString path = logPath(QStringLiteral("rotation-blocked"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const TChildRun run = runAsChild(QStringLiteral("rotationThatCannotFreeTheName"), path);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output + run.errorLines.join(u'\n')));
+
+        // The old file: whole batches until it reached twice the maximum
+        // size, then the marker.
+        const qint64 batchBytes = 10 * (formattedLines(batchLines(1)).constFirst().toUtf8().size() + 2);
+        const int written = static_cast<int>((2 * maxFileSize + batchBytes - 1) / batchBytes);
+        QVERIFY(written < 10);
+        QStringList expected;
+        for (int b = 1; b <= written; ++b)
+            expected += batchLines(b);
+        expected << kDroppedMarker;
+        QCOMPARE(messagesInFile(path + QStringLiteral(".1")), expected);
+        QVERIFY(readAll(path + QStringLiteral(".1")).contains("ERROR  ]                 | " + kDroppedMarker.toUtf8()));
+        // Rotated once the name could be freed; the new file holds the next batch.
+        QCOMPARE(messagesInFile(path), batchLines(11));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".2")));
+
+        const QStringList failed = run.errorLines.filter(QStringLiteral("cannot be rotated"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.at(0).endsWith(QStringLiteral("| Log file \"%1\" cannot be rotated (it cannot be renamed to "
+                                                      "\"%1.1\"); once it holds 4000 bytes, log lines are dropped "
+                                                      "until it can")
+                                           .arg(path)),
+                 qPrintable(failed.at(0)));
+        const QStringList again = run.errorLines.filter(QStringLiteral("is rotated again"));
+        QCOMPARE(again.size(), 1);
+        QVERIFY2(again.at(0).endsWith(QStringLiteral("| Log file \"%1\" is rotated again; %2 log lines were dropped")
+                                          .arg(path)
+                                          .arg((10 - written) * 10)),
+                 qPrintable(again.at(0)));
+        QCOMPARE(run.errorLines.size(), 2);
     }
 
     void exportAsCompressedBase64()

@@ -15,10 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +88,73 @@ void writeBytes(const QString &APath, const QByteArray &ABytes)
 QByteArray settingsFile(const char *AMembers)
 {
     return QByteArray("{") + AMembers + "}";
+}
+
+// A file of valid settings text, exactly ASize bytes long, that turns
+// autoEject on.
+QByteArray paddedSettingsFile(qsizetype ASize)
+{
+    const QByteArray head("{\"autoEject\":true,\"padding\":\"");
+    const QByteArray tail("\"}");
+    return head + QByteArray(ASize - head.size() - tail.size(), 'x') + tail;
+}
+
+// What stands at a path: "file", "folder", "FIFO", "character device" or
+// "missing"; a link is "link to " and what it leads to ("link to nothing").
+QString kindAt(const QString &APath)
+{
+    const QByteArray path = QFile::encodeName(APath);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return QStringLiteral("missing");
+    QString prefix;
+    if (S_ISLNK(st.st_mode)) {
+        prefix = QStringLiteral("link to ");
+        if (::stat(path.constData(), &st) != 0)
+            return prefix + QStringLiteral("nothing");
+    }
+    if (S_ISREG(st.st_mode))
+        return prefix + QStringLiteral("file");
+    if (S_ISDIR(st.st_mode))
+        return prefix + QStringLiteral("folder");
+    if (S_ISFIFO(st.st_mode))
+        return prefix + QStringLiteral("FIFO");
+    if (S_ISCHR(st.st_mode))
+        return prefix + QStringLiteral("character device");
+    return prefix + QStringLiteral("something else");
+}
+
+// A character device for a link to lead to. As root, a node of our own in
+// the test's folder (the null device's numbers), so that a faulty write-back
+// could only ever replace that; otherwise /dev/null itself, which a user
+// without root's rights cannot replace.
+QString characterDevice(const QString &AFolder)
+{
+    const QString node = AFolder + QStringLiteral("/null-device");
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        return node;
+    return QStringLiteral("/dev/null");
+}
+
+// Loads on a thread of its own. A load still running after a few seconds
+// (waiting for a writer on a FIFO) fails the caller; it is then set free by
+// opening the FIFO's other end, so that the test can go on.
+bool loadInTime(TSettings &ASettings, const QString &AFile, const QString &AFifo)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread load([&] {
+        ASettings.LoadSettings(AFile);
+        done.set_value();
+    });
+    const bool inTime = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    while (!AFifo.isEmpty() && finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        const int writer = ::open(QFile::encodeName(AFifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    load.join();
+    return inTime;
 }
 
 // Keeps every message handed to it, unformatted into lines.
@@ -507,6 +580,101 @@ private slots:
         const QString secondHome = FDir->filePath(QStringLiteral("second"));
         qputenv("HOME", secondHome.toUtf8());
         QVERIFY2(settings.GetActiveDownloadFolder().startsWith(secondHome), qPrintable(settings.GetActiveDownloadFolder()));
+    }
+
+    // Only a regular file of at most 1 MiB, or a link to one, is read, and
+    // only a regular file (or nothing) is replaced by the write-back. A FIFO
+    // never keeps the load waiting; a FIFO, device node or folder at the
+    // name is left as it is, the defaults are used and both refusals logged.
+    void onlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("logged"); // "<file>" stands for the settings path
+        QTest::addColumn<bool>("read");          // the file's autoEject true was taken
+        QTest::addColumn<QString>("after");      // what stands at the path afterwards
+
+        const auto refused = [](const char *AKind) {
+            return QStringList{
+                QStringLiteral("Load settings, using defaults: Cannot read file \"<file>\": it is %1, not a regular file")
+                    .arg(QLatin1String(AKind)),
+                QStringLiteral("Saving settings: Cannot create file \"<file>\": it is %1, not a regular file")
+                    .arg(QLatin1String(AKind))};
+        };
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << refused("a FIFO") << false << QStringLiteral("FIFO");
+        QTest::newRow("link to a FIFO") << QStringLiteral("link to fifo") << refused("a FIFO") << false
+                                        << QStringLiteral("link to FIFO");
+        QTest::newRow("link to a character device")
+            << QStringLiteral("link to device") << refused("a character device") << false
+            << QStringLiteral("link to character device");
+        QTest::newRow("folder") << QStringLiteral("folder") << refused("a folder") << false << QStringLiteral("folder");
+        QTest::newRow("link to a folder") << QStringLiteral("link to folder") << refused("a folder") << false
+                                          << QStringLiteral("link to folder");
+        // Valid settings text, but too much of it: not read, and replaced by
+        // the defaults like any file that cannot be read.
+        QTest::newRow("2 MiB file")
+            << QStringLiteral("2 MiB") << QStringList{QStringLiteral(
+                   "Load settings, using defaults: Cannot read file \"<file>\": it holds 2097152 bytes, more than 1048576")}
+            << false << QStringLiteral("file");
+        QTest::newRow("exactly 1 MiB") << QStringLiteral("1 MiB") << QStringList() << true << QStringLiteral("file");
+        // Through a link, the file it leads to is read and replaced; the
+        // link stays.
+        QTest::newRow("link to a regular file")
+            << QStringLiteral("link to file") << QStringList() << true << QStringLiteral("link to file");
+        QTest::newRow("link to nothing") << QStringLiteral("link to nothing") << QStringList() << false
+                                         << QStringLiteral("link to file");
+    }
+    void onlyRegularFiles()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, logged);
+        QFETCH(bool, read);
+        QFETCH(QString, after);
+
+        const QString folder = QFileInfo(FFile).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray file = QFile::encodeName(FFile);
+        QString target = folder + QStringLiteral("/target");
+        QString fifo;
+        if (fixture == QLatin1String("fifo")) {
+            fifo = FFile;
+            QCOMPARE(::mkfifo(file.constData(), 0600), 0);
+        } else if (fixture == QLatin1String("link to fifo")) {
+            fifo = target;
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (fixture == QLatin1String("link to device")) {
+            target = characterDevice(folder);
+        } else if (fixture == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(FFile + QStringLiteral("/sub")));
+        } else if (fixture == QLatin1String("link to folder")) {
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/sub")));
+        } else if (fixture == QLatin1String("2 MiB")) {
+            writeBytes(FFile, paddedSettingsFile(2 * 1024 * 1024));
+        } else if (fixture == QLatin1String("1 MiB")) {
+            writeBytes(FFile, paddedSettingsFile(1024 * 1024));
+        } else if (fixture == QLatin1String("link to file")) {
+            writeBytes(target, settingsFile("\"autoEject\":true"));
+        }
+        if (fixture.startsWith(QLatin1String("link to ")))
+            QCOMPARE(::symlink(QFile::encodeName(target).constData(), file.constData()), 0);
+        const QString before = kindAt(target);
+
+        TSettings settings;
+        QVERIFY2(loadInTime(settings, FFile, fifo), "the load waited on the FIFO");
+        QCOMPARE(settings.FAutoEject, read);
+        if (!read)
+            QCOMPARE(flags(settings), kDefaultFlags);
+        for (QString &message : logged)
+            message.replace(QStringLiteral("<file>"), FFile);
+        verifyLogged(logged);
+
+        QCOMPARE(kindAt(FFile), after);
+        if (after.startsWith(QLatin1String("link to "))) {
+            QCOMPARE(QFile::symLinkTarget(FFile), target);
+            if (before != QLatin1String("missing"))
+                QCOMPARE(kindAt(target), before);
+        }
+        if (after.endsWith(QLatin1String("file")))
+            verifyWrittenFile(settings);
     }
 
     // A write that fails half-way (here: the file-size limit is reached)

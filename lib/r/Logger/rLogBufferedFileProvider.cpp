@@ -2,6 +2,10 @@
 // appended to the log file in batches by one background thread.
 #include "rLogProviders.h"
 
+#include "rLogger.h"
+
+#include "DebugOutput.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +13,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -185,32 +191,35 @@ void TrLogBufferedFileProvider::internalWriteFormattedMessage(const QString &AFo
 void TrLogBufferedFileProvider::doFlush()
 {
     QByteArray batch;
+    qint64 lines = 0;
     {
         std::lock_guard guard(FQueueCS);
         if (FQueuedLines == 0)
             return;
         batch.swap(FMessageQueue);
+        lines = FQueuedLines;
         FQueuedLines = 0;
     }
     std::lock_guard guard(FFileCS);
     // A folder that cannot be created shows as a failure to open the file.
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    doRotateLogFile();
+    if (doRotateLogFile())
+        doRotationWorks();
+    else if (doDropForGrowth(lines))
+        return;
     doWriteQueueToFile(batch);
 }
 
-void TrLogBufferedFileProvider::doRotateLogFile()
+bool TrLogBufferedFileProvider::doRotateLogFile()
 {
     const QFileInfo file(FFileName);
     const qint64 maxFileSize = getMaxFileSize();
     if (!file.exists() || maxFileSize <= 0 || file.size() < maxFileSize)
-        return;
+        return true;
     doDeleteOldestLogFile();
     doShiftRotatedFiles();
-    // Renames never overwrite. When one fails (a file that cannot be removed),
-    // the batch still goes to the current file, which grows past the limit,
-    // rather than being lost.
-    QFile::rename(FFileName, FFileName + QStringLiteral(".1"));
+    // Renames never overwrite: one whose target cannot be removed fails.
+    return QFile::rename(FFileName, FFileName + QStringLiteral(".1"));
 }
 
 void TrLogBufferedFileProvider::doDeleteOldestLogFile()
@@ -229,14 +238,119 @@ void TrLogBufferedFileProvider::doShiftRotatedFiles()
     }
 }
 
+bool TrLogBufferedFileProvider::doDropForGrowth(qint64 ALines)
+{
+    // Losing a few batches is better than filling the disk with one file.
+    const qint64 maxFileSize = getMaxFileSize();
+    const qint64 limit = maxFileSize > std::numeric_limits<qint64>::max() / 2 ? std::numeric_limits<qint64>::max()
+                                                                              : 2 * maxFileSize;
+    if (!FRotationFailing) {
+        FRotationFailing = true;
+        doReport(QStringLiteral("Log file \"%1\" cannot be rotated (it cannot be renamed to \"%1.1\"); once it "
+                                "holds %2 bytes, log lines are dropped until it can")
+                     .arg(FFileName)
+                     .arg(limit),
+                 TrLogLevel::Error);
+    }
+    if (QFileInfo(FFileName).size() < limit)
+        return false;
+    if (!FDropping) {
+        FDropping = true;
+        QString error;
+        doAppend((doOwnLine(QStringLiteral("... log lines dropped: cannot rotate the log file"), TrLogLevel::Error)
+                  + QStringLiteral("\r\n"))
+                     .toUtf8(),
+                 error);
+    }
+    FLinesDropped += ALines;
+    return true;
+}
+
+void TrLogBufferedFileProvider::doRotationWorks()
+{
+    if (!FRotationFailing)
+        return;
+    const QString dropped =
+        FLinesDropped > 0 ? QStringLiteral("; %1 log lines were dropped").arg(FLinesDropped) : QString();
+    FRotationFailing = false;
+    FDropping = false;
+    FLinesDropped = 0;
+    doReport(QStringLiteral("Log file \"%1\" is rotated again%2").arg(FFileName, dropped), TrLogLevel::Information);
+}
+
+qint64 TrLogBufferedFileProvider::doAppend(const QByteArray &ABytes, QString &AError)
+{
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        AError = file.errorString();
+        return -1;
+    }
+    // A short write leaves the reason unset; the next attempt fails with it,
+    // or goes on when space was freed meanwhile.
+    const auto writeAll = [&](const char *AData, qint64 ASize) {
+        qint64 written = 0;
+        while (written < ASize) {
+            const qint64 n = file.write(AData + written, ASize - written);
+            if (n <= 0) {
+                AError = file.errorString();
+                break;
+            }
+            written += n;
+        }
+        return written;
+    };
+    // A batch written only in part (a full disk) left half a line: the next
+    // line must not be glued to it.
+    const qint64 size = file.size();
+    char last = '\n';
+    if (size > 0 && file.seek(size - 1) && file.read(&last, 1) == 1 && last != '\n') {
+        const QByteArray lineEnd = last == '\r' ? QByteArray("\n") : QByteArray("\r\n");
+        if (writeAll(lineEnd.constData(), lineEnd.size()) != lineEnd.size())
+            return 0;
+    }
+    return writeAll(ABytes.constData(), ABytes.size());
+}
+
 void TrLogBufferedFileProvider::doWriteQueueToFile(const QByteArray &ABatch)
 {
     if (ABatch.isEmpty())
         return;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return; // the batch is lost, as with any failure of file work
-    file.write(ABatch);
+    QString error;
+    const qint64 written = doAppend(ABatch, error);
+    if (written == ABatch.size()) {
+        if (FWriteFailing) {
+            FWriteFailing = false;
+            doReport(QStringLiteral("Log file \"%1\" is written again; %2 log lines were lost")
+                         .arg(FFileName)
+                         .arg(FLinesLost),
+                     TrLogLevel::Information);
+            FLinesLost = 0;
+        }
+        return;
+    }
+    // The batch is lost from its first line not written whole.
+    const auto unwritten = ABatch.constBegin() + std::max<qint64>(written, 0);
+    FLinesLost += std::count(unwritten, ABatch.constEnd(), '\n');
+    if (!FWriteFailing) {
+        FWriteFailing = true;
+        doReport(QStringLiteral("Log file \"%1\" cannot be written (%2); log lines are lost until it can")
+                     .arg(FFileName, error),
+                 TrLogLevel::Error);
+    }
+}
+
+QString TrLogBufferedFileProvider::doOwnLine(const QString &AText, TrLogLevel ALevel)
+{
+    const auto logger = getLogger();
+    const QDateTime now = logger ? logger->getClock()->Now() : QDateTime::currentDateTime();
+    // The text goes in as an argument: a file name may hold percent signs.
+    return internalPrepareMessage(TrLogMessage(TrCaller(), QStringLiteral("%s"), {AText}, ALevel, now));
+}
+
+void TrLogBufferedFileProvider::doReport(const QString &AText, TrLogLevel ALevel)
+{
+    const QByteArray line = doOwnLine(AText, ALevel).toUtf8();
+    platform::DebugOutput(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
 }
 
 QString TrLogBufferedFileProvider::AsCompressedBase64()

@@ -146,6 +146,16 @@ public:
 // <file>.1 ... <file>.<MaxFiles>. Destruction writes every queued line.
 // Failures of file work lose that batch and are never reported to the
 // logging threads.
+//
+// A full disk: a batch written only in part leaves a broken last line, so
+// the next batch starts with a line break whenever the file does not end
+// with one. The first batch that cannot be written whole is reported on the
+// debugger output, and so is the first one written whole again, with the
+// number of lines lost in between; the batches in between are lost quietly.
+// A file that cannot be rotated (the file name cannot be freed) grows on up
+// to twice MaxFileSize; then one marker line says that lines are dropped,
+// and every batch is dropped until a rotation succeeds. Both the failing
+// and the working again of the rotation are reported on the debugger output.
 class TrLogBufferedFileProvider : public TrLogProvider, public IrLogBufferedFileProvider
 {
 public:
@@ -189,9 +199,22 @@ protected:
 
 private:
     void doFlush();
-    void doRotateLogFile();
+    // Rotates a file that has reached MaxFileSize; false when it has and its
+    // name could not be freed.
+    bool doRotateLogFile();
     void doDeleteOldestLogFile();
     void doShiftRotatedFiles();
+    // A batch for a file that could not be rotated: written while the file
+    // is below twice MaxFileSize, else dropped (true).
+    bool doDropForGrowth(qint64 ALines);
+    void doRotationWorks();
+    // Appends the bytes, on a fresh line; the bytes written, -1 when the file
+    // could not be opened, with the reason in AError.
+    qint64 doAppend(const QByteArray &ABytes, QString &AError);
+    // A line in the file's format, stamped now, for the sink's own notes.
+    QString doOwnLine(const QString &AText, TrLogLevel ALevel);
+    // Writes a note about the log file on the debugger output.
+    void doReport(const QString &AText, TrLogLevel ALevel);
     void doWorker();
 
     const QString FFileName;
@@ -206,6 +229,12 @@ private:
     std::atomic<qint64> FMaxFileSize{DefaultMaxFileSize};
     std::atomic<int> FMaxFiles{DefaultMaxFiles};
     std::atomic<int> FIsFlushing{0};
+    // Failure states of the file work, guarded by FFileCS.
+    bool FWriteFailing = false;
+    qint64 FLinesLost = 0;
+    bool FRotationFailing = false;
+    bool FDropping = false;
+    qint64 FLinesDropped = 0;
 
     std::mutex FWorkerLock;
     std::condition_variable FWorkerWake;
