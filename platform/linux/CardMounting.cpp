@@ -13,7 +13,7 @@ namespace {
 constexpr int kListTimeoutMs = 5000;
 constexpr int kMountTimeoutMs = 30000;
 
-std::unique_ptr<detail::UDisks2Client> connect()
+std::unique_ptr<detail::UDisks2Client> openClient()
 {
     try {
         return std::make_unique<detail::UDisks2Client>();
@@ -34,7 +34,7 @@ bool isCardFileSystem(const detail::UDisks2Block &block, const detail::UDisks2Sn
 
 std::vector<CardFileSystem> ListCardFileSystems()
 {
-    const auto client = connect();
+    const auto client = openClient();
     detail::UDisks2Snapshot objects;
     try {
         objects = client->snapshot(kListTimeoutMs);
@@ -57,7 +57,7 @@ std::vector<CardFileSystem> ListCardFileSystems()
 
 std::string MountCardFileSystem(const std::string &id)
 {
-    const auto client = connect();
+    const auto client = openClient();
     const auto result = client->mount(QString::fromStdString(id), kMountTimeoutMs);
     if (result.error)
         throw MountError(result.error->toStdString());
