@@ -752,6 +752,8 @@ void TMainForm::doPopulateDestination()
                 Logger()->Information(TrCaller(this), QStringLiteral("Setting drive button properties: %s"),
                                       {entry.Path});
                 button->setDropDownMenu(doCreateDestinationMenu(button));
+                // The caption names the card; where it is mounted is told too.
+                button->setAccessibleDescription(entry.Path);
                 layout->insertWidget(layout->indexOf(lblDestinationCaption), button);
             }
             Logger()->Information(TrCaller(this), QStringLiteral("Assigning drag/drop events"));

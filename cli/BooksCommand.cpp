@@ -20,23 +20,6 @@ public:
     void doShowNotification(const QString &, const QString &, const QString &) override {}
 };
 
-// A value on one line of its column: backslash, tab, CR and LF escaped.
-QString cell(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 QString stateName(TFileState state)
 {
     switch (state) {
@@ -83,10 +66,10 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
     out << "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename\n";
     for (const int recId : BookListOrder(table)) {
         const TBookRecord &r = *table.FindByRecId(recId);
-        out << r.order << '\t' << cell(r.id) << '\t' << cell(r.title) << '\t' << cell(r.author) << '\t'
-            << cell(r.narrator) << '\t' << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString())
+        out << r.order << '\t' << CliCell(r.id) << '\t' << CliCell(r.title) << '\t' << CliCell(r.author) << '\t'
+            << CliCell(r.narrator) << '\t' << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString())
             << '\t' << r.contentSize << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t'
-            << cell(r.filename) << '\n';
+            << CliCell(r.filename) << '\n';
     }
     return 0;
 }

@@ -2,6 +2,22 @@
 
 #include <QTextStream>
 
+QString CliCell(const QString &AValue)
+{
+    QString out;
+    out.reserve(AValue.size());
+    for (const QChar c : AValue) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 void TCliNotifier::doShowNotification(const QString &ATitle, const QString &ABody, const QString &)
 {
     FBodies.append(ABody);

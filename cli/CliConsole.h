@@ -1,6 +1,7 @@
-// What the card commands of tellmo-cli answer in place of a window: fixed
+// What the commands of tellmo-cli answer in place of a window: fixed
 // answers to questions, notifications and progress written to standard
-// error, and the catalogue's view of a download folder.
+// error, the catalogue's view of a download folder, and values written as
+// columns.
 #pragma once
 
 #include "BookCatalogue.h"
@@ -12,6 +13,10 @@
 #include <QStringList>
 
 class QTextStream;
+
+// A value on one line of a tab-separated column: backslash, tab, CR and LF
+// written as "\\", "\t", "\r" and "\n".
+QString CliCell(const QString &AValue);
 
 // Answers every question with the one answer given; never prompts.
 class TCliQuestions : public IQuestions

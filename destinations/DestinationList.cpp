@@ -6,6 +6,9 @@
 #include "rLogger.h"
 #include "rUtils.h"
 
+#include <QDir>
+#include <QHash>
+
 #include <exception>
 
 const QString TDestinationList::NoDestinationCaption =
@@ -31,10 +34,32 @@ QStringList FindAvailableRemovableDrives(const TrCaller &ACaller)
     }
 }
 
+QStringList CardLabels(const QStringList &ARoots)
+{
+    QHash<QString, QString> labels;
+    try {
+        for (const platform::DriveInfo &drive : platform::ListDrives()) {
+            if (!drive.label.empty())
+                labels.insert(QString::fromStdString(drive.root), QString::fromStdString(drive.label));
+        }
+    } catch (const std::exception &) {
+        // The search logs the failure; the folder names stand in.
+    }
+    QStringList result;
+    for (const QString &root : ARoots)
+        result << labels.value(root, QDir(root).dirName());
+    return result;
+}
+
 TDestinationList::TDestinationList(const TrCaller &ACaller, QObject *AParent)
     : QObject(AParent)
     , FCaller(ACaller)
+    , FCardMounter(std::make_unique<TCardMounter>(ACaller))
 {
+    connect(FCardMounter.get(), &TCardMounter::Checked, this, [this](bool AMounted) {
+        if (AMounted)
+            setDestinationDrives(FSearch ? FSearch() : FindAvailableRemovableDrives(FCaller));
+    });
 }
 
 void TDestinationList::setDragInProgress(std::function<bool()> AIsDragInProgress)
@@ -49,6 +74,7 @@ void TDestinationList::setSearch(std::function<QStringList()> ASearch)
 
 void TDestinationList::doCheckForCard()
 {
+    FCardMounter->Poll();
     setDestinationDrives(FSearch ? FSearch() : FindAvailableRemovableDrives(FCaller));
 }
 
@@ -76,8 +102,10 @@ void TDestinationList::doPopulateDestination()
         FEntries.clear();
     }
     try {
+        const QStringList labels = CardLabels(FDestinationDrives);
         int cardNumber = 0;
-        for (const QString &drive : FDestinationDrives) {
+        for (qsizetype i = 0; i < FDestinationDrives.size(); ++i) {
+            const QString &drive = FDestinationDrives.at(i);
             Logger()->Information(FCaller, QStringLiteral("Creating drive button"));
             TDestinationEntry entry;
             if (drive.isEmpty()) {
@@ -95,7 +123,7 @@ void TDestinationList::doPopulateDestination()
                 entry.Path = drive;
                 entry.Roots = QStringList{drive};
                 const std::int64_t size = platform::GetDriveSpace(drive.toStdString()).total;
-                entry.Caption = QStringLiteral("%1 (%2)").arg(drive, TrUtils::NiceSize(size));
+                entry.Caption = QStringLiteral("%1 (%2)").arg(labels.at(i), TrUtils::NiceSize(size));
                 entry.Name = QStringLiteral("driveButton_%1").arg(++cardNumber);
             }
             Logger()->Information(FCaller, QStringLiteral("Assigning drag/drop events"));

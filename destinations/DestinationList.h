@@ -4,10 +4,13 @@
 //
 // The window owns one TDestinationList, calls doCheckForCard on every tick
 // of the destination poll and rebuilds its buttons from Entries() whenever
-// ButtonsChanged() is emitted. Everything here runs on the main thread,
+// ButtonsChanged() is emitted. The poll also mounts cards that the desktop
+// left unmounted (TCardMounter); such a card is listed once mounted. Everything here runs on the main thread,
 // except MarkNeedToEjectCard and doHasNeedToEjectCard, which a copy run may
 // call from its worker thread (they hold a lock).
 #pragma once
+
+#include "CardMounter.h"
 
 #include "rLoggerTypes.h"
 
@@ -16,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +30,11 @@
 // removable drives: ...") and gives the empty list.
 QStringList FindAvailableRemovableDrives(const TrCaller &ACaller = TrCaller());
 
+// The names of the cards at ARoots, in the same order: each card's volume
+// label, or its mount folder's name when it has none or is not mounted (any
+// error gives the folder names).
+QStringList CardLabels(const QStringList &ARoots);
+
 // One destination button of the panel.
 struct TDestinationEntry
 {
@@ -34,7 +43,7 @@ struct TDestinationEntry
     // The roots the entry stands for: one, or all cards for "Alla". A copy
     // run takes this list, never Path split at commas.
     QStringList Roots;
-    // "<root> (<size>)" for a card, "Alla" for the all-drives entry.
+    // "<label> (<size>)" for a card, "Alla" for the all-drives entry.
     QString Caption;
     // The window's component name: "driveButton_<n>" (n counting the cards
     // from 1), "driveButton_All" for the all-drives entry.
@@ -62,8 +71,11 @@ public:
     // The search (FindAvailableRemovableDrives unless a test sets another).
     void setSearch(std::function<QStringList()> ASearch);
 
-    // One tick of the destination poll: the search, then setDestinationDrives.
+    // One tick of the destination poll: a look for unmounted cards (at most
+    // every few seconds, in the background), the search, then
+    // setDestinationDrives. A card mounted by the look is listed at once.
     void doCheckForCard();
+    TCardMounter &CardMounter() { return *FCardMounter; }
 
     // Change detection: a list that differs from the stored one (length or
     // any entry, exact comparison) is stored and the panel rebuilt. Returns
@@ -102,6 +114,7 @@ private:
     bool FCaptionVisible = true;
     std::function<bool()> FIsDragInProgress;
     std::function<QStringList()> FSearch;
+    std::unique_ptr<TCardMounter> FCardMounter;
     mutable std::mutex FEntriesLock;
     std::vector<TDestinationEntry> FEntries;
 };

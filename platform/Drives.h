@@ -34,6 +34,11 @@ struct DriveInfo
     // Total size in bytes, read for removable drives only; -1 for other
     // drives and when the size cannot be read (a card pulled out).
     std::int64_t totalSize = -1;
+    // The name the card goes by, read for removable drives only (empty for
+    // the others): the file system's volume label as the disk service or
+    // the system's label links know it, else the mount folder's name
+    // ("KORT" for "/media/anna/KORT/"). Looked up once per mounted card.
+    std::string label;
 };
 
 // Every mounted file system, one entry per mount point, ordered by root.

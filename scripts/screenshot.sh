@@ -113,7 +113,7 @@ done
 
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY=":$(cat "$tmp/display")" \
-    TELLMO_MOUNTINFO="$tmp/mountinfo" TELLMO_SYSFS="$sys" \
+    TELLMO_MOUNTINFO="$tmp/mountinfo" TELLMO_SYSFS="$sys" TELLMO_DEV_DISK="$tmp/dev/disk" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$tmp/no-system-bus" \
     QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" LC_ALL=sv_SE.UTF-8 \
   dbus-run-session -- /usr/bin/python3 "$root/tests/atspi/tellmo_ui.py" "$program" \

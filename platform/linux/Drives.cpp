@@ -1,5 +1,6 @@
 #include "Drives.h"
 
+#include "DriveLabels.h"
 #include "MountTable.h"
 #include "SwapTable.h"
 #include "SysfsDisks.h"
@@ -51,6 +52,7 @@ std::vector<DriveInfo> ListDrives()
     }
     std::sort(drives.begin(), drives.end(),
               [](const DriveInfo &a, const DriveInfo &b) { return a.root < b.root; });
+    detail::FillCardLabels(drives);
     return drives;
 }
 

@@ -47,6 +47,13 @@ QString objectPathOf(const QVariant &value)
     return value.value<QDBusObjectPath>().path();
 }
 
+QString bytesText(QByteArray bytes)
+{
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
 // Mount points come as arrays of bytes ending in a zero byte.
 QStringList mountPointsOf(const QVariant &value)
 {
@@ -58,9 +65,7 @@ QStringList mountPointsOf(const QVariant &value)
     while (!arg.atEnd()) {
         QByteArray bytes;
         arg >> bytes;
-        if (bytes.endsWith('\0'))
-            bytes.chop(1);
-        points << QString::fromUtf8(bytes);
+        points << bytesText(bytes);
     }
     arg.endArray();
     return points;
@@ -101,12 +106,13 @@ UDisks2Client::~UDisks2Client()
     QDBusConnection::disconnectFromBus(m_name);
 }
 
-UDisks2Snapshot UDisks2Client::snapshot() const
+UDisks2Snapshot UDisks2Client::snapshot(int timeoutMs, bool autoStart) const
 {
-    const auto call = QDBusMessage::createMethodCall(
+    auto call = QDBusMessage::createMethodCall(
         kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
         QStringLiteral("GetManagedObjects"));
-    const QDBusMessage reply = m_bus.call(call);
+    call.setAutoStartService(autoStart);
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         throw EjectError("cannot ask the disk service for its drives: " + errorText(reply).toStdString());
 
@@ -139,6 +145,12 @@ UDisks2Snapshot UDisks2Client::snapshot() const
             entry.drive = objectPathOf(block.value(QStringLiteral("Drive")));
             if (entry.drive.isEmpty())
                 entry.drive = QStringLiteral("/");
+            entry.device = bytesText(block.value(QStringLiteral("Device")).toByteArray());
+            entry.idLabel = block.value(QStringLiteral("IdLabel")).toString();
+            entry.idUuid = block.value(QStringLiteral("IdUUID")).toString();
+            entry.hintAuto = block.value(QStringLiteral("HintAuto")).toBool();
+            entry.hintIgnore = block.value(QStringLiteral("HintIgnore")).toBool();
+            entry.hintSystem = block.value(QStringLiteral("HintSystem")).toBool();
             entry.hasFilesystem = interfaces.contains(kFilesystem);
             if (entry.hasFilesystem)
                 entry.mountPoints = mountPointsOf(interfaces[kFilesystem].value(QStringLiteral("MountPoints")));
@@ -150,6 +162,8 @@ UDisks2Snapshot UDisks2Client::snapshot() const
             entry.path = path.path();
             entry.ejectable = drive.value(QStringLiteral("Ejectable")).toBool();
             entry.canPowerOff = drive.value(QStringLiteral("CanPowerOff")).toBool();
+            entry.removable = drive.value(QStringLiteral("Removable")).toBool();
+            entry.mediaRemovable = drive.value(QStringLiteral("MediaRemovable")).toBool();
             result.drives.push_back(std::move(entry));
         }
     }
@@ -181,6 +195,19 @@ std::optional<QString> UDisks2Client::eject(const QString &drivePath) const
 std::optional<QString> UDisks2Client::powerOff(const QString &drivePath) const
 {
     return callWithOptions(drivePath, kDrive, QStringLiteral("PowerOff"));
+}
+
+UDisks2Client::MountResult UDisks2Client::mount(const QString &blockPath, int timeoutMs) const
+{
+    auto call = QDBusMessage::createMethodCall(kService, blockPath, kFilesystem, QStringLiteral("Mount"));
+    call << QVariantMap();
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, timeoutMs);
+    MountResult result;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        result.error = errorText(reply);
+    else if (!reply.arguments().isEmpty())
+        result.mountPath = reply.arguments().constFirst().toString();
+    return result;
 }
 
 } // namespace platform::detail

@@ -107,8 +107,14 @@ private slots:
         QFETCH(int, cards);
         FakeMounts mounts;
         QStringList roots;
-        for (int i = 0; i < cards; ++i)
-            roots << mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT%1").arg(i)).root;
+        // The first card has a volume label, the second goes by its folder's name.
+        const QStringList names{QStringLiteral("MINA BÖCKER"), QStringLiteral("KORT1")};
+        for (int i = 0; i < cards; ++i) {
+            const FakeMount card = mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT%1").arg(i));
+            if (i == 0)
+                mounts.setLabel(card, names.at(0));
+            roots << card.root;
+        }
         TMainForm form;
         form.show();
         form.doCheckForCard();
@@ -118,8 +124,9 @@ private slots:
         for (int i = 0; i < cards; ++i) {
             TDestinationButton *button = buttons.at(i);
             QCOMPARE(button->getPath(), roots.at(i));
-            QVERIFY2(button->text().startsWith(roots.at(i) + QStringLiteral(" (")), qPrintable(button->text()));
+            QVERIFY2(button->text().startsWith(names.at(i) + QStringLiteral(" (")), qPrintable(button->text()));
             QCOMPARE(button->accessibleName(), button->text());
+            QCOMPARE(button->accessibleDescription(), roots.at(i));
             QVERIFY(button->menu() != nullptr);
             QVERIFY(!button->NeedToEjectCard());
         }

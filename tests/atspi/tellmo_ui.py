@@ -357,8 +357,9 @@ class BookList:
 
 
 def card_buttons(window):
-    """A card's button is named after the card's folder (its root)."""
-    return [b for b in walk(window) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON and b.name.startswith("/")]
+    """A card's button is named after the card and described by its root."""
+    return [b for b in walk(window) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+            b.description.startswith("/") and b.name != "Alla"]
 
 
 def wait_for_start(program, books):
@@ -375,7 +376,7 @@ def wait_for_start(program, books):
 def copy_run(program, args):
     window, books = wait_for_start(program, args.books)
     wait_for(f"the button of the card {args.card}",
-             lambda: any(b.name.startswith(args.card) for b in card_buttons(window)))
+             lambda: any(b.description == args.card for b in card_buttons(window)))
     log(f"shown: {books.titles()} and the card {args.card}")
     unnamed = {"main window": unnamed_controls(window)}
 

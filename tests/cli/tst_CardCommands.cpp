@@ -386,7 +386,7 @@ private slots:
         QFETCH(QString, cards);
         QFETCH(int, lines);
         FakeMounts mounts;
-        QStringList roots;
+        QStringList expected;
         for (int i = 0; i < cards.size(); ++i) {
             const char kind = cards.at(i).toLatin1();
             const Disk disk = kind == 'S' ? Disk::SdCard
@@ -398,15 +398,30 @@ private slots:
                 mounts.mountPartition(m, "/home");
             else if (kind == 'W')
                 mounts.addSwap(mounts.addPartition(m));
-            if (kind == 'U' || kind == 'S')
-                roots << m.root;
+            // USB cards carry a volume label; SD cards go by their folder's name.
+            if (kind == 'U') {
+                mounts.setLabel(m, QStringLiteral("USB %1").arg(i));
+                expected << m.root + QStringLiteral("\tUSB %1").arg(i);
+            } else if (kind == 'S') {
+                expected << m.root + QStringLiteral("\tKort, %1").arg(i);
+            }
         }
-        if (roots.size() > 1)
-            roots << "*";
+        if (expected.size() > 1)
+            expected << "*";
         const TRun r = run({"drives"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.size(), lines);
-        QCOMPARE(r.out, roots);
+        QCOMPARE(r.out, expected);
+    }
+
+    void drivesEscapesTheColumns()
+    {
+        // A tab or a backslash in a root or a name would break the columns.
+        FakeMounts mounts;
+        QString root = mounts.addCard(Disk::SdCard, "Kort\tmed\\tecken").root;
+        const TRun r = run({"drives"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringList{root.replace("\\", "\\\\").replace("\t", "\\t") + "\tKort\\tmed\\\\tecken"});
     }
 
     void drivesWithoutAMountTable()

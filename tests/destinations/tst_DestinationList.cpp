@@ -81,10 +81,13 @@ private slots:
     void entries()
     {
         // Roots with a blank and a comma are cards like any other: the
-        // all-drives entry carries them as a list, its Path joins them.
+        // all-drives entry carries them as a list, its Path joins them. A
+        // card is captioned with its label, or without one with its
+        // folder's name.
         FakeMounts mounts;
         const FakeMount e = mounts.addCard(Disk::RemovableUsb, QStringLiteral("A kort, ett"));
         const FakeMount f = mounts.addCard(Disk::SdCard, QStringLiteral("B kort två"));
+        mounts.setLabel(f, QStringLiteral("SD KORT"));
         TDestinationList list;
         QSignalSpy rebuilt(&list, &TDestinationList::ButtonsChanged);
         list.doCheckForCard();
@@ -95,10 +98,11 @@ private slots:
         QCOMPARE(entries.size(), std::size_t(3));
         QCOMPARE(entries[0].Path, e.root);
         QCOMPARE(entries[0].Roots, QStringList{e.root});
-        QVERIFY(entries[0].Caption.startsWith(e.root + " ("));
+        QVERIFY2(entries[0].Caption.startsWith("A kort, ett ("), qPrintable(entries[0].Caption));
         QVERIFY(entries[0].Caption.endsWith(")"));
         QVERIFY(!entries[0].AllDrives);
         QCOMPARE(entries[1].Path, f.root);
+        QVERIFY2(entries[1].Caption.startsWith("SD KORT ("), qPrintable(entries[1].Caption));
         QCOMPARE(entries[2].Caption, QStringLiteral("Alla"));
         QVERIFY(entries[2].AllDrives);
         QCOMPARE(entries[2].Roots, (QStringList{e.root, f.root}));

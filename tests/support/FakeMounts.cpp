@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/sysmacros.h>
 
+#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -49,14 +51,18 @@ FakeMounts::FakeMounts()
     m_savedSysfs = qgetenv("TELLMO_SYSFS");
     m_hadSwaps = qEnvironmentVariableIsSet("TELLMO_SWAPS");
     m_savedSwaps = qgetenv("TELLMO_SWAPS");
+    m_hadDevDisk = qEnvironmentVariableIsSet("TELLMO_DEV_DISK");
+    m_savedDevDisk = qgetenv("TELLMO_DEV_DISK");
     if (!m_dir.isValid())
         return;
     QDir(m_dir.path()).mkpath(QStringLiteral("sys/dev/block"));
     QDir(m_dir.path()).mkpath(QStringLiteral("sys/block"));
     QDir(m_dir.path()).mkpath(QStringLiteral("sys/class/block"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("dev/disk/by-label"));
     qputenv("TELLMO_MOUNTINFO", QFile::encodeName(m_dir.filePath(QStringLiteral("mountinfo"))));
     qputenv("TELLMO_SYSFS", QFile::encodeName(m_dir.filePath(QStringLiteral("sys"))));
     qputenv("TELLMO_SWAPS", QFile::encodeName(m_dir.filePath(QStringLiteral("swaps"))));
+    qputenv("TELLMO_DEV_DISK", QFile::encodeName(m_dir.filePath(QStringLiteral("dev/disk"))));
     writeTable();
     writeSwaps();
 }
@@ -75,6 +81,10 @@ FakeMounts::~FakeMounts()
         qputenv("TELLMO_SWAPS", m_savedSwaps);
     else
         qunsetenv("TELLMO_SWAPS");
+    if (m_hadDevDisk)
+        qputenv("TELLMO_DEV_DISK", m_savedDevDisk);
+    else
+        qunsetenv("TELLMO_DEV_DISK");
 }
 
 QByteArray FakeMounts::escape(const QString &field)
@@ -146,7 +156,7 @@ FakeMounts::Device FakeMounts::createDisk(Disk kind, bool withPartition)
                           .arg(n));
 }
 
-FakeMount FakeMounts::mount(const Device &device, const QString &mountPoint, const QString &fileSystem)
+FakeMount FakeMounts::describe(const Device &device, const QString &mountPoint, const QString &fileSystem)
 {
     FakeMount m;
     m.mountPoint = mountPoint;
@@ -157,17 +167,73 @@ FakeMount FakeMounts::mount(const Device &device, const QString &mountPoint, con
     m.fileSystem = fileSystem;
     m.major = device.major;
     m.minor = device.minor;
+    return m;
+}
 
+QByteArray FakeMounts::newLine(const FakeMount &m)
+{
     const int id = m_nextMountId++;
     // Mounts of removable disks carry optional fields, as under a desktop
     // session; the others have none.
-    const QByteArray optional = device.disk.isEmpty() ? QByteArray() : "shared:" + QByteArray::number(id) + ' ';
-    const QByteArray line = QByteArray::number(id) + " 1 " + deviceText(m.major, m.minor).toLatin1() + " / "
-                            + escape(mountPoint) + " rw,nosuid,nodev,relatime " + optional + "- "
-                            + escape(fileSystem) + ' ' + escape(m.source) + " rw";
-    m_lines.append({mountPoint, line});
-    writeTable();
+    const QByteArray optional = m.disk.isEmpty() ? QByteArray() : "shared:" + QByteArray::number(id) + ' ';
+    return QByteArray::number(id) + " 1 " + deviceText(m.major, m.minor).toLatin1() + " / " + escape(m.mountPoint)
+           + " rw,nosuid,nodev,relatime " + optional + "- " + escape(m.fileSystem) + ' ' + escape(m.source) + " rw";
+}
+
+FakeMount FakeMounts::mount(const Device &device, const QString &mountPoint, const QString &fileSystem)
+{
+    const FakeMount m = describe(device, mountPoint, fileSystem);
+    mountCard(m);
     return m;
+}
+
+void FakeMounts::mountCard(const FakeMount &card)
+{
+    m_lines.append({card.mountPoint, newLine(card)});
+    writeTable();
+}
+
+QByteArray FakeMounts::tableLineFor(const FakeMount &card)
+{
+    const QByteArray line = newLine(card);
+    m_outside.append({card.mountPoint, line});
+    return line;
+}
+
+QString FakeMounts::mountInfoPath() const
+{
+    return m_dir.filePath(QStringLiteral("mountinfo"));
+}
+
+FakeMount FakeMounts::addUnmountedCard(Disk kind, const QString &name)
+{
+    const QString folder = m_dir.filePath(name);
+    QDir().mkpath(folder);
+    return describe(createDisk(kind, true), folder, QStringLiteral("vfat"));
+}
+
+QString FakeMounts::udevEscape(const QString &name)
+{
+    static const QByteArray plain = "#+-.:=@_";
+    QByteArray out;
+    for (const char c : name.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || std::isalnum(byte) || plain.contains(c))
+            out += c;
+        else
+            out += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+    }
+    return QString::fromUtf8(out);
+}
+
+void FakeMounts::setLabel(const FakeMount &card, const QString &label)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("dev/disk/by-label/"));
+    if (m_labelLinks.contains(card.source))
+        QFile::remove(folder + m_labelLinks.value(card.source));
+    const QString link = udevEscape(label);
+    symlink(QStringLiteral("../../") + QFileInfo(card.source).fileName(), folder + link);
+    m_labelLinks.insert(card.source, link);
 }
 
 FakeMount FakeMounts::addCard(Disk kind, const QString &name, const QString &fileSystem)
@@ -235,6 +301,7 @@ bool FakeMounts::setDiskAttribute(const QString &disk, const QString &attribute,
 
 void FakeMounts::removeMount(const FakeMount &mount)
 {
+    adoptOutsideLines();
     for (auto i = m_lines.size() - 1; i >= 0; --i) {
         if (m_lines[i].mountPoint == mount.mountPoint) {
             m_lines.removeAt(i);
@@ -258,8 +325,23 @@ QByteArray FakeMounts::mountInfo() const
     return text;
 }
 
+void FakeMounts::adoptOutsideLines()
+{
+    if (m_outside.isEmpty())
+        return;
+    QFile file(mountInfoPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> present = file.readAll().split('\n');
+    for (auto i = m_outside.size() - 1; i >= 0; --i) {
+        if (present.contains(m_outside[i].text))
+            m_lines.append(m_outside.takeAt(i));
+    }
+}
+
 void FakeMounts::writeTable()
 {
+    adoptOutsideLines();
     writeFile(m_dir.filePath(QStringLiteral("mountinfo")), mountInfo());
 }
 

@@ -1,7 +1,8 @@
-// A fake mount table, a fake sysfs and a fake swap list over real temporary
-// folders. While a FakeMounts lives, TELLMO_MOUNTINFO, TELLMO_SYSFS and
-// TELLMO_SWAPS point at it, so the program sees exactly the drives the test
-// describes; the cards' mount points are real folders that can be written to.
+// A fake mount table, a fake sysfs, a fake swap list and fake label links
+// over real temporary folders. While a FakeMounts lives, TELLMO_MOUNTINFO,
+// TELLMO_SYSFS, TELLMO_SWAPS and TELLMO_DEV_DISK point at it, so the program
+// sees exactly the drives the test describes; the cards' mount points are
+// real folders that can be written to.
 #pragma once
 
 #include <QByteArray>
@@ -64,6 +65,23 @@ public:
     // A disk of `kind` that sysfs knows with nothing mounted: a card reader
     // with an empty slot.
     void addEmptySlot(Disk kind);
+    // A card that nobody mounted: a disk of `kind` whose first partition
+    // sysfs knows, and a new folder `name` where it is to be mounted. The
+    // table holds nothing of it until mountCard().
+    FakeMount addUnmountedCard(Disk kind, const QString &name = QStringLiteral("KORT"));
+    // Puts a card's mount into the table (again): one of addUnmountedCard,
+    // or one that removeMount took out.
+    void mountCard(const FakeMount &card);
+    // The table line mountCard would add, for another process (the mock
+    // disk service) to append to the table file; the table keeps such a
+    // line when it is written next.
+    QByteArray tableLineFor(const FakeMount &card);
+    // The table file.
+    QString mountInfoPath() const;
+    // The label link udev makes for a card's file system: by-label/<label>
+    // (escaped as udev does) pointing at the card's device. A second call
+    // for the same card replaces its link.
+    void setLabel(const FakeMount &card, const QString &label);
     // The next partition of the disk that holds `sameDisk`, made known to
     // sysfs and not mounted; its device path, e.g. "/dev/sdb2".
     QString addPartition(const FakeMount &sameDisk);
@@ -90,6 +108,9 @@ public:
     // A mountinfo field as the kernel writes it: blank, tab, newline and
     // backslash as three-digit octal escapes.
     static QByteArray escape(const QString &field);
+    // A link name as udev writes it: letters, digits, "#+-.:=@_" and
+    // non-ASCII UTF-8 as they are, every other byte as "\xHH".
+    static QString udevEscape(const QString &name);
 
 private:
     struct Device
@@ -112,6 +133,9 @@ private:
                       bool removable, const QString &busFolder);
     Device createPartition(const QString &disk);
     FakeMount mount(const Device &device, const QString &mountPoint, const QString &fileSystem);
+    static FakeMount describe(const Device &device, const QString &mountPoint, const QString &fileSystem);
+    QByteArray newLine(const FakeMount &m);
+    void adoptOutsideLines();
     void writeTable();
     void writeSwaps();
 
@@ -123,6 +147,8 @@ private:
 
     QTemporaryDir m_dir;
     QList<Line> m_lines;
+    QList<Line> m_outside; // lines handed out for another process to add
+    QHash<QString, QString> m_labelLinks; // card's source -> its link
     QHash<QString, DiskRecord> m_disks;
     QByteArrayList m_swaps;
     int m_nextMountId = 100;
@@ -131,7 +157,9 @@ private:
     QByteArray m_savedMountInfo;
     QByteArray m_savedSysfs;
     QByteArray m_savedSwaps;
+    QByteArray m_savedDevDisk;
     bool m_hadMountInfo = false;
     bool m_hadSysfs = false;
     bool m_hadSwaps = false;
+    bool m_hadDevDisk = false;
 };

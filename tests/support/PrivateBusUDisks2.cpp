@@ -9,7 +9,6 @@
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.UDisks2");
-const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 } // namespace
@@ -30,11 +29,11 @@ MockUDisks2::MockUDisks2(PrivateBus &bus)
         m_error = m_bus.errorString();
 }
 
-QVariant MockUDisks2::call(const QString &method, const QVariantList &arguments) const
+QVariant MockUDisks2::call(const QString &method, const QVariantList &arguments, const QString &objectPath) const
 {
     if (!isValid())
         return {};
-    auto message = QDBusMessage::createMethodCall(kService, kRoot, kMock, method);
+    auto message = QDBusMessage::createMethodCall(kService, objectPath, kMock, method);
     message.setArguments(arguments);
     const QDBusMessage reply = m_bus.connection().call(message);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -68,6 +67,37 @@ MockUDisks2::Card MockUDisks2::addCard(const FakeMount &mount, bool ejectable, b
     return card;
 }
 
+MockUDisks2::Card MockUDisks2::addUnmountedCard(FakeMounts &mounts, const FakeMount &card)
+{
+    Card result;
+    result.drive = addDrive(QStringLiteral("Fake_Card_") + card.disk);
+    result.block = addBlock(QFileInfo(card.source).fileName(), card.deviceNumber(), result.drive, true, {});
+    prepareMount(result.block, mounts, card);
+    return result;
+}
+
+void MockUDisks2::prepareMount(const QString &blockPath, FakeMounts &mounts, const FakeMount &card)
+{
+    call(QStringLiteral("SetMountResult"),
+         {blockPath, card.mountPoint, mounts.mountInfoPath(), QString::fromUtf8(mounts.tableLineFor(card))});
+}
+
+void MockUDisks2::removeObject(const QString &objectPath)
+{
+    call(QStringLiteral("RemoveObject"), {QVariant::fromValue(QDBusObjectPath(objectPath))});
+}
+
+void MockUDisks2::setProperty(const QString &objectPath, const QString &interface, const QString &name,
+                              const QVariant &value)
+{
+    call(QStringLiteral("UpdateProperties"), {interface, QVariant::fromValue(QVariantMap{{name, value}})}, objectPath);
+}
+
+void MockUDisks2::setLabel(const QString &blockPath, const QString &label)
+{
+    setProperty(blockPath, QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("IdLabel"), label);
+}
+
 void MockUDisks2::setError(const QString &objectPath, const QString &method, const QString &errorName,
                            const QString &message)
 {
@@ -77,4 +107,14 @@ void MockUDisks2::setError(const QString &objectPath, const QString &method, con
 QStringList MockUDisks2::removalCalls() const
 {
     return call(QStringLiteral("RemovalCalls"), {}).toStringList();
+}
+
+void MockUDisks2::setAnswerDelay(double seconds)
+{
+    call(QStringLiteral("SetAnswerDelay"), {seconds});
+}
+
+QStringList MockUDisks2::mountCalls() const
+{
+    return call(QStringLiteral("MountCalls"), {}).toStringList();
 }

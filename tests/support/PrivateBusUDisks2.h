@@ -1,6 +1,7 @@
 // A mock UDisks2 disk service on a PrivateBus: drives and block devices that
-// the test adds, removal calls that succeed or fail as the test says, and
-// the record of those calls.
+// the test adds, removal and mount calls that succeed or fail as the test
+// says, and the record of those calls. Mounting only adds a line to the
+// test's fake mount table.
 #pragma once
 
 #include "FakeMounts.h"
@@ -33,19 +34,41 @@ public:
         QString block;
     };
     Card addCard(const FakeMount &mount, bool ejectable = true, bool canPowerOff = true);
+    // A card that nobody mounted (FakeMounts::addUnmountedCard): its block
+    // device has no mount point, and its Mount puts the card into the fake
+    // table at its folder and answers that path.
+    Card addUnmountedCard(FakeMounts &mounts, const FakeMount &card);
+    // Lets an unmounted block device mount as the card `card`.
+    void prepareMount(const QString &blockPath, FakeMounts &mounts, const FakeMount &card);
+    // Takes an object away, as when a card is pulled out.
+    void removeObject(const QString &objectPath);
 
-    // Every later call of `method` ("Unmount", "Eject", "PowerOff") on the
-    // object fails with the D-Bus error `errorName` and `message`.
+    // Sets a property of an object, e.g. ("org.freedesktop.UDisks2.Block",
+    // "IdLabel", "KORT") or a drive's "Removable".
+    void setProperty(const QString &objectPath, const QString &interface, const QString &name,
+                     const QVariant &value);
+    // The file system's volume label, as the service reports it.
+    void setLabel(const QString &blockPath, const QString &label);
+
+    // Every later call of `method` ("Unmount", "Eject", "PowerOff", "Mount")
+    // on the object fails with the D-Bus error `errorName` and `message`.
     void setError(const QString &objectPath, const QString &method, const QString &errorName,
                   const QString &message);
 
+    // Every later listing of the service's objects answers only after
+    // `seconds`, as a service that hangs.
+    void setAnswerDelay(double seconds);
+
     // The removal calls received so far, each "<object path> <method>".
     QStringList removalCalls() const;
+    // The mount calls received so far, each "<object path> Mount".
+    QStringList mountCalls() const;
 
     static QString templatePath();
 
 private:
-    QVariant call(const QString &method, const QVariantList &arguments) const;
+    QVariant call(const QString &method, const QVariantList &arguments,
+                  const QString &objectPath = QStringLiteral("/org/freedesktop/UDisks2")) const;
 
     PrivateBus &m_bus;
     mutable QString m_error;
