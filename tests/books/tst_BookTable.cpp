@@ -58,8 +58,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("stored");
-        QTest::newRow("id") << "id" << 25 << 20;
-        QTest::newRow("id at its width") << "id" << 20 << 20;
+        QTest::newRow("id kept whole") << "id" << 25 << 25;
+        QTest::newRow("id longer than a card's names") << "id" << 300 << 255;
         QTest::newRow("title") << "title" << 300 << 250;
         QTest::newRow("description") << "description" << 1200 << 1000;
         QTest::newRow("author") << "author" << 101 << 100;

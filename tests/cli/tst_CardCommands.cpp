@@ -437,9 +437,8 @@ private slots:
 
     void copyLaysOutTheCard()
     {
-        // Real books (with their own identifiers, as the book table keeps
-        // them: cut to 20 characters) and a generated one, in the user's own
-        // order, onto the single card, as Go does.
+        // Real books (with their own whole identifiers) and a generated one,
+        // in the user's own order, onto the single card, as Go does.
         if (!QDir(kSamples).exists())
             QSKIP("the DAISY samples are not here");
         FakeMounts mounts;
@@ -456,7 +455,7 @@ private slots:
 
         const QString books = card.root + "$VRDTB/";
         QCOMPARE(QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
-                 (QStringList{"01 - amis-finnish-help - celia", "02 - dp-petit-prince-avh - FR-AVH-9782075155540",
+                 (QStringList{"01 - amis-finnish-help - celia", "02 - dp-petit-prince-avh - FR-AVH-9782075155540-AUD",
                               "03 - kolibre-firesafety - PID4980", "04 - zz-generated - CA12345"}));
         for (int i = 0; i < real.size(); ++i) {
             const QString folder = books + QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name).at(i);
