@@ -144,5 +144,8 @@ bool TMainForm::FormCloseQuery()
 {
     if (FQuitting || FTerminating)
         return true;
-    return Questions().Ask(ShellTexts::ConfirmClose, TQuestionButtons::YesNo) == TQuestionAnswer::Yes;
+    // Without a tray (and its menu), closing the window is the way to quit,
+    // so it asks the Quit command's question.
+    const QString &question = TTrayIcon::IsTrayAvailable() ? ShellTexts::ConfirmClose : ShellTexts::ConfirmQuit;
+    return Questions().Ask(question, TQuestionButtons::YesNo) == TQuestionAnswer::Yes;
 }

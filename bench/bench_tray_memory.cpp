@@ -82,7 +82,12 @@ int runProgram(int argc, char *argv[])
             QTimer::singleShot(kSettleMs, [] { tell("settled"); });
         }
     });
-    listen(&form, [&form] { form.showMinimized(); });
+    // The offscreen platform has no tray, where minimising leaves the window
+    // on the taskbar: it is hidden as minimising to a tray hides it.
+    listen(&form, [&form] {
+        form.showMinimized();
+        form.hide();
+    });
     return TApplication::exec();
 }
 

@@ -3,6 +3,9 @@
 #include "AppConstants.h"
 #include "ShellResources.h"
 
+#include "TrayHost.h"
+#include "rLogger.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -17,6 +20,8 @@ TTrayIcon::TTrayIcon(QWidget *AWindow, QAction *AActRestore, QAction *AActGo, QA
     , FActRestore(AActRestore)
     , FMenu(new QMenu(AWindow))
     , FTrayIcon(new QSystemTrayIcon(this))
+    , FTrayAvailable(IsTrayAvailable())
+    , FTrayHost(std::make_unique<platform::TrayHostWatcher>([this] { doRecheckTray(); }))
 {
     QFont bold = FActRestore->font();
     bold.setBold(true);
@@ -42,7 +47,10 @@ TTrayIcon::TTrayIcon(QWidget *AWindow, QAction *AActRestore, QAction *AActGo, QA
     });
     connect(FTrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { emit MessageClicked(FLastMessage); });
     AWindow->installEventFilter(this);
+    // Shown even without a tray: the icon appears when a tray does.
     FTrayIcon->show();
+    if (!FTrayAvailable)
+        Logger()->Information(QStringLiteral("No system tray: minimising keeps the window on the taskbar"));
 }
 
 TTrayIcon::~TTrayIcon()
@@ -53,6 +61,23 @@ TTrayIcon::~TTrayIcon()
 bool TTrayIcon::IsMenuOpen() const
 {
     return FMenu->isVisible();
+}
+
+bool TTrayIcon::IsTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TTrayIcon::doRecheckTray()
+{
+    const bool available = IsTrayAvailable();
+    if (available != FTrayAvailable) {
+        FTrayAvailable = available;
+        Logger()->Information(available ? QStringLiteral("The system tray is available")
+                                        : QStringLiteral("The system tray went away"));
+    }
+    if (!available && FWindow && FWindow->isHidden() && FWindow->isMinimized())
+        FWindow->showMinimized();
 }
 
 void TTrayIcon::actRestoreExecute()
@@ -80,10 +105,12 @@ bool TTrayIcon::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FWindow && AEvent->type() == QEvent::WindowStateChange && FWindow->isMinimized()) {
         // Hidden once the minimising is done, so that the window system
-        // does not show it again.
-        QTimer::singleShot(0, FWindow, [window = FWindow] {
-            if (window && window->isMinimized())
-                window->hide();
+        // does not show it again; without a tray it stays minimised, where
+        // the taskbar still reaches it.
+        QTimer::singleShot(0, this, [this] {
+            doRecheckTray();
+            if (FTrayAvailable && FWindow && FWindow->isMinimized())
+                FWindow->hide();
         });
     }
     return QObject::eventFilter(AWatched, AEvent);

@@ -1,10 +1,15 @@
-// The tray icon around a real window (offscreen): its menu, minimising to
-// the tray, bringing the window back by double click, by the menu and by a
-// notification, and the tray message standing in for a notification.
+// The tray icon around a real window on a desktop of its own (Xvfb, a
+// private session bus) with a stand-in tray host that comes and goes: its
+// menu, minimising to the tray or, without a tray, to the taskbar, a window
+// stranded in a tray that goes away, bringing the window back by double
+// click, by the menu and by a notification, and the tray message standing in
+// for a notification.
 #include "AppConstants.h"
 #include "DesktopRecorder.h"
+#include "MockTrayHost.h"
 #include "NotificationReceiver.h"
 #include "TrayIcon.h"
+#include "VirtualDesktop.h"
 #include "WebSites.h"
 
 #include <QAction>
@@ -22,10 +27,15 @@ class tst_TrayIcon : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void menuOffersRestoreGoAndQuit();
-    void minimisingHidesToTheTray();
+    void minimising_data();
+    void minimising();
+    void trayHostGoingAway_data();
+    void trayHostGoingAway();
+    void trayHostComingBack();
     void bringsTheWindowBack_data();
     void bringsTheWindowBack();
     void restoreWaitsWhileTheMenuIsOpen();
@@ -41,10 +51,21 @@ private:
     QAction *m_go = nullptr;
     QAction *m_quit = nullptr;
     TTrayIcon *m_tray = nullptr;
+    MockTrayHost m_host;
 };
+
+void tst_TrayIcon::initTestCase()
+{
+    VIRTUALDESKTOP_SKIP_IF_UNAVAILABLE();
+    // Before the first icon: the toolkit picks its kind of tray once, when
+    // the first icon is made.
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    QVERIFY(TTrayIcon::IsTrayAvailable());
+}
 
 void tst_TrayIcon::init()
 {
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     m_window = std::make_unique<QMainWindow>();
     m_window->resize(400, 300);
     m_restore = new QAction(QStringLiteral("Visa applikationen"), m_window.get());
@@ -81,11 +102,69 @@ void tst_TrayIcon::menuOffersRestoreGoAndQuit()
     QVERIFY(!m_tray->TrayIcon()->icon().isNull());
 }
 
-void tst_TrayIcon::minimisingHidesToTheTray()
+void tst_TrayIcon::minimising_data()
 {
-    hideToTray();
-    // The icon stays while the window is gone.
+    QTest::addColumn<bool>("trayHost");
+    QTest::newRow("tray") << true;
+    QTest::newRow("no tray") << false;
+}
+
+void tst_TrayIcon::minimising()
+{
+    QFETCH(bool, trayHost);
+    QTRY_VERIFY(m_host.registeredItems() > 0);
+    if (!trayHost)
+        m_host.stop();
+    QCOMPARE(TTrayIcon::IsTrayAvailable(), trayHost);
+
+    m_window->showMinimized();
+    QTRY_COMPARE(m_window->isVisible(), !trayHost);
+    QTest::qWait(100);
+    // Hidden with only the icon left, or minimised where the taskbar
+    // still reaches it: never hidden without a tray to bring it back.
+    QCOMPARE(m_window->isVisible(), !trayHost);
+    QVERIFY(m_window->isMinimized());
     QVERIFY(m_tray->TrayIcon()->isVisible());
+}
+
+void tst_TrayIcon::trayHostGoingAway_data()
+{
+    QTest::addColumn<bool>("inTheTray");
+    QTest::newRow("window in the tray") << true;
+    QTest::newRow("window shown") << false;
+}
+
+void tst_TrayIcon::trayHostGoingAway()
+{
+    QFETCH(bool, inTheTray);
+    if (inTheTray)
+        hideToTray();
+
+    m_host.stop();
+    // A window in the tray comes back to the taskbar, still minimised; a
+    // shown window stays as it is.
+    QTRY_VERIFY(m_window->isVisible());
+    QCOMPARE(m_window->isMinimized(), inTheTray);
+    QTest::qWait(100);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->isMinimized(), inTheTray);
+}
+
+void tst_TrayIcon::trayHostComingBack()
+{
+    m_host.stop();
+    m_window->showMinimized();
+    QTest::qWait(100);
+    QVERIFY(m_window->isVisible());
+
+    // A panel starting again: the icon joins its tray, the minimised window
+    // stays where the user left it, and the next minimising hides it.
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    QTRY_VERIFY(m_host.registeredItems() > 0);
+    QVERIFY(m_window->isVisible());
+    TTrayIcon::RestoreApplication(m_window.get());
+    QTRY_VERIFY(!m_window->isMinimized());
+    hideToTray();
 }
 
 void tst_TrayIcon::bringsTheWindowBack_data()
@@ -178,5 +257,5 @@ void tst_TrayIcon::trayMessageHandsBackItsAction()
     QCOMPARE(clicked.at(0).at(0).value<TNotification>().AlertAction, RESTORE_APP_NOTIFICATION);
 }
 
-QTEST_MAIN(tst_TrayIcon)
+TELLMO_TEST_MAIN_ON_VIRTUAL_DESKTOP(tst_TrayIcon)
 #include "tst_TrayIcon.moc"

@@ -104,7 +104,7 @@ private slots:
     void secondCopyEndsWithoutTimers();
     void missingDownloadFolder_data();
     void missingDownloadFolder();
-    void notificationRestoresHiddenWindow();
+    void notificationRestoresMinimisedWindow();
     void closeAndQuitQuestions_data();
     void closeAndQuitQuestions();
     void reminderWhileInTheBackground();
@@ -263,19 +263,21 @@ void tst_StartupSequence::missingDownloadFolder()
     QCOMPARE(form->tmrCheckForDestinations->isActive(), runs);
 }
 
-void tst_StartupSequence::notificationRestoresHiddenWindow()
+void tst_StartupSequence::notificationRestoresMinimisedWindow()
 {
     auto form = makeForm();
     form->AfterConstruction();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // No tray here: the window stays on the taskbar (tst_TrayIcon brings
+    // it back from a tray).
     form->showMinimized();
-    QTRY_VERIFY(!form->isVisible());
-    QVERIFY(form->TrayIcon().TrayIcon()->isVisible());
+    QTRY_VERIFY(form->isMinimized());
+    QVERIFY(form->isVisible());
 
     // Clicked until the window knows the notification's id.
     QDeadlineTimer deadline(15000);
-    while (!form->isVisible() && !deadline.hasExpired()) {
+    while (form->isMinimized() && !deadline.hasExpired()) {
         m_mock->emitActionInvoked(1, QStringLiteral("RESTOREAPP"));
         QTest::qWait(50);
     }
@@ -290,8 +292,10 @@ void tst_StartupSequence::closeAndQuitQuestions_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("stays");
 
-    QTest::newRow("close, No") << "close" << int(QMessageBox::No) << ShellTexts::ConfirmClose << true;
-    QTest::newRow("close, Yes") << "close" << int(QMessageBox::Yes) << ShellTexts::ConfirmClose << false;
+    // No tray here, so closing asks the Quit command's question (with a
+    // tray: tst_DesktopTray).
+    QTest::newRow("close, No") << "close" << int(QMessageBox::No) << ShellTexts::ConfirmQuit << true;
+    QTest::newRow("close, Yes") << "close" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit << false;
     QTest::newRow("quit, No") << "quit" << int(QMessageBox::No) << ShellTexts::ConfirmQuit << true;
     QTest::newRow("quit, Yes") << "quit" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit << false;
 }
