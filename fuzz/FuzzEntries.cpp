@@ -38,9 +38,23 @@
 
 namespace {
 
+// Control characters and surrogates written as \uXXXX, so that a message
+// shows what differs.
+QString shown(const QString &AText)
+{
+    QString out;
+    for (const QChar c : AText) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate())
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 [[noreturn]] void fail(const char *ATarget, const QString &AWhat)
 {
-    std::fprintf(stderr, "%s: %s\n", ATarget, AWhat.toUtf8().constData());
+    std::fprintf(stderr, "%s: %s\n", ATarget, shown(AWhat).toUtf8().constData());
     std::fflush(stderr);
     std::abort();
 }
