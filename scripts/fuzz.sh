@@ -239,6 +239,9 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   scratch=$(mktemp -d /dev/shm/tellmo-fuzz.XXXXXX)
   export TMPDIR=$scratch
 fi
+# A smaller quarantine of freed memory than AddressSanitizer's 256 MB keeps
+# -rss_limit_mb a measure of what the code itself holds.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 log=$logs/run.log
 rm -f "$logs"/fuzz-*.log
 stamp=$work/start
@@ -251,11 +254,10 @@ set -e
 
 # One more pass over the corpus, without fuzzing, gives the final coverage.
 final=$("$fuzzer" -runs=0 -rss_limit_mb=512 -timeout=5 "$corpus" 2>&1 | grep -E 'INITED|DONE' | tail -1 || true)
-# Each job of -jobs writes its own log; without -jobs there is only the run's.
-shopt -s nullglob
-executions=$(cat "$log" "$logs"/fuzz-*.log | { grep -E '^stat::number_of_executed_units' || true; } | awk '{s += $2} END {print s + 0}')
-rate=$(cat "$log" "$logs"/fuzz-*.log | { grep -E '^stat::average_exec_per_sec' || true; } | awk '{print $2}' | paste -sd+)
-shopt -u nullglob
+# The run's output holds the final statistics of each job (libFuzzer copies
+# the jobs' logs into it as they end).
+executions=$({ grep -E '^stat::number_of_executed_units' "$log" || true; } | awk '{s += $2} END {print s + 0}')
+rate=$({ grep -E '^stat::average_exec_per_sec' "$log" || true; } | awk '{print $2}' | paste -sd+)
 echo
 echo "== fuzz_$name: $seconds s"
 echo "executions: $executions${rate:+ ($rate per second)}"
