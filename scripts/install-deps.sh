@@ -11,6 +11,9 @@ packages=(
   libzip-dev libxml2-dev libpcre2-dev libsqlite3-dev zlib1g-dev
   xvfb xauth at-spi2-core python3-pyatspi dbus dbus-x11 python3-dbusmock python3-dbus libnotify-bin
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
+  # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
+  # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
+  clang libclang-rt-14-dev
   libspdlog-dev procps
   fonts-dejavu-core
   xdg-utils desktop-file-utils
