@@ -70,9 +70,8 @@ TBookEntry checkedEntry(const TZipArchive &AArchive, std::int64_t AIndex, const 
     if (info.encrypted)
         throw refuse(QStringLiteral("filen \"%1\" är krypterad"));
     if (!info.Readable())
-        throw refuse(QStringLiteral("filen \"%1\" är packad på ett sätt som programmet inte kan läsa (metod %2)")
-                         .arg(entry.name)
-                         .arg(info.method));
+        throw refusal(AZipFile, QStringLiteral("filen \"%1\" är packad på ett sätt som programmet inte kan läsa (metod %2)")
+                                    .arg(entry.name, QString::number(info.method)));
     if (info.size > std::uint64_t(std::numeric_limits<std::int64_t>::max())
         || (info.method == TZipEntryInfo::Stored && info.size != info.compressedSize)
         || (entry.directory && info.size != 0))
