@@ -7,7 +7,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-#include <libxml/xmlreader.h>
+#include <libxml/SAX2.h>
 
 #include <algorithm>
 #include <cctype>
@@ -101,19 +101,21 @@ struct TBookXmlHeadBuilder
 
     static void found(TBookXmlHead &head) { head.FHasHead = true; }
 
-    // One element the reader stands on: a meta element's two attributes.
-    // True once every wanted key has a value.
-    static bool meta(TBookXmlHead &head, xmlTextReaderPtr reader)
+    // A meta element of the XML reading: its attributes as the push parser
+    // gives them (localname, prefix, URI, value, value end; five per
+    // attribute), entity references in the values resolved.
+    static bool meta(TBookXmlHead &head, xmlDoc *doc, int count, const xmlChar **attributes)
     {
         TBookXmlHead::TMeta meta;
-        while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
-            const xmlChar *name = xmlTextReaderConstLocalName(reader);
-            const bool isName = sameName(name, "name");
-            if ((isName && meta.name) || (!isName && (meta.content || !sameName(name, "content"))))
+        for (int i = 0; i < count; ++i) {
+            const xmlChar **a = attributes + 5 * i;
+            const bool isName = sameName(a[0], "name");
+            if ((isName && meta.name) || (!isName && (meta.content || !sameName(a[0], "content"))))
                 continue;
-            (isName ? meta.name : meta.content) = fromXml(xmlTextReaderConstValue(reader));
+            xmlNode *nodes = xmlStringLenGetNodeList(doc, a[3], int(a[4] - a[3]));
+            (isName ? meta.name : meta.content) = attributeText(doc, nodes);
+            xmlFreeNodeList(nodes);
         }
-        xmlTextReaderMoveToElement(reader);
         return head.add(std::move(meta));
     }
 
@@ -134,73 +136,126 @@ struct TBookXmlHeadBuilder
 
 namespace {
 
-struct TStreamState
+// The XML reading: a push parser fed piece by piece whose element events
+// collect the head's meta elements and stop the parse at the end of the
+// head. Nothing after the head is parsed, so what follows it (an HTML
+// entity, a stray control character in the body) never decides the
+// outcome, however the document is cut into pieces.
+struct TXmlHeadState
 {
-    const TBookXmlHead::TReader *read = nullptr;
-    bool failed = false;          // the document did not parse as XML
+    TBookXmlHead *head = nullptr;
+    int depth = 0;       // of the next element: the root is 0
+    bool inHead = false;
+    bool done = false;   // the head ended, or every wanted key has a value
+    bool failed = false; // not well-formed (or an undeclared entity) before that
 };
 
-int readCallback(void *context, char *buffer, int len)
+TXmlHeadState *xmlState(void *context)
 {
-    auto *state = static_cast<TStreamState *>(context);
-    try {
-        return int((*state->read)(buffer, len));
-    } catch (...) {
-        state->failed = true;
-        return -1;
+    return static_cast<TXmlHeadState *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+void xmlStart(void *context, const xmlChar *localname, const xmlChar *, const xmlChar *, int, const xmlChar **,
+              int attributeCount, int, const xmlChar **attributes)
+{
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
+    TXmlHeadState *state = xmlState(context);
+    const int level = state->depth++;
+    if (state->done || state->failed)
+        return;
+    if (!state->inHead) {
+        if (level == 1 && sameName(localname, "head")) {
+            TBookXmlHeadBuilder::found(*state->head);
+            state->inHead = true;
+        }
+    } else if (sameName(localname, "meta")) {
+        if (TBookXmlHeadBuilder::meta(*state->head, ctxt->myDoc, attributeCount, attributes)) {
+            state->done = true;
+            xmlStopParser(ctxt);
+        }
     }
 }
 
-int closeCallback(void *)
+void xmlEnd(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
 {
-    return 0;
+    TXmlHeadState *state = xmlState(context);
+    const int level = --state->depth;
+    if (state->inHead && !state->done && !state->failed && level == 1) {
+        state->done = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    }
 }
 
 // XML leaves an entity its DTD would declare out of the text; an HTML
 // reading of the same document resolves it.
-void errorCallback(void *context, xmlErrorPtr error)
+void xmlProblem(void *context, xmlErrorPtr error)
 {
-    auto *state = static_cast<TStreamState *>(context);
-    if (!error)
+    TXmlHeadState *state = xmlState(context);
+    if (!error || state->done)
         return;
     if (error->level == XML_ERR_FATAL || error->code == XML_WAR_UNDECLARED_ENTITY
-        || error->code == XML_ERR_UNDECLARED_ENTITY)
+        || error->code == XML_ERR_UNDECLARED_ENTITY) {
         state->failed = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    }
 }
 
-// Streams XML up to the end of the root's `head`; false when the document
-// is not well-formed (or names an undeclared entity) before that point.
+// Parses XML up to the end of the root's `head`; false when the document is
+// not well-formed (or names an undeclared entity) before that point.
 bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
 {
-    TStreamState state;
-    state.read = &read;
-    const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        xmlReaderForIO(readCallback, closeCallback, &state, nullptr, nullptr, kXmlOptions), xmlFreeTextReader);
-    if (!reader)
+    constexpr std::int64_t kChunk = 64 * 1024;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    try {
+        chunk.truncate(qsizetype(read(chunk.data(), kChunk)));
+    } catch (...) {
         return false;
-    xmlTextReaderSetStructuredErrorHandler(reader.get(), errorCallback, &state);
-    bool inHead = false;
-    int result = 0;
-    while (!state.failed && (result = xmlTextReaderRead(reader.get())) == 1) {
-        const int type = xmlTextReaderNodeType(reader.get());
-        const int depth = xmlTextReaderDepth(reader.get());
-        if (!inHead) {
-            if (type == XML_READER_TYPE_ELEMENT && depth == 1 && sameName(xmlTextReaderConstLocalName(reader.get()), "head")) {
-                TBookXmlHeadBuilder::found(head);
-                inHead = true;
-                if (xmlTextReaderIsEmptyElement(reader.get()))
-                    break;
-            }
-        } else if (type == XML_READER_TYPE_END_ELEMENT && depth == 1) {
-            break;
-        } else if (type == XML_READER_TYPE_ELEMENT && sameName(xmlTextReaderConstLocalName(reader.get()), "meta")) {
-            if (TBookXmlHeadBuilder::meta(head, reader.get()))
-                break;
-        }
     }
-    if (state.failed || result < 0)
+
+    // The default handlers keep the document's own entity declarations;
+    // elements, text and the rest build nothing.
+    xmlSAXHandler sax {};
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = xmlStart;
+    sax.endElementNs = xmlEnd;
+    sax.characters = nullptr;
+    sax.ignorableWhitespace = nullptr;
+    sax.cdataBlock = nullptr;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.reference = nullptr;
+    sax.warning = nullptr;
+    sax.error = nullptr;
+    sax.fatalError = nullptr;
+    sax.serror = xmlProblem;
+
+    TXmlHeadState state;
+    state.head = &head;
+    const auto freeCtxt = [](xmlParserCtxtPtr ctxt) {
+        if (ctxt->myDoc)
+            xmlFreeDoc(ctxt->myDoc);
+        xmlFreeParserCtxt(ctxt);
+    };
+    const std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxt(
+        xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr), freeCtxt);
+    if (!ctxt)
         return false;
-    return true;
+    ctxt->_private = &state;
+    xmlCtxtUseOptions(ctxt.get(), kXmlOptions);
+    try {
+        while (!state.done && !state.failed && !chunk.isEmpty()) {
+            xmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
+            if (state.done || state.failed)
+                break;
+            chunk.resize(kChunk);
+            chunk.truncate(qsizetype(read(chunk.data(), kChunk)));
+        }
+    } catch (...) {
+        return false;
+    }
+    if (!state.done && !state.failed)
+        xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+    return !state.failed && (state.done || ctxt->wellFormed);
 }
 
 bool isUtf8(const QByteArray &bytes)

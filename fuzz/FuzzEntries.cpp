@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -244,15 +245,16 @@ int FuzzBookXml(const std::uint8_t *AData, std::size_t ASize)
 
     const QStringList lenient = metadataOf(TBookXmlHead::ParseLenient(bytes));
     // The same document read in small pieces must give the same values.
-    qsizetype offset = 0;
-    const TBookXmlHead pieces = TBookXmlHead::ParseLenient(
-        [&](char *buffer, std::int64_t size) {
-            const qsizetype n = std::min<qsizetype>({qsizetype(size), 7, bytes.size() - offset});
-            std::memcpy(buffer, bytes.constData() + offset, std::size_t(n));
-            offset += n;
+    const TBookXmlHead::TReopen inPieces = [&bytes] {
+        auto offset = std::make_shared<qsizetype>(0);
+        return TBookXmlHead::TReader([&bytes, offset](char *buffer, std::int64_t size) {
+            const qsizetype n = std::min<qsizetype>({qsizetype(size), 7, bytes.size() - *offset});
+            std::memcpy(buffer, bytes.constData() + *offset, std::size_t(n));
+            *offset += n;
             return std::int64_t(n);
-        },
-        [&] { return bytes; });
+        });
+    };
+    const TBookXmlHead pieces = TBookXmlHead::ParseLenient(inPieces(), inPieces);
     const QStringList piecewise = metadataOf(pieces);
     if (piecewise != lenient)
         fail("book_xml", QStringLiteral("read whole: [%1], read in pieces: [%2]")
