@@ -570,7 +570,9 @@ void TMainForm::doShowSettings()
 {
     {
         TSettingsForm dialog(this);
-        dialog.ShowModal(FSettings);
+        dialog.setStartWithWindowsSwitchedOff(IsStartWithWindowsSwitchedOff());
+        if (dialog.ShowModal(FSettings) == QDialog::Accepted && dialog.StartWithWindowsTicked())
+            TurnStartWithWindowsOn();
     }
     doReadSettings();
 }
