@@ -36,6 +36,8 @@ int main(int argc, char *argv[])
         form.AfterConstruction();
         new TSplashForm; // closes and releases itself
         const TLocalDB localDB;
+        if (!localDB.DamagedFileKeptAs().empty())
+            form.doShowNotification(APP_TITLE, TLocalDB::DamagedFileNotice(localDB.DamagedFileKeptAs()));
         if (!form.IsTerminating()) {
             if (const QScreen *screen = form.screen()) {
                 const QRect area = screen->availableGeometry();
