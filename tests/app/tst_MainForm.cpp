@@ -222,8 +222,12 @@ private slots:
         form.doReadSettings();
         QVERIFY(platform::AutostartEntrySwitchedOff(title));
 
-        const auto box = [](TSettingsForm &dialog) { return dialog.findChild<QCheckBox *>(QStringLiteral("edStartWithWindows")); };
-        const auto ok = [](TSettingsForm &dialog) { dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click(); };
+        const auto box = [](TSettingsForm &dialog) {
+            return dialog.findChild<QCheckBox *>(QStringLiteral("edStartWithWindows"));
+        };
+        const auto ok = [](TSettingsForm &dialog) {
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        };
         RunSettingsDialog(form, [&](TSettingsForm &dialog) {
             QVERIFY(!box(dialog)->isChecked());
             ok(dialog);
