@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "AppConstants.h"
+#include "ShellResources.h"
 #include "rLogger.h"
 
 #include <QMessageBox>
@@ -25,4 +27,13 @@ void TApplication::ShowError(const QString &AMessage)
 {
     Logger()->Exception(QStringLiteral("%s"), {AMessage});
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), AMessage);
+}
+
+void TApplication::SetupIdentity(const QString &AVersion)
+{
+    setApplicationName(APP_TITLE);
+    setOrganizationName(APP_COMPANY);
+    setApplicationVersion(AVersion);
+    setDesktopFileName(APP_DESKTOP_NAME);
+    setWindowIcon(ApplicationIcon());
 }

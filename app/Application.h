@@ -16,4 +16,9 @@ public:
 
     // The standard error report.
     static void ShowError(const QString &AMessage);
+
+    // The program's name (also its application title), maker, version,
+    // desktop entry and icon. The name is not made the display name: the
+    // desktop's window titles would then carry it a second time.
+    static void SetupIdentity(const QString &AVersion);
 };

@@ -120,7 +120,9 @@ TMainForm::~TMainForm()
 
 void TMainForm::AfterConstruction()
 {
-    QGuiApplication::setApplicationDisplayName(ShellTexts::AppTitle);
+    // The application title, as the application's name: as its display
+    // name, every window title on the desktop would carry it a second time.
+    QCoreApplication::setApplicationName(ShellTexts::AppTitle);
     if (doIsAnotherInstanceRunning())
         return;
     const TSystemState state = doIsSystemStateBad();
@@ -570,7 +572,9 @@ void TMainForm::doShowSettings()
 {
     {
         TSettingsForm dialog(this);
-        dialog.ShowModal(FSettings);
+        dialog.setStartWithWindowsSwitchedOff(IsStartWithWindowsSwitchedOff());
+        if (dialog.ShowModal(FSettings) == QDialog::Accepted && dialog.StartWithWindowsTicked())
+            TurnStartWithWindowsOn();
     }
     doReadSettings();
 }

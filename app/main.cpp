@@ -24,12 +24,7 @@ int main(int argc, char *argv[])
     SetupLogging();
     TWelcomeView::PrepareApplication();
     TApplication app(argc, argv);
-    TApplication::setApplicationName(APP_TITLE);
-    TApplication::setApplicationDisplayName(APP_TITLE);
-    TApplication::setOrganizationName(APP_COMPANY);
-    TApplication::setApplicationVersion(QStringLiteral(TELLMO_VERSION_TEXT));
-    TApplication::setDesktopFileName(APP_DESKTOP_NAME);
-    TApplication::setWindowIcon(ApplicationIcon());
+    TApplication::SetupIdentity(QStringLiteral(TELLMO_VERSION_TEXT));
     // The program lives in the tray: neither hiding the window nor closing a
     // dialog while it is hidden ends it; closing the main window or the Quit
     // command does.
@@ -41,6 +36,8 @@ int main(int argc, char *argv[])
         form.AfterConstruction();
         new TSplashForm; // closes and releases itself
         const TLocalDB localDB;
+        if (!localDB.DamagedFileKeptAs().empty())
+            form.doShowNotification(APP_TITLE, TLocalDB::DamagedFileNotice(localDB.DamagedFileKeptAs()));
         if (!form.IsTerminating()) {
             if (const QScreen *screen = form.screen()) {
                 const QRect area = screen->availableGeometry();

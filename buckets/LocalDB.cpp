@@ -1,10 +1,12 @@
 #include "LocalDB.h"
 
 #include "KnownFolders.h"
+#include "rLogger.h"
 #include "rTypesHelpers.h"
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QtEndian>
 
 #include <system_error>
@@ -25,6 +27,27 @@ constexpr const char *kCreateTables =
     " [author] varchar(100),"
     " [cnr] varchar(20),"
     " [added] date);";
+
+// Renames the damaged file to a name of its own beside it; nothing is
+// deleted. A journal beside it was already played back or dropped by the
+// engine while it looked at the file.
+std::filesystem::path moveAside(const std::filesystem::path &path)
+{
+    const std::string stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    const std::string stem = path.native() + ".damaged-" + stamp;
+    std::filesystem::path kept(stem);
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept)); ++n)
+        kept = std::filesystem::path(stem + "-" + std::to_string(n));
+    std::filesystem::rename(path, kept);
+    return kept;
+}
+
+bool isDamageCode(int result)
+{
+    const int primary = result & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
 
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
 {
@@ -81,18 +104,20 @@ void TLocalDB::AfterConstruction()
 {
     const std::filesystem::path path = DatabasePath();
     std::filesystem::create_directories(path.parent_path());
-    const bool existed = std::filesystem::exists(path);
+    bool existed = std::filesystem::exists(path);
 
-    sqlite3 *connection = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &connection,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    conLocal.reset(connection);
-    if (opened != SQLITE_OK) {
-        const std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(opened);
-        conLocal.reset();
-        throw EDatabaseError(message);
+    doOpen(path);
+    if (existed) {
+        const std::string damage = doFindDamage(path);
+        if (!damage.empty()) {
+            conLocal.reset();
+            FDamagedFileKeptAs = moveAside(path);
+            Logger()->Error(QStringLiteral("Buckets database %s is damaged (%s); kept as %s, a new one is made"),
+                            {path.string(), damage, FDamagedFileKeptAs.string()});
+            existed = false;
+            doOpen(path);
+        }
     }
-    sqlite3_extended_result_codes(conLocal.get(), 1);
     // A book entry must belong to an existing bucket.
     if (sqlite3_exec(conLocal.get(), "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         doRaise();
@@ -118,6 +143,48 @@ void TLocalDB::AfterConstruction()
     FInsertBucket = doPrepare("INSERT INTO [buckets] ([id], [name], [added]) VALUES (?1, ?2, ?3)");
     FInsertBook = doPrepare("INSERT INTO [books] ([id], [bucketId], [cnr], [title], [author], [added])"
                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+}
+
+void TLocalDB::doOpen(const std::filesystem::path &APath)
+{
+    sqlite3 *connection = nullptr;
+    const int opened = sqlite3_open_v2(APath.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    conLocal.reset(connection);
+    if (opened != SQLITE_OK) {
+        const std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(opened);
+        conLocal.reset();
+        throw EDatabaseError(message);
+    }
+    sqlite3_extended_result_codes(conLocal.get(), 1);
+}
+
+std::string TLocalDB::doFindDamage(const std::filesystem::path &APath)
+{
+    // The engine takes an empty file for an empty database; ours always
+    // holds its tables, so nothing but an interrupted write leaves it empty.
+    std::error_code error;
+    if (std::filesystem::file_size(APath, error) == 0 && !error)
+        return "empty file";
+    sqlite3_stmt *raw = nullptr;
+    int result = sqlite3_prepare_v2(conLocal.get(), "PRAGMA quick_check", -1, &raw, nullptr);
+    const TStatement check(raw);
+    // A sound file answers one row "ok"; a damaged one the engine can read
+    // lists its faults, one per row.
+    std::string findings;
+    if (result == SQLITE_OK) {
+        while ((result = sqlite3_step(check.get())) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0));
+            const std::string line = text ? text : "";
+            if (line != "ok")
+                findings += (findings.empty() ? "" : "; ") + line;
+        }
+    }
+    if (result != SQLITE_DONE) {
+        if (!isDamageCode(result))
+            doRaise();
+        return sqlite3_errmsg(conLocal.get());
+    }
+    return findings;
 }
 
 void TLocalDB::doCreateTables()
@@ -180,6 +247,13 @@ QUuid TLocalDB::AddBook(const QUuid &ABuckedId, const QString &ACnr, const QStri
     if (result != SQLITE_DONE)
         doRaise();
     return id;
+}
+
+QString TLocalDB::DamagedFileNotice(const std::filesystem::path &AKeptAs)
+{
+    return QStringLiteral("Databasen med hinkar var skadad och har ersatts av en ny, tom databas. "
+                          "Den skadade filen finns kvar som %1")
+        .arg(QString::fromStdString(AKeptAs.string()));
 }
 
 QByteArray TLocalDB::GuidToBlob(const QUuid &AGuid)

@@ -28,6 +28,10 @@ public:
 
     // Opens the database at DatabasePath(), creating the folder, the file and
     // its two tables when the file does not exist yet, and opens the tables.
+    // A damaged file (not a database, truncated, empty, failing the
+    // engine's check) is renamed aside, never deleted, and a new one takes
+    // its place; DamagedFileKeptAs() then names it and the event is logged.
+    // A sound database that lacks the tables is no damage: it fails to open.
     // today gives the date stored with new rows (the current date when
     // empty). Throws EDatabaseError or std::filesystem::filesystem_error.
     explicit TLocalDB(TToday today = {});
@@ -38,6 +42,13 @@ public:
 
     // <local application data>/Tellmo/Vuzoruzize.sqlite
     static std::filesystem::path DatabasePath();
+
+    // Where the damaged file found at opening was kept, beside the new one
+    // ("Vuzoruzize.sqlite.damaged-<date>-<time>"); empty when it was sound.
+    const std::filesystem::path &DamagedFileKeptAs() const { return FDamagedFileKeptAs; }
+
+    // What the user is told once about a damaged file kept as AKeptAs.
+    static QString DamagedFileNotice(const std::filesystem::path &AKeptAs);
 
     // Adds a bucket named AName, added today; returns its new identifier.
     QUuid AddBucket(const QString &AName);
@@ -64,11 +75,17 @@ private:
     using TStatement = std::unique_ptr<sqlite3_stmt, TStatementDeleter>;
 
     void AfterConstruction();
+    void doOpen(const std::filesystem::path &APath);
+    // Why the open file cannot be used as a database; empty when it can.
+    // Throws EDatabaseError for a failure that says nothing about the file
+    // (a lock held elsewhere, a read error).
+    std::string doFindDamage(const std::filesystem::path &APath);
     void doCreateTables();
     TStatement doPrepare(const char *ASql);
     [[noreturn]] void doRaise() const;
 
     TToday FToday;
+    std::filesystem::path FDamagedFileKeptAs;
     std::unique_ptr<sqlite3, TConnectionDeleter> conLocal;
     // The open tables: reading statements that prove the tables and their
     // columns exist, and the statements that append to them.

@@ -31,12 +31,27 @@ bool AutostartEntryExists(const std::string &title);
 // the folder exists but cannot be read.
 std::optional<std::string> AutostartCommand(const std::string &title);
 
+// What writing an entry does with the switches by which the user turned it
+// off on the desktop (Hidden=true, X-GNOME-Autostart-enabled=false and the
+// same key of other desktops).
+enum class AutostartSwitches {
+    Keep,   // they stay as the user left them
+    TurnOn, // they are removed, so the entry starts the program again
+};
+
 // Writes (or replaces) the entry called title with a command line made of an
 // executable path and a parameter text: the path is quoted, one blank
-// follows, then the parameters unchanged. Creates the folder when missing.
-// Throws AutostartError when the folder or the entry cannot be written.
+// follows, then the parameters unchanged. An existing entry keeps every
+// other line the user or the desktop added (comments, icons, translated
+// names, the switches unless switches says TurnOn). Creates the folder when
+// missing. Throws AutostartError when the folder or the entry cannot be
+// written.
 void WriteAutostartEntry(const std::string &title, const std::filesystem::path &executable,
-                         const std::string &parameters);
+                         const std::string &parameters, AutostartSwitches switches = AutostartSwitches::Keep);
+
+// True when the entry called title exists and one of its switches turns it
+// off. Throws AutostartError when the folder exists but cannot be read.
+bool AutostartEntrySwitchedOff(const std::string &title);
 
 // Removes the entry called title; an absent entry is no error. Throws
 // AutostartError when the folder exists but cannot be written.

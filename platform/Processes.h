@@ -33,6 +33,11 @@ std::filesystem::path ProcessExecutablePath(std::uint32_t processId);
 // for ids that name no single process (0 and ids beyond the system's range).
 bool IsProcessAlive(std::uint32_t processId);
 
+// True when the process runs as the user running the calling process (the
+// same real user id on Linux); false for another user's process and for a
+// process that is gone.
+bool IsProcessOfCurrentUser(std::uint32_t processId);
+
 // When the process started, as a count that orders the processes of one
 // system by their start (clock ticks since boot on Linux); nothing when the
 // process is gone or its start cannot be read.

@@ -13,8 +13,9 @@ public:
     // Takes the lock called name. Never blocks: when another process (or
     // another NamedLock of this process) holds it, the lock is not taken and
     // AlreadyExisted() is true. A holder that ended, however it ended, no
-    // longer holds it. When the lock cannot be created at all, Held() is
-    // false and AlreadyExisted() is true.
+    // longer holds it. When the lock cannot be created at all, nobody is
+    // known to hold it: Held() and AlreadyExisted() are both false and
+    // Problem() says why.
     explicit NamedLock(const std::string &name);
     ~NamedLock();
 
@@ -23,6 +24,9 @@ public:
 
     bool AlreadyExisted() const { return m_alreadyExisted; }
     bool Held() const { return m_fd >= 0; }
+    // Why the lock could not be created (the file and the system's reason);
+    // empty when it was taken or another holder has it.
+    const std::string &Problem() const { return m_problem; }
 
     // Gives the lock up before the object goes.
     void Release();
@@ -33,6 +37,7 @@ public:
 private:
     int m_fd = -1;
     bool m_alreadyExisted = false;
+    std::string m_problem;
 };
 
 } // namespace platform

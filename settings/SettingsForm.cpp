@@ -237,11 +237,13 @@ void TSettingsForm::doCreateControls()
 
 int TSettingsForm::ShowModal(TSettings &ASettings)
 {
+    FStartWithWindowsTicked = false;
     doFill(ASettings);
     edUseWindowsDownloadFolder->setFocus();
     const int result = exec();
     if (result != QDialog::Accepted)
         return result;
+    FStartWithWindowsTicked = !FStartWithWindowsShown && edStartWithWindows->isChecked();
     doWriteBack(ASettings);
     ASettings.SaveSettings();
     return result;
@@ -251,7 +253,8 @@ void TSettingsForm::doFill(const TSettings &ASettings)
 {
     edAutoEject->setChecked(ASettings.FAutoEject);
     edDownloadFolder->setText(ASettings.FCustomDownloadFolder);
-    edStartWithWindows->setChecked(ASettings.FStartWithWindows);
+    FStartWithWindowsShown = ASettings.FStartWithWindows && !FStartWithWindowsSwitchedOff;
+    edStartWithWindows->setChecked(FStartWithWindowsShown);
     edStrictLook->setChecked(ASettings.FStrictLook);
     edUseCustomSorting->setChecked(ASettings.FUseCustomSorting);
     edUseWindowsDownloadFolder->setChecked(ASettings.FUseWindowsDownloadFolder);
@@ -264,7 +267,10 @@ void TSettingsForm::doWriteBack(TSettings &ASettings) const
 {
     ASettings.setAutoEject(edAutoEject->isChecked());
     ASettings.setCustomDownloadFolder(edDownloadFolder->text());
-    ASettings.setStartWithWindows(edStartWithWindows->isChecked());
+    // A box left as it was shown keeps the setting, also where the desktop's
+    // switch made it show off.
+    if (edStartWithWindows->isChecked() != FStartWithWindowsShown)
+        ASettings.setStartWithWindows(edStartWithWindows->isChecked());
     ASettings.setStrictLook(edStrictLook->isChecked());
     ASettings.setUseCustomSorting(edUseCustomSorting->isChecked());
     ASettings.setUseWindowsDownloadFolder(edUseWindowsDownloadFolder->isChecked());

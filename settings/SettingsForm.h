@@ -25,6 +25,13 @@ public:
     // were. Returns the dialog's result (QDialog::Accepted on OK).
     int ShowModal(TSettings &ASettings);
 
+    // The user turned start at log-in off on the desktop. The box then shows
+    // it off, leaving it so keeps the setting as it was, and only ticking it
+    // turns start at log-in back on. Set before ShowModal.
+    void setStartWithWindowsSwitchedOff(bool AValue) { FStartWithWindowsSwitchedOff = AValue; }
+    // After OK: "Starta med Windows" was ticked where it was shown off.
+    bool StartWithWindowsTicked() const { return FStartWithWindowsTicked; }
+
 private slots:
     // The enabling rule: the folder box, its title and its browse button are
     // enabled exactly while the system's Downloads folder is not chosen.
@@ -58,4 +65,8 @@ private:
     QPushButton *btnCancel = nullptr;
     QAction *actOk = nullptr;
     QAction *actCancel = nullptr;
+
+    bool FStartWithWindowsSwitchedOff = false;
+    bool FStartWithWindowsShown = false;
+    bool FStartWithWindowsTicked = false;
 };

@@ -22,20 +22,29 @@ bool TStartupChecks::IsAnotherCopyRunning()
 {
     if (TrWindows::IsAppAlreadyRunning())
         return true;
-    // This copy holds the lock. A copy that started later lost it and ends by
+    const QString lockProblem = TrWindows::AppLockProblem();
+    if (!lockProblem.isEmpty())
+        Logger()->Warning(QStringLiteral("Could not take the running-copy lock (%s), going by the process list"),
+                          {lockProblem});
+    // With the lock held, a copy that started later lost it and ends by
     // itself; only one that started earlier, or another program of the same
-    // name, counts.
+    // name, counts. An ended process that was not reaped yet runs nothing,
+    // and another user's copy is that user's own.
     const QString name = QString::fromStdString(platform::CurrentProcessExecutable().filename().string());
-    const std::optional<std::uint64_t> self = platform::ProcessStartTime(platform::CurrentProcessId());
+    const std::uint32_t selfId = platform::CurrentProcessId();
+    const std::optional<std::uint64_t> self = platform::ProcessStartTime(selfId);
     std::unique_ptr<TProcessList> processes;
     TrWindows::TryProcessList(processes);
     for (const TProcess *process : processes->Values()) {
         if (!Equals(process->Name(), name, true))
             continue;
-        const std::optional<std::uint64_t> started = platform::ProcessStartTime(process->ProcessId());
-        if (!started && !platform::IsProcessAlive(process->ProcessId()))
-            continue; // ended since the list was taken
+        const std::uint32_t id = process->ProcessId();
+        if (!platform::IsProcessAlive(id) || !platform::IsProcessOfCurrentUser(id))
+            continue;
+        const std::optional<std::uint64_t> started = platform::ProcessStartTime(id);
         if (!self || !started || *started < *self)
+            return true;
+        if (!lockProblem.isEmpty() && *started == *self && id < selfId)
             return true;
     }
     return false;

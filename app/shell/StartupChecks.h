@@ -54,10 +54,13 @@ public:
     TSystemState doVerifySystem();
 
     // Whether another copy of this program runs: the lock every copy takes
-    // at load is held by another process, or another process runs an
-    // executable of the same file name (without regard to case) that started
-    // before this one. Copies started at the same moment leave exactly one
-    // running: the one holding the lock.
+    // at load is held by another process, or another live process of the
+    // same user runs an executable of the same file name (without regard to
+    // case) that started before this one. Copies started at the same moment
+    // leave exactly one running: the one holding the lock. A lock that
+    // cannot be created counts for nothing (it is logged); the process list
+    // then decides alone, and of copies started in the same clock tick the
+    // one with the lower process id goes on.
     static bool IsAnotherCopyRunning();
 
     // The test used by doIsAnotherInstanceRunning (IsAnotherCopyRunning by

@@ -136,6 +136,26 @@ bool IsProcessAlive(std::uint32_t processId)
     return state != 'Z' && state != 'X' && state != 'x';
 }
 
+bool IsProcessOfCurrentUser(std::uint32_t processId)
+{
+    if (!isProcessIdInRange(processId))
+        return false;
+    // "Uid:" lists the real, effective, saved and file-system user ids.
+    std::ifstream status(procDir(processId) / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("Uid:"))
+            continue;
+        const std::size_t start = line.find_first_not_of(" \t", 4);
+        if (start == std::string::npos)
+            return false;
+        const std::size_t end = line.find_first_of(" \t", start);
+        const std::string real = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        return real == std::to_string(::getuid());
+    }
+    return false;
+}
+
 std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId)
 {
     if (!isProcessIdInRange(processId))

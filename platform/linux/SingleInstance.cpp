@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,13 +41,13 @@ NamedLock::NamedLock(const std::string &name)
 {
     const std::filesystem::path file = LockFile(name);
     if (file.empty()) {
-        m_alreadyExisted = true;
+        m_problem = "no runtime folder";
         return;
     }
     // Close-on-exec: a started child must not keep the lock alive after us.
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_alreadyExisted = true;
+        m_problem = file.string() + ": " + std::strerror(errno);
         return;
     }
     int result;
@@ -54,8 +55,14 @@ NamedLock::NamedLock(const std::string &name)
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
+        const int error = errno;
         ::close(fd);
-        m_alreadyExisted = true;
+        // Only a lock held elsewhere means another holder; a file system
+        // without locks (ENOLCK) says nothing about one.
+        if (error == EWOULDBLOCK)
+            m_alreadyExisted = true;
+        else
+            m_problem = file.string() + ": " + std::strerror(error);
         return;
     }
     m_fd = fd;

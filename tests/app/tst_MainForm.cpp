@@ -1,21 +1,30 @@
 // The main window with the book grid: the scan through the window, the
-// preview toggle and the settings file, reordering by drop and by keyboard,
-// the clipboard command and the grid/welcome switch.
+// preview toggle and the settings file, start at log-in through the settings
+// dialog, reordering by drop and by keyboard, the clipboard command and the
+// grid/welcome switch.
 #include "BookGenerator.h"
 #include "BookGridView.h"
 #include "MainForm.h"
+#include "SettingsForm.h"
 
+#include "Autostart.h"
 #include "KnownFolders.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -78,6 +87,20 @@ int RowOf(const TMainForm &form, const QString &title)
 {
     const QStringList titles = ShownTitles(form);
     return int(titles.indexOf(title));
+}
+
+// Opens the settings dialog through the window and lets AInteract act on it
+// while it runs; a dialog left open is cancelled.
+void RunSettingsDialog(TMainForm &form, const std::function<void(TSettingsForm &)> &AInteract)
+{
+    QTimer::singleShot(0, &form, [&AInteract] {
+        auto *dialog = qobject_cast<TSettingsForm *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        AInteract(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    form.doShowSettings();
 }
 
 QPoint RowCentre(const TMainForm &form, int row)
@@ -175,6 +198,51 @@ private slots:
         form.Actions.actTogglePreview->trigger();
         QCOMPARE(ReadSettingsFile().value(QStringLiteral("viewPreviews")).toBool(), false);
         QVERIFY(!form.grdBooks->ViewPreviews());
+    }
+
+    // Start at log-in that the user turned off on the desktop stays off at
+    // every reading of the settings and through the settings dialog left as
+    // it shows; ticking the box there turns it back on.
+    void startAtLogInSwitchedOffOnTheDesktop()
+    {
+        const std::string title = "Tellmo Vuzoruzize";
+        WriteSettings(FDownloads.path(), false);
+        TSettings settings;
+        settings.LoadSettings();
+        settings.setStartWithWindows(true);
+        settings.SaveSettings();
+        TMainForm form;
+        form.doReadSettings();
+        QVERIFY(platform::AutostartEntryExists(title));
+        {
+            QFile entry(QString::fromStdString(platform::AutostartFile(title).string()));
+            QVERIFY(entry.open(QIODevice::Append));
+            entry.write("Hidden=true\n");
+        }
+        form.doReadSettings();
+        QVERIFY(platform::AutostartEntrySwitchedOff(title));
+
+        const auto box = [](TSettingsForm &dialog) {
+            return dialog.findChild<QCheckBox *>(QStringLiteral("edStartWithWindows"));
+        };
+        const auto ok = [](TSettingsForm &dialog) {
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        };
+        RunSettingsDialog(form, [&](TSettingsForm &dialog) {
+            QVERIFY(!box(dialog)->isChecked());
+            ok(dialog);
+        });
+        QVERIFY(platform::AutostartEntrySwitchedOff(title));
+        QVERIFY(form.FSettings.FStartWithWindows);
+
+        RunSettingsDialog(form, [&](TSettingsForm &dialog) {
+            box(dialog)->click();
+            ok(dialog);
+        });
+        QVERIFY(platform::AutostartEntryExists(title));
+        QVERIFY(!platform::AutostartEntrySwitchedOff(title));
+        form.doReadSettings();
+        QVERIFY(!platform::AutostartEntrySwitchedOff(title));
     }
 
     void dropReorders_data()

@@ -1,11 +1,14 @@
 // The buckets database on real SQLite files in a private data folder: first
-// and later starts, files without the tables, and the rows that are added.
+// and later starts, files without the tables, damaged files, and the rows
+// that are added.
 #include "LocalDB.h"
+#include "LogCapture.h"
 
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +75,38 @@ QByteArray fileBytes(const std::filesystem::path &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A real database of the program's own, with enough buckets to fill several
+// pages, as bytes.
+QByteArray soundDatabase()
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    QTemporaryDir elsewhere;
+    qputenv("XDG_DATA_HOME", elsewhere.path().toUtf8());
+    { TLocalDB db([] { return kToday; }); }
+    runSql(TLocalDB::DatabasePath(),
+           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300)"
+           " INSERT INTO buckets SELECT randomblob(16), 'Hink nummer ' || x, '2024-03-05' FROM n");
+    const QByteArray bytes = fileBytes(TLocalDB::DatabasePath());
+    qputenv("XDG_DATA_HOME", dataHome);
+    return bytes;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(4711);
+    for (char &c : bytes)
+        c = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+// The files of the database's folder whose names start with the database's.
+QStringList databaseFiles()
+{
+    QDir folder(QString::fromStdString(TLocalDB::DatabasePath().parent_path().string()));
+    return folder.entryList({QStringLiteral("Vuzoruzize.sqlite*")}, QDir::Files, QDir::Name);
+}
+
 } // namespace
 
 class tst_LocalDB : public QObject
@@ -84,6 +119,9 @@ private slots:
     void laterStartUsesTheFileAsItIs();
     void fileWithoutTheTablesFailsToOpen_data();
     void fileWithoutTheTablesFailsToOpen();
+    void damagedFileIsKeptAndReplaced_data();
+    void damagedFileIsKeptAndReplaced();
+    void secondDamageKeepsTheFirst();
     void addBucketStoresNameAsGiven_data();
     void addBucketStoresNameAsGiven();
     void addBookBelongsToItsBucket();
@@ -158,7 +196,6 @@ void tst_LocalDB::fileWithoutTheTablesFailsToOpen_data()
 {
     QTest::addColumn<QByteArray>("sql");     // run on a new file first, when not empty
     QTest::addColumn<QByteArray>("content"); // else the raw file content
-    QTest::newRow("empty file") << QByteArray() << QByteArray("");
     QTest::newRow("other tables only") << QByteArray("CREATE TABLE other (x)") << QByteArray();
     QTest::newRow("books missing")
         << QByteArray("CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100), added date)") << QByteArray();
@@ -166,7 +203,6 @@ void tst_LocalDB::fileWithoutTheTablesFailsToOpen_data()
         << QByteArray("CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100));"
                       "CREATE TABLE books (id, bucketId, title, author, cnr, added)")
         << QByteArray();
-    QTest::newRow("not a database") << QByteArray() << QByteArray("this is not a database file, just text\n");
 }
 
 void tst_LocalDB::fileWithoutTheTablesFailsToOpen()
@@ -182,6 +218,90 @@ void tst_LocalDB::fileWithoutTheTablesFailsToOpen()
 
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, TLocalDB db);
     QCOMPARE(fileBytes(path), before); // no table was made
+}
+
+void tst_LocalDB::damagedFileIsKeptAndReplaced_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    const QByteArray sound = soundDatabase();
+    QVERIFY(sound.size() > 8 * 4096);
+    QByteArray overwritten = sound;
+    overwritten.replace(2 * 4096, 4096, randomBytes(4096));
+    QByteArray badHeader = sound;
+    badHeader.replace(0, 16, QByteArray(16, '#'));
+
+    QTest::newRow("text") << QByteArray("this is not a database file, just text\n");
+    QTest::newRow("random bytes") << randomBytes(20000);
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("cut after two pages") << sound.left(2 * 4096);
+    QTest::newRow("cut inside a page") << sound.left(5000);
+    QTest::newRow("a page overwritten") << overwritten;
+    QTest::newRow("header overwritten") << badHeader;
+}
+
+void tst_LocalDB::damagedFileIsKeptAndReplaced()
+{
+    QFETCH(QByteArray, content);
+    const auto path = TLocalDB::DatabasePath();
+    writeFile(path, content);
+    GlobalLog().ClearLines();
+
+    std::filesystem::path kept;
+    QUuid bucket;
+    {
+        TLocalDB db([] { return kToday; });
+        kept = db.DamagedFileKeptAs();
+        bucket = db.AddBucket(QStringLiteral("Skolan"));
+    }
+
+    // Kept beside the new file, byte for byte.
+    QVERIFY(!kept.empty());
+    QCOMPARE(kept.parent_path(), path.parent_path());
+    QVERIFY2(kept.filename().string().starts_with("Vuzoruzize.sqlite.damaged-"), kept.c_str());
+    QCOMPARE(fileBytes(kept), content);
+    // The new file has both tables and takes rows.
+    TReader reader(path);
+    QCOMPARE(reader.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name").size(), 2);
+    const auto rows = reader.Rows("SELECT id FROM buckets");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(TLocalDB::BlobToGuid(rows[0][0]), bucket);
+    // Logged, and what the user is told names the kept file.
+    const QString log = GlobalLog().Lines().join(u'\n');
+    QVERIFY2(log.contains(QStringLiteral("damaged")) && log.contains(QString::fromStdString(kept.string())),
+             qPrintable(log));
+    QVERIFY(TLocalDB::DamagedFileNotice(kept).contains(QString::fromStdString(kept.string())));
+
+    // Told once: the next start finds a sound file and leaves the kept one.
+    {
+        TLocalDB again([] { return kToday; });
+        QVERIFY(again.DamagedFileKeptAs().empty());
+    }
+    QCOMPARE(fileBytes(kept), content);
+    QCOMPARE(databaseFiles().size(), 2);
+}
+
+void tst_LocalDB::secondDamageKeepsTheFirst()
+{
+    // Two damaged files within one second get names of their own.
+    const auto path = TLocalDB::DatabasePath();
+    writeFile(path, "first damaged file");
+    std::filesystem::path first;
+    {
+        TLocalDB db;
+        first = db.DamagedFileKeptAs();
+    }
+    writeFile(path, "second damaged file");
+    std::filesystem::path second;
+    {
+        TLocalDB db;
+        second = db.DamagedFileKeptAs();
+    }
+    QVERIFY(!first.empty() && !second.empty());
+    QVERIFY(first != second);
+    QCOMPARE(fileBytes(first), QByteArray("first damaged file"));
+    QCOMPARE(fileBytes(second), QByteArray("second damaged file"));
+    QCOMPARE(databaseFiles().size(), 3);
 }
 
 void tst_LocalDB::addBucketStoresNameAsGiven_data()

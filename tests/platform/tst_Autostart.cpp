@@ -1,5 +1,7 @@
 // Start-at-log-in entries as XDG autostart files: the Exec line the desktop
-// runs, round trips, names that look like paths, and unusable folders.
+// runs, round trips, what the user added to an entry and the desktop's
+// switches that turn it off, names that look like paths, and unusable
+// folders.
 #include "Autostart.h"
 
 #include <QFile>
@@ -29,6 +31,8 @@ private slots:
     void execLineQuotesThePath_data();
     void execLineQuotesThePath();
     void rewritingReplacesTheEntry();
+    void rewritingKeepsWhatTheUserAdded_data();
+    void rewritingKeepsWhatTheUserAdded();
     void removeAndMissingFolder();
     void titleNamesOneFileInTheFolder();
     void unusableFolderRaises_data();
@@ -94,12 +98,76 @@ void tst_Autostart::rewritingReplacesTheEntry()
     QCOMPARE(files, QStringList{QStringLiteral("T.desktop")});
 }
 
+void tst_Autostart::rewritingKeepsWhatTheUserAdded_data()
+{
+    QTest::addColumn<QString>("before");  // the entry as the user's desktop left it
+    QTest::addColumn<bool>("turnOn");     // written with the switches turned on
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("offBefore");  // AutostartEntrySwitchedOff before and after
+    QTest::addColumn<bool>("offAfter");
+
+    const QString ours = QStringLiteral("Type=Application\nName=T\nExec=\"/new\" \nTerminal=false\n");
+    QTest::newRow("hidden stays")
+        << "[Desktop Entry]\nType=Application\nName=T\nExec=\"/old\" \nTerminal=false\nHidden=true\n" << false
+        << "[Desktop Entry]\n" + ours + "Hidden=true\n" << true << true;
+    QTest::newRow("desktop switch and the user's lines stay")
+        << "# mine\n[Desktop Entry]\nName=T\nName[sv]=Tee\nExec=/old --x\nIcon=tellmo\n"
+           "X-GNOME-Autostart-enabled=false\n\n[Desktop Action more]\nExec=other\n"
+        << false
+        << "# mine\n[Desktop Entry]\nName=T\nName[sv]=Tee\nExec=\"/new\" \nIcon=tellmo\n"
+           "X-GNOME-Autostart-enabled=false\nType=Application\nTerminal=false\n\n[Desktop Action more]\nExec=other\n"
+        << true << true;
+    QTest::newRow("another desktop's switch")
+        << "[Desktop Entry]\nExec=/old\nX-MATE-Autostart-enabled = false\n" << false
+        << "[Desktop Entry]\nExec=\"/new\" \nX-MATE-Autostart-enabled = false\nType=Application\nName=T\n"
+           "Terminal=false\n"
+        << true << true;
+    QTest::newRow("turned on: both switches go, the rest stays")
+        << "[Desktop Entry]\nHidden=true\nType=Application\nName=T\nComment=mine\nExec=\"/old\" \n"
+           "Terminal=false\nX-GNOME-Autostart-enabled=false\n"
+        << true << "[Desktop Entry]\nType=Application\nName=T\nComment=mine\nExec=\"/new\" \nTerminal=false\n"
+        << true << false;
+    QTest::newRow("switches that are on")
+        << "[Desktop Entry]\n" + ours + "Hidden=false\nX-GNOME-Autostart-enabled=true\n" << false
+        << "[Desktop Entry]\n" + ours + "Hidden=false\nX-GNOME-Autostart-enabled=true\n" << false << false;
+    QTest::newRow("a switch outside the entry group counts for nothing")
+        << "[Other]\nHidden=true\n" << false << "[Desktop Entry]\n" + ours + "\n[Other]\nHidden=true\n" << false
+        << false;
+    QTest::newRow("a repeated key is written once")
+        << "[Desktop Entry]\nExec=/a\nName=T\nExec=/b\n" << false
+        << "[Desktop Entry]\nExec=\"/new\" \nName=T\nType=Application\nTerminal=false\n" << false << false;
+}
+
+void tst_Autostart::rewritingKeepsWhatTheUserAdded()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, turnOn);
+    QFETCH(QString, after);
+    QFETCH(bool, offBefore);
+    QFETCH(bool, offAfter);
+
+    QVERIFY(QDir().mkpath(QString::fromStdString(platform::AutostartFolder().string())));
+    {
+        QFile file(QString::fromStdString(platform::AutostartFile("T").string()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before.toUtf8());
+    }
+    QCOMPARE(platform::AutostartEntrySwitchedOff("T"), offBefore);
+
+    platform::WriteAutostartEntry("T", "/new", "",
+                                  turnOn ? platform::AutostartSwitches::TurnOn : platform::AutostartSwitches::Keep);
+    QCOMPARE(fileText(platform::AutostartFile("T")), after);
+    QCOMPARE(platform::AutostartEntrySwitchedOff("T"), offAfter);
+    QCOMPARE(QString::fromStdString(platform::AutostartCommand("T").value_or("<none>")), QStringLiteral("\"/new\" "));
+}
+
 void tst_Autostart::removeAndMissingFolder()
 {
     // No autostart folder at all: nothing is registered, nothing to remove.
     QVERIFY(!std::filesystem::exists(platform::AutostartFolder()));
     QVERIFY(!platform::AutostartEntryExists("T"));
     QVERIFY(!platform::AutostartCommand("T").has_value());
+    QVERIFY(!platform::AutostartEntrySwitchedOff("T"));
     platform::RemoveAutostartEntry("T");
 
     platform::WriteAutostartEntry("T", "/x", "");

@@ -1,5 +1,6 @@
 // The named lock behind the running-copy test: held by this process, by a
-// child, by a child that was killed, and under names that look like paths.
+// child, by a child that was killed, a lock file that cannot be made, and
+// names that look like paths.
 #include "ChildRole.h"
 #include "SingleInstance.h"
 
@@ -50,6 +51,8 @@ private slots:
     void childSeesTheParentsLockUntilReleased();
     void killedHolderDoesNotBlock();
     void startedChildDoesNotInheritTheLock();
+    void lockFileThatCannotBeMadeNamesNoHolder_data();
+    void lockFileThatCannotBeMadeNamesNoHolder();
     void namesStayInsideTheRuntimeFolder_data();
     void namesStayInsideTheRuntimeFolder();
 };
@@ -60,10 +63,12 @@ void tst_NamedLock::secondHolderInOneProcessSeesTheFirst()
     auto first = std::make_unique<platform::NamedLock>(name);
     QVERIFY(first->Held());
     QVERIFY(!first->AlreadyExisted());
+    QVERIFY(first->Problem().empty());
 
     const platform::NamedLock second(name);
     QVERIFY(!second.Held());
     QVERIFY(second.AlreadyExisted());
+    QVERIFY(second.Problem().empty());
 
     first.reset();
     const platform::NamedLock third(name);
@@ -112,6 +117,37 @@ void tst_NamedLock::startedChildDoesNotInheritTheLock()
     QVERIFY(!next.AlreadyExisted());
     bystander->closeWriteChannel();
     QVERIFY(bystander->waitForFinished(10000));
+}
+
+void tst_NamedLock::lockFileThatCannotBeMadeNamesNoHolder_data()
+{
+    QTest::addColumn<QString>("obstacle"); // what stands where the lock file belongs
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a link into a missing folder") << QStringLiteral("dangling link");
+}
+
+void tst_NamedLock::lockFileThatCannotBeMadeNamesNoHolder()
+{
+    QFETCH(QString, obstacle);
+    const std::string name = uniqueName("unmakeable");
+    const std::filesystem::path file = platform::NamedLock::LockFile(name);
+    if (obstacle == QStringLiteral("folder"))
+        std::filesystem::create_directory(file);
+    else
+        std::filesystem::create_symlink("/nonexistent/tellmo-lock-folder/x.lock", file);
+
+    const platform::NamedLock lock(name);
+    const platform::NamedLock second(name);
+    // In another process as well: a second copy must not take it for a holder.
+    const int childSaw = probeInChild(name);
+    std::filesystem::remove(file);
+
+    QVERIFY(!lock.Held());
+    QVERIFY(!lock.AlreadyExisted());
+    QVERIFY2(QString::fromStdString(lock.Problem()).contains(QString::fromStdString(file.filename().string())),
+             lock.Problem().c_str());
+    QVERIFY(!second.AlreadyExisted());
+    QCOMPARE(childSaw, 0);
 }
 
 void tst_NamedLock::namesStayInsideTheRuntimeFolder_data()

@@ -1,6 +1,8 @@
 // The process table from /proc: names and paths of real processes started by
-// the test, processes that ended, and ids that name no single process.
+// the test, processes that ended, processes of another user, and ids that
+// name no single process.
 #include "ChildRole.h"
+#include "OtherUser.h"
 #include "Processes.h"
 
 #include <QDeadlineTimer>
@@ -62,6 +64,8 @@ private slots:
     void aliveForRunningProcessOnly_data();
     void aliveForRunningProcessOnly();
     void endedAndReapedProcessIsNotAlive();
+    void ownerIsTheCurrentUser_data();
+    void ownerIsTheCurrentUser();
     void currentExecutableIsThisTest();
     void startTimeOrdersProcesses_data();
     void startTimeOrdersProcesses();
@@ -169,6 +173,57 @@ void tst_Processes::endedAndReapedProcessIsNotAlive()
     QVERIFY(child->waitForFinished(10000));
     QVERIFY(!platform::IsProcessAlive(id));
     QVERIFY(platform::ProcessExecutablePath(id).empty());
+}
+
+void tst_Processes::ownerIsTheCurrentUser_data()
+{
+    QTest::addColumn<QString>("process"); // "self", "child", "other user", "ended", "zero"
+    QTest::addColumn<bool>("own");
+    QTest::newRow("calling process") << "self" << true;
+    QTest::newRow("a child") << "child" << true;
+    QTest::newRow("another user's process") << "other user" << false;
+    QTest::newRow("ended and reaped") << "ended" << false;
+    QTest::newRow("zero") << "zero" << false;
+}
+
+void tst_Processes::ownerIsTheCurrentUser()
+{
+    QFETCH(QString, process);
+    QFETCH(bool, own);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    std::unique_ptr<QProcess> child;
+    std::uint32_t id = 0;
+    if (process == QStringLiteral("self")) {
+        id = platform::CurrentProcessId();
+    } else if (process == QStringLiteral("child") || process == QStringLiteral("ended")) {
+        child = testsupport::StartChildRole("wait");
+        QVERIFY(child);
+        id = static_cast<std::uint32_t>(child->processId());
+        if (process == QStringLiteral("ended")) {
+            child->closeWriteChannel();
+            QVERIFY(child->waitForFinished(10000));
+        }
+    } else if (process == QStringLiteral("other user")) {
+        const QString sleeper = testsupport::CopyProgramForEverybody(QStringLiteral("/bin/sleep"), folder.path(),
+                                                                     QStringLiteral("other-sleeper"));
+        QVERIFY(!sleeper.isEmpty());
+        QString whyNot;
+        child = testsupport::StartAsOtherUser(sleeper, {QStringLiteral("60")}, whyNot);
+        if (!child)
+            QSKIP(qPrintable(whyNot));
+        id = static_cast<std::uint32_t>(child->processId());
+        // Listed and alive all the same: only its owner differs.
+        QVERIFY(findEntry(id).has_value());
+        QVERIFY(platform::IsProcessAlive(id));
+    }
+
+    QCOMPARE(platform::IsProcessOfCurrentUser(id), own);
+    if (child && child->state() != QProcess::NotRunning) {
+        child->kill();
+        child->waitForFinished(10000);
+    }
 }
 
 void tst_Processes::currentExecutableIsThisTest()

@@ -82,16 +82,21 @@ class TestSettingsForm : public QObject
     // Runs ShowModal on ASettings; AInteract acts on the running dialog and
     // is expected to close it. A dialog it leaves open is cancelled, so a
     // failing check cannot hang the test.
-    int runDialog(TSettings &ASettings, const std::function<void(TSettingsForm &)> &AInteract)
+    int runDialog(TSettings &ASettings, const std::function<void(TSettingsForm &)> &AInteract,
+                  bool AStartSwitchedOff = false, bool *AStartTicked = nullptr)
     {
         TSettingsForm form;
+        form.setStartWithWindowsSwitchedOff(AStartSwitchedOff);
         QTimer::singleShot(0, &form, [&form, &AInteract] {
             QVERIFY(form.isVisible());
             AInteract(form);
             if (form.isVisible())
                 form.reject();
         });
-        return form.ShowModal(ASettings);
+        const int result = form.ShowModal(ASettings);
+        if (AStartTicked)
+            *AStartTicked = form.StartWithWindowsTicked();
+        return result;
     }
 
     // Flips every check box and types another folder.
@@ -254,6 +259,72 @@ private slots:
         QCOMPARE(edited(fromFile), edited(expected));
         QCOMPARE(fromFile.FSerialNo, original.FSerialNo);
         QCOMPARE(fromFile.FViewPreviews, original.FViewPreviews);
+    }
+
+    // Start at log-in that the user turned off on the desktop shows off; only
+    // ticking the box turns it back on, and a box left alone keeps the
+    // setting as it was.
+    void startWithWindowsSwitchedOff_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("switchedOff"); // by the user, on the desktop
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("settingAfter");
+        QTest::addColumn<bool>("ticked");
+
+        QTest::newRow("switched off, left alone") << true << true << 0 << false << true << false;
+        QTest::newRow("switched off, ticked") << true << true << 1 << false << true << true;
+        QTest::newRow("switched off, ticked and cleared") << true << true << 2 << false << true << false;
+        QTest::newRow("off, ticked") << false << false << 1 << false << true << true;
+        QTest::newRow("on, left alone") << true << false << 0 << true << true << false;
+        QTest::newRow("on, cleared") << true << false << 1 << true << false << false;
+    }
+    void startWithWindowsSwitchedOff()
+    {
+        QFETCH(bool, setting);
+        QFETCH(bool, switchedOff);
+        QFETCH(int, clicks);
+        QFETCH(bool, shown);
+        QFETCH(bool, settingAfter);
+        QFETCH(bool, ticked);
+
+        TSettings settings;
+        settings.LoadSettings();
+        settings.setStartWithWindows(setting);
+        bool startTicked = !ticked;
+        runDialog(
+            settings,
+            [&](TSettingsForm &AForm) {
+                auto *box = control<QCheckBox>(AForm, "edStartWithWindows");
+                QCOMPARE(box->isChecked(), shown);
+                for (int i = 0; i < clicks; ++i)
+                    clickBox(box);
+                QTest::mouseClick(control<QPushButton>(AForm, "btnOk"), Qt::LeftButton);
+            },
+            switchedOff, &startTicked);
+        QCOMPARE(settings.FStartWithWindows, settingAfter);
+        QCOMPARE(startTicked, ticked);
+        TSettings fromFile;
+        fromFile.LoadSettings();
+        QCOMPARE(fromFile.FStartWithWindows, settingAfter);
+    }
+
+    // Ticked and then cancelled: nothing is turned on.
+    void startWithWindowsTickedAndCancelled()
+    {
+        TSettings settings;
+        settings.LoadSettings();
+        settings.setStartWithWindows(true);
+        bool startTicked = true;
+        runDialog(
+            settings,
+            [&](TSettingsForm &AForm) {
+                clickBox(control<QCheckBox>(AForm, "edStartWithWindows"));
+                QTest::mouseClick(control<QPushButton>(AForm, "btnCancel"), Qt::LeftButton);
+            },
+            true, &startTicked);
+        QVERIFY(!startTicked);
     }
 
     // A folder picked with the browse button lands in the box and is stored.

@@ -1,11 +1,32 @@
 // Start at log-in follows the setting at every read: the entry under the
-// application title names the running program, and goes when turned off.
+// application title names the running program, and goes when turned off; a
+// switch by which the user turned it off on the desktop stays until the box
+// is ticked again.
 #include "Autostart.h"
 #include "Processes.h"
 #include "Settings.h"
 #include "StartAtLogIn.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
+
+namespace {
+
+const std::string kTitle = "Tellmo Vuzoruzize";
+
+QString entryText()
+{
+    QFile file(QString::fromStdString(platform::AutostartFile(kTitle).string()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString runningProgramCommand()
+{
+    return QStringLiteral("\"%1\" ").arg(QString::fromStdString(platform::CurrentProcessExecutable().string()));
+}
+
+} // namespace
 
 class tst_StartAtLogIn : public QObject
 {
@@ -14,6 +35,8 @@ class tst_StartAtLogIn : public QObject
 private slots:
     void entryFollowsTheSetting_data();
     void entryFollowsTheSetting();
+    void userSwitchStaysUntilTicked_data();
+    void userSwitchStaysUntilTicked();
 };
 
 void tst_StartAtLogIn::entryFollowsTheSetting_data()
@@ -44,6 +67,52 @@ void tst_StartAtLogIn::entryFollowsTheSetting()
         QVERIFY(!command.has_value());
         QVERIFY(!platform::AutostartEntryExists("Tellmo Vuzoruzize"));
     }
+}
+
+void tst_StartAtLogIn::userSwitchStaysUntilTicked_data()
+{
+    QTest::addColumn<QString>("switchLine");
+    QTest::newRow("hidden") << QStringLiteral("Hidden=true");
+    QTest::newRow("desktop's own switch") << QStringLiteral("X-GNOME-Autostart-enabled=false");
+}
+
+void tst_StartAtLogIn::userSwitchStaysUntilTicked()
+{
+    QFETCH(QString, switchLine);
+    platform::RemoveAutostartEntry(kTitle);
+    TSettings settings;
+    settings.FStartWithWindows = true;
+    ApplyStartWithWindows(settings);
+    QVERIFY(!IsStartWithWindowsSwitchedOff());
+
+    // The desktop's settings add their switch (and an old program path
+    // stands in the entry, as after a move of the program).
+    QString text = entryText();
+    text.replace(runningProgramCommand(), QStringLiteral("\"/old/tellmo\" "));
+    text += switchLine + QStringLiteral("\nComment=mitt eget\n");
+    {
+        QFile file(QString::fromStdString(platform::AutostartFile(kTitle).string()));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    QVERIFY(IsStartWithWindowsSwitchedOff());
+
+    // Every start writes the entry anew; the switch and the user's line stay.
+    ApplyStartWithWindows(settings);
+    ApplyStartWithWindows(settings);
+    QVERIFY(IsStartWithWindowsSwitchedOff());
+    QCOMPARE(QString::fromStdString(platform::AutostartCommand(kTitle).value_or("")), runningProgramCommand());
+    QVERIFY(entryText().contains(switchLine + u'\n'));
+    QVERIFY(entryText().contains(QStringLiteral("Comment=mitt eget\n")));
+
+    // Ticking the box in the settings dialog turns it back on for good.
+    TurnStartWithWindowsOn();
+    QVERIFY(!IsStartWithWindowsSwitchedOff());
+    ApplyStartWithWindows(settings);
+    QVERIFY(!IsStartWithWindowsSwitchedOff());
+    QVERIFY(!entryText().contains(switchLine));
+    QVERIFY(entryText().contains(QStringLiteral("Comment=mitt eget\n")));
+    QCOMPARE(QString::fromStdString(platform::AutostartCommand(kTitle).value_or("")), runningProgramCommand());
 }
 
 QTEST_GUILESS_MAIN(tst_StartAtLogIn)

@@ -1,21 +1,33 @@
 // The start-up checks against a recording host: the second-copy refusal, the
 // loop through the settings dialog while the download folder is missing, and
-// the running-copy test with real copies of this program started beside it.
+// the running-copy test with real copies of this program started beside it,
+// ended copies, other users' copies and a lock file that cannot be made.
 #include "ChildRole.h"
 #include "LogCapture.h"
+#include "OtherUser.h"
 #include "ShellTexts.h"
+#include "SingleInstance.h"
 #include "SplashForm.h"
 #include "StartupChecks.h"
 #include "rWindows.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
 #include <QtTest>
 
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <memory>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The roles run before main(); each first takes the running-copy lock, as
 // every copy of the program does when it loads.
@@ -29,11 +41,17 @@ static const bool childRoles = testsupport::RunChildRoleIfAsked({
          testsupport::WaitForParent();
          return 0;
      }},
-    // Answers at once: 1 when another copy runs.
+    // Answers at once: 1 when another copy runs; the log lines on standard
+    // output.
     {"probe",
      [](const QByteArray &) {
          TrWindows::IsAppAlreadyRunning();
-         return TStartupChecks::IsAnotherCopyRunning() ? 1 : 0;
+         const TLogCaptureProvider &log = GlobalLog();
+         const int answer = TStartupChecks::IsAnotherCopyRunning() ? 1 : 0;
+         const QByteArray lines = log.Lines().join(u'\n').toUtf8();
+         std::fwrite(lines.constData(), 1, static_cast<std::size_t>(lines.size()), stdout);
+         std::fflush(stdout);
+         return answer;
      }},
     // Answers once the parent lets go.
     {"probe-later",
@@ -99,6 +117,29 @@ int exitCodeOf(QProcess &process)
     return process.exitCode();
 }
 
+char processState(pid_t AId)
+{
+    std::ifstream stat("/proc/" + std::to_string(AId) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// Runs AProgram and lets it end without reaping it: it stays in the process
+// table as a zombie until reaped.
+pid_t startZombie(const QString &AProgram)
+{
+    const QByteArray path = QFile::encodeName(AProgram);
+    char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
+    pid_t child = -1;
+    if (::posix_spawn(&child, path.constData(), nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    const QDeadlineTimer deadline(10000);
+    while (processState(child) != 'Z' && !deadline.hasExpired())
+        QThread::msleep(5);
+    return child;
+}
+
 } // namespace
 
 class tst_StartupChecks : public QObject
@@ -114,6 +155,8 @@ private slots:
     void runningCopies_data();
     void runningCopies();
     void copiesStartedTogetherLeaveOneRunning();
+    void processesThatAreNoCopies_data();
+    void processesThatAreNoCopies();
 
 private:
     QTemporaryDir m_dir;
@@ -282,6 +325,77 @@ void tst_StartupChecks::copiesStartedTogetherLeaveOneRunning()
     QCOMPARE(exitCodeOf(*earlier), 0);
     later->closeWriteChannel();
     QCOMPARE(exitCodeOf(*later), 1);
+}
+
+void tst_StartupChecks::processesThatAreNoCopies_data()
+{
+    QTest::addColumn<QString>("other");     // "", "zombie", "other user", "same user": a program of the probe's name
+    QTest::addColumn<bool>("lockBlocked"); // a folder stands where the lock file belongs
+    QTest::addColumn<int>("probeSays");
+
+    QTest::newRow("an ended copy not reaped yet") << "zombie" << false << 0;
+    QTest::newRow("another user's copy") << "other user" << false << 0;
+    QTest::newRow("this user's program of the same name") << "same user" << false << 1;
+    QTest::newRow("no lock file, alone") << "" << true << 0;
+    QTest::newRow("no lock file, an earlier copy") << "same user" << true << 1;
+    QTest::newRow("no lock file, another user's copy") << "other user" << true << 0;
+}
+
+void tst_StartupChecks::processesThatAreNoCopies()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, lockBlocked);
+    QFETCH(int, probeSays);
+
+    // A name of its own, so that nothing else on this machine counts; short
+    // enough for the kernel's command name, which is all a zombie has.
+    const QString name = QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    std::unique_ptr<QProcess> sleeper;
+    pid_t zombie = -1;
+    if (other == QStringLiteral("zombie")) {
+        const QString program = testsupport::CopyProgramForEverybody(QStringLiteral("/bin/true"), first.path(), name);
+        QVERIFY(!program.isEmpty());
+        zombie = startZombie(program);
+        QCOMPARE(processState(zombie), 'Z');
+    } else if (!other.isEmpty()) {
+        const QString program = testsupport::CopyProgramForEverybody(QStringLiteral("/bin/sleep"), first.path(), name);
+        QVERIFY(!program.isEmpty());
+        if (other == QStringLiteral("other user")) {
+            QString whyNot;
+            sleeper = testsupport::StartAsOtherUser(program, {QStringLiteral("60")}, whyNot);
+            if (!sleeper)
+                QSKIP(qPrintable(whyNot));
+        } else {
+            sleeper = std::make_unique<QProcess>();
+            sleeper->start(program, {QStringLiteral("60")});
+            QVERIFY(sleeper->waitForStarted());
+        }
+    }
+    const std::filesystem::path lockFile = platform::NamedLock::LockFile(name.toStdString());
+    if (lockBlocked)
+        QVERIFY(std::filesystem::create_directory(lockFile));
+
+    const QString probe = testsupport::CopyOwnExecutable(second.path(), name);
+    auto prober = testsupport::StartChildRole("probe", {}, probe, false);
+    QVERIFY(prober);
+    const int said = exitCodeOf(*prober);
+    const QString log = QString::fromUtf8(prober->readAllStandardOutput());
+
+    if (zombie > 0)
+        ::waitpid(zombie, nullptr, 0);
+    if (sleeper) {
+        sleeper->kill();
+        sleeper->waitForFinished();
+    }
+    if (lockBlocked)
+        std::filesystem::remove(lockFile);
+    QCOMPARE(said, probeSays);
+    QCOMPARE(log.contains(QStringLiteral("Could not take the running-copy lock")), lockBlocked);
+    if (lockBlocked)
+        QVERIFY2(log.contains(QString::fromStdString(lockFile.string())), qPrintable(log));
 }
 
 QTEST_MAIN(tst_StartupChecks)

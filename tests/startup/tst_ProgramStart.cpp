@@ -1,8 +1,10 @@
 // The program itself, started twice with python3-dbusmock's notification
 // daemon on a private session bus: the first copy starts, notifies, registers
 // itself to start at log-in and writes its log; the second copy says so and
-// ends, leaving the first one running.
+// ends, leaving the first one running. A damaged buckets database is set
+// aside at start and the user is told once.
 #include "Autostart.h"
+#include "LocalDB.h"
 #include "MockNotifications.h"
 #include "PrivateBus.h"
 #include "Settings.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -60,6 +63,7 @@ class tst_ProgramStart : public QObject
 
 private slots:
     void firstCopyRunsSecondCopyEnds();
+    void damagedBucketsDatabaseIsSetAsideAndToldOnce();
 };
 
 void tst_ProgramStart::firstCopyRunsSecondCopyEnds()
@@ -126,6 +130,86 @@ void tst_ProgramStart::firstCopyRunsSecondCopyEnds()
 
     first.terminate();
     QVERIFY(first.waitForFinished(30000));
+}
+
+void tst_ProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
+{
+    PRIVATEBUS_SKIP_IF_UNAVAILABLE();
+    PrivateBus bus;
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    MockNotifications mock(bus);
+    QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
+
+    QTemporaryDir downloads;
+    QTemporaryDir programs;
+    QVERIFY(downloads.isValid() && programs.isValid());
+    TSettings settings;
+    settings.LoadSettings();
+    settings.setUseWindowsDownloadFolder(false);
+    settings.setCustomDownloadFolder(downloads.path());
+    settings.setStartWithWindows(false);
+    settings.SaveSettings();
+    QFile::remove(logFile());
+    const QString database = QString::fromStdString(TLocalDB::DatabasePath().string());
+    QVERIFY(QDir().mkpath(QFileInfo(database).path()));
+    QDir databaseFolder(QFileInfo(database).path());
+    for (const QString &earlier : databaseFolder.entryList({QStringLiteral("Vuzoruzize.sqlite*")}, QDir::Files))
+        QVERIFY(databaseFolder.remove(earlier));
+    const QByteArray damaged("Detta är ingen databas, bara text som hamnat i filen.\n");
+    {
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+
+    const QString program = programs.filePath(
+        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    QVERIFY(QFile::copy(QStringLiteral(TELLMO_PROGRAM), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const auto damageNotices = [&mock] {
+        QList<MockNotifications::Notify> found;
+        for (const MockNotifications::Notify &n : mock.notifyCalls()) {
+            if (n.body.startsWith(QStringLiteral("Databasen med hinkar var skadad")))
+                found << n;
+        }
+        return found;
+    };
+
+    for (int start = 1; start <= 2; ++start) {
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(program, {});
+        QVERIFY(run.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(countNotifies(mock, kStarted), start, 60000);
+        if (start == 1) {
+            QTRY_COMPARE_WITH_TIMEOUT(damageNotices().size(), 1, 20000);
+            // Once the file sink has written its batch.
+            QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("is damaged")), 20000);
+        } else
+            QTest::qWait(500);
+        QCOMPARE(run.state(), QProcess::Running);
+        run.terminate();
+        QVERIFY(run.waitForFinished(30000));
+    }
+
+    // Told once; the damaged file is kept beside the new database.
+    const QList<MockNotifications::Notify> notices = damageNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.constFirst().summary, QStringLiteral("Tellmo Vuzoruzize"));
+    const QStringList kept = QDir(QFileInfo(database).path())
+                                 .entryList({QStringLiteral("Vuzoruzize.sqlite.damaged-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QFileInfo(database).dir().filePath(kept.constFirst());
+    QVERIFY2(notices.constFirst().body.contains(keptPath), qPrintable(notices.constFirst().body));
+    QFile keptFile(keptPath);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), damaged);
+    QFile fresh(database);
+    QVERIFY(fresh.open(QIODevice::ReadOnly));
+    QVERIFY(fresh.read(16).startsWith("SQLite format 3"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProgramStart)

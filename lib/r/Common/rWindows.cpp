@@ -15,6 +15,7 @@ struct TAppInstance
 {
     std::unique_ptr<platform::NamedLock> Lock;
     bool AlreadyRunning = false;
+    QString Problem;
 };
 
 TAppInstance &AppInstance()
@@ -24,6 +25,7 @@ TAppInstance &AppInstance()
         const std::string name = platform::CurrentProcessExecutable().filename().string();
         result.Lock = std::make_unique<platform::NamedLock>(name);
         result.AlreadyRunning = result.Lock->AlreadyExisted();
+        result.Problem = QString::fromStdString(result.Lock->Problem());
         return result;
     }();
     return instance;
@@ -78,6 +80,11 @@ bool TrWindows::IsProcessRunning(quint32 AProcessID)
 bool TrWindows::IsAppAlreadyRunning()
 {
     return AppInstance().AlreadyRunning;
+}
+
+QString TrWindows::AppLockProblem()
+{
+    return AppInstance().Problem;
 }
 
 bool TrWindows::IsAppRunningAsAdmin()

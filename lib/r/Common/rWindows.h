@@ -36,6 +36,9 @@ public:
     // True when, at program start, another running process already held the
     // lock named after this executable's file name.
     static bool IsAppAlreadyRunning();
+    // Why that lock could not be taken at all (its file and the system's
+    // reason); empty when it was taken or another process held it.
+    static QString AppLockProblem();
     // True when the program runs with administrator rights.
     static bool IsAppRunningAsAdmin();
 
