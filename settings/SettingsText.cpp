@@ -17,15 +17,36 @@ QString decodeAfterBom(const QByteArray &ABytes, qsizetype ABomSize, QStringConv
     return decoder.decode(QByteArrayView(ABytes).sliced(ABomSize));
 }
 
+// "\u" and the four lower-case hex digits of a UTF-16 code unit.
+void appendEscape(QString &AOut, char16_t ACode)
+{
+    static const char kHex[] = "0123456789abcdef";
+    AOut.append(u"\\u");
+    for (int shift = 12; shift >= 0; shift -= 4)
+        AOut.append(QChar::fromLatin1(kHex[(ACode >> shift) & 0xF]));
+}
+
 } // namespace
 
 QString QuoteSettingsString(const QString &AText)
 {
-    static const char kHex[] = "0123456789abcdef";
     QString quoted;
     quoted.reserve(AText.size() + 2);
     quoted.append(u'"');
-    for (const QChar c : AText) {
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText[i];
+        if (c.isSurrogate()) {
+            // A pair stands as it is and is written as one UTF-8 character; a
+            // lone half has no UTF-8 form and would turn into "?", so it is
+            // escaped to come back unchanged.
+            if (c.isHighSurrogate() && i + 1 < AText.size() && AText[i + 1].isLowSurrogate()) {
+                quoted.append(c);
+                quoted.append(AText[++i]);
+            } else {
+                appendEscape(quoted, c.unicode());
+            }
+            continue;
+        }
         switch (c.unicode()) {
         case u'"': quoted.append(u"\\\""); break;
         case u'\\': quoted.append(u"\\\\"); break;
@@ -36,9 +57,7 @@ QString QuoteSettingsString(const QString &AText)
         case u'\r': quoted.append(u"\\r"); break;
         default:
             if (c.unicode() < 0x20) {
-                quoted.append(u"\\u00");
-                quoted.append(QChar::fromLatin1(kHex[c.unicode() >> 4]));
-                quoted.append(QChar::fromLatin1(kHex[c.unicode() & 0xF]));
+                appendEscape(quoted, c.unicode());
             } else {
                 quoted.append(c);
             }

@@ -8,8 +8,9 @@
 #include <QString>
 
 // A string as a JSON string literal, quotation marks included. Only the
-// quotation mark, the backslash and characters below 32 are escaped; every
-// other character, "/" and non-ASCII letters included, stands unchanged.
+// quotation mark, the backslash, characters below 32 and unpaired UTF-16
+// surrogates are escaped; every other character, "/", non-ASCII letters and
+// surrogate pairs included, stands unchanged.
 QString QuoteSettingsString(const QString &AText);
 
 // One JSON object, one member a line: "{", then two blanks, the quoted key,

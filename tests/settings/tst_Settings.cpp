@@ -495,6 +495,16 @@ private slots:
         QTest::newRow("utf-16be mark")
             << QByteArray("\xFE\xFF") + QStringEncoder(QStringConverter::Utf16BE)(QStringLiteral("{\"downloadFolder\":\"/å\"}"))
             << QStringLiteral("/å") << false << QByteArray("/\xE5");
+        // A lone surrogate is written escaped and needs no UTF-8; a pair is
+        // one character beyond windows-1252.
+        QTest::newRow("lone high surrogate") << settingsFile("\"downloadFolder\":\"/srv/b\\ud800cker\"")
+                                             << QStringLiteral("/srv/b") + QChar(0xD800) + QStringLiteral("cker")
+                                             << false << QByteArray("/srv/b\\ud800cker");
+        QTest::newRow("lone low surrogate") << settingsFile("\"downloadFolder\":\"/srv/\\uDC00\xE5\"")
+                                            << QStringLiteral("/srv/") + QChar(0xDC00) + QStringLiteral("å") << false
+                                            << QByteArray("/srv/\\udc00\xE5");
+        QTest::newRow("surrogate pair") << settingsFile("\"downloadFolder\":\"/srv/\\ud83c\\udfa7\"")
+                                        << QStringLiteral("/srv/🎧") << true << QByteArray("/srv/\xF0\x9F\x8E\xA7");
     }
     void encodings()
     {

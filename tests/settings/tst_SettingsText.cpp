@@ -26,6 +26,16 @@ private slots:
                                         << QStringLiteral("\"\\u0000\\u0001\\u001b\\u001f\"");
         QTest::newRow("unchanged") << QStringLiteral("/x/y\x7f €Ωé")
                                    << QStringLiteral("\"/x/y\x7f €Ωé\"");
+        // A lone surrogate has no UTF-8 form and is escaped; a pair stays as
+        // it is, also where a lone half stands right beside it.
+        QTest::newRow("lone high surrogate") << QStringLiteral("b") + QChar(0xD800) + u'c'
+                                             << QStringLiteral("\"b\\ud800c\"");
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDFFF)) << QStringLiteral("\"\\udfff\"");
+        QTest::newRow("surrogate pair") << QStringLiteral("🎧") << QStringLiteral("\"🎧\"");
+        QTest::newRow("low before high") << QString(QChar(0xDC00)) + QChar(0xDBFF)
+                                         << QStringLiteral("\"\\udc00\\udbff\"");
+        QTest::newRow("high, then a pair") << QString(QChar(0xD83C)) + QStringLiteral("🎧")
+                                           << QStringLiteral("\"\\ud83c🎧\"");
     }
     void quote()
     {
