@@ -27,9 +27,3 @@ void TBookFileCache::Retain(const std::vector<QString> &APaths)
     const std::lock_guard<std::mutex> lock(FLock);
     FEntries.removeIf([&keep](const QHash<QString, TEntry>::iterator &AEntry) { return !keep.contains(AEntry.key()); });
 }
-
-int TBookFileCache::Count() const
-{
-    const std::lock_guard<std::mutex> lock(FLock);
-    return int(FEntries.size());
-}

@@ -52,8 +52,6 @@ public:
     // Forgets every file but those in APaths.
     void Retain(const std::vector<QString> &APaths);
 
-    int Count() const;
-
 private:
     struct TEntry
     {
