@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "BookGridView.h"
+#include "ChangeWatch.h"
 #include "CopyRunGlue.h"
 #include "DestinationButton.h"
 #include "DestinationErrors.h"
@@ -84,6 +85,10 @@ TMainForm::TMainForm(QWidget *parent)
     tmrCheckForDestinations->setObjectName(QStringLiteral("tmrCheckForDestinations"));
     tmrCheckForDestinations->setInterval(DestinationPollInterval);
     connect(tmrCheckForDestinations, &QTimer::timeout, this, &TMainForm::tmrCheckForDestinationsTimer);
+    FMountWatch = new TMountTableWatch(this);
+    connect(FMountWatch, &TMountTableWatch::Changed, this, &TMainForm::tmrCheckForDestinationsTimer);
+    FFolderWatch = new TFolderWatch(this);
+    connect(FFolderWatch, &TFolderWatch::Changed, this, &TMainForm::doBookFilesChanged);
 
     FUpdateTimer.setSingleShot(true);
     FUpdateTimer.setInterval(0);
@@ -136,6 +141,7 @@ void TMainForm::AfterConstruction()
     FPolling = true;
     tmrCheckForBooks->start();
     tmrCheckForDestinations->start();
+    doWatchForChanges(true);
 }
 
 // --- controls -----------------------------------------------------------------
@@ -409,6 +415,31 @@ void TMainForm::tmrCheckForDestinationsTimer()
         tmrCheckForDestinations->start();
 }
 
+void TMainForm::doWatchForChanges(bool AOn)
+{
+    FWatching = AOn;
+    FRescan = false;
+    if (AOn) {
+        FMountWatch->Start();
+        FFolderWatch->Watch(ActiveDownloadFolder());
+    } else {
+        FMountWatch->Stop();
+        FFolderWatch->Stop();
+    }
+}
+
+void TMainForm::doBookFilesChanged()
+{
+    // A copy run changes the folder itself and rescans when it ends.
+    if (!FWatching || FRunning)
+        return;
+    if (FScanThread) {
+        FRescan = true;
+        return;
+    }
+    doPopulateSource();
+}
+
 void TMainForm::doPopulateSource()
 {
     if (FScanThread)
@@ -473,6 +504,14 @@ void TMainForm::doFinishScan()
 {
     if (!tmrCheckForBooks->isActive() && FPolling && !FRunning)
         tmrCheckForBooks->start();
+    if (FWatching) {
+        // The folder may have appeared since, or gone.
+        FFolderWatch->Watch(ActiveDownloadFolder());
+        if (FRescan) {
+            FRescan = false;
+            QTimer::singleShot(0, this, &TMainForm::doBookFilesChanged);
+        }
+    }
     emit ScanFinished();
 }
 
@@ -565,6 +604,8 @@ void TMainForm::doApplySettings()
     grdBooks->setAcceptsReorder(FSettings.FUseCustomSorting);
     Actions.actMoveUp->setVisible(FSettings.FUseCustomSorting);
     Actions.actMoveDown->setVisible(FSettings.FUseCustomSorting);
+    if (FWatching)
+        FFolderWatch->Watch(ActiveDownloadFolder());
     doScheduleUpdate();
 }
 

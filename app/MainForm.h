@@ -35,8 +35,10 @@ class QToolButton;
 class TBookGridView;
 class TCopyProgressForwarder;
 class TDestinationButton;
+class TFolderWatch;
 class TIcons;
 class TMainThreadNotifier;
+class TMountTableWatch;
 class TProgressPanel;
 class THelpFrame;
 class THelpToggle;
@@ -151,6 +153,13 @@ public:
     // Brings the grid's check marks in line with the `selected` fields.
     void doSyncGridSelectionWithDataset();
 
+    // --- reacting at once ----------------------------------------------------------
+    // Watches the mount table and the download folder, so that a card or a
+    // new book file shows within moments instead of at the next poll (the
+    // polls go on as the fallback). On from the end of the start-up sequence.
+    void doWatchForChanges(bool AOn);
+    bool IsWatchingForChanges() const { return FWatching; }
+
     // --- order and marks --------------------------------------------------------
     // Moves the book pressed last in front of the book under the point
     // (viewport coordinates of the grid), when custom sorting is on.
@@ -232,6 +241,8 @@ private:
 
     void tmrCheckForBooksTimer();
     void tmrCheckForDestinationsTimer();
+    // The download folder changed: a scan now, or after the one running.
+    void doBookFilesChanged();
 
     void actGoExecute();
     void actSelectAllExecute();
@@ -268,6 +279,10 @@ private:
     bool FRunning = false;
     QThread *FScanThread = nullptr;
     bool FPolling = false; // the timers run (after the start-up sequence)
+    TMountTableWatch *FMountWatch = nullptr;
+    TFolderWatch *FFolderWatch = nullptr;
+    bool FWatching = false;
+    bool FRescan = false; // the folder changed during a scan
     std::unique_ptr<IStartupHost> FStartupHost;
     std::unique_ptr<TStartupChecks> FStartupChecks;
     TNotificationCenter *FNotificationCenter = nullptr;

@@ -9,11 +9,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 const QString TBookCatalogue::ReminderTitle = QStringLiteral("Tellmo Vuzoruzize");
 const QString TBookCatalogue::ReminderBody =
@@ -47,6 +50,11 @@ void TBookCatalogue::doPopulateSource()
 
 void TBookCatalogue::FinishScan(const std::vector<TBookFileFacts> &AFacts)
 {
+    std::vector<QString> paths;
+    paths.reserve(AFacts.size());
+    for (const TBookFileFacts &facts : AFacts)
+        paths.push_back(facts.path);
+    FRead.Retain(paths);
     ApplyBookFiles(AFacts);
     doRemoveNonExistsingBooksFromDataSet();
     if (!FHost.UseCustomSorting())
@@ -83,10 +91,31 @@ QStringList TBookCatalogue::doGetBookFiles()
 
 TBookFileFacts TBookCatalogue::ReadBookFile(const QString &APath)
 {
+    const TFileState state = WaitForFile(APath, true, ExclusiveTimeoutMs, FSleep) ? TFileState::Available
+                                                                                  : TFileState::Unavailable;
+    const std::filesystem::path file = QFile::encodeName(APath).toStdString();
+    const std::optional<platform::FileIdentity> before = platform::IdentifyFile(file);
+    if (before) {
+        if (std::optional<TBookFileFacts> known = FRead.Find(APath, *before)) {
+            known->state = state;
+            return *known;
+        }
+    }
+    const qint64 startNs = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    TBookFileFacts facts = readArchive(APath, state);
+    // Kept only when nobody else had the file open and it did not change
+    // while it was read: a download still being written is read again.
+    if (before && facts.outcome != TBookFileFacts::Outcome::Failed && state == TFileState::Available
+        && platform::IdentifyFile(file) == before)
+        FRead.Keep(facts, *before, startNs);
+    return facts;
+}
+
+TBookFileFacts TBookCatalogue::readArchive(const QString &APath, TFileState AState)
+{
     TBookFileFacts facts;
     facts.path = APath;
-    facts.state = WaitForFile(APath, true, ExclusiveTimeoutMs, FSleep) ? TFileState::Available
-                                                                       : TFileState::Unavailable;
+    facts.state = AState;
     try {
         TBookfile::setFileName(APath);
         facts.id = TBookfile::FId;

@@ -4,12 +4,12 @@
 // background.
 #pragma once
 
+#include "BookFileCache.h"
 #include "BookTable.h"
 #include "Notifier.h"
 
 #include "rLoggerTypes.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -28,21 +28,6 @@ public:
     virtual bool IsDragInProgress() const = 0;
     // One of the program's windows has the keyboard focus.
     virtual bool IsApplicationActive() const = 0;
-};
-
-// The facts one read of a book file gives.
-struct TBookFileFacts
-{
-    enum class Outcome { Book, NotABook, Failed };
-
-    QString path;
-    Outcome outcome = Outcome::Failed;
-    QString error;                 // the message when Failed
-    TFileState state = TFileState::Unknown;
-    QString id, title, author, narrator, description;
-    QDate revisionDate;
-    qint64 contentSize = 0;
-    QDateTime downloaded;
 };
 
 class TBookCatalogue
@@ -69,7 +54,11 @@ public:
     QStringList doGetBookFiles();
 
     // Reads one book file: its state (whether another program holds it
-    // open, waiting up to 500 ms) and its metadata.
+    // open, waiting up to 500 ms) and its metadata. The metadata of a file
+    // whose identity (size, modification time, inode, device) is the one it
+    // had when it was last read come from that read, without opening the
+    // archive; files that failed to read are always read again. Safe to
+    // call on another thread than the rest of the scan.
     TBookFileFacts ReadBookFile(const QString &APath);
 
     // Adds new books and updates known ones, with notifications off; a file
@@ -78,7 +67,8 @@ public:
 
     // The rest of a scan once its files are read (ReadBookFile, which may
     // run on another thread): applies them, removes the rows of vanished
-    // files, renumbers the list when custom sorting is off and reminds.
+    // files, renumbers the list when custom sorting is off and reminds. The
+    // metadata kept of files that were not in this scan are forgotten.
     void FinishScan(const std::vector<TBookFileFacts> &AFacts);
 
     // Removes the rows whose file is no longer in the active download folder.
@@ -99,6 +89,8 @@ private:
     void doRemind();
     void logFailure(const QString &APath, const QString &AMessage);
 
+    TBookFileFacts readArchive(const QString &APath, TFileState AState);
+
     TBookTable &FTable;
     IBookCatalogueHost &FHost;
     INotifier &FNotifier;
@@ -106,4 +98,5 @@ private:
     std::function<QDateTime()> FClock;
     std::function<void(int)> FSleep;
     bool FFolderMissing = false;
+    TBookFileCache FRead;
 };

@@ -1,7 +1,10 @@
-// Whether a file is there, and whether nobody else has it open.
+// Whether a file is there, whether nobody else has it open, and what tells
+// one version of a file from another.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace platform {
 
@@ -23,5 +26,22 @@ bool FileExists(const std::filesystem::path &path);
 // makes the kernel send SIGIO, so SIGIO is ignored from the first call on
 // unless the program has a handler of its own for it.
 bool TryOpenExclusive(const std::filesystem::path &path);
+
+// What tells one version of a file from another without reading it: a file
+// written again, or replaced by another one under the same name, differs in
+// at least one of these.
+struct FileIdentity
+{
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0; // last modification, ns since 1970-01-01 UTC
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The identity of the file at path (links followed); empty when there is no
+// such file or it cannot be examined. Never raises.
+std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path);
 
 } // namespace platform

@@ -60,4 +60,17 @@ bool TryOpenExclusive(const std::filesystem::path &path)
     return free;
 }
 
+std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.size = std::int64_t(st.st_size);
+    identity.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + std::int64_t(st.st_mtim.tv_nsec);
+    identity.inode = std::uint64_t(st.st_ino);
+    identity.device = std::uint64_t(st.st_dev);
+    return identity;
+}
+
 } // namespace platform

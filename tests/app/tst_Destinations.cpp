@@ -94,6 +94,31 @@ private slots:
         WriteSettings(FDownloads->path());
     }
 
+    // With the destination poll off, the mount table's watch alone brings a
+    // card's button and takes it away; stopped, it brings nothing.
+    void cardShowsThroughTheWatch()
+    {
+        FakeMounts mounts;
+        TMainForm form;
+        form.show();
+        form.doWatchForChanges(true);
+        QVERIFY(!form.tmrCheckForDestinations->isActive());
+
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT"));
+        QTRY_COMPARE_WITH_TIMEOUT(form.DestinationButtons().size(), 1, 10000);
+        QCOMPARE(form.DestinationButtons().constFirst()->getPath(), card.root);
+        QVERIFY(!form.lblDestinationCaption->isVisible());
+        mounts.removeMount(card);
+        QTRY_COMPARE_WITH_TIMEOUT(form.DestinationButtons().size(), 0, 10000);
+        QVERIFY(form.lblDestinationCaption->isVisible());
+        QVERIFY(!form.tmrCheckForDestinations->isActive());
+
+        form.doWatchForChanges(false);
+        mounts.addCard(Disk::SdCard, QStringLiteral("SD"));
+        QTest::qWait(1000);
+        QCOMPARE(form.DestinationButtons().size(), 0);
+    }
+
     void buttonsForOneAndTwoCards_data()
     {
         QTest::addColumn<int>("cards");

@@ -1,6 +1,7 @@
-// The main window with the book grid: the scan through the window, the
-// preview toggle and the settings file, start at log-in through the settings
-// dialog, reordering by drop and by keyboard, the clipboard command and the
+// The main window with the book grid: the scan through the window, book
+// files shown through the download folder's watch alone, the preview toggle
+// and the settings file, start at log-in through the settings dialog,
+// reordering by drop and by keyboard, the clipboard command and the
 // grid/welcome switch.
 #include "BookGenerator.h"
 #include "BookGridView.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,21 @@ QPoint RowCentre(const TMainForm &form, int row)
     return form.grdBooks->visualRect(form.GridModel().index(row, int(TBookColumn::author))).center();
 }
 
+// A book written under a temporary name and renamed when complete, as
+// browsers save downloads.
+void Download(const QString &AFolder, const QString &AName, const QString &AId, const QString &ATitle)
+{
+    testsupport::BookSpec spec;
+    spec.identifier = AId;
+    spec.title = ATitle;
+    const QString part = QDir(AFolder).filePath(AName + QStringLiteral(".part"));
+    testsupport::WriteBook(part, spec);
+    QVERIFY(QFile::rename(part, QDir(AFolder).filePath(AName)));
+}
+
+// Long enough for any scan here, well short of never.
+constexpr int kWatchTimeoutMs = 10000;
+
 } // namespace
 
 class TestMainForm : public QObject
@@ -177,6 +194,77 @@ private slots:
         form.alMainUpdate();
         QVERIFY(form.grdBooks->isHidden());
         QVERIFY(!form.Actions.actUnselectAll->isEnabled());
+    }
+
+    // With both polls off, the download folder's watch alone brings new
+    // book files in and takes removed ones out, also a file that comes
+    // while a scan is still busy (one held open by another process keeps
+    // it waiting for half a second).
+    void bookFilesShowThroughTheWatch()
+    {
+        QTemporaryDir downloads;
+        QVERIFY(downloads.isValid());
+        WriteSettings(downloads.path(), false);
+        testsupport::BookSpec spec;
+        spec.identifier = QStringLiteral("CA9");
+        spec.title = QStringLiteral("Hålls öppen");
+        const QString held = QDir(downloads.path()).filePath(QStringLiteral("halls.zip"));
+        testsupport::WriteBook(held, spec);
+        TMainForm form;
+        form.doReadSettings();
+        form.doWatchForChanges(true);
+        QVERIFY(!form.tmrCheckForBooks->isActive());
+
+        Download(downloads.path(), QStringLiteral("Boken.zip"), QStringLiteral("CA1"), QStringLiteral("Ny bok"));
+        QTRY_VERIFY_WITH_TIMEOUT(ShownTitles(form).contains(QStringLiteral("Ny bok")), kWatchTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.IsScanning(), kWatchTimeoutMs);
+
+        QProcess holder;
+        holder.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 60"), held});
+        QVERIFY(holder.waitForReadyRead(10000));
+        form.doPopulateSource();
+        QVERIFY(form.IsScanning());
+        Download(downloads.path(), QStringLiteral("Andra.zip"), QStringLiteral("CA2"), QStringLiteral("Under skanning"));
+        QTRY_VERIFY_WITH_TIMEOUT(ShownTitles(form).contains(QStringLiteral("Under skanning")), kWatchTimeoutMs);
+        holder.kill();
+        holder.waitForFinished();
+
+        QVERIFY(QFile::remove(QDir(downloads.path()).filePath(QStringLiteral("Boken.zip"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!ShownTitles(form).contains(QStringLiteral("Ny bok")), kWatchTimeoutMs);
+        QVERIFY(!form.tmrCheckForBooks->isActive());
+    }
+
+    // The watch follows the folder of the settings: a switch shows the
+    // other folder's books at once, and a folder made after the start is
+    // watched from the next scan on.
+    void watchFollowsTheFolderSetting()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString first = root.filePath(QStringLiteral("Första"));
+        const QString later = root.filePath(QStringLiteral("Senare"));
+        QVERIFY(QDir().mkpath(first));
+        Download(first, QStringLiteral("a.zip"), QStringLiteral("CA1"), QStringLiteral("I första"));
+        WriteSettings(later, false);
+        TMainForm form;
+        form.doReadSettings();
+        form.doWatchForChanges(true);
+
+        // The folder does not exist yet; the poll's scan arms the watch once it does.
+        QVERIFY(QDir().mkpath(later));
+        QSignalSpy finished(&form, &TMainForm::ScanFinished);
+        form.doPopulateSource();
+        QVERIFY(finished.wait(kWatchTimeoutMs));
+        Download(later, QStringLiteral("b.zip"), QStringLiteral("CA2"), QStringLiteral("I senare"));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownTitles(form), QStringList{QStringLiteral("I senare")}, kWatchTimeoutMs);
+
+        WriteSettings(first, false);
+        form.doReadSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownTitles(form), QStringList{QStringLiteral("I första")}, kWatchTimeoutMs);
+        Download(first, QStringLiteral("c.zip"), QStringLiteral("CA3"), QStringLiteral("Också i första"));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownTitles(form).size(), 2, kWatchTimeoutMs);
+        QVERIFY(!form.tmrCheckForBooks->isActive());
     }
 
     void previewToggleRewritesSettings()

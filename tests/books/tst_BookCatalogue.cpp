@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -76,6 +78,17 @@ private:
         if (!r)
             qFatal("no row %s", qPrintable(id));
         return *r;
+    }
+
+    // A book "CA1" whose entries are stored, so that titles of one length
+    // give archives of one size.
+    static void writeStoredBook(const QString &AZip, const QString &ATitle)
+    {
+        testsupport::BookSpec spec;
+        spec.identifier = QStringLiteral("CA1");
+        spec.title = ATitle;
+        testsupport::WriteZip(AZip, {{QStringLiteral("master.smil"), testsupport::MasterSmilBytes(spec), -1, false, false},
+                                     {QStringLiteral("ncc.html"), testsupport::NccHtmlBytes(spec), -1, false, false}});
     }
 
     QStringList logged() const
@@ -283,6 +296,85 @@ private slots:
         FScan->doPopulateSource();
         QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Available);
         QCOMPARE(row(QStringLiteral("CA1")).selected, false);
+    }
+
+    // A scan opens only the archives that are new or changed: a file whose
+    // size, modification time and inode are those of its last read is known
+    // from that read. Shown by changing a book file's content behind the
+    // scan's back, which the scan then does not see. A file modified just
+    // before the scan may still change within the same tick of the file
+    // system's clock, so it is read again at the next scan.
+    void unchangedFilesAreNotReadAgain_data()
+    {
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("content changed, size and time kept") << true << "same identity" << "Titel A";
+        QTest::newRow("modification time moved") << true << "touched" << "Titel B";
+        QTest::newRow("replaced by a file of the same size and time") << true << "replaced" << "Titel B";
+        QTest::newRow("grown, time kept") << true << "grown" << "Längre titel B";
+        QTest::newRow("just written, content changed, size and time kept") << false << "same identity" << "Titel B";
+    }
+    void unchangedFilesAreNotReadAgain()
+    {
+        QFETCH(bool, settled);
+        QFETCH(QString, change);
+        QFETCH(QString, title);
+        const std::filesystem::path file = QFile::encodeName(path(QStringLiteral("bok.zip"))).toStdString();
+        writeStoredBook(path(QStringLiteral("bok.zip")), QStringLiteral("Titel A"));
+        auto time = std::filesystem::last_write_time(file);
+        if (settled) {
+            time -= std::chrono::hours(1);
+            std::filesystem::last_write_time(file, time);
+        }
+        FScan->doPopulateSource();
+        QCOMPARE(row(QStringLiteral("CA1")).title, QStringLiteral("Titel A"));
+        const auto size = std::filesystem::file_size(file);
+
+        const QString other = path(QStringLiteral("ny.tmp"));
+        writeStoredBook(other, change == "grown" ? title : QStringLiteral("Titel B"));
+        if (change == "replaced") {
+            std::filesystem::last_write_time(QFile::encodeName(other).toStdString(), time);
+            std::filesystem::rename(QFile::encodeName(other).toStdString(), file);
+        } else {
+            // Written into the same file (the same inode).
+            QFile from(other);
+            QVERIFY(from.open(QIODevice::ReadOnly));
+            QFile to(path(QStringLiteral("bok.zip")));
+            QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(to.write(from.readAll()), qint64(from.size()));
+            to.close();
+            std::filesystem::last_write_time(file, change == "touched" ? time + std::chrono::minutes(1) : time);
+        }
+        if (change != "grown")
+            QCOMPARE(std::filesystem::file_size(file), size);
+        FScan->doPopulateSource();
+        QCOMPARE(row(QStringLiteral("CA1")).title, title);
+        QCOMPARE(FTable->RecordCount(), 1);
+    }
+
+    // A book known from an earlier read still gets its state from the file
+    // at every scan.
+    void knownBookFollowsItsState()
+    {
+        addBook(QStringLiteral("Boken.zip"), QStringLiteral("CA1"));
+        const std::filesystem::path file = QFile::encodeName(path(QStringLiteral("Boken.zip"))).toStdString();
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - std::chrono::hours(1));
+        FScan->doPopulateSource();
+        FScan->doPopulateSource();
+        QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Available);
+        QProcess holder;
+        holder.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 60"),
+                      path(QStringLiteral("Boken.zip"))});
+        QVERIFY(holder.waitForReadyRead(10000));
+        FScan->doPopulateSource();
+        QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Unavailable);
+        holder.kill();
+        holder.waitForFinished();
+        FScan->doPopulateSource();
+        QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Available);
+        QCOMPARE(row(QStringLiteral("CA1")).title, QStringLiteral("CA1"));
     }
 
     void nothingHappensDuringADrag()

@@ -1,5 +1,6 @@
 // A file counts as free only while no process, this one included, has it
-// open; existence follows links and leaves folders out.
+// open; existence follows links and leaves folders out; a file written again
+// or replaced under its name has another identity.
 #include "FileAccess.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include <fcntl.h>
@@ -116,7 +119,70 @@ private slots:
         QVERIFY(platform::TryOpenExclusive("/proc/version"));
     }
 
+    // Whatever happens to a file between two looks, its identity tells
+    // whether it may hold other content now.
+    void identity_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("untouched") << "none" << true;
+        QTest::newRow("read") << "read" << true;
+        QTest::newRow("renamed to another name and back") << "renamed back" << true;
+        QTest::newRow("written again, same size") << "rewritten" << false;
+        QTest::newRow("grown, old time put back") << "grown" << false;
+        QTest::newRow("replaced by another file of the same size and time") << "replaced" << false;
+    }
+    void identity()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, same);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path file = QFile::encodeName(dir.filePath(QStringLiteral("book.zip"))).toStdString();
+        const std::filesystem::path other = QFile::encodeName(dir.filePath(QStringLiteral("other.zip"))).toStdString();
+        writeBytes(file, "PK\x05\x06 first");
+        // An hour old: a change now cannot fall into the same clock tick.
+        const auto then = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+        std::filesystem::last_write_time(file, then);
+        const std::optional<platform::FileIdentity> before = platform::IdentifyFile(file);
+        QVERIFY(before);
+        QCOMPARE(before->size, std::int64_t(10));
+
+        if (change == "read") {
+            QFile f(QFile::decodeName(file.c_str()));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll().size(), 10);
+        } else if (change == "renamed back") {
+            std::filesystem::rename(file, other);
+            std::filesystem::rename(other, file);
+        } else if (change == "rewritten") {
+            writeBytes(file, "PK\x05\x06 other");
+        } else if (change == "grown") {
+            writeBytes(file, "PK\x05\x06 first and more");
+            std::filesystem::last_write_time(file, then);
+        } else if (change == "replaced") {
+            writeBytes(other, "PK\x05\x06 other");
+            std::filesystem::last_write_time(other, then);
+            std::filesystem::rename(other, file);
+        }
+        const std::optional<platform::FileIdentity> after = platform::IdentifyFile(file);
+        QVERIFY(after);
+        QCOMPARE(*after == *before, same);
+    }
+
+    void identityOfMissingFile()
+    {
+        QVERIFY(!platform::IdentifyFile("/nonexistent/book.zip"));
+    }
+
 private:
+    static void writeBytes(const std::filesystem::path &path, const QByteArray &bytes)
+    {
+        QFile f(QFile::decodeName(path.c_str()));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
     static void makeFile(const QString &path)
     {
         QFile f(path);

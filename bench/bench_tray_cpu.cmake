@@ -1,0 +1,6 @@
+# The program's window code and the web engine it shows the welcome page
+# with; the book generator for the download folder.
+find_package(Qt6 REQUIRED COMPONENTS Widgets WebEngineWidgets)
+target_sources(bench_tray_cpu PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/BookGenerator.cpp")
+target_include_directories(bench_tray_cpu PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
+target_link_libraries(bench_tray_cpu PRIVATE tellmo_app_core Qt6::Widgets PkgConfig::LIBZIP)

@@ -1,0 +1,282 @@
+// Processor time of the program living in the tray with 200 books listed and
+// nothing changing, beside a bare Qt program idling for the same time.
+// Goal: under 0.5 % of one core over a minute.
+//
+// The benchmark starts itself twice as a child, from two copies of its own
+// executable, both at once: once as the program (the main block's sequence:
+// logging, the main window and its start-up sequence, shown), once as a bare
+// QMainWindow program. The program's home holds 200 generated books in its
+// download folder. When the program has listed them, the parent sends both
+// children into the background (the window hidden, as in the tray), waits
+// for them to settle and reads the processor time (user and system) of each
+// child and its descendants from /proc at the start and the end of the
+// minute. TELLMO_BENCH_SECONDS sets another length.
+#include "AppLogging.h"
+#include "Application.h"
+#include "BookGenerator.h"
+#include "LocalDB.h"
+#include "LocalTime.h"
+#include "MainForm.h"
+#include "ShellResources.h"
+#include "WelcomeView.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBooks = 200;
+constexpr int kSettleMs = 3000;
+
+// --- the children -----------------------------------------------------------
+
+void tell(const char *AWhat)
+{
+    std::printf("%s\n", AWhat);
+    std::fflush(stdout);
+}
+
+// Reads the parent's commands ("tray", "quit") from standard input.
+void listen(QObject *AContext, std::function<void()> AToTray)
+{
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, AContext);
+    QObject::connect(notifier, &QSocketNotifier::activated, AContext, [AToTray, notifier] {
+        char line[64] = {};
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (n <= 0 || std::strncmp(line, "quit", 4) == 0) {
+            notifier->setEnabled(false);
+            QCoreApplication::exit(0);
+        } else if (std::strncmp(line, "tray", 4) == 0) {
+            AToTray();
+            QTimer::singleShot(kSettleMs, [] { tell("settled"); });
+        }
+    });
+}
+
+int runProgram(int argc, char *argv[])
+{
+    platform::PinLocalTimeZone();
+    SetupLogging();
+    TWelcomeView::PrepareApplication();
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(APP_TITLE);
+    TApplication::setWindowIcon(ApplicationIcon());
+    TApplication::setQuitOnLastWindowClosed(false);
+    TMainForm form;
+    form.AfterConstruction();
+    const TLocalDB localDB;
+    if (form.IsTerminating())
+        return 2;
+    form.show();
+    bool listed = false;
+    QObject::connect(&form, &TMainForm::ScanFinished, &form, [&form, &listed] {
+        if (!listed && form.tblBooks.RecordCount() == kBooks) {
+            listed = true;
+            tell("listed");
+        }
+    });
+    // Hidden, as the tray keeps it (whether or not a tray host is there).
+    listen(&form, [&form] { form.hide(); });
+    return TApplication::exec();
+}
+
+int runBareProgram(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QMainWindow window;
+    window.resize(1455, 918);
+    window.show();
+    QTimer::singleShot(0, [] { tell("listed"); });
+    listen(&window, [&window] { window.hide(); });
+    return QApplication::exec();
+}
+
+// --- the parent -------------------------------------------------------------
+
+QByteArray readProc(const QString &APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The fields of /proc/<pid>/stat after the command name.
+QList<QByteArray> statFields(qint64 APid)
+{
+    const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(APid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 ? stat.mid(close + 2).split(' ') : QList<QByteArray>();
+}
+
+// User and system time, in seconds, of the process and every process below it.
+double treeSeconds(qint64 ARoot)
+{
+    std::map<qint64, qint64> parents;
+    std::map<qint64, double> seconds;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        // state ppid ... utime (14th field of the line) stime (15th)
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() < 13)
+            continue;
+        parents[pid] = fields.value(1).toLongLong();
+        seconds[pid] = (fields.value(11).toLongLong() + fields.value(12).toLongLong()) / tick;
+    }
+    double total = 0;
+    for (const auto &[pid, parent] : parents) {
+        qint64 up = pid;
+        while (up > 1 && up != ARoot)
+            up = parents.count(up) ? parents[up] : 0;
+        if (up == ARoot)
+            total += seconds[pid];
+    }
+    return total;
+}
+
+bool waitFor(QProcess &AChild, const QByteArray &AWord)
+{
+    QByteArray seen;
+    while (!seen.contains(AWord)) {
+        if (!AChild.waitForReadyRead(180000))
+            return false;
+        seen += AChild.readAllStandardOutput();
+    }
+    return true;
+}
+
+int runParent(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = qEnvironmentVariableIsSet("TELLMO_BENCH_SECONDS")
+                            ? qEnvironmentVariableIntValue("TELLMO_BENCH_SECONDS")
+                            : 60;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    const QString downloads = home.filePath(QStringLiteral("Downloads"));
+    QDir(home.path()).mkpath(QStringLiteral("Downloads"));
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (int i = 0; i < kBooks; ++i) {
+        testsupport::BookSpec spec;
+        spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
+        spec.title = QStringLiteral("Bok nummer %1").arg(i);
+        spec.audioFiles = 4;
+        spec.audioSize = 2000;
+        testsupport::WriteBook(QDir(downloads).filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))),
+                               spec);
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    environment.remove(QStringLiteral("TELLMO_MOUNTINFO"));
+    QString flags = QStringLiteral("--disable-gpu");
+    if (::geteuid() == 0)
+        flags += QStringLiteral(" --no-sandbox"); // the web engine refuses root otherwise
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+
+    // Each child runs from a copy of its own name: a copy of the program
+    // refuses to start beside a process of the same name.
+    struct TChild
+    {
+        QString role;
+        QProcess process;
+        double start = 0;
+        double end = 0;
+    };
+    TChild children[2];
+    children[0].role = QStringLiteral("program");
+    children[1].role = QStringLiteral("bare");
+    for (TChild &child : children) {
+        const QString program = home.filePath(QStringLiteral("tellmo-%1-%2").arg(child.role).arg(QCoreApplication::applicationPid()));
+        if (!QFile::copy(QCoreApplication::applicationFilePath(), program))
+            return 1;
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment own = environment;
+        own.insert(QStringLiteral("TELLMO_BENCH_ROLE"), child.role);
+        child.process.setProcessEnvironment(own);
+        child.process.setStandardErrorFile(QProcess::nullDevice());
+        child.process.start(program, {});
+    }
+    QTextStream out(stdout);
+    for (TChild &child : children) {
+        if (!child.process.waitForStarted() || !waitFor(child.process, "listed")) {
+            out << child.role << " did not list its books\n";
+            return 1;
+        }
+    }
+    for (TChild &child : children)
+        child.process.write("tray\n");
+    for (TChild &child : children) {
+        if (!waitFor(child.process, "settled")) {
+            out << child.role << " did not settle\n";
+            return 1;
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (TChild &child : children)
+        child.start = treeSeconds(child.process.processId());
+    QThread::sleep(unsigned(seconds));
+    for (TChild &child : children)
+        child.end = treeSeconds(child.process.processId());
+    const double wall = clock.nsecsElapsed() / 1e9;
+    for (TChild &child : children) {
+        child.process.write("quit\n");
+        child.process.closeWriteChannel();
+        if (!child.process.waitForFinished(60000))
+            child.process.kill();
+    }
+
+    const double ours = 100 * (children[0].end - children[0].start) / wall;
+    const double bare = 100 * (children[1].end - children[1].start) / wall;
+    out << QStringLiteral("in the background for %1 s, %2 books listed, nothing changing:\n").arg(wall, 0, 'f', 1).arg(kBooks);
+    out << QStringLiteral("  program:          %1 s of processor time, %2 % of one core (goal: under 0.5 %)\n")
+               .arg(children[0].end - children[0].start, 0, 'f', 2)
+               .arg(ours, 0, 'f', 3);
+    out << QStringLiteral("  bare Qt program:  %1 s of processor time, %2 % of one core\n")
+               .arg(children[1].end - children[1].start, 0, 'f', 2)
+               .arg(bare, 0, 'f', 3);
+    if (bare > 0)
+        out << QStringLiteral("  ratio program / bare: %1\n").arg(ours / bare, 0, 'f', 1);
+    else
+        out << QStringLiteral("  the bare program used less than the clock's resolution (%1 s)\n")
+                   .arg(1.0 / double(::sysconf(_SC_CLK_TCK)), 0, 'f', 2);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray role = qgetenv("TELLMO_BENCH_ROLE");
+    if (role == "program")
+        return runProgram(argc, argv);
+    if (role == "bare")
+        return runBareProgram(argc, argv);
+    return runParent(argc, argv);
+}
