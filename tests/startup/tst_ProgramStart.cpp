@@ -55,6 +55,31 @@ int countNotifies(const MockNotifications &AMock, const QString &ABody)
     return count;
 }
 
+// Settings for a start with the download folder `ADownloads`, and no log
+// file of an earlier start.
+void prepareSettings(const QString &ADownloads, bool AStartWithWindows)
+{
+    TSettings settings;
+    settings.LoadSettings();
+    settings.setUseWindowsDownloadFolder(false);
+    settings.setCustomDownloadFolder(ADownloads);
+    settings.setStartWithWindows(AStartWithWindows);
+    settings.SaveSettings();
+    QFile::remove(logFile());
+}
+
+// A copy of the program in `AFolder` under a name of its own, so that no
+// other copy on this machine counts as another instance; empty on failure.
+QString copyOfTheProgram(const QTemporaryDir &AFolder)
+{
+    const QString program =
+        AFolder.filePath(QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    if (!QFile::copy(QStringLiteral(TELLMO_PROGRAM), program)
+        || !QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return QString();
+    return program;
+}
+
 } // namespace
 
 class tst_ProgramStart : public QObject
@@ -77,20 +102,10 @@ void tst_ProgramStart::firstCopyRunsSecondCopyEnds()
     QTemporaryDir downloads;
     QTemporaryDir programs;
     QVERIFY(downloads.isValid() && programs.isValid());
-    TSettings settings;
-    settings.LoadSettings();
-    settings.setUseWindowsDownloadFolder(false);
-    settings.setCustomDownloadFolder(downloads.path());
-    settings.setStartWithWindows(true);
-    settings.SaveSettings();
-    QFile::remove(logFile());
+    prepareSettings(downloads.path(), true);
     platform::RemoveAutostartEntry("Tellmo Vuzoruzize");
-
-    // A name of its own, so that no other copy on this machine counts.
-    const QString program = programs.filePath(
-        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    QVERIFY(QFile::copy(QStringLiteral(TELLMO_PROGRAM), program));
-    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString program = copyOfTheProgram(programs);
+    QVERIFY(!program.isEmpty());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
 
@@ -143,13 +158,7 @@ void tst_ProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
     QTemporaryDir downloads;
     QTemporaryDir programs;
     QVERIFY(downloads.isValid() && programs.isValid());
-    TSettings settings;
-    settings.LoadSettings();
-    settings.setUseWindowsDownloadFolder(false);
-    settings.setCustomDownloadFolder(downloads.path());
-    settings.setStartWithWindows(false);
-    settings.SaveSettings();
-    QFile::remove(logFile());
+    prepareSettings(downloads.path(), false);
     const QString database = QString::fromStdString(TLocalDB::DatabasePath().string());
     QVERIFY(QDir().mkpath(QFileInfo(database).path()));
     QDir databaseFolder(QFileInfo(database).path());
@@ -162,10 +171,8 @@ void tst_ProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
         file.write(damaged);
     }
 
-    const QString program = programs.filePath(
-        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    QVERIFY(QFile::copy(QStringLiteral(TELLMO_PROGRAM), program));
-    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString program = copyOfTheProgram(programs);
+    QVERIFY(!program.isEmpty());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     const auto damageNotices = [&mock] {
