@@ -136,6 +136,24 @@ struct TBookXmlHeadBuilder
 
 namespace {
 
+constexpr std::int64_t kChunk = 64 * 1024;
+
+// Fills `chunk` with the next kChunk bytes (fewer only at the end), however
+// the source hands them over: the parsers convert and look ahead a piece at
+// a time, so the same pieces give the same outcome.
+void fill(QByteArray &chunk, const TBookXmlHead::TReader &read)
+{
+    chunk.resize(qsizetype(kChunk));
+    qsizetype have = 0;
+    while (have < kChunk) {
+        const std::int64_t n = read(chunk.data() + have, kChunk - have);
+        if (n <= 0)
+            break;
+        have += qsizetype(n);
+    }
+    chunk.truncate(have);
+}
+
 // The XML reading: a push parser fed piece by piece whose element events
 // collect the head's meta elements and stop the parse at the end of the
 // head. Nothing after the head is parsed, so what follows it (an HTML
@@ -204,10 +222,9 @@ void xmlProblem(void *context, xmlErrorPtr error)
 // not well-formed (or names an undeclared entity) before that point.
 bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
 {
-    constexpr std::int64_t kChunk = 64 * 1024;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QByteArray chunk;
     try {
-        chunk.truncate(qsizetype(read(chunk.data(), kChunk)));
+        fill(chunk, read);
     } catch (...) {
         return false;
     }
@@ -247,8 +264,7 @@ bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
             xmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
             if (state.done || state.failed)
                 break;
-            chunk.resize(kChunk);
-            chunk.truncate(qsizetype(read(chunk.data(), kChunk)));
+            fill(chunk, read);
         }
     } catch (...) {
         return false;
@@ -324,10 +340,8 @@ bool isUtf8Prefix(const QByteArray &bytes)
 
 void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
 {
-    constexpr std::int64_t kChunk = 64 * 1024;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    std::int64_t got = read(chunk.data(), kChunk);
-    chunk.truncate(qsizetype(got));
+    QByteArray chunk;
+    fill(chunk, read);
 
     QByteArray encoding = DeclaredEncoding(chunk);
     // Undeclared text is UTF-8 when it reads as UTF-8; otherwise the parser
@@ -356,9 +370,7 @@ void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
     }
     while (!state.done && !chunk.isEmpty()) {
         htmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
-        chunk.resize(kChunk);
-        got = read(chunk.data(), kChunk);
-        chunk.truncate(qsizetype(got));
+        fill(chunk, read);
     }
     if (!state.done)
         htmlParseChunk(ctxt.get(), nullptr, 0, 1);
