@@ -4,3 +4,5 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets WebEngineWidgets)
 target_sources(bench_tray_cpu PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/BookGenerator.cpp")
 target_include_directories(bench_tray_cpu PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
 target_link_libraries(bench_tray_cpu PRIVATE tellmo_app_core Qt6::Widgets PkgConfig::LIBZIP)
+# The child-process conversation both tray benchmarks use.
+target_sources(bench_tray_cpu PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/TrayBenchChild.cpp")

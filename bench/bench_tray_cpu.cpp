@@ -18,6 +18,7 @@
 #include "LocalTime.h"
 #include "MainForm.h"
 #include "ShellResources.h"
+#include "TrayBenchChild.h"
 #include "WelcomeView.h"
 
 #include <QDir>
@@ -43,29 +44,6 @@ constexpr int kSettleMs = 3000;
 
 // --- the children -----------------------------------------------------------
 
-void tell(const char *AWhat)
-{
-    std::printf("%s\n", AWhat);
-    std::fflush(stdout);
-}
-
-// Reads the parent's commands ("tray", "quit") from standard input.
-void listen(QObject *AContext, std::function<void()> AToTray)
-{
-    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, AContext);
-    QObject::connect(notifier, &QSocketNotifier::activated, AContext, [AToTray, notifier] {
-        char line[64] = {};
-        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
-        if (n <= 0 || std::strncmp(line, "quit", 4) == 0) {
-            notifier->setEnabled(false);
-            QCoreApplication::exit(0);
-        } else if (std::strncmp(line, "tray", 4) == 0) {
-            AToTray();
-            QTimer::singleShot(kSettleMs, [] { tell("settled"); });
-        }
-    });
-}
-
 int runProgram(int argc, char *argv[])
 {
     platform::PinLocalTimeZone();
@@ -85,11 +63,11 @@ int runProgram(int argc, char *argv[])
     QObject::connect(&form, &TMainForm::ScanFinished, &form, [&form, &listed] {
         if (!listed && form.tblBooks.RecordCount() == kBooks) {
             listed = true;
-            tell("listed");
+            TellParent("listed");
         }
     });
     // Hidden, as the tray keeps it (whether or not a tray host is there).
-    listen(&form, [&form] { form.hide(); });
+    ListenToParent(&form, [&form] { form.hide(); }, kSettleMs);
     return TApplication::exec();
 }
 
@@ -100,23 +78,17 @@ int runBareProgram(int argc, char *argv[])
     QMainWindow window;
     window.resize(1455, 918);
     window.show();
-    QTimer::singleShot(0, [] { tell("listed"); });
-    listen(&window, [&window] { window.hide(); });
+    QTimer::singleShot(0, [] { TellParent("listed"); });
+    ListenToParent(&window, [&window] { window.hide(); }, kSettleMs);
     return QApplication::exec();
 }
 
 // --- the parent -------------------------------------------------------------
 
-QByteArray readProc(const QString &APath)
-{
-    QFile file(APath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The fields of /proc/<pid>/stat after the command name.
 QList<QByteArray> statFields(qint64 APid)
 {
-    const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(APid));
+    const QByteArray stat = ReadProc(QStringLiteral("/proc/%1/stat").arg(APid));
     const qsizetype close = stat.lastIndexOf(')');
     return close > 0 ? stat.mid(close + 2).split(' ') : QList<QByteArray>();
 }
@@ -150,16 +122,6 @@ double treeSeconds(qint64 ARoot)
     return total;
 }
 
-bool waitFor(QProcess &AChild, const QByteArray &AWord)
-{
-    QByteArray seen;
-    while (!seen.contains(AWord)) {
-        if (!AChild.waitForReadyRead(180000))
-            return false;
-        seen += AChild.readAllStandardOutput();
-    }
-    return true;
-}
 
 int runParent(int argc, char *argv[])
 {
@@ -224,7 +186,7 @@ int runParent(int argc, char *argv[])
     }
     QTextStream out(stdout);
     for (TChild &child : children) {
-        if (!child.process.waitForStarted() || !waitFor(child.process, "listed")) {
+        if (!child.process.waitForStarted() || !WaitForChild(child.process, "listed", 180000)) {
             out << child.role << " did not list its books\n";
             return 1;
         }
@@ -232,7 +194,7 @@ int runParent(int argc, char *argv[])
     for (TChild &child : children)
         child.process.write("tray\n");
     for (TChild &child : children) {
-        if (!waitFor(child.process, "settled")) {
+        if (!WaitForChild(child.process, "settled", 180000)) {
             out << child.role << " did not settle\n";
             return 1;
         }

@@ -1,3 +1,5 @@
 # The program's window code and the web engine it shows the welcome page with.
 find_package(Qt6 REQUIRED COMPONENTS Widgets WebEngineWidgets)
 target_link_libraries(bench_tray_memory PRIVATE tellmo_app_core Qt6::Widgets)
+# The child-process conversation both tray benchmarks use.
+target_sources(bench_tray_memory PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/TrayBenchChild.cpp")

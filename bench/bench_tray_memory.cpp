@@ -13,6 +13,7 @@
 #include "Application.h"
 #include "MainForm.h"
 #include "ShellResources.h"
+#include "TrayBenchChild.h"
 #include "WelcomeView.h"
 
 #include <QDir>
@@ -36,29 +37,6 @@ constexpr int kSettleMs = 4000;
 
 // --- the children -----------------------------------------------------------
 
-void tell(const char *AWhat)
-{
-    std::printf("%s\n", AWhat);
-    std::fflush(stdout);
-}
-
-// Reads the parent's commands ("tray", "quit") from standard input.
-void listen(QObject *AContext, std::function<void()> AToTray)
-{
-    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, AContext);
-    QObject::connect(notifier, &QSocketNotifier::activated, AContext, [AToTray, notifier] {
-        char line[64] = {};
-        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
-        if (n <= 0 || std::strncmp(line, "quit", 4) == 0) {
-            notifier->setEnabled(false);
-            QCoreApplication::exit(0);
-        } else if (std::strncmp(line, "tray", 4) == 0) {
-            AToTray();
-            QTimer::singleShot(kSettleMs, [] { tell("settled"); });
-        }
-    });
-}
-
 int runProgram(int argc, char *argv[])
 {
     SetupLogging();
@@ -79,15 +57,15 @@ int runProgram(int argc, char *argv[])
     QObject::connect(welcome, &TWelcomeView::PageShown, &form, [&settled] {
         if (!settled) {
             settled = true;
-            QTimer::singleShot(kSettleMs, [] { tell("settled"); });
+            QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
         }
     });
     // The offscreen platform has no tray, where minimising leaves the window
     // on the taskbar: it is hidden as minimising to a tray hides it.
-    listen(&form, [&form] {
+    ListenToParent(&form, [&form] {
         form.showMinimized();
         form.hide();
-    });
+    }, kSettleMs);
     return TApplication::exec();
 }
 
@@ -98,8 +76,8 @@ int runBareWindow(int argc, char *argv[])
     QMainWindow window;
     window.resize(1455, 918);
     window.show();
-    QTimer::singleShot(kSettleMs, [] { tell("settled"); });
-    listen(&window, [&window] { window.hide(); });
+    QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
+    ListenToParent(&window, [&window] { window.hide(); }, kSettleMs);
     return QApplication::exec();
 }
 
@@ -112,12 +90,6 @@ struct TMemory
     int Processes = 0;
     double HelpersPssMiB = 0; // the processes below the measured one
 };
-
-QByteArray readProc(const QString &APath)
-{
-    QFile file(APath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 qint64 fieldKiB(const QByteArray &AText, const char *AName)
 {
@@ -137,7 +109,7 @@ TMemory measureTree(qint64 ARoot)
         const qint64 pid = entry.toLongLong(&ok);
         if (!ok)
             continue;
-        const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QByteArray stat = ReadProc(QStringLiteral("/proc/%1/stat").arg(pid));
         const qsizetype close = stat.lastIndexOf(')');
         if (close > 0)
             parents[pid] = stat.mid(close + 2).split(' ').value(1).toLongLong();
@@ -150,8 +122,8 @@ TMemory measureTree(qint64 ARoot)
         if (up != ARoot)
             continue;
         ++memory.Processes;
-        memory.RssMiB += fieldKiB(readProc(QStringLiteral("/proc/%1/status").arg(pid)), "VmRSS:") / 1024.0;
-        const double pss = fieldKiB(readProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)), "Pss:") / 1024.0;
+        memory.RssMiB += fieldKiB(ReadProc(QStringLiteral("/proc/%1/status").arg(pid)), "VmRSS:") / 1024.0;
+        const double pss = fieldKiB(ReadProc(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)), "Pss:") / 1024.0;
         memory.PssMiB += pss;
         if (pid != ARoot)
             memory.HelpersPssMiB += pss;
@@ -159,16 +131,6 @@ TMemory measureTree(qint64 ARoot)
     return memory;
 }
 
-bool waitFor(QProcess &AChild, const QByteArray &AWord)
-{
-    QByteArray seen;
-    while (!seen.contains(AWord)) {
-        if (!AChild.waitForReadyRead(120000))
-            return false;
-        seen += AChild.readAllStandardOutput();
-    }
-    return true;
-}
 
 struct TRun
 {
@@ -187,11 +149,11 @@ TRun measureChild(const QString &AProgram, const QString &ARole, const QProcessE
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardErrorFile(QProcess::nullDevice());
     child.start(AProgram, {});
-    if (!child.waitForStarted() || !waitFor(child, "settled"))
+    if (!child.waitForStarted() || !WaitForChild(child, "settled", 120000))
         return run;
     run.Shown = measureTree(child.processId());
     child.write("tray\n");
-    if (!waitFor(child, "settled"))
+    if (!WaitForChild(child, "settled", 120000))
         return run;
     run.Tray = measureTree(child.processId());
     child.write("quit\n");
