@@ -1,8 +1,10 @@
 #include "BookGridView.h"
 
+#include "BookGridAccessible.h"
 #include "BookGridDelegate.h"
 #include "BookGridModel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -60,6 +62,7 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
     : QTableView(parent)
     , FModel(model)
 {
+    TBookGridAccessible::Install();
     setObjectName(QStringLiteral("grdBooks"));
     setModel(&FModel);
     setItemDelegate(new TBookGridDelegate(this));
@@ -100,12 +103,20 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
     rows->setSectionsClickable(false);
 
     connect(&FModel, &QAbstractItemModel::modelAboutToBeReset, this, &TBookGridView::onModelAboutToBeReset);
+    // Cells of books that left the list go with them.
+    const auto dropGoneCells = [this] {
+        if (FAccessible)
+            FAccessible->DropCellsOfGoneBooks();
+    };
+    connect(&FModel, &QAbstractItemModel::modelReset, this, dropGoneCells);
+    connect(&FModel, &QAbstractItemModel::rowsRemoved, this, dropGoneCells);
     connect(&FModel, &QAbstractItemModel::modelReset, this, &TBookGridView::onModelReset);
     // Texts that changed may need another row height.
     connect(&FModel, &QAbstractItemModel::dataChanged, this, [this] {
         FRowHeights.clear();
         if (isVisible())
             verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        notifyMarks();
     });
     doAdjustColumnWidths();
 }
@@ -364,12 +375,67 @@ void TBookGridView::onModelReset()
         resizeRowsToContents();
 }
 
-void TBookGridView::toggleRow(int row)
+void TBookGridView::ToggleRowMark(int row)
 {
     if (row < 0)
         return;
-    if (FModel.ToggleMark(row))
+    if (FModel.ToggleMark(row)) {
+        notifyMarks();
         emit MarksToggled();
+    }
+}
+
+void TBookGridView::setRowActions(const QList<QAction *> &AActions)
+{
+    FRowActions.clear();
+    for (QAction *action : AActions)
+        FRowActions << action;
+}
+
+TBookGridAccessible *TBookGridView::listeningInterface() const
+{
+    if (FAccessible)
+        return FAccessible;
+    if (!QAccessible::isActive())
+        return nullptr;
+    return dynamic_cast<TBookGridAccessible *>(QAccessible::queryAccessibleInterface(const_cast<TBookGridView *>(this)));
+}
+
+void TBookGridView::notifyMarks()
+{
+    if (TBookGridAccessible *grid = listeningInterface())
+        grid->NotifyMarkChanges();
+}
+
+// QTableView tells the accessibility bus of the current and selected cells
+// by numbers that count every model column, hidden ones included; the
+// grid's accessible counts only the shown ones, so the view tells it itself.
+void TBookGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    TBookGridAccessible *grid = current.isValid() ? listeningInterface() : nullptr;
+    if (!grid)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(grid->ChildIndexOf(current));
+    QAccessible::updateAccessibility(&event);
+}
+
+void TBookGridView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    TBookGridAccessible *grid = listeningInterface();
+    if (!grid)
+        return;
+    const QModelIndex added = selected.indexes().value(0);
+    const QModelIndex removed = deselected.indexes().value(0);
+    for (const auto &[index, type] : {std::pair{removed, QAccessible::SelectionRemove}, std::pair{added, QAccessible::SelectionAdd}}) {
+        if (!index.isValid() || grid->ChildIndexOf(index) < 0)
+            continue;
+        QAccessibleEvent event(this, type);
+        event.setChild(grid->ChildIndexOf(index));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TBookGridView::mousePressEvent(QMouseEvent *event)
@@ -413,14 +479,14 @@ void TBookGridView::mouseReleaseEvent(QMouseEvent *event)
     FPressRow = -1;
     QTableView::mouseReleaseEvent(event);
     if (click)
-        toggleRow(row);
+        ToggleRowMark(row);
 }
 
 void TBookGridView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         if (currentIndex().isValid())
-            toggleRow(currentIndex().row());
+            ToggleRowMark(currentIndex().row());
         event->accept();
         return;
     }

@@ -9,10 +9,15 @@
 #include "BookGridModel.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 
 #include <vector>
+
+class QAction;
+class TBookGridAccessible;
 
 class TBookGridView : public QTableView
 {
@@ -46,6 +51,19 @@ public:
     // current scrolls to it.
     int CurrentRecId() const;
     void setCurrentRecId(int recId);
+
+    // Toggles the mark of a row, as a click or Space does.
+    void ToggleRowMark(int row);
+
+    // Commands on the current book that a screen reader offers beside the
+    // mark (the keyboard's ways of moving a book, which the mouse drags).
+    const QList<QPointer<QAction>> &RowActions() const { return FRowActions; }
+    void setRowActions(const QList<QAction *> &AActions);
+
+    // The grid's interface for screen readers registers itself while it
+    // lives, so that the grid tells it of changes also when nobody has
+    // switched the accessibility layer on (a test listening to it).
+    void setAccessibleInterface(TBookGridAccessible *AInterface) { FAccessible = AInterface; }
 
     // The row under a point of the viewport, -1 when the point is below the
     // last row.
@@ -90,6 +108,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     void onHeaderClicked(int section);
@@ -97,7 +117,10 @@ private:
     void onModelReset();
     void startBookDrag(int recId);
     bool acceptsDrag(const QDropEvent *event) const;
-    void toggleRow(int row);
+    // The grid's interface when a screen reader may be listening, else null.
+    TBookGridAccessible *listeningInterface() const;
+    // Tells a screen reader of marks that changed.
+    void notifyMarks();
     // The preview line of a row, wrapped to the current width.
     const QStringList &PreviewLines(int row) const;
     void doClearLayoutCache();
@@ -112,6 +135,8 @@ private:
     int FPressRow = -1;
     bool FPressMoved = false;
     int FDropRow = -2; // row of the drop indicator; -2: none
+    QList<QPointer<QAction>> FRowActions;
+    TBookGridAccessible *FAccessible = nullptr;
 
     mutable QHash<int, int> FRowHeights;               // by RecId, until texts change
     mutable QHash<QString, QStringList> FPreviewLines; // by description

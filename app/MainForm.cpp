@@ -171,6 +171,7 @@ void TMainForm::doCreateControls()
     grdBooks = new TBookGridView(*FGridModel, pnlContent);
     grdBooks->setAccessibleName(QStringLiteral("Nedladdade böcker"));
     grdBooks->setContextMenuPolicy(Qt::CustomContextMenu);
+    grdBooks->setRowActions({Actions.actMoveUp, Actions.actMoveDown});
     content->addWidget(grdBooks);
     auto *welcome = new QLabel(TBookGridModel::EmptyListText, pnlContent);
     welcome->setAlignment(Qt::AlignCenter);

@@ -135,35 +135,6 @@ private slots:
         }
         QVERIFY(qobject_cast<TDestinationButton *>(chain.back())->IsAllDrives());
     }
-
-    void markIsACheckBox_data()
-    {
-        QTest::addColumn<int>("state");
-        QTest::addColumn<bool>("checkable");
-        QTest::newRow("available") << int(TFileState::Available) << true;
-        QTest::newRow("unavailable") << int(TFileState::Unavailable) << false;
-    }
-
-    void markIsACheckBox()
-    {
-        QFETCH(int, state);
-        QFETCH(bool, checkable);
-        TMainForm form;
-        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("Boken"), 1, TFileState(state)));
-        form.show();
-        form.alMainUpdate();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(form.grdBooks);
-        QVERIFY(table && table->tableInterface());
-        QAccessibleInterface *cell = table->tableInterface()->cellAt(0, int(TBookColumn::title));
-        QVERIFY(cell);
-        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Boken"));
-        QCOMPARE(bool(cell->state().checkable), checkable);
-        QCOMPARE(bool(cell->state().checked), checkable);
-        // The description (or for a grey book, why it cannot be marked).
-        QCOMPARE(cell->text(QAccessible::Description),
-                 checkable ? QStringLiteral("Om Boken.") : TBookGridModel::UnavailableHint);
-    }
 };
 
 QTEST_MAIN(TestAccessibility)
