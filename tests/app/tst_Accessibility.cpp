@@ -1,7 +1,7 @@
 // What a screen reader and a keyboard user meet in the main window: every
 // control that can take the focus has a name, the tab order runs from the
 // toolbar through the book list (or the welcome page) to the cards, every
-// menu entry has a text, and a book's mark is exposed as a check box.
+// menu entry has a text (the book grid itself: tst_BookGridAccessible).
 #include "BookGridView.h"
 #include "DestinationButton.h"
 #include "FakeMounts.h"
