@@ -375,6 +375,12 @@ void TBookGridView::onModelReset()
         resizeRowsToContents();
 }
 
+void TBookGridView::EnsureCurrentRow()
+{
+    if (!currentIndex().isValid() && FModel.rowCount() > 0)
+        setCurrentRecId(FModel.RecIdAt(0));
+}
+
 void TBookGridView::ToggleRowMark(int row)
 {
     if (row < 0)

@@ -52,6 +52,10 @@ public:
     int CurrentRecId() const;
     void setCurrentRecId(int recId);
 
+    // Makes the first book current when none is (after the list changed
+    // under the current one), so that the keyboard has a place to go on.
+    void EnsureCurrentRow();
+
     // Toggles the mark of a row, as a click or Space does.
     void ToggleRowMark(int row);
 

@@ -56,6 +56,15 @@ void TCopyProgressForwarder::SetProgress(std::int64_t APosition, std::int64_t AM
     post();
 }
 
+void TCopyProgressForwarder::BookDone(int ANumber, int ACount)
+{
+    {
+        const std::lock_guard lock(FLock);
+        FState.booksDone.emplace_back(ANumber, ACount);
+    }
+    post();
+}
+
 void TCopyProgressForwarder::ProcessMessages()
 {
     if (QThread::currentThread() == thread())
@@ -84,6 +93,7 @@ void TCopyProgressForwarder::Apply()
         const std::lock_guard lock(FLock);
         state = FState;
         FState.visibleSet = FState.stepSet = FState.fileNameSet = FState.progressSet = false;
+        FState.booksDone.clear();
         FPosted = false;
     }
     if (state.stepSet)
@@ -99,6 +109,8 @@ void TCopyProgressForwarder::Apply()
         if (state.visible)
             FPanel.doPlace();
     }
+    for (const auto &[number, count] : state.booksDone)
+        emit BookFinished(number, count);
 }
 
 TMainThreadNotifier::TMainThreadNotifier(INotifier &ATarget, QObject *AParent)

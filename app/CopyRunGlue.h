@@ -12,6 +12,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class QThread;
 class TProgressPanel;
@@ -30,11 +32,16 @@ public:
     void SetStep(const QString &AStep) override;
     void SetFileName(const QString &AFileName) override;
     void SetProgress(std::int64_t APosition, std::int64_t AMaximum) override;
+    void BookDone(int ANumber, int ACount) override;
     // On the main thread: processes pending events; on a worker: nothing.
     void ProcessMessages() override;
 
     // Applies what was reported so far (the main thread does it by itself).
     void Apply();
+
+signals:
+    // On the main thread, once for every book done (none is coalesced away).
+    void BookFinished(int ANumber, int ACount);
 
 private:
     struct TState
@@ -48,6 +55,7 @@ private:
         std::int64_t position = 0;
         std::int64_t maximum = 0;
         bool progressSet = false;
+        std::vector<std::pair<int, int>> booksDone;
     };
     void post();
 

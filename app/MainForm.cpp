@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,6 +97,8 @@ TMainForm::TMainForm(QWidget *parent)
 
     doCreateControls();
     FProgress = std::make_unique<TCopyProgressForwarder>(*pnlProgress);
+    connect(FProgress.get(), &TCopyProgressForwarder::BookFinished, this,
+            [this](int ANumber, int ACount) { doAnnounce(TProgressPanel::BookDoneText(ANumber, ACount)); });
     FCopyRun = std::make_unique<TCopyRun>(tblBooks, *FCatalogue, FSettings, *FDestinations, *this, *FQuestions,
                                           *FProgress, *FWorkerNotifier, caller);
     doCreateMenus();
@@ -192,6 +195,13 @@ void TMainForm::doCreateControls()
     layout->addWidget(pnlDestination);
 
     pnlProgress = new TProgressPanel(central);
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    statusBar()->setObjectName(QStringLiteral("stbStatus"));
+    statusBar()->setAccessibleName(QStringLiteral("Status"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lblStatus, 1);
 
     connect(grdBooks, &TBookGridView::BookDropped, this,
             [this](const QPoint &pos) { doCustomSortingDragDrop(grdBooks, pos.x(), pos.y()); });
@@ -920,19 +930,29 @@ void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSou
     pnlProgress->setMaximum(shared->maximum);
     pnlProgress->setPosition(0);
     TCopyRun *run = FCopyRun.get();
-    doRunInBackground(TCopyRun::ErasingStep, [run, shared] { run->Execute(*shared); },
+    const QString start = shared->books.empty() ? TProgressPanel::ErasingText
+                                                : TProgressPanel::StartText(int(shared->books.size()));
+    doRunInBackground(TCopyRun::ErasingStep, start, TCopyRun::DoneMessage, [run, shared] { run->Execute(*shared); },
                       [run, shared] { run->Finish(*shared); });
 }
 
-void TMainForm::doRunInBackground(const QString &AStep, std::function<void()> AWork, std::function<void()> AAfterwards)
+void TMainForm::doAnnounce(const QString &AText)
+{
+    lblStatus->setText(AText);
+    pnlProgress->setAccessibleDescription(AText);
+}
+
+void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartText, const QString &ADoneText,
+                                  std::function<void()> AWork, std::function<void()> AAfterwards)
 {
     FRunning = true;
     tmrCheckForBooks->stop();
     pnlProgress->setStep(AStep);
     pnlProgress->show();
     pnlProgress->doPlace();
+    doAnnounce(AStartText);
     alMainUpdate();
-    FRunThread = RunInBackground(this, std::move(AWork), [this, after = std::move(AAfterwards)](std::exception_ptr error) {
+    FRunThread = RunInBackground(this, std::move(AWork), [this, ADoneText, after = std::move(AAfterwards)](std::exception_ptr error) {
         FRunThread = nullptr;
         FProgress->Apply();
         pnlProgress->hide();
@@ -950,11 +970,18 @@ void TMainForm::doRunInBackground(const QString &AStep, std::function<void()> AW
                 std::rethrow_exception(error);
             if (after)
                 after();
+            doAnnounce(ADoneText);
         } catch (const std::exception &e) {
             ok = false;
+            doAnnounce(TProgressPanel::FailedText(QString::fromUtf8(e.what())));
             doShowError(e);
         }
         alMainUpdate();
+        // The keyboard goes on where the run was started from.
+        if (grdBooks->isVisible()) {
+            grdBooks->EnsureCurrentRow();
+            grdBooks->setFocus();
+        }
         emit CopyRunFinished(ok);
     });
 }
@@ -986,7 +1013,8 @@ void TMainForm::actDeleteAllExecute()
         const QString path = button->getPath();
         TCardHousekeeping::CheckErasable(path);
         TCardHousekeeping *housekeeping = FHousekeeping.get();
-        doRunInBackground(TProgressPanel::ErasingText, [housekeeping, path] { housekeeping->doEraseDestination(path); });
+        doRunInBackground(TProgressPanel::ErasingText, TProgressPanel::ErasingText, QStringLiteral("Minneskortet är tömt"),
+                          [housekeeping, path] { housekeeping->doEraseDestination(path); });
     } catch (const std::exception &e) {
         doShowError(e);
     }
@@ -1000,7 +1028,8 @@ void TMainForm::actEjectExecute()
         return;
     const QString path = button->getPath();
     TCardHousekeeping *housekeeping = FHousekeeping.get();
-    doRunInBackground(QStringLiteral("Mata ut"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+    doRunInBackground(QStringLiteral("Mata ut"), QStringLiteral("Matar ut minneskortet"),
+                      QStringLiteral("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
 }
 
 void TMainForm::actOpenInExplorerExecute()

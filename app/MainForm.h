@@ -79,6 +79,8 @@ public:
     QWidget *pnlDestination = nullptr;
     QLabel *lblDestinationCaption = nullptr;
     TProgressPanel *pnlProgress = nullptr;
+    // The status line: what a run is doing, and how it ended.
+    QLabel *lblStatus = nullptr;
     TBookGridView *grdBooks = nullptr;
     QWidget *FWelcomeView = nullptr;
     QToolButton *btnGo = nullptr;
@@ -257,9 +259,14 @@ private:
     void doAllDrivesClicked(TDestinationButton *AButton);
     QMenu *doCreateDestinationMenu(TDestinationButton *AButton);
     // Runs AWork off the main thread with the progress panel shown and the
-    // commands that change cards or book files blocked.
-    void doRunInBackground(const QString &AStep, std::function<void()> AWork,
-                           std::function<void()> AAfterwards = nullptr);
+    // commands that change cards or book files blocked. The status line
+    // says AStartText, then ADoneText or why the run failed; afterwards the
+    // book list has the keyboard focus.
+    void doRunInBackground(const QString &AStep, const QString &AStartText, const QString &ADoneText,
+                           std::function<void()> AWork, std::function<void()> AAfterwards = nullptr);
+    // Shows a run's news in the status line and the progress panel's
+    // description, where a screen reader hears it.
+    void doAnnounce(const QString &AText);
     void actCopyToClipboardExecute();
     void actTogglePreviewExecute();
 

@@ -10,6 +10,23 @@
 #include <cmath>
 
 const QString TProgressPanel::ErasingText = QStringLiteral("Tömmer minneskort");
+const QString TProgressPanel::AccessibleName = QStringLiteral("Kopiering");
+
+QString TProgressPanel::StartText(int ABooks)
+{
+    return ABooks == 1 ? QStringLiteral("Kopierar 1 bok till minneskortet")
+                       : QStringLiteral("Kopierar %1 böcker till minneskortet").arg(ABooks);
+}
+
+QString TProgressPanel::BookDoneText(int ANumber, int ACount)
+{
+    return QStringLiteral("Bok %1 av %2 klar").arg(ANumber).arg(ACount);
+}
+
+QString TProgressPanel::FailedText(const QString &AError)
+{
+    return QStringLiteral("Kopieringen avbröts: %1").arg(AError);
+}
 
 namespace {
 
@@ -26,6 +43,7 @@ TProgressPanel::TProgressPanel(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("pnlProgress"));
+    setAccessibleName(AccessibleName);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setFixedSize(Scaled(this, 379), Scaled(this, 139));

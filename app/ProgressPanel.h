@@ -1,6 +1,7 @@
 // The progress panel of a copy run (`pnlProgress`): the current step (the
 // erase, or the book file being unpacked), the file being written shortened
-// to fit, and a progress bar counting bytes.
+// to fit, and a progress bar counting bytes. It also words what a screen
+// reader is told of a run: its start, each book done, its end or failure.
 #pragma once
 
 #include <QFrame>
@@ -14,6 +15,14 @@ class TProgressPanel : public QFrame
 
 public:
     static const QString ErasingText; // "Tömmer minneskort"
+    static const QString AccessibleName;
+
+    // "Kopierar 2 böcker till minneskortet"
+    static QString StartText(int ABooks);
+    // "Bok 2 av 5 klar"
+    static QString BookDoneText(int ANumber, int ACount);
+    // "Kopieringen avbröts: <the error's text>"
+    static QString FailedText(const QString &AError);
 
     explicit TProgressPanel(QWidget *parent = nullptr);
 

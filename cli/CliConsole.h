@@ -61,6 +61,7 @@ public:
     void SetStep(const QString &AStep) override;
     void SetFileName(const QString &AFileName) override;
     void SetProgress(std::int64_t APosition, std::int64_t AMaximum) override;
+    void BookDone(int, int) override {}
     void ProcessMessages() override {}
 
 private:

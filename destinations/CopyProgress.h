@@ -35,6 +35,8 @@ public:
     virtual void SetFileName(const QString &AFileName) = 0;
     // The bar: bytes on the card so far of the run's maximum.
     virtual void SetProgress(std::int64_t APosition, std::int64_t AMaximum) = 0;
+    // Book ANumber of ACount is whole on every card of the run.
+    virtual void BookDone(int ANumber, int ACount) = 0;
     // Lets the window process pending messages (repaint, timers, clicks);
     // nothing to do when the run is on a worker thread.
     virtual void ProcessMessages() = 0;

@@ -263,6 +263,8 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
             FHousekeeping.doEraseDestination(destination);
     }
 
+    const int bookCount = int(APlan.books.size());
+    int booksDone = 0;
     for (const TCopyBook &book : APlan.books) {
         if (stopRequested())
             throw ECopyStopped();
@@ -274,6 +276,7 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
             Logger()->Information(FCaller, QStringLiteral("Expanding zip %s to %s"), {bookFileName, folder});
             doExtractToDestination(book.fileName, folder);
         }
+        FProgress.BookDone(++booksDone, bookCount);
     }
 
     // Every card holds its books before any book file goes: a flush that

@@ -278,6 +278,49 @@ private slots:
         QCOMPARE(notified.size(), 1);
         QCOMPARE(notified.front().at(1).toString(), TCopyRun::DoneMessage);
         QVERIFY(form.pnlProgress->isHidden());
+        // The status line says how it ended; the keyboard is back on the
+        // list, on the book that is left.
+        QCOMPARE(form.lblStatus->text(), TCopyRun::DoneMessage);
+        QCOMPARE(form.focusWidget(), form.grdBooks);
+        QCOMPARE(form.grdBooks->CurrentRecId(), form.GridModel().RecIdAt(0));
+    }
+
+    void aFailedRunIsToldAndKeepsTheBook()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TMainForm form;
+        ShowWithBooks(form, 2);
+        form.doCheckForCard();
+        // B's first sound file is damaged after the scan: its check sum no
+        // longer matches, which only unpacking finds.
+        {
+            QFile zip(Download(QStringLiteral("B.zip")));
+            QVERIFY(zip.open(QIODevice::ReadWrite));
+            QByteArray bytes = zip.readAll();
+            // The first mention of the name is in its local header, whose
+            // extra field's length stands just before the name.
+            const qsizetype name = bytes.indexOf("dtb_0001.mp3");
+            QVERIFY(name > 0);
+            const qsizetype data = name + qsizetype(qstrlen("dtb_0001.mp3"))
+                                   + qsizetype(quint8(bytes[name - 2])) + 256 * qsizetype(quint8(bytes[name - 1]));
+            bytes[data + 100] = char(bytes[data + 100] ^ 0x5A);
+            QVERIFY(zip.seek(0));
+            QCOMPARE(zip.write(bytes), bytes.size());
+        }
+        QTRY_VERIFY(form.Actions.actGo->isEnabled());
+        TMessageBoxAnswerer answerer({QMessageBox::No, QMessageBox::Ok});
+        QSignalSpy finished(&form, &TMainForm::CopyRunFinished);
+        form.grdBooks->setFocus();
+        QTest::keyClick(&form, Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), false);
+        QCOMPARE(answerer.Texts.size(), 2); // the question, then the error
+        QVERIFY(form.lblStatus->text().startsWith(QStringLiteral("Kopieringen avbröts: ")));
+        QVERIFY2(form.lblStatus->text().endsWith(answerer.Texts.back()), qPrintable(form.lblStatus->text()));
+        QVERIFY(QFileInfo::exists(Download(QStringLiteral("B.zip"))));
+        QVERIFY(!QFileInfo::exists(BookFolder(card, QStringLiteral("B - CA2"))));
+        QCOMPARE(form.focusWidget(), form.grdBooks);
     }
 
     void goRefusedWithoutExactlyOneCard()

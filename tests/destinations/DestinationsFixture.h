@@ -94,7 +94,7 @@ public:
 };
 
 // Records the panel's calls as events: "show", "hide", "step:<text>",
-// "file:<path>"; and the position at every file report.
+// "done:<number>/<count>"; and every file with the position at its start.
 class TRecordedProgress : public ICopyProgress
 {
 public:
@@ -116,6 +116,10 @@ public:
     {
         position = APosition;
         maximum = AMaximum;
+    }
+    void BookDone(int ANumber, int ACount) override
+    {
+        events << QStringLiteral("done:%1/%2").arg(ANumber).arg(ACount);
     }
     void ProcessMessages() override { ++pumped; }
 

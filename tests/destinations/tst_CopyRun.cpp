@@ -109,6 +109,13 @@ private slots:
         QCOMPARE(w.progress.events.at(1), QStringLiteral("step:Tömmer minneskort"));
         QCOMPARE(w.progress.events.last(), QStringLiteral("hide"));
         QVERIFY(w.progress.events.contains("step:B.zip"));
+        // Each book is told done once it is whole on the card, in list order.
+        QStringList books;
+        for (const QString &event : std::as_const(w.progress.events)) {
+            if (event.startsWith("step:") || event.startsWith("done:"))
+                books << event;
+        }
+        QCOMPARE(books.mid(1), (QStringList{"step:B.zip", "done:1/3", "step:A.zip", "done:2/3", "step:C.zip", "done:3/3"}));
     }
 
     void upperCaseZipKeepsItsSuffix()
