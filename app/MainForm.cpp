@@ -7,6 +7,7 @@
 #include "DestinationErrors.h"
 #include "MessageBoxQuestions.h"
 #include "ProgressPanel.h"
+#include "StatusLine.h"
 #include "Icons.h"
 #include "SettingsForm.h"
 
@@ -196,7 +197,7 @@ void TMainForm::doCreateControls()
 
     pnlProgress = new TProgressPanel(central);
 
-    lblStatus = new QLabel(this);
+    lblStatus = new TStatusLine(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     statusBar()->setObjectName(QStringLiteral("stbStatus"));
     statusBar()->setAccessibleName(QStringLiteral("Status"));
@@ -938,7 +939,7 @@ void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSou
 
 void TMainForm::doAnnounce(const QString &AText)
 {
-    lblStatus->setText(AText);
+    lblStatus->Announce(AText);
     pnlProgress->setAccessibleDescription(AText);
 }
 

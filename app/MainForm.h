@@ -40,6 +40,7 @@ class TIcons;
 class TMainThreadNotifier;
 class TMountTableWatch;
 class TProgressPanel;
+class TStatusLine;
 class THelpFrame;
 class THelpToggle;
 class TNotificationCenter;
@@ -80,7 +81,7 @@ public:
     QLabel *lblDestinationCaption = nullptr;
     TProgressPanel *pnlProgress = nullptr;
     // The status line: what a run is doing, and how it ended.
-    QLabel *lblStatus = nullptr;
+    TStatusLine *lblStatus = nullptr;
     TBookGridView *grdBooks = nullptr;
     QWidget *FWelcomeView = nullptr;
     QToolButton *btnGo = nullptr;

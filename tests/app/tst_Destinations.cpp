@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "MessageBoxAnswerer.h"
 #include "ProgressPanel.h"
+#include "StatusLine.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

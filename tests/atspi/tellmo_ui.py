@@ -6,12 +6,23 @@ without a window manager (Xvfb):
 
   tellmo_ui.py PROGRAM copy-run --books N --card ROOT --mark TITLE...
                --answer QUESTION ANSWER [--books-left TITLE...]
+               [--columns CAPTION...] [--heard FILE]
       waits for the window, the N books and the card's button; lists every
       showing control without a name (main window, settings dialog, the
-      questions); unmarks every book, marks the named ones (the first by a
-      click, the others from the keyboard: arrows and Space); presses
+      questions); checks that the book list shows just the named columns and
+      that every cell carries its book's mark; unmarks every book, marks the
+      named ones (the first by a click, the second from the keyboard: arrows
+      and Space, any others with the cells' "Toggle" action); presses
       "Starta", answers each question (its text must match) and waits until
-      the copied books have left the list;
+      the copied books have left the list; writes what a screen reader was
+      told from the marking on (text changes, marks, focus) to FILE, a JSON
+      object per line;
+  tellmo_ui.py - listen --out FILE --pid PID
+      records those events of the process PID in FILE until terminated;
+  tellmo_ui.py PROGRAM keys --books N --card ROOT --question TEXT
+      the main job by keyboard alone: Escape closes the settings dialog and
+      the question, then Ctrl+G, Enter on the question, and the run must end
+      with the keyboard focus on a book in the list;
   tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png
       waits until the books and the card buttons are shown and the splash
       window has gone, and saves the main window (ImageMagick's import).
@@ -22,6 +33,7 @@ program's tree of showing objects.
 """
 
 import argparse
+import json
 import os
 import signal
 import subprocess
@@ -50,7 +62,13 @@ INTERACTIVE_ROLES = {
 DATA_ROLES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE,
               pyatspi.ROLE_TREE_TABLE}
 
-KEY_UP, KEY_DOWN, KEY_SPACE = 0xff52, 0xff54, 0x20
+KEY_UP, KEY_DOWN, KEY_SPACE, KEY_RETURN, KEY_ESCAPE, KEY_G = 0xff52, 0xff54, 0x20, 0xff0d, 0xff1b, 0x67
+CONTROL_MASK = 1 << 2
+
+# What a screen reader hears of a run: text changes, marks and the focus.
+HEARD_EVENTS = ("object:text-changed:insert", "object:property-change:accessible-name",
+                "object:property-change:accessible-description",
+                "object:property-change:accessible-value", "object:state-changed:checked", "focus:")
 ANSWERS = {"ja": ("Ja", "Yes"), "nej": ("Nej", "No"), "avbryt": ("Avbryt", "Cancel")}
 
 
@@ -201,6 +219,21 @@ def key(keysym):
     pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
 
 
+def ctrl_key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(CONTROL_MASK, None, pyatspi.KEY_LOCKMODIFIERS)
+    try:
+        key(keysym)
+    finally:
+        pyatspi.Registry.generateKeyboardEvent(CONTROL_MASK, None, pyatspi.KEY_UNLOCKMODIFIERS)
+
+
+def point_at(acc):
+    """Moves the pointer over `acc`: without a window manager the keyboard
+    goes to the window under the pointer."""
+    x, y, width, height = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "abs")
+
+
 def click(acc):
     x, y, width, height = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
@@ -349,6 +382,36 @@ class BookList:
         key(KEY_SPACE)
         wait_for(f"Space to toggle the mark of '{title}'", lambda: self.marked() != before, 10)
 
+    def toggle_by_action(self, title):
+        before = self.marked()
+        log(f"toggling '{title}' with the action of its author's cell")
+        t = self.table.queryTable()
+        row = self.rows()[title][0]
+        do_action(t.getAccessibleAt(row, 1), "Toggle")
+        wait_for(f"the action to toggle the mark of '{title}'", lambda: self.marked() != before, 10)
+
+    def check_columns(self, captions):
+        """Only the named columns, in order, each with its header; every cell
+        of a book that can be marked offers "Toggle" (a screen reader then
+        says checked or not checked) and agrees with its row on the mark;
+        every cell carries the book's description."""
+        t = self.table.queryTable()
+        shown = [t.getColumnHeader(c).name if t.getColumnHeader(c) is not None else "" for c in range(t.nColumns)]
+        if shown != captions:
+            raise Failure(f"the book list shows the columns {shown}, wanted {captions}")
+        for row in range(t.nRows):
+            marks = set()
+            for column in range(t.nColumns):
+                cell = t.getAccessibleAt(row, column)
+                if cell is None or "Toggle" not in action_names(cell):
+                    raise Failure(f"cell {row},{column} ({describe(cell)}) offers no action to mark its book")
+                marks.add(has_state(cell, pyatspi.STATE_CHECKED))
+                if not cell.description:
+                    raise Failure(f"cell {row},{column} ({describe(cell)}) has no description")
+            if len(marks) != 1:
+                raise Failure(f"the cells of row {row} disagree about its mark")
+        log(f"the book list shows {shown}; every cell offers 'Toggle' and carries its row's mark")
+
     def _cell(self, title):
         rows = self.rows()
         if title not in rows:
@@ -360,6 +423,60 @@ def card_buttons(window):
     """A card's button is named after the card and described by its root."""
     return [b for b in walk(window) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON and
             b.description.startswith("/") and b.name != "Alla"]
+
+
+class Listener:
+    """What a screen reader would be told by the program, recorded by a
+    process of its own (events arrive only through a main loop) into a file."""
+
+    def __init__(self, path, pid):
+        self.path = path
+        self.process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "-", "listen", "--out", path,
+                                         "--pid", str(pid)])
+        wait_for("the listener", lambda: os.path.exists(path) and "ready" in open(path).read(), 10)
+        time.sleep(1.0)  # the program learns of the new listener and starts sending
+
+    def wait_until_quiet(self, seconds=1.0):
+        """Waits until the listener has written nothing for `seconds`: it has
+        caught up with what the program told before."""
+        def quiet():
+            size = os.path.getsize(self.path)
+            time.sleep(seconds)
+            return os.path.getsize(self.path) == size
+        wait_for("the listener to catch up", quiet, WAIT)
+
+    def stop(self):
+        time.sleep(1.0)  # the last events on their way
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def listen(args):
+    """Runs until terminated, appending each event of the program as a line."""
+    out = open(args.out, "w", buffering=1)
+
+    def on_event(event):
+        try:
+            source = event.source
+            if source.get_process_id() != args.pid:
+                return
+            # As few questions to the program as will do: each one lets the
+            # program move on before the next event is read.
+            record = {"type": event.type, "name": source.name, "detail1": event.detail1}
+            if event.type.startswith("object:text-changed"):
+                record["text"] = event.any_data  # the text itself: no later reading can miss it
+            elif event.type.endswith("accessible-description"):
+                record["description"] = source.description
+            elif event.type.endswith("accessible-value"):
+                record["value"] = source.queryValue().currentValue
+            record["role"] = source.getRoleName()
+        except Exception:  # the source went away
+            return
+        out.write(json.dumps(record, ensure_ascii=False) + "\n")
+
+    pyatspi.Registry.registerEventListener(on_event, *HEARD_EVENTS)
+    out.write(json.dumps({"type": "ready"}) + "\n")
+    pyatspi.Registry.start()
 
 
 def wait_for_start(program, books):
@@ -387,6 +504,10 @@ def copy_run(program, args):
     wait_for("the settings dialog to close", lambda: not showing(settings))
     thread.join(WAIT)
 
+    if args.columns:
+        books.check_columns(args.columns)
+    listener = Listener(args.heard, program.process.pid) if args.heard else None
+
     go = find_button(window, "Starta")
     do_action(find_button(window, "Avmarkera alla böcker"), "Press")
     wait_for("every book unmarked", lambda: not books.marked())
@@ -395,12 +516,16 @@ def copy_run(program, args):
     for i, title in enumerate(args.mark):
         if i == 0:
             books.toggle_by_click(title)
-        else:
+        elif i == 1:
             books.toggle_by_keyboard(title)
+        else:
+            books.toggle_by_action(title)
     if books.marked() != sorted(args.mark):
         raise Failure(f"marked {books.marked()}, wanted {sorted(args.mark)}")
     wait_for("'Starta' enabled", lambda: enabled(go))
     log(f"marked {books.marked()}; pressing 'Starta'")
+    if listener:
+        listener.wait_until_quiet()
 
     press_in_background(go)
     for question, answer in args.answer:
@@ -426,11 +551,85 @@ def copy_run(program, args):
         return books.titles() == left and not books.marked()
     wait_for(f"the run to end with {left} left in the list", finished)
     log(f"the run ended; left in the list: {books.titles()}")
+    if listener:
+        listener.stop()
     unnamed["main window after the run"] = unnamed_controls(window)
 
     offenders = [f"{where}: {path}" for where, paths in unnamed.items() for path in paths]
     if offenders:
         raise Failure("showing controls without an accessible name:\n  " + "\n  ".join(offenders))
+
+
+def give_focus(window):
+    """Does the window manager's part, which this bare X server lacks: the
+    window shown or returned to gets the keyboard. A click on a text of the
+    window (a dialog's message, the book list's title header) changes nothing
+    else."""
+    target = None
+    for acc in walk(window):
+        if acc.getRole() == pyatspi.ROLE_TABLE:
+            target = acc.queryTable().getColumnHeader(0)
+            break
+        if acc.getRole() == pyatspi.ROLE_LABEL and acc.name:
+            target = acc
+            break
+    if target is None:
+        raise Failure(f"nothing in {describe(window)} to click on harmlessly")
+    click(target)
+    wait_for(f"{describe(window)} to become active", lambda: has_state(window, pyatspi.STATE_ACTIVE), 10)
+
+
+def keys(program, args):
+    window, books = wait_for_start(program, args.books)
+    wait_for(f"the button of the card {args.card}",
+             lambda: any(b.description == args.card for b in card_buttons(window)))
+    give_focus(window)
+    wait_for("the keyboard focus on a book at the start", lambda: books.current_row() is not None, 10)
+    go = find_button(window, "Starta")
+    wait_for("'Starta' enabled", lambda: enabled(go))
+
+    # Escape closes every dialog of the way: the settings and the question.
+    thread = press_in_background(find_button(window, "Inställningar"))
+    settings = wait_for("the settings dialog", program.dialog)
+    give_focus(settings)
+    key(KEY_ESCAPE)
+    wait_for("Escape to close the settings dialog", lambda: not showing(settings), 10)
+    thread.join(WAIT)
+    give_focus(window)
+    ctrl_key(KEY_G)
+    box = wait_for("Ctrl+G to ask the question", program.dialog, 10)
+    if args.question not in dialog_text(box):
+        raise Failure(f"asked '{dialog_text(box)}', expected '{args.question}'")
+    give_focus(box)
+    key(KEY_ESCAPE)
+    wait_for("Escape to close the question", lambda: not showing(box), 10)
+    time.sleep(0.5)
+    if program.dialog() is not None or len(books.rows()) != args.books:
+        raise Failure("Escape on the question did more than close it")
+    log("Escape closed the settings dialog and the question; nothing was copied")
+
+    # The main job: three keys.
+    give_focus(window)
+    wait_for("the keyboard focus back on a book", lambda: books.current_row() is not None, 10)
+    ctrl_key(KEY_G)
+    box = wait_for("Ctrl+G to ask the question", program.dialog, 10)
+    log(f"Ctrl+G asked '{dialog_text(box)}'; pressing Enter")
+    give_focus(box)
+    key(KEY_RETURN)
+    wait_for("Enter to answer the question", lambda: not showing(box), 10)
+
+    def finished():
+        box = program.dialog()
+        if box is not None:
+            raise Failure(f"a message during the run: '{dialog_text(box)}'")
+        return not books.rows() or (not books.marked() and len(books.rows()) < args.books)
+    wait_for("the run to end", finished, WAIT * 2)
+    give_focus(window)
+    if books.rows():
+        wait_for("the keyboard focus on a book after the run", lambda: books.current_row() is not None, 10)
+        log(f"the run ended with the focus on row {books.current_row()} of the book list")
+    else:
+        log("the run ended and the list is empty")
 
 
 def screenshot(program, args):
@@ -456,16 +655,28 @@ def main():
     run.add_argument("--answer", nargs=2, action="append", default=[], metavar=("QUESTION", "ANSWER"),
                      help="a question expected after 'Starta' and its answer (Ja, Nej, Avbryt)")
     run.add_argument("--books-left", nargs="*", default=[], help="titles listed after the run")
+    run.add_argument("--columns", nargs="*", default=[], help="the captions of the book list's columns")
+    run.add_argument("--heard", help="a file for what a screen reader is told from the marking on")
+    by_keys = sub.add_parser("keys")
+    by_keys.add_argument("--books", type=int, required=True)
+    by_keys.add_argument("--card", required=True)
+    by_keys.add_argument("--question", required=True)
+    listener = sub.add_parser("listen")
+    listener.add_argument("--out", required=True)
+    listener.add_argument("--pid", type=int, required=True)
     shot = sub.add_parser("screenshot")
     shot.add_argument("--books", type=int, required=True)
     shot.add_argument("--cards", type=int, default=1)
     shot.add_argument("--out", required=True)
     args = parser.parse_args()
+    if args.command == "listen":
+        listen(args)
+        return 0
 
     program = Program(args.program)
     try:
         program.application()
-        {"copy-run": copy_run, "screenshot": screenshot}[args.command](program, args)
+        {"copy-run": copy_run, "keys": keys, "screenshot": screenshot}[args.command](program, args)
         return 0
     except Failure as failure:
         log(f"FAILED: {failure}")

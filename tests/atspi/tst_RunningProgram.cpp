@@ -1,19 +1,26 @@
 // The real program on a virtual display (Xvfb), used the way a screen-reader
-// or keyboard user uses it: tellmo_ui.py finds the controls on the
-// accessibility bus by their names, unmarks every book, marks two of three
-// (one by a click, one with the arrow keys and Space), presses "Starta" and
-// answers the question whether to erase the card with "Ja". On the way it
-// lists every showing control without a name. Then this test reads the card,
-// the download folder and the ejection the mock disk service received.
+// or keyboard user uses it, through the accessibility bus (tellmo_ui.py).
+// One run finds the controls by their names, checks the book list's columns
+// and marks, unmarks every book, marks three of four (by a click, with the
+// arrow keys and Space, and with a cell's "Toggle" action), presses
+// "Starta" and answers the question whether to erase the card with "Ja",
+// while a listener records what a screen reader is told. The other does the
+// main job with three keys: Ctrl+G, Enter on the question, and the focus is
+// back on the book list; Escape closes the dialogs on the way. Each test then
+// reads the card, the download folder and the ejection the mock disk
+// service received.
 #include "BookGenerator.h"
 #include "FakeMounts.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 #include "Settings.h"
+#include "VirtualDisplay.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,6 +41,8 @@ struct TBook
 };
 
 const QList<TBook> kBooks = {
+    {QStringLiteral("Hemsöborna.zip"), QStringLiteral("CA70011"), QStringLiteral("Hemsöborna"),
+     QStringLiteral("August Strindberg")},
     {QStringLiteral("Röda rummet.zip"), QStringLiteral("CA10231"), QStringLiteral("Röda rummet"),
      QStringLiteral("August Strindberg")},
     {QStringLiteral("Kallocain.zip"), QStringLiteral("CA42290"), QStringLiteral("Kallocain"),
@@ -42,7 +51,12 @@ const QList<TBook> kBooks = {
      QStringLiteral("Hjalmar Söderberg")},
 };
 constexpr int kAudioFiles = 2;
-constexpr qint64 kAudioSize = 3000;
+// Big enough that a book takes a moment, so that what the listener reads of
+// each announcement is still that announcement.
+constexpr qint64 kAudioSize = 2 * 1024 * 1024;
+const QStringList kColumns = {QStringLiteral("Titel"),          QStringLiteral("Författare"), QStringLiteral("Uppläsare"),
+                              QStringLiteral("Revisionsdatum"), QStringLiteral("Nedladdad"),  QStringLiteral("Storlek"),
+                              QStringLiteral("CA")};
 
 testsupport::BookSpec Spec(const TBook &ABook)
 {
@@ -87,46 +101,6 @@ QString UnavailableReason()
     return PrivateBus::unavailableReason();
 }
 
-// An X server of its own on the first free display number, stopped with the
-// object. It is not reset when its last client goes, so the display stays
-// while the program and the accessibility services come and go.
-class TVirtualDisplay
-{
-public:
-    TVirtualDisplay()
-    {
-        FServer.setProcessChannelMode(QProcess::SeparateChannels);
-        FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1600x1000x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                               QStringLiteral("-noreset")});
-        QDeadlineTimer deadline(30000);
-        QByteArray number;
-        while (!number.endsWith('\n') && FServer.waitForReadyRead(int(deadline.remainingTime())))
-            number += FServer.readAllStandardOutput();
-        if (number.trimmed().isEmpty())
-            FError = QStringLiteral("Xvfb did not start: %1").arg(QString::fromLocal8Bit(FServer.readAllStandardError()));
-        else
-            FName = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-    }
-    ~TVirtualDisplay()
-    {
-        FServer.terminate();
-        if (!FServer.waitForFinished(10000))
-            FServer.kill();
-    }
-    TVirtualDisplay(const TVirtualDisplay &) = delete;
-    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
-
-    QString Name() const { return FName; }
-    QString ErrorString() const { return FError; }
-
-private:
-    QProcess FServer;
-    QString FName;
-    QString FError;
-};
-
 QString LogTail()
 {
     const QString path =
@@ -137,110 +111,235 @@ QString LogTail()
 
 } // namespace
 
+// A card with a book from an earlier run, the books in a download folder,
+// the settings, a private copy of the program and a display: the driver
+// runs against them inside a private session bus.
+class TProgramWorld
+{
+public:
+    explicit TProgramWorld(const QList<TBook> &ABooks)
+        : udisks(bus)
+    {
+        if (!bus.isValid() || !udisks.isValid() || !mounts.isValid() || !downloads.isValid() || !work.isValid()
+            || !display.IsValid())
+            return;
+        card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
+        disk = udisks.addCard(card);
+        // A book from an earlier run, which the erase asked for removes.
+        QDir().mkpath(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001"));
+        QFile old(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001/ncc.html"));
+        if (!old.open(QIODevice::WriteOnly) || old.write("gammal") != 6)
+            return;
+        old.close();
+        for (const TBook &book : ABooks)
+            testsupport::WriteBook(downloads.filePath(book.fileName), Spec(book));
+
+        TSettings settings;
+        settings.LoadSettings();
+        settings.setUseWindowsDownloadFolder(false);
+        settings.setCustomDownloadFolder(downloads.path());
+        settings.setStartWithWindows(false);
+        settings.setUseCustomSorting(false);
+        settings.setAutoEject(true);
+        settings.SaveSettings();
+
+        // A name of its own, so that no other copy on this machine counts as
+        // the program running already; a runtime folder of its own for the
+        // program's lock and the accessibility bus.
+        program = work.filePath(QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+        runtime = work.filePath(QStringLiteral("runtime"));
+        valid = QFile::copy(QStringLiteral(TELLMO_PROGRAM), program)
+                && QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+                && QDir().mkpath(runtime)
+                && QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Runs tellmo_ui.py with the program and AArguments; true when every
+    // step worked. Its report goes to the test's output.
+    bool Drive(const QStringList &AArguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.Name()));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        QProcess driver;
+        driver.setProcessEnvironment(environment);
+        driver.setProcessChannelMode(QProcess::MergedChannels);
+        driver.start(QStringLiteral("dbus-run-session"),
+                     QStringList{QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), program} + AArguments);
+        if (!driver.waitForStarted())
+            return false;
+        const bool finished = driver.waitForFinished(150000);
+        if (!finished)
+            driver.kill();
+        qInfo().noquote() << QString::fromUtf8(driver.readAll());
+        const bool passed = finished && driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+        if (!finished)
+            qWarning() << "the driver did not end in 150 s";
+        if (!passed)
+            qWarning().noquote() << "The program's log, last lines:\n" << LogTail();
+        return passed;
+    }
+
+    // The book folder of a book on the card holds the whole book.
+    void VerifyOnCard(const TBook &ABook) const
+    {
+        const QString folder = card.root + QStringLiteral("$VRDTB/") + ABook.title + QStringLiteral(" - ") + ABook.id
+                               + QLatin1Char('/');
+        QCOMPARE(Tree(folder), (QStringList{QStringLiteral("dtb_0001.mp3"), QStringLiteral("dtb_0001.smil"),
+                                            QStringLiteral("dtb_0002.mp3"), QStringLiteral("dtb_0002.smil"),
+                                            QStringLiteral("master.smil"), QStringLiteral("ncc.html")}));
+        QCOMPARE(ReadAll(folder + QStringLiteral("ncc.html")), testsupport::NccHtmlBytes(Spec(ABook)));
+        QCOMPARE(ReadAll(folder + QStringLiteral("master.smil")), testsupport::MasterSmilBytes(Spec(ABook)));
+        QCOMPARE(QFileInfo(folder + QStringLiteral("dtb_0002.mp3")).size(), kAudioSize);
+    }
+
+    QStringList BookFolders() const
+    {
+        return QDir(card.root + QStringLiteral("$VRDTB/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    PrivateBus bus;
+    MockUDisks2 udisks;
+    FakeMounts mounts;
+    FakeMount card;
+    MockUDisks2::Card disk;
+    QTemporaryDir downloads;
+    QTemporaryDir work{QStringLiteral("/tmp/tellmo-atspi-XXXXXX")};
+    testsupport::VirtualDisplay display;
+    QString program;
+    QString runtime;
+    bool valid = false;
+};
+
+struct THeard
+{
+    QString type;
+    QString role;
+    QString name;
+    QString description;
+    QString text; // of a text change: the text inserted
+    int detail1;
+};
+
+QList<THeard> ReadHeard(const QString &APath)
+{
+    QList<THeard> heard;
+    for (const QByteArray &line : ReadAll(APath).split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (event.isEmpty() || event.value(QStringLiteral("type")).toString() == QStringLiteral("ready"))
+            continue;
+        heard.append({event.value(QStringLiteral("type")).toString(), event.value(QStringLiteral("role")).toString(),
+                      event.value(QStringLiteral("name")).toString(), event.value(QStringLiteral("description")).toString(),
+                      event.value(QStringLiteral("text")).toString(), event.value(QStringLiteral("detail1")).toInt()});
+    }
+    return heard;
+}
+
 class tst_RunningProgram : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void goCopiesTheMarkedBooksAndEveryControlHasAName();
+    void init()
+    {
+        const QString reason = UnavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+    }
+    void goCopiesTheMarkedBooksAndIsHeard();
+    void threeKeysRunTheCopy();
 };
 
-void tst_RunningProgram::goCopiesTheMarkedBooksAndEveryControlHasAName()
+void tst_RunningProgram::goCopiesTheMarkedBooksAndIsHeard()
 {
-    const QString reason = UnavailableReason();
-    if (!reason.isEmpty())
-        QSKIP(qPrintable(reason));
+    TProgramWorld world(kBooks);
+    QVERIFY(world.valid);
+    const QString heardFile = world.work.filePath(QStringLiteral("heard.jsonl"));
+    const TBook &byClick = kBooks.at(1);
+    const TBook &byKeys = kBooks.at(3);
+    const TBook &byAction = kBooks.at(0);
+    const TBook &left = kBooks.at(2);
+    const QStringList arguments = QStringList{QStringLiteral("copy-run"), QStringLiteral("--books"),
+                                              QString::number(kBooks.size()), QStringLiteral("--card"), world.card.root,
+                                              QStringLiteral("--mark"), byClick.title, byKeys.title, byAction.title,
+                                              QStringLiteral("--answer"), kEraseQuestion, QStringLiteral("Ja"),
+                                              QStringLiteral("--books-left"), left.title, QStringLiteral("--heard"), heardFile,
+                                              QStringLiteral("--columns")}
+                                  + kColumns;
+    QVERIFY(world.Drive(arguments));
 
-    PrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockUDisks2 udisks(bus);
-    QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
-    FakeMounts mounts;
-    QVERIFY(mounts.isValid());
-    const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
-    const MockUDisks2::Card disk = udisks.addCard(card);
-    // A book from an earlier run, which the erase asked for removes.
-    QVERIFY(QDir().mkpath(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001")));
-    QFile old(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001/ncc.html"));
-    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("gammal") == 6);
-    old.close();
-
-    QTemporaryDir downloads;
-    QVERIFY(downloads.isValid());
-    for (const TBook &book : kBooks)
-        testsupport::WriteBook(downloads.filePath(book.fileName), Spec(book));
-
-    TSettings settings;
-    settings.LoadSettings();
-    settings.setUseWindowsDownloadFolder(false);
-    settings.setCustomDownloadFolder(downloads.path());
-    settings.setStartWithWindows(false);
-    settings.setUseCustomSorting(false);
-    settings.setAutoEject(true);
-    settings.SaveSettings();
-
-    // A name of its own, so that no other copy on this machine counts as
-    // the program running already; a runtime folder of its own for the
-    // program's lock and the accessibility bus.
-    QTemporaryDir work(QStringLiteral("/tmp/tellmo-atspi-XXXXXX"));
-    QVERIFY(work.isValid());
-    const QString program =
-        work.filePath(QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    QVERIFY(QFile::copy(QStringLiteral(TELLMO_PROGRAM), program));
-    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    const QString runtime = work.filePath(QStringLiteral("runtime"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-
-    const TVirtualDisplay display;
-    QVERIFY2(display.ErrorString().isEmpty(), qPrintable(display.ErrorString()));
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.Name());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    QProcess driver;
-    driver.setProcessEnvironment(environment);
-    driver.setProcessChannelMode(QProcess::MergedChannels);
-    driver.start(QStringLiteral("dbus-run-session"),
-                 {QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), program, QStringLiteral("copy-run"),
-                  QStringLiteral("--books"), QString::number(kBooks.size()), QStringLiteral("--card"), card.root,
-                  QStringLiteral("--mark"), kBooks.at(0).title, kBooks.at(2).title,
-                  QStringLiteral("--answer"), kEraseQuestion, QStringLiteral("Ja"),
-                  QStringLiteral("--books-left"), kBooks.at(1).title});
-    QVERIFY(driver.waitForStarted());
-    const bool finished = driver.waitForFinished(150000);
-    if (!finished)
-        driver.kill();
-    const QString output = QString::fromUtf8(driver.readAll());
-    const bool passed = finished && driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
-    qInfo().noquote() << output;
-    if (!passed)
-        qWarning().noquote() << "The program's log, last lines:\n" << LogTail();
-    QVERIFY2(passed, finished ? "the driver failed (its report is above)" : "the driver did not end in 150 s");
-
-    // The two marked books, and nothing else, in the card's book folder;
+    // The three marked books, and nothing else, in the card's book folder;
     // the card has every folder of its layout.
-    const QString books = card.root + QStringLiteral("$VRDTB/");
-    QCOMPARE(QDir(books).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
-             (QStringList{QStringLiteral("Doktor Glas - CA53418"), QStringLiteral("Röda rummet - CA10231")}));
+    QCOMPARE(world.BookFolders(), (QStringList{QStringLiteral("Doktor Glas - CA53418"), QStringLiteral("Hemsöborna - CA70011"),
+                                               QStringLiteral("Röda rummet - CA10231")}));
     for (const QString &folder : {QStringLiteral("$VRMusic"), QStringLiteral("$VRNotes"),
                                   QStringLiteral("$VROtherBooks"), QStringLiteral("$VRPodcasts"), QStringLiteral("$VRText")})
-        QVERIFY2(QFileInfo(card.root + folder).isDir(), qPrintable(folder));
-    for (const int i : {0, 2}) {
-        const TBook &book = kBooks.at(i);
-        const QString folder = books + book.title + QStringLiteral(" - ") + book.id + QLatin1Char('/');
-        QCOMPARE(Tree(folder), (QStringList{QStringLiteral("dtb_0001.mp3"), QStringLiteral("dtb_0001.smil"),
-                                            QStringLiteral("dtb_0002.mp3"), QStringLiteral("dtb_0002.smil"),
-                                            QStringLiteral("master.smil"), QStringLiteral("ncc.html")}));
-        QCOMPARE(ReadAll(folder + QStringLiteral("ncc.html")), testsupport::NccHtmlBytes(Spec(book)));
-        QCOMPARE(ReadAll(folder + QStringLiteral("master.smil")), testsupport::MasterSmilBytes(Spec(book)));
-        QCOMPARE(QFileInfo(folder + QStringLiteral("dtb_0002.mp3")).size(), kAudioSize);
-    }
+        QVERIFY2(QFileInfo(world.card.root + folder).isDir(), qPrintable(folder));
+    for (const TBook *book : {&byClick, &byKeys, &byAction})
+        world.VerifyOnCard(*book);
     // The copied books' archives are gone, the unmarked one stays; the card
     // was ejected.
-    QCOMPARE(Tree(downloads.path()), QStringList{kBooks.at(1).fileName});
-    QCOMPARE(udisks.removalCalls(), (QStringList{disk.block + QStringLiteral(" Unmount"), disk.drive + QStringLiteral(" Eject")}));
+    QCOMPARE(Tree(world.downloads.path()), QStringList{left.fileName});
+    QCOMPARE(world.udisks.removalCalls(),
+             (QStringList{world.disk.block + QStringLiteral(" Unmount"), world.disk.drive + QStringLiteral(" Eject")}));
+
+    // What a screen reader was told, from the marking to the end.
+    const QList<THeard> heard = ReadHeard(heardFile);
+    QStringList lines;
+    QStringList status;
+    QStringList panel;
+    for (const THeard &event : heard) {
+        lines << QStringLiteral("%1 | %2 '%3' %4 %5")
+                     .arg(event.type, event.role, event.name, event.text.isEmpty() ? event.description : event.text,
+                          QString::number(event.detail1));
+        if (event.type == QStringLiteral("object:text-changed:insert") && event.role == QStringLiteral("label"))
+            status << event.text;
+        if (event.type == QStringLiteral("object:property-change:accessible-description")
+            && event.name == QStringLiteral("Kopiering"))
+            panel << event.description;
+    }
+    qInfo().noquote() << "What a screen reader was told:\n" << lines.join(u'\n');
+    // The marks, each on the cells of its book.
+    for (const TBook *book : {&byClick, &byKeys, &byAction}) {
+        const bool told = std::any_of(heard.begin(), heard.end(), [&](const THeard &event) {
+            return event.type == QStringLiteral("object:state-changed:checked") && event.detail1 == 1
+                   && event.role == QStringLiteral("table cell") && event.name == book->title;
+        });
+        QVERIFY2(told, qPrintable(book->title));
+    }
+    // The run, word for word on the status line: its start, each book, its
+    // end, in this order and nothing else; the progress panel's description
+    // and bar change with it.
+    QCOMPARE(status, (QStringList{QStringLiteral("Kopierar 3 böcker till minneskortet"), QStringLiteral("Bok 1 av 3 klar"),
+                                  QStringLiteral("Bok 2 av 3 klar"), QStringLiteral("Bok 3 av 3 klar"),
+                                  QStringLiteral("Alla böcker har kopierats")}));
+    QVERIFY2(!panel.isEmpty() && panel.back() == QStringLiteral("Alla böcker har kopierats"),
+             qPrintable(panel.join(QStringLiteral(" / "))));
+    QVERIFY2(std::any_of(heard.begin(), heard.end(), [](const THeard &event) {
+                 return event.type == QStringLiteral("object:property-change:accessible-value")
+                        && event.role == QStringLiteral("progress bar");
+             }), "the progress bar's value was never told");
+}
+
+void tst_RunningProgram::threeKeysRunTheCopy()
+{
+    // Two books to copy, and one that another program still writes: it
+    // cannot be marked, and stays.
+    const QList<TBook> books = kBooks.mid(0, 3);
+    TProgramWorld world(books);
+    QVERIFY(world.valid);
+    QFile busy(world.downloads.filePath(books.at(2).fileName));
+    QVERIFY(busy.open(QIODevice::ReadOnly));
+    QVERIFY(world.Drive({QStringLiteral("keys"), QStringLiteral("--books"), QString::number(books.size()),
+                         QStringLiteral("--card"), world.card.root, QStringLiteral("--question"), kEraseQuestion}));
+    busy.close();
+    // Enter answered "Ja": the old book is gone, the two available ones are
+    // on the card.
+    QCOMPARE(world.BookFolders(), (QStringList{QStringLiteral("Hemsöborna - CA70011"), QStringLiteral("Röda rummet - CA10231")}));
+    world.VerifyOnCard(books.at(0));
+    world.VerifyOnCard(books.at(1));
+    QCOMPARE(Tree(world.downloads.path()), QStringList{books.at(2).fileName});
 }
 
 QTEST_GUILESS_MAIN(tst_RunningProgram)
