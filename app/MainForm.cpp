@@ -978,10 +978,18 @@ void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartTex
             doShowError(e);
         }
         alMainUpdate();
-        // The keyboard goes on where the run was started from.
+        // The keyboard goes on in the book list, or on the welcome page that
+        // stands in for an empty list.
         if (grdBooks->isVisible()) {
             grdBooks->EnsureCurrentRow();
             grdBooks->setFocus();
+        } else if (FWelcomeView && FWelcomeView->isVisible()) {
+            for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
+                if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
+                    page->setFocus();
+                    break;
+                }
+            }
         }
         emit CopyRunFinished(ok);
     });
