@@ -25,14 +25,36 @@ QRect GlobalRect(const QWidget *AWidget, const QRect &ALocal)
     return QRect(AWidget->mapToGlobal(ALocal.topLeft()), ALocal.size());
 }
 
+// What cells and headers share: a part of the grid without children.
+class TGridPartAccessible : public QAccessibleInterface
+{
+public:
+    explicit TGridPartAccessible(TBookGridView *AView)
+        : FView(AView)
+    {
+    }
+
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return FView ? FView->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return GridInterface(FView); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    void setText(QAccessible::Text, const QString &) override {}
+
+protected:
+    QPointer<TBookGridView> FView;
+};
+
 // One cell: a book's text in one shown column.
-class TBookCellAccessible : public QAccessibleInterface,
+class TBookCellAccessible : public TGridPartAccessible,
                             public QAccessibleTableCellInterface,
                             public QAccessibleActionInterface
 {
 public:
     TBookCellAccessible(TBookGridView *AView, int ARecId, int AColumn)
-        : FView(AView)
+        : TGridPartAccessible(AView)
         , FRecId(ARecId)
         , FColumn(AColumn)
         , FReportedMarked(Marked())
@@ -70,14 +92,6 @@ public:
 
     // QAccessibleInterface
     bool isValid() const override { return Row() >= 0 && !FView->isColumnHidden(FColumn); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return FView ? FView->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return GridInterface(FView); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    void setText(QAccessible::Text, const QString &) override {}
     QAccessible::Role role() const override { return QAccessible::Cell; }
 
     QString text(QAccessible::Text AText) const override
@@ -224,31 +238,22 @@ private:
         return shown;
     }
 
-    QPointer<TBookGridView> FView;
     int FRecId;
     int FColumn;
     bool FReportedMarked;
 };
 
 // A column's header: its caption.
-class TBookHeaderAccessible : public QAccessibleInterface
+class TBookHeaderAccessible : public TGridPartAccessible
 {
 public:
     TBookHeaderAccessible(TBookGridView *AView, int AColumn)
-        : FView(AView)
+        : TGridPartAccessible(AView)
         , FColumn(AColumn)
     {
     }
 
     bool isValid() const override { return FView && !FView->isColumnHidden(FColumn); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return FView ? FView->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return GridInterface(FView); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    void setText(QAccessible::Text, const QString &) override {}
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override { return {}; }
 
@@ -269,7 +274,6 @@ public:
     }
 
 private:
-    QPointer<TBookGridView> FView;
     int FColumn;
 };
 
