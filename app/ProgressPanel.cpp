@@ -1,5 +1,6 @@
 #include "ProgressPanel.h"
 
+#include "DesignFont.h"
 #include "MinimizeName.h"
 
 #include <QLabel>
@@ -39,9 +40,7 @@ TProgressPanel::TProgressPanel(QWidget *parent)
     lblFileName = new QLabel(this);
     lblFileName->setObjectName(QStringLiteral("lblFileName"));
     lblFileName->setFixedWidth(Scaled(this, 323));
-    QFont small = lblFileName->font();
-    small.setPixelSize(Scaled(this, 14));
-    lblFileName->setFont(small);
+    lblFileName->setFont(DesignFont(lblFileName->font(), 14));
 
     pbarExtraction = new QProgressBar(this);
     pbarExtraction->setObjectName(QStringLiteral("pbarExtraction"));
