@@ -29,7 +29,8 @@ TProgressPanel::TProgressPanel(QWidget *parent)
     setObjectName(QStringLiteral("pnlProgress"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setFixedSize(Scaled(this, 379), Scaled(this, 139));
+    // At least the design's size, larger when a large font needs it.
+    setMinimumSize(Scaled(this, 379), Scaled(this, 139));
 
     lblZipFile = new QLabel(this);
     lblZipFile->setObjectName(QStringLiteral("lblZipFile"));
@@ -90,6 +91,7 @@ void TProgressPanel::updateBar()
 
 void TProgressPanel::doPlace()
 {
+    adjustSize();
     if (QWidget *host = parentWidget())
         move((host->width() - width()) / 2, (host->height() - height()) / 2);
     raise();
