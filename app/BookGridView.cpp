@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -55,6 +56,31 @@ QStringList WrapText(const QString &text, const QFont &font, int width, int maxL
     return lines;
 }
 
+// The application's style, with the check boxes of one grid grown with its
+// text: a zoomed grid's marks are as easy to see as its titles. The style
+// serves that grid alone, and the size is asked for also without naming the
+// widget (when the style measures the room left for wrapped text).
+class TGridStyle : public QProxyStyle
+{
+public:
+    explicit TGridStyle(const TBookGridView &AGrid)
+        : QProxyStyle(QApplication::style()->name())
+        , FGrid(AGrid)
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return int(std::lround(size * FGrid.TextScale()));
+        return size;
+    }
+
+private:
+    const TBookGridView &FGrid;
+};
+
 } // namespace
 
 TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
@@ -81,6 +107,9 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(false);
+    auto *style = new TGridStyle(*this);
+    style->setParent(this);
+    setStyle(style);
 
     QHeaderView *columns = horizontalHeader();
     columns->setSectionsClickable(true);
@@ -227,8 +256,7 @@ const QStringList &TBookGridView::PreviewLines(int row) const
         return FNoLines;
     auto it = FPreviewLines.find(text);
     if (it == FPreviewLines.end()) {
-        const int width = std::max(viewport()->width(), horizontalHeader()->length())
-                          - TextScaled(TBookGridModel::PreviewLeftIndent)
+        const int width = viewport()->width() - TextScaled(TBookGridModel::PreviewLeftIndent)
                           - TextScaled(TBookGridModel::PreviewRightIndent);
         it = FPreviewLines.insert(text, WrapText(text, font(), width, PreviewMaxLines));
     }
@@ -333,9 +361,10 @@ QRect TBookGridView::PreviewRect(int row) const
 {
     const int height = PreviewHeight(row);
     const int bottom = rowViewportPosition(row) + rowHeight(row);
-    const int left = TextScaled(TBookGridModel::PreviewLeftIndent) - horizontalOffset();
-    const int right = std::max(viewport()->width(), horizontalHeader()->length())
-                      - TextScaled(TBookGridModel::PreviewRightIndent) - horizontalOffset();
+    // Within the visible width, also while zoomed columns scroll sideways,
+    // so that a preview line is read without scrolling.
+    const int left = TextScaled(TBookGridModel::PreviewLeftIndent);
+    const int right = viewport()->width() - TextScaled(TBookGridModel::PreviewRightIndent);
     return QRect(QPoint(left, bottom - height), QPoint(right - 1, bottom - 1));
 }
 
@@ -630,4 +659,13 @@ int TBookGridView::NeededWidth(TBookColumn column) const
         needed = std::max(needed, widest + frame + Scaled(2));
     }
     return needed;
+}
+
+void TBookGridView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // The preview lines stay in place while the columns scroll sideways:
+    // the moved picture would carry them along.
+    if (dx != 0 && FViewPreviews)
+        viewport()->update();
 }

@@ -89,14 +89,16 @@ class TestZoom : public QObject
         form.doReadSettings();
         form.grdBooks->setViewPreviews(true);
         form.tblBooks.Append(Book(QStringLiteral("CA10231"), QStringLiteral("Röda rummet"),
-                                  QStringLiteral("August Strindberg"), 1));
+                                  QStringLiteral("August Strindberg"), 1, TFileState::Unavailable));
         form.tblBooks.Append(Book(QStringLiteral("CA20547"), QStringLiteral("Gösta Berlings saga"),
-                                  QStringLiteral("Selma Lagerlöf"), 2, TFileState::Unavailable));
+                                  QStringLiteral("Selma Lagerlöf"), 2));
         form.tblBooks.Append(Book(QStringLiteral("CA31876"),
                                   QStringLiteral("Utvandrarna: romanen om Karl Oskar och Kristina"),
                                   QStringLiteral("Vilhelm Moberg"), 3));
         form.tblBooks.Append(Book(QStringLiteral("CA53418"), QStringLiteral("Doktor Glas"),
                                   QStringLiteral("Hjalmar Söderberg"), 4));
+        // The size the window opens with on a screen of 1600 by 1000 pixels.
+        form.resize(1164, 734);
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -215,6 +217,7 @@ private slots:
                 const QModelIndex index = grid.BookModel().index(row, section);
                 QStyleOptionViewItem option;
                 option.initFrom(&grid);
+                option.widget = &grid;
                 option.font = grid.font();
                 option.fontMetrics = text;
                 option.features |= QStyleOptionViewItem::WrapText;
@@ -234,9 +237,14 @@ private slots:
                 auto *delegate = static_cast<TBookGridDelegate *>(grid.itemDelegate());
                 const QFontMetrics metrics(info.column == TBookColumn::title ? TBookGridDelegate::TitleFont(grid.font())
                                                                              : grid.font());
-                for (const QString &word : TBookGridDelegate::CellText(index).split(QLatin1Char(' ')))
-                    QVERIFY2(metrics.horizontalAdvance(word) <= delegate->TextWidth(option, index),
-                             qPrintable(where + QStringLiteral(": ") + word));
+                const int room = delegate->TextWidth(option, index);
+                const QString shown = TBookGridDelegate::CellText(index);
+                for (const QString &word : shown.split(QLatin1Char(' ')))
+                    QVERIFY2(metrics.horizontalAdvance(word) <= room, qPrintable(where + QStringLiteral(": ") + word));
+                // The lines it wraps into at that room are all inside the cell.
+                const int lines = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, shown).height();
+                QVERIFY2(lines <= option.rect.height(),
+                         qPrintable(where + QStringLiteral(": %1 pixels of lines").arg(lines)));
             }
         }
         // The preview band under each row holds a line of the zoomed text,
