@@ -146,4 +146,4 @@ env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/sha
     QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" LC_ALL=sv_SE.UTF-8 \
     QT_SCALE_FACTOR="$scale" ${palette:+TELLMO_PALETTE="$palette"} \
   dbus-run-session -- /usr/bin/python3 "$root/tests/atspi/tellmo_ui.py" "$program" \
-    screenshot --books 5 --cards 1 --out "$out"
+    screenshot --books 5 --cards 1 --out "$out" --scale "$scale"

@@ -12,7 +12,7 @@ without a window manager (Xvfb):
       click, the others from the keyboard: arrows and Space); presses
       "Starta", answers each question (its text must match) and waits until
       the copied books have left the list;
-  tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png
+  tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png [--scale F]
       waits until the books and the card buttons are shown and the splash
       window has gone, and saves the main window (ImageMagick's import).
 
@@ -439,7 +439,10 @@ def screenshot(program, args):
              lambda: len(card_buttons(window)) == args.cards and
              (args.cards < 2 or find(window, pyatspi.ROLE_PUSH_BUTTON, "Alla") is not None))
     time.sleep(0.5)  # the repaint after the splash window went
-    x, y, width, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # The accessibility bus gives the extents in the program's own pixels,
+    # which QT_SCALE_FACTOR makes that many screen pixels.
+    x, y, width, height = (round(v * args.scale)
+                           for v in window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
     subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                     "-define", "png:compression-level=9", args.out], check=True)
     log(f"saved {args.out}: the main window, {width}x{height}")
@@ -460,6 +463,7 @@ def main():
     shot.add_argument("--books", type=int, required=True)
     shot.add_argument("--cards", type=int, default=1)
     shot.add_argument("--out", required=True)
+    shot.add_argument("--scale", type=float, default=1.0, help="the program's QT_SCALE_FACTOR")
     args = parser.parse_args()
 
     program = Program(args.program)
