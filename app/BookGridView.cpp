@@ -386,6 +386,9 @@ void TBookGridView::onHeaderClicked(int section)
     columns->setSortIndicatorShown(FModel.sortColumn() >= 0);
     if (FModel.sortColumn() >= 0)
         columns->setSortIndicator(FModel.sortColumn(), FModel.sortOrder());
+    // A caption with the sort indicator beside it needs more room.
+    FNeededWidths.assign(FNeededWidths.size(), -1);
+    doAdjustColumnWidths();
     setCurrentRecId(keep);
 }
 

@@ -203,6 +203,9 @@ private slots:
         form.doSetZoom(zoom);
         TBookGridView &grid = *form.grdBooks;
         QVERIFY(grid.isVisible());
+        // Sorted by a column: its caption has the sort indicator beside it.
+        emit grid.horizontalHeader()->sectionClicked(int(TBookColumn::revisionDate));
+        QVERIFY(grid.horizontalHeader()->isSortIndicatorShown());
         QTRY_VERIFY(grid.rowHeight(0) > 0);
         const QHeaderView &header = *grid.horizontalHeader();
         QVERIFY2(header.height() >= header.sizeHint().height(),
