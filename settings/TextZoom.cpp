@@ -26,7 +26,8 @@ int parseZoom(const QByteArray &ABytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(ABytes, &error);
     if (error.error != QJsonParseError::NoError)
-        throw ESettingsFileError(QStringLiteral("Invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
+        throw ESettingsFileError(
+            QStringLiteral("Invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     const QJsonValue value = document.object().value(JSON_ZOOM);
     // A step exactly, written as a whole number.
     const double number = value.toDouble(-1);

@@ -136,7 +136,8 @@ private slots:
         ShowWithBooks(form);
         form.doSetZoom(from);
         const QFont before = form.grdBooks->font();
-        QTest::keyClick(form.grdBooks, Qt::Key(key), Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier));
+        const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(form.grdBooks, Qt::Key(key), modifiers);
         QCOMPARE(form.grdBooks->Zoom(), to);
         QCOMPARE(TextZoom::Load(), to);
         // The grid's text (and with it the header's) is the desktop's font

@@ -390,9 +390,10 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&AForm));
             size = AForm.size();
             for (const QWidget *widget : AForm.findChildren<QWidget *>()) {
-                if (!widget->isVisible() || !(qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget)))
+                const auto *label = qobject_cast<const QLabel *>(widget);
+                if (!widget->isVisible() || !(label || qobject_cast<const QAbstractButton *>(widget)))
                     continue;
-                const bool wraps = qobject_cast<const QLabel *>(widget) && static_cast<const QLabel *>(widget)->wordWrap();
+                const bool wraps = label && label->wordWrap();
                 const int height = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
                                                                : widget->sizeHint().height();
                 if ((!wraps && widget->sizeHint().width() > widget->width()) || height > widget->height())
