@@ -2,6 +2,7 @@
 
 #include "BookGridModel.h"
 #include "BookGridView.h"
+#include "Contrast.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -23,17 +24,31 @@ QFont TBookGridDelegate::TitleFont(const QFont &base)
     return font;
 }
 
+QString TBookGridDelegate::CellText(const QModelIndex &index)
+{
+    const QString text = index.data().toString();
+    if (TBookColumn(index.column()) != TBookColumn::title || index.data(TBookGridModel::AvailableRole).toBool())
+        return text;
+    return text + QLatin1Char(' ') + TBookGridModel::UnavailableMark;
+}
+
 void TBookGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (TBookColumn(index.column()) == TBookColumn::title) {
         option->font = TitleFont(option->font);
         option->fontMetrics = QFontMetrics(option->font);
+        if (option->features & QStyleOptionViewItem::HasDisplay)
+            option->text = CellText(index);
     }
-    // A grey book stays grey also in the current row.
-    const QVariant foreground = index.data(Qt::ForegroundRole);
-    if (foreground.canConvert<QColor>())
-        option->palette.setColor(QPalette::HighlightedText, foreground.value<QColor>());
+    // The colours follow the grid's palette: a highlight its text can be
+    // read on, and a grey book stays grey (and readable) also in the
+    // current row.
+    const QPalette palette = Contrast::Readable(option->widget ? option->widget->palette() : option->palette);
+    const bool available = index.data(TBookGridModel::AvailableRole).toBool();
+    option->palette.setColor(QPalette::Highlight, palette.color(QPalette::Highlight));
+    option->palette.setColor(QPalette::Text, Contrast::GridText(palette, false, available));
+    option->palette.setColor(QPalette::HighlightedText, Contrast::GridText(palette, true, available));
 }
 
 void TBookGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

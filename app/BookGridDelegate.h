@@ -24,6 +24,10 @@ public:
     // The width the text of `index` gets in a cell of `option.rect`'s width.
     int TextWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+    // The text a cell shows: the model's, and after the title of a grey
+    // book its mark.
+    static QString CellText(const QModelIndex &index);
+
     // The font of the title cells for a view whose font is `base`.
     static QFont TitleFont(const QFont &base);
 

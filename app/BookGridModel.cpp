@@ -1,11 +1,12 @@
 #include "BookGridModel.h"
 
 #include "BookOrder.h"
+#include "Contrast.h"
 
 #include "rFormat.h"
 #include "rUtils.h"
 
-#include <QColor>
+#include <QGuiApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -13,12 +14,10 @@
 const QString TBookGridModel::EmptyListText = QStringLiteral("Inga nedladdade böcker hittades i nedladdningsmappen");
 const QString TBookGridModel::UnavailableHint =
     QStringLiteral("Denna bok verkar inte vara tillgänglig ännu, och den kan därför inte väljas.");
+const QString TBookGridModel::UnavailableMark = QStringLiteral("(upptagen)");
 const QString TBookGridModel::ClipboardLineFormat = QStringLiteral("%s av %s (%s)\r\n");
 
 namespace {
-
-// The colour of every cell of a book that cannot be marked.
-const QColor UnobtainableColour(128, 128, 128);
 
 bool IsAvailable(const TBookRecord &row)
 {
@@ -155,8 +154,10 @@ QVariant TBookGridModel::data(const QModelIndex &index, int role) const
             return TBookMarks::IsMarked(*row) ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case Qt::ForegroundRole:
+        // Every cell of a book that cannot be marked is grey, as far as
+        // the application's palette leaves room for a readable grey.
         if (!IsAvailable(*row))
-            return UnobtainableColour;
+            return Contrast::GridText(QGuiApplication::palette(), false, false);
         return QVariant();
     case Qt::ToolTipRole:
         if (column == TBookColumn::title && !IsAvailable(*row))

@@ -65,6 +65,9 @@ public:
 
     static const QString EmptyListText;
     static const QString UnavailableHint;
+    // Shown after the title of a grey book, so that not only its colour
+    // tells it apart.
+    static const QString UnavailableMark;
     static const QString ClipboardLineFormat;
     static constexpr int DesignDpi = 120;
     static constexpr int RowIndicatorWidth = 36;

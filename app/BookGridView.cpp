@@ -3,6 +3,7 @@
 #include "BookGridAccessible.h"
 #include "BookGridDelegate.h"
 #include "BookGridModel.h"
+#include "Contrast.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -56,6 +58,31 @@ QStringList WrapText(const QString &text, const QFont &font, int width, int maxL
     return lines;
 }
 
+// The application's style, with the check boxes of one grid grown with its
+// text: a zoomed grid's marks are as easy to see as its titles. The style
+// serves that grid alone, and the size is asked for also without naming the
+// widget (when the style measures the room left for wrapped text).
+class TGridStyle : public QProxyStyle
+{
+public:
+    explicit TGridStyle(const TBookGridView &AGrid)
+        : QProxyStyle(QApplication::style()->name())
+        , FGrid(AGrid)
+    {
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return int(std::lround(size * FGrid.TextScale()));
+        return size;
+    }
+
+private:
+    const TBookGridView &FGrid;
+};
+
 } // namespace
 
 TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
@@ -76,12 +103,16 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
     setDragEnabled(false); // drags are started here, for the pressed book only
     setDropIndicatorShown(false);
     setSortingEnabled(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Zoomed text may need more width than the window has.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // A scroll bar that comes and goes would change the width, and with it
     // every row's height, while the rows are being measured.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(false);
+    auto *style = new TGridStyle(*this);
+    style->setParent(this);
+    setStyle(style);
 
     QHeaderView *columns = horizontalHeader();
     columns->setSectionsClickable(true);
@@ -114,8 +145,11 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
     // Texts that changed may need another row height.
     connect(&FModel, &QAbstractItemModel::dataChanged, this, [this] {
         FRowHeights.clear();
-        if (isVisible())
+        FNeededWidths.assign(FNeededWidths.size(), -1);
+        if (isVisible()) {
+            doAdjustColumnWidths();
             verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        }
         notifyMarks();
     });
     doAdjustColumnWidths();
@@ -165,8 +199,9 @@ void TBookGridView::doAdjustColumnWidths()
         if (!info.shown)
             continue;
         if (info.fixed) {
-            widths[size_t(info.column)] = Scaled(info.width);
-            rest -= Scaled(info.width);
+            const int width = std::max(TextScaled(info.width), NeededWidth(info.column));
+            widths[size_t(info.column)] = width;
+            rest -= width;
         } else {
             sharing.push_back(&info);
         }
@@ -179,9 +214,10 @@ void TBookGridView::doAdjustColumnWidths()
             weights += info->width;
         for (auto it = sharing.begin(); it != sharing.end(); ++it) {
             const TBookColumnInfo *info = *it;
-            if (std::max(0, rest) * info->width / std::max(1, weights) < Scaled(info->minWidth)) {
-                widths[size_t(info->column)] = Scaled(info->minWidth);
-                rest -= Scaled(info->minWidth);
+            const int least = std::max(TextScaled(info->minWidth), NeededWidth(info->column));
+            if (std::max(0, rest) * info->width / std::max(1, weights) < least) {
+                widths[size_t(info->column)] = least;
+                rest -= least;
                 sharing.erase(it);
                 changed = true;
                 break;
@@ -231,8 +267,8 @@ const QStringList &TBookGridView::PreviewLines(int row) const
         return FNoLines;
     auto it = FPreviewLines.find(text);
     if (it == FPreviewLines.end()) {
-        const int width = viewport()->width() - Scaled(TBookGridModel::PreviewLeftIndent)
-                          - Scaled(TBookGridModel::PreviewRightIndent);
+        const int width = viewport()->width() - TextScaled(TBookGridModel::PreviewLeftIndent)
+                          - TextScaled(TBookGridModel::PreviewRightIndent);
         it = FPreviewLines.insert(text, WrapText(text, font(), width, PreviewMaxLines));
     }
     return *it;
@@ -280,7 +316,7 @@ int TBookGridView::sizeHintForRow(int row) const
             option.rect = QRect(0, 0, columnWidth(column), 4 * textMetrics.height());
             FTextRoom[slot] = delegate->TextWidth(option, index) - Scaled(2);
         }
-        const QString text = index.data().toString();
+        const QString text = TBookGridDelegate::CellText(index);
         const QFontMetrics &metrics = info.column == TBookColumn::title ? titleMetrics : textMetrics;
         if (metrics.horizontalAdvance(text) > FTextRoom[slot]) {
             oneLine = false;
@@ -316,6 +352,7 @@ int TBookGridView::sizeHintForRow(int row) const
 
 void TBookGridView::doClearLayoutCache()
 {
+    FNeededWidths.assign(FNeededWidths.size(), -1);
     FOneLineHeight = -1;
     FTextRoom.assign(size_t(TBookColumn::Count) + 1, -1);
     FRowHeights.clear();
@@ -327,14 +364,18 @@ void TBookGridView::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         doClearLayoutCache();
     QTableView::changeEvent(event);
+    if (event->type() == QEvent::ApplicationFontChange)
+        doApplyZoom();
 }
 
 QRect TBookGridView::PreviewRect(int row) const
 {
     const int height = PreviewHeight(row);
     const int bottom = rowViewportPosition(row) + rowHeight(row);
-    const int left = Scaled(TBookGridModel::PreviewLeftIndent);
-    const int right = viewport()->width() - Scaled(TBookGridModel::PreviewRightIndent);
+    // Within the visible width, also while zoomed columns scroll sideways,
+    // so that a preview line is read without scrolling.
+    const int left = TextScaled(TBookGridModel::PreviewLeftIndent);
+    const int right = viewport()->width() - TextScaled(TBookGridModel::PreviewRightIndent);
     return QRect(QPoint(left, bottom - height), QPoint(right - 1, bottom - 1));
 }
 
@@ -356,12 +397,16 @@ void TBookGridView::onHeaderClicked(int section)
     columns->setSortIndicatorShown(FModel.sortColumn() >= 0);
     if (FModel.sortColumn() >= 0)
         columns->setSortIndicator(FModel.sortColumn(), FModel.sortOrder());
+    // A caption with the sort indicator beside it needs more room.
+    FNeededWidths.assign(FNeededWidths.size(), -1);
+    doAdjustColumnWidths();
     setCurrentRecId(keep);
 }
 
 void TBookGridView::onModelAboutToBeReset()
 {
     FRowHeights.clear();
+    FNeededWidths.assign(FNeededWidths.size(), -1);
     FSavedCurrentRecId = CurrentRecId();
 }
 
@@ -371,8 +416,10 @@ void TBookGridView::onModelReset()
         const QModelIndex index = FModel.index(FModel.RowOfRecId(FSavedCurrentRecId), int(TBookColumn::title));
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    if (isVisible())
+    if (isVisible()) {
+        doAdjustColumnWidths();
         resizeRowsToContents();
+    }
 }
 
 void TBookGridView::EnsureCurrentRow()
@@ -579,7 +626,7 @@ void TBookGridView::paintEvent(QPaintEvent *event)
     QTableView::paintEvent(event);
     QPainter painter(viewport());
     if (FModel.rowCount() == 0) {
-        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.setPen(Contrast::GridText(palette(), false, false));
         painter.drawText(viewport()->rect().adjusted(0, Scaled(20), 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                          TBookGridModel::EmptyListText);
         return;
@@ -596,11 +643,8 @@ void TBookGridView::paintEvent(QPaintEvent *event)
                 continue;
             const QModelIndex index = FModel.index(row, 0);
             const bool current = selectionModel()->isRowSelected(row, QModelIndex());
-            QColor colour = current ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
-            const QVariant foreground = index.data(Qt::ForegroundRole);
-            if (!current && foreground.canConvert<QColor>())
-                colour = foreground.value<QColor>();
-            painter.setPen(colour);
+            painter.setPen(
+                Contrast::GridText(palette(), current, index.data(TBookGridModel::AvailableRole).toBool()));
             const QStringList &lines = PreviewLines(row);
             int y = band.top();
             for (const QString &line : lines) {
@@ -616,4 +660,87 @@ void TBookGridView::paintEvent(QPaintEvent *event)
         const int y = rowViewportPosition(FDropRow);
         painter.drawLine(0, y, viewport()->width(), y);
     }
+}
+
+void TBookGridView::setZoom(int APercent)
+{
+    if (FZoom == APercent)
+        return;
+    FZoom = APercent;
+    doApplyZoom();
+}
+
+void TBookGridView::doApplyZoom()
+{
+    // At 100 % the grid takes the desktop's font as any widget does; zoomed,
+    // the same font grown, set again whenever the desktop's font changes.
+    if (FZoom == 100) {
+        setFont(QFont());
+    } else {
+        QFont zoomed = parentWidget() ? parentWidget()->font() : QApplication::font(this);
+        if (zoomed.pixelSize() > 0)
+            zoomed.setPixelSize(int(std::lround(zoomed.pixelSize() * FZoom / 100.0)));
+        else
+            zoomed.setPointSizeF(zoomed.pointSizeF() * FZoom / 100.0);
+        setFont(zoomed);
+    }
+    doClearLayoutCache();
+    FLaidOutWidth = -1;
+    doAdjustColumnWidths();
+    viewport()->update();
+}
+
+double TBookGridView::TextScale() const
+{
+    const double design = Scaled(TBookGridDelegate::TextFontPixels);
+    return std::max(1.0, QFontInfo(font()).pixelSize() / std::max(1.0, design));
+}
+
+int TBookGridView::TextScaled(int designPixels) const
+{
+    return int(std::lround(Scaled(designPixels) * TextScale()));
+}
+
+int TBookGridView::NeededWidth(TBookColumn column) const
+{
+    int &needed = FNeededWidths[size_t(column)];
+    if (needed >= 0)
+        return needed;
+    const int section = int(column);
+    needed = horizontalHeader()->sectionSizeHint(section);
+    const bool wraps = column == TBookColumn::title || column == TBookColumn::author || column == TBookColumn::narrator;
+    const QFontMetrics metrics(column == TBookColumn::title ? TBookGridDelegate::TitleFont(font()) : font());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // The cell's margins, check box and frame: what the delegate asks for
+    // beyond the text on one line, measured once for cells with a check box
+    // and once for those without.
+    int frames[2] = {-1, -1};
+    for (int row = 0; row < FModel.rowCount(); ++row) {
+        const QModelIndex index = FModel.index(row, section);
+        const QString text = TBookGridDelegate::CellText(index);
+        if (text.isEmpty())
+            continue;
+        int widest = metrics.horizontalAdvance(text);
+        int &frame = frames[FModel.flags(index) & Qt::ItemIsUserCheckable ? 1 : 0];
+        if (frame < 0)
+            frame = itemDelegate()->sizeHint(option, index).width() - widest;
+        if (wraps) {
+            widest = 0;
+            for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, metrics.horizontalAdvance(word));
+        }
+        // A pixel or two to spare: the style's text room is rounded.
+        needed = std::max(needed, widest + frame + Scaled(2));
+    }
+    return needed;
+}
+
+void TBookGridView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // The preview lines stay in place while the columns scroll sideways:
+    // the moved picture would carry them along.
+    if (dx != 0 && FViewPreviews)
+        viewport()->update();
 }

@@ -85,6 +85,20 @@ public:
     // Pixels at 120 dots per inch converted to this screen.
     int Scaled(int designPixels) const;
 
+    // The zoom of the grid's text in percent (100: the desktop's font); the
+    // rows, the header, the preview lines and the column widths follow.
+    int Zoom() const { return FZoom; }
+    void setZoom(int APercent);
+    // How much larger the grid's text is than the design's: the zoom, and a
+    // desktop font larger than the design's; never below 1.
+    double TextScale() const;
+    // Design pixels converted to this screen and grown with the text.
+    int TextScaled(int designPixels) const;
+    // The narrowest width of a column that cuts none of its texts: the
+    // caption, and each cell's longest word (titles, authors and narrators
+    // wrap between words) or whole text (the other columns).
+    int NeededWidth(TBookColumn column) const;
+
     // The height of a row: its tallest cell (texts wrap) and the preview
     // band. Kept per book until the model's texts, the widths or the look
     // change, so that laying out the grid costs little.
@@ -114,6 +128,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void onHeaderClicked(int section);
@@ -128,6 +143,8 @@ private:
     // The preview line of a row, wrapped to the current width.
     const QStringList &PreviewLines(int row) const;
     void doClearLayoutCache();
+    // The grid's font: the desktop's, grown by the zoom.
+    void doApplyZoom();
 
     TBookGridModel &FModel;
     bool FViewPreviews = false;
@@ -147,6 +164,8 @@ private:
     QStringList FNoLines;
     int FLaidOutWidth = -1;
     bool FAdjustingWidths = false;
+    int FZoom = 100;
+    mutable std::vector<int> FNeededWidths = std::vector<int>(size_t(TBookColumn::Count), -1); // -1: not measured
     mutable int FOneLineHeight = -1; // of a row whose texts all fit one line
     mutable std::vector<int> FTextRoom = std::vector<int>(size_t(TBookColumn::Count) + 1, -1); // per column, then a grey title
 };

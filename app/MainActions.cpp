@@ -49,6 +49,13 @@ const QList<TActionInfo> &MainActionTable()
          QKeySequence(Qt::CTRL | Qt::Key_Up), false},
         {"actMoveDown", sources, QStringLiteral("Flytta ned"), QStringLiteral("Flytta den valda boken ett steg ned"), -1,
          QKeySequence(Qt::CTRL | Qt::Key_Down), false},
+        // The zoom of the book list's text.
+        {"actZoomIn", sources, QStringLiteral("Större text"), QStringLiteral("Visa boklistans text större"), -1,
+         QKeySequence(Qt::CTRL | Qt::Key_Plus), false},
+        {"actZoomOut", sources, QStringLiteral("Mindre text"), QStringLiteral("Visa boklistans text mindre"), -1,
+         QKeySequence(Qt::CTRL | Qt::Key_Minus), false},
+        {"actZoomReset", sources, QStringLiteral("Normal textstorlek"),
+         QStringLiteral("Visa boklistans text i normal storlek"), -1, QKeySequence(Qt::CTRL | Qt::Key_0), false},
     };
     return table;
 }
@@ -58,7 +65,7 @@ QList<QAction *> TMainActions::All() const
     return {actGo,        actSelectAll, actUnselectAll, actOpenDownloadFolder, actDeleteBook,      actCopyHere,
             actDeleteAll, actOpenInExplorer, actRestore, actQuit,            actHelp,            actSettings,
             actEject,     actLegimus,   actMTM,         actTellmo,             actCopyToClipboard, actTogglePreview,
-            actCopyToBucket, actMoveUp, actMoveDown};
+            actCopyToBucket, actMoveUp, actMoveDown, actZoomIn, actZoomOut, actZoomReset};
 }
 
 QAction *TMainActions::ByName(const QString &name) const
@@ -69,6 +76,16 @@ QAction *TMainActions::ByName(const QString &name) const
     }
     return nullptr;
 }
+
+namespace {
+
+// Ctrl and a key of the numeric keypad.
+QKeySequence Keypad(Qt::Key AKey)
+{
+    return QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, AKey));
+}
+
+} // namespace
 
 TMainActions TMainActions::Create(QObject *owner)
 {
@@ -97,8 +114,16 @@ TMainActions TMainActions::Create(QObject *owner)
     a.actMTM = static_cast<TrURLAction *>(created.at(i++));
     a.actTellmo = static_cast<TrURLAction *>(created.at(i++));
     for (QAction **slot : {&a.actCopyToClipboard, &a.actTogglePreview, &a.actCopyToBucket, &a.actMoveUp,
-                           &a.actMoveDown}) {
+                           &a.actMoveDown, &a.actZoomIn, &a.actZoomOut, &a.actZoomReset}) {
         *slot = created.at(i++);
     }
+    // Plus is a key of its own on a Swedish keyboard, shifted "=" on others,
+    // and on the keypad; minus and zero likewise on the keypad.
+    a.actZoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                               Keypad(Qt::Key_Plus)});
+    a.actZoomOut->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), Keypad(Qt::Key_Minus)});
+    a.actZoomReset->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_0), Keypad(Qt::Key_0)});
     return a;
 }

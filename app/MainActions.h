@@ -24,7 +24,8 @@ struct TActionInfo
 };
 
 // The actions of `alMain`, in the list's order, followed by the two
-// keyboard commands that move the current book.
+// keyboard commands that move the current book and the three of the text
+// zoom.
 const QList<TActionInfo> &MainActionTable();
 
 // The actions, created from the table and owned by `owner`. Each action's
@@ -53,6 +54,9 @@ struct TMainActions
     QAction *actCopyToBucket = nullptr;
     QAction *actMoveUp = nullptr;
     QAction *actMoveDown = nullptr;
+    QAction *actZoomIn = nullptr;
+    QAction *actZoomOut = nullptr;
+    QAction *actZoomReset = nullptr;
 
     // Every action in table order.
     QList<QAction *> All() const;

@@ -10,6 +10,7 @@
 #include "StatusLine.h"
 #include "Icons.h"
 #include "SettingsForm.h"
+#include "TextZoom.h"
 
 #include "AppConstants.h"
 #include "NotificationCenter.h"
@@ -155,9 +156,9 @@ void TMainForm::doCreateControls()
     resize(Scaled(this, 1455), Scaled(this, 918));
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("pnlMain"));
-    QPalette white = central->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    central->setPalette(white);
+    // The background of a document (white in a normal palette), as the
+    // desktop's palette gives it, so that a high-contrast palette holds.
+    central->setBackgroundRole(QPalette::Base);
     central->setAutoFillBackground(true);
     setCentralWidget(central);
     auto *layout = new QVBoxLayout(central);
@@ -295,6 +296,9 @@ void TMainForm::doCreateMenus()
     popBooks->addAction(Actions.actCopyToClipboard);
     popBooks->addAction(Actions.actCopyToBucket);
     popBooks->addAction(Actions.actTogglePreview);
+    popBooks->addAction(Actions.actZoomIn);
+    popBooks->addAction(Actions.actZoomOut);
+    popBooks->addAction(Actions.actZoomReset);
     popBooks->addSeparator();
     popBooks->addAction(Actions.actOpenDownloadFolder);
     popBooks->addSeparator();
@@ -335,6 +339,9 @@ void TMainForm::doConnectActions()
     connect(Actions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
     connect(Actions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
     connect(Actions.actMoveDown, &QAction::triggered, this, [this] { doMoveCurrentBook(+1); });
+    connect(Actions.actZoomIn, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Larger(grdBooks->Zoom())); });
+    connect(Actions.actZoomOut, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Smaller(grdBooks->Zoom())); });
+    connect(Actions.actZoomReset, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Normal); });
 }
 
 void TMainForm::setWelcomeView(QWidget *AView)
@@ -607,6 +614,22 @@ void TMainForm::doReadSettings()
     FSettings.LoadSettings();
     ApplyStartWithWindows(FSettings);
     doApplySettings();
+    doShowZoom(TextZoom::Load());
+}
+
+void TMainForm::doSetZoom(int APercent)
+{
+    if (APercent == grdBooks->Zoom())
+        return;
+    doShowZoom(APercent);
+    TextZoom::Save(APercent);
+}
+
+void TMainForm::doShowZoom(int APercent)
+{
+    grdBooks->setZoom(APercent);
+    Actions.actZoomIn->setEnabled(APercent < TextZoom::Steps.back());
+    Actions.actZoomOut->setEnabled(APercent > TextZoom::Steps.front());
 }
 
 void TMainForm::doApplySettings()

@@ -180,6 +180,9 @@ public:
     void doReadSettings();
     // Applies the settings held now.
     void doApplySettings();
+    // The zoom of the book grid's text in percent (a step of TextZoom): shown
+    // and kept in the zoom file; doReadSettings reads the file.
+    void doSetZoom(int APercent);
     // Opens the settings dialog; the settings are read again afterwards.
     void doShowSettings();
     // The icon set and size for the screen and the look chosen.
@@ -270,6 +273,8 @@ private:
     void doAnnounce(const QString &AText);
     void actCopyToClipboardExecute();
     void actTogglePreviewExecute();
+    // Shows a zoom without keeping it.
+    void doShowZoom(int APercent);
 
     std::unique_ptr<IQuestions> FQuestions;
     std::unique_ptr<TBookCatalogue> FCatalogue;

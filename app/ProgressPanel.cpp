@@ -1,5 +1,6 @@
 #include "ProgressPanel.h"
 
+#include "DesignFont.h"
 #include "MinimizeName.h"
 
 #include <QLabel>
@@ -46,7 +47,8 @@ TProgressPanel::TProgressPanel(QWidget *parent)
     setAccessibleName(AccessibleName);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    setFixedSize(Scaled(this, 379), Scaled(this, 139));
+    // At least the design's size, larger when a large font needs it.
+    setMinimumSize(Scaled(this, 379), Scaled(this, 139));
 
     lblZipFile = new QLabel(this);
     lblZipFile->setObjectName(QStringLiteral("lblZipFile"));
@@ -57,9 +59,7 @@ TProgressPanel::TProgressPanel(QWidget *parent)
     lblFileName = new QLabel(this);
     lblFileName->setObjectName(QStringLiteral("lblFileName"));
     lblFileName->setFixedWidth(Scaled(this, 323));
-    QFont small = lblFileName->font();
-    small.setPixelSize(Scaled(this, 14));
-    lblFileName->setFont(small);
+    lblFileName->setFont(DesignFont(lblFileName->font(), 14));
 
     pbarExtraction = new QProgressBar(this);
     pbarExtraction->setObjectName(QStringLiteral("pbarExtraction"));
@@ -109,6 +109,7 @@ void TProgressPanel::updateBar()
 
 void TProgressPanel::doPlace()
 {
+    adjustSize();
     if (QWidget *host = parentWidget())
         move((host->width() - width()) / 2, (host->height() - height()) / 2);
     raise();

@@ -3,6 +3,7 @@
 // splash window, the buckets database and the message loop.
 #include "AppLogging.h"
 #include "Application.h"
+#include "Contrast.h"
 #include "LocalDB.h"
 #include "LocalTime.h"
 #include "HintStyle.h"
@@ -29,6 +30,9 @@ int main(int argc, char *argv[])
     // dialog while it is hidden ends it; closing the main window or the Quit
     // command does.
     TApplication::setQuitOnLastWindowClosed(false);
+    // TELLMO_PALETTE=dark or light: a high-contrast palette in place of the
+    // desktop's.
+    Contrast::ApplyPaletteFromEnvironment();
     QLocale::setDefault(QLocale::system());
     const THintStyleController hints(&app);
     try {

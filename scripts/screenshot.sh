@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Takes a picture of the main window: bash scripts/screenshot.sh [OUT.png]
-# (default docs/screenshot.png). Starts the program on a virtual display
+# Takes a picture of the main window:
+#   bash scripts/screenshot.sh [OUT.png] [--scale F] [--zoom PERCENT] [--palette dark|light] [--busy]
+# (default docs/screenshot.png). --scale runs the program with
+# QT_SCALE_FACTOR=F on a screen F times as large, --zoom starts it with the
+# book list's text zoom (a zoom file in the temporary home), --palette with
+# the high-contrast palette of TELLMO_PALETTE, and --busy holds one book
+# file open in another process while the picture is taken, so that the book
+# shows as unavailable (grey, marked "(upptagen)"). Starts the program on a virtual display
 # (Xvfb) with a private session bus and a temporary home whose settings point
 # at a download folder of generated Swedish books, beside a fake card
 # (a fake mount table and sysfs over a temporary folder); waits through the
@@ -11,7 +17,18 @@
 # not: it is installed here when missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$(realpath -m "${1:-$root/docs/screenshot.png}")"
+out="" scale=1 zoom="" palette="" busy=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --scale) scale="$2"; shift 2 ;;
+    --zoom) zoom="$2"; shift 2 ;;
+    --palette) palette="$2"; shift 2 ;;
+    --busy) busy=1; shift ;;
+    -*) echo "unknown option: $1" >&2; exit 2 ;;
+    *) out="$1"; shift ;;
+  esac
+done
+out="$(realpath -m "${out:-$root/docs/screenshot.png}")"
 build="${TELLMO_BUILD:-$root/build/tests}"
 
 bash "$root/scripts/install-deps.sh"
@@ -68,6 +85,9 @@ cat >"$config/tellmo-minneskort.conf" <<EOF
   "viewPreviews":true
 }
 EOF
+if [ -n "$zoom" ]; then
+  printf '{\n    "zoom": %d\n}\n' "$zoom" >"$config/zoom.json"
+fi
 
 # A USB card reader (sdb) with one partition, mounted on a folder.
 sys="$tmp/sys"
@@ -98,15 +118,23 @@ cp "$build/app/tellmo" "$program"
 # A virtual display of its own (the first free number); -noreset keeps it up
 # when its last client goes.
 mkdir -p "$(dirname "$out")"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+screen="$(awk -v f="$scale" 'BEGIN { printf "%dx%d", 1600 * f, 1000 * f }')"
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
+holder=""
+trap 'kill "$xvfb" $holder 2>/dev/null; wait "$xvfb" $holder 2>/dev/null; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do
   [ -s "$tmp/display" ] && break
   kill -0 "$xvfb" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; exit 1; }
   sleep 0.1
 done
 [ -s "$tmp/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+
+# Another process holding a book file open makes the book unavailable.
+if [ "$busy" = 1 ]; then
+  sleep 600 <"$downloads/Kallocain.zip" &
+  holder=$!
+fi
 
 # Swedish dates and numbers: Qt takes the locale's name from LC_ALL even
 # where the C library has no such locale.
@@ -116,5 +144,6 @@ env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/sha
     TELLMO_MOUNTINFO="$tmp/mountinfo" TELLMO_SYSFS="$sys" TELLMO_DEV_DISK="$tmp/dev/disk" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$tmp/no-system-bus" \
     QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" LC_ALL=sv_SE.UTF-8 \
+    QT_SCALE_FACTOR="$scale" ${palette:+TELLMO_PALETTE="$palette"} \
   dbus-run-session -- /usr/bin/python3 "$root/tests/atspi/tellmo_ui.py" "$program" \
-    screenshot --books 5 --cards 1 --out "$out"
+    screenshot --books 5 --cards 1 --out "$out" --scale "$scale"

@@ -1,24 +1,20 @@
 #include "Settings.h"
 
+#include "SettingsFiles.h"
 #include "SettingsText.h"
 
 #include "KnownFolders.h"
-#include "RegularFiles.h"
 #include "rLogger.h"
 #include "rTypesHelpers.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -38,60 +34,9 @@ const char *const CONFIG_FILENAME[] = {"Vantor AB", "Tellmo", "tellmo-minneskort
 // not one, and is not worth reading and parsing at every load.
 constexpr std::uintmax_t MAX_SETTINGS_FILE_SIZE = 1024 * 1024;
 
-// A failure while reading or writing the settings file; always caught here
-// and logged.
-class ESettingsError : public std::runtime_error
-{
-public:
-    explicit ESettingsError(const QString &AMessage)
-        : std::runtime_error(AMessage.toStdString())
-    {
-    }
-};
-
-QString fromPath(const std::filesystem::path &APath)
-{
-#ifdef _WIN32
-    return QString::fromStdWString(APath.native());
-#else
-    return QString::fromStdString(APath.native());
-#endif
-}
-
-std::filesystem::path toPath(const QString &APath)
-{
-#ifdef _WIN32
-    return std::filesystem::path(APath.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(APath).toStdString());
-#endif
-}
-
-// What stands at a path that is not a regular file, for messages.
-QString kindText(platform::FileKind AKind)
-{
-    switch (AKind) {
-    case platform::FileKind::Folder:
-        return QStringLiteral("a folder");
-    case platform::FileKind::Fifo:
-        return QStringLiteral("a FIFO");
-    case platform::FileKind::CharacterDevice:
-        return QStringLiteral("a character device");
-    case platform::FileKind::BlockDevice:
-        return QStringLiteral("a block device");
-    case platform::FileKind::Socket:
-        return QStringLiteral("a socket");
-    case platform::FileKind::Missing:
-    case platform::FileKind::Regular:
-    case platform::FileKind::Unknown:
-        break;
-    }
-    return QStringLiteral("of an unknown type");
-}
-
 QString downloadsFolder()
 {
-    return fromPath(platform::DownloadsFolder());
+    return FromFilePath(platform::DownloadsFolder());
 }
 
 // The absolute path with "." and ".." folded; an empty text stays empty.
@@ -124,7 +69,7 @@ QUuid parseGuid(const QString &AText)
             valid = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
     }
     if (!valid)
-        throw ESettingsError(QStringLiteral("'%1' is not a valid GUID value").arg(AText));
+        throw ESettingsFileError(QStringLiteral("'%1' is not a valid GUID value").arg(AText));
     return QUuid::fromString(AText);
 }
 
@@ -146,43 +91,15 @@ std::optional<QJsonValue> member(const QJsonObject &AObject, const QString &AKey
 QString stringValue(const QJsonValue &AValue)
 {
     if (!AValue.isString())
-        throw ESettingsError(QStringLiteral("'%1' is not a valid string value").arg(valueText(AValue)));
+        throw ESettingsFileError(QStringLiteral("'%1' is not a valid string value").arg(valueText(AValue)));
     return AValue.toString();
 }
 
 bool booleanValue(const QJsonValue &AValue)
 {
     if (!AValue.isBool())
-        throw ESettingsError(QStringLiteral("'%1' is not a valid Boolean value").arg(valueText(AValue)));
+        throw ESettingsFileError(QStringLiteral("'%1' is not a valid Boolean value").arg(valueText(AValue)));
     return AValue.toBool();
-}
-
-// The settings text of a file that is there; nothing when there is none.
-// Only a regular file (a link to one included) of at most
-// MAX_SETTINGS_FILE_SIZE bytes is read: a FIFO would block the start, a
-// device could be read without end.
-std::optional<QByteArray> readSettingsBytes(const QString &AFileName)
-{
-    using Outcome = platform::SmallFile::Outcome;
-    const platform::SmallFile file = platform::ReadSmallRegularFile(toPath(AFileName), MAX_SETTINGS_FILE_SIZE);
-    switch (file.outcome) {
-    case Outcome::Read:
-        return QByteArray(file.content.data(), static_cast<qsizetype>(file.content.size()));
-    case Outcome::Missing:
-        return std::nullopt;
-    case Outcome::NotRegular:
-        throw ESettingsError(QStringLiteral("Cannot read file \"%1\": it is %2, not a regular file")
-                                 .arg(AFileName, kindText(file.kind)));
-    case Outcome::TooLarge:
-        throw ESettingsError(QStringLiteral("Cannot read file \"%1\": it holds %2 bytes, more than %3")
-                                 .arg(AFileName)
-                                 .arg(file.size)
-                                 .arg(MAX_SETTINGS_FILE_SIZE));
-    case Outcome::Failed:
-        break;
-    }
-    throw ESettingsError(QStringLiteral("Cannot open file \"%1\": %2")
-                             .arg(AFileName, QString::fromStdString(file.error.message())));
 }
 
 QJsonObject parseSettingsObject(const QByteArray &ABytes)
@@ -190,42 +107,10 @@ QJsonObject parseSettingsObject(const QByteArray &ABytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(DecodeSettingsText(ABytes).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw ESettingsError(QStringLiteral("Invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
+        throw ESettingsFileError(QStringLiteral("Invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     if (!document.isObject())
-        throw ESettingsError(QStringLiteral("The settings text is not a JSON object"));
+        throw ESettingsFileError(QStringLiteral("The settings text is not a JSON object"));
     return document.object();
-}
-
-void writeFile(const QString &AFileName, const QByteArray &ABytes)
-{
-    const QString folder = QFileInfo(AFileName).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw ESettingsError(QStringLiteral("Cannot create folder \"%1\"").arg(folder));
-
-    // The rename below would put a regular file in the place of a folder,
-    // FIFO or device node the name (or the link it is) leads to: with root's
-    // rights even in the place of a node under /dev. Only a regular file,
-    // or nothing, is replaced. A link stays a link: the file it leads to is
-    // replaced.
-    const platform::FileKind kind = platform::KindOfFile(toPath(AFileName));
-    if (kind == platform::FileKind::Unknown)
-        throw ESettingsError(QStringLiteral("Cannot create file \"%1\": it cannot be examined").arg(AFileName));
-    if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
-        throw ESettingsError(QStringLiteral("Cannot create file \"%1\": it is %2, not a regular file")
-                                 .arg(AFileName, kindText(kind)));
-
-    // Written beside the old file and renamed over it only when complete, so
-    // an interrupted write never leaves half a file. Unbuffered: a failure
-    // that only shows when a buffer is flushed inside commit() goes unseen
-    // there (Qt 6.4) and would put the truncated file in place.
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ESettingsError(QStringLiteral("Cannot create file \"%1\": %2").arg(AFileName, file.errorString()));
-    // Leaving without commit() discards the temporary file.
-    if (file.write(ABytes) != ABytes.size())
-        throw ESettingsError(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, file.errorString()));
-    if (!file.commit())
-        throw ESettingsError(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, file.errorString()));
 }
 
 } // namespace
@@ -285,7 +170,7 @@ QString TSettings::doGetDefaultFilename()
     std::filesystem::path path = platform::LocalAppDataFolder();
     for (const char *part : CONFIG_FILENAME)
         path /= part;
-    return fromPath(path);
+    return FromFilePath(path);
 }
 
 void TSettings::doLoadSettings(const QString &AFileName)
@@ -300,7 +185,7 @@ void TSettings::doLoadSettings(const QString &AFileName)
     FViewPreviews = true;
 
     try {
-        if (const auto bytes = readSettingsBytes(AFileName)) {
+        if (const auto bytes = ReadSmallSettingsFile(AFileName, MAX_SETTINGS_FILE_SIZE)) {
             const QJsonObject object = parseSettingsObject(*bytes);
             // Each member is taken as soon as it is read: an error keeps the
             // members before it and leaves the defaults for the rest.
@@ -345,7 +230,7 @@ void TSettings::doSaveSettings(const QString &AFileName) const
             {JSON_USE_WINDOWS_DOWNLOADFOLDER, boolean(FUseWindowsDownloadFolder)},
             {JSON_VIEW_PREVIEWS, boolean(FViewPreviews)},
         });
-        writeFile(AFileName, EncodeSettingsText(text));
+        WriteSettingsFile(AFileName, EncodeSettingsText(text));
     } catch (const std::exception &error) {
         Logger()->Exception(TrCaller(this), QStringLiteral("Saving settings: %s"), {error.what()});
     }

@@ -47,6 +47,10 @@ struct TSettings
     // is left as it was.
     void SaveSettings(const QString &AFileName = QString()) const;
 
+    // The settings file used for an empty name; other files of the program's
+    // own state live beside it.
+    static QString DefaultFileName() { return doGetDefaultFilename(); }
+
 private:
     static QString doGetDefaultFilename();
     void doLoadSettings(const QString &AFileName);

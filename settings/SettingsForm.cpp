@@ -1,5 +1,6 @@
 #include "SettingsForm.h"
 
+#include "DesignFont.h"
 #include "Settings.h"
 
 #include "rIOUtils.h"
@@ -19,11 +20,12 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kClientWidth = 508;
 constexpr int kClientHeight = 699;
-constexpr int kFontPixels = 15;
 constexpr int kDescriptionFontPixels = 14;
 constexpr int kPadding = 25;
 constexpr int kCheckBoxGap = 19;
@@ -50,9 +52,7 @@ QLabel *newDescription(QWidget *AParent, const char *AName, const QString &AText
     label->setObjectName(QLatin1String(AName));
     label->setWordWrap(true);
     label->setContentsMargins(kDescriptionIndent, 0, 0, 0);
-    QFont font = label->font();
-    font.setPixelSize(kDescriptionFontPixels);
-    label->setFont(font);
+    label->setFont(DesignFont(label->font(), kDescriptionFontPixels));
     ABox->setAccessibleDescription(AText);
     return label;
 }
@@ -61,7 +61,7 @@ QPushButton *newButton(QWidget *AParent, const char *AName, const QString &AText
 {
     auto *button = new QPushButton(AText, AParent);
     button->setObjectName(QLatin1String(AName));
-    button->setFixedSize(kButtonWidth, kButtonHeight);
+    button->setMinimumSize(kButtonWidth, kButtonHeight);
     return button;
 }
 
@@ -73,11 +73,8 @@ TSettingsForm::TSettingsForm(QWidget *AParent)
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Tellmo Vuzoruzize - Inställningar"));
     setModal(true);
-    QFont font = this->font();
-    font.setPixelSize(kFontPixels);
-    setFont(font);
     doCreateControls();
-    setFixedSize(kClientWidth, kClientHeight);
+    doFitSize();
 }
 
 void TSettingsForm::doCreateControls()
@@ -166,7 +163,7 @@ void TSettingsForm::doCreateControls()
 
     pnlIdentity = new QWidget(this);
     pnlIdentity->setObjectName(QStringLiteral("pnlIdentity"));
-    pnlIdentity->setFixedHeight(kIdentityHeight);
+    pnlIdentity->setMinimumHeight(kIdentityHeight);
     auto *identity = new QGridLayout(pnlIdentity);
     identity->setContentsMargins(kPadding, 0, kPadding, 0);
     identity->setColumnStretch(1, 1);
@@ -186,7 +183,7 @@ void TSettingsForm::doCreateControls()
 
     pnlButtons = new QWidget(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    pnlButtons->setFixedHeight(kButtonsHeight);
+    pnlButtons->setMinimumHeight(kButtonsHeight);
     auto *buttonsColumn = new QVBoxLayout(pnlButtons);
     buttonsColumn->setContentsMargins(0, 0, 0, 0);
     auto *line = new QFrame(pnlButtons);
@@ -261,6 +258,19 @@ void TSettingsForm::doFill(const TSettings &ASettings)
     lblSerialNo->setText(ASettings.FSerialNo.toString(QUuid::WithBraces).toUpper());
     lblVersion->setText(FileVersion(true));
     alSettingsUpdate();
+    doFitSize();
+}
+
+void TSettingsForm::doFitSize()
+{
+    // The desktop's font stands for the design's text; the dialog has the
+    // design's size, or more when a larger font needs more room.
+    // The identity panel's width follows the serial number filled in.
+    pnlIdentity->updateGeometry();
+    layout()->activate();
+    const int width = std::max(kClientWidth, layout()->totalMinimumSize().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    setFixedSize(width, std::max(kClientHeight, height));
 }
 
 void TSettingsForm::doWriteBack(TSettings &ASettings) const

@@ -43,6 +43,8 @@ private slots:
 private:
     void doCreateControls();
     void doFill(const TSettings &ASettings);
+    // The design's size, or larger when the texts need it.
+    void doFitSize();
     void doWriteBack(TSettings &ASettings) const;
 
     QCheckBox *edUseWindowsDownloadFolder = nullptr;

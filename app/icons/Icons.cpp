@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QToolButton>
@@ -61,6 +62,26 @@ QPixmap renderThemeIcon(const QString &AName, int ASize)
     QPainter painter(&pixmap);
     painter.drawPixmap((ASize - scaled.width()) / 2, (ASize - scaled.height()) / 2, scaled);
     return pixmap;
+}
+
+// The drawings are dark lines on a transparent ground, made for a light
+// window. On a dark one (a dark high-contrast palette) each stands on a
+// light rounded plate, so that it stays visible; on a light one it is left
+// as it is.
+QPixmap onPlateWhenDark(const QPixmap &AImage)
+{
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    if (AImage.isNull() || window.lightnessF() >= 0.5)
+        return AImage;
+    QPixmap plated = transparent(AImage.width());
+    QPainter painter(&plated);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = AImage.width() / 6.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(245, 245, 245));
+    painter.drawRoundedRect(QRectF(plated.rect()), radius, radius);
+    painter.drawPixmap(0, 0, AImage);
+    return plated;
 }
 
 } // namespace
@@ -126,7 +147,7 @@ void TIcons::doAdjustIconSizes(const QScreen *AScreen, bool AStrictLook)
     FImages.clear();
     const int count = AStrictLook ? MasterCount : LeisureCount;
     for (int index = 0; index < count; ++index) {
-        QPixmap pixmap = doRender(index, AStrictLook, FSize);
+        QPixmap pixmap = onPlateWhenDark(doRender(index, AStrictLook, FSize));
         pixmap.setDevicePixelRatio(FDevicePixelRatio);
         FImages.append(pixmap.isNull() ? QIcon() : QIcon(pixmap));
     }

@@ -1,8 +1,11 @@
 #include "HelpFrame.h"
 
+#include "DesignFont.h"
+
 #include "WebSites.h"
 #include "rUtils.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,10 +14,7 @@ namespace {
 
 QFont helpFont(int APixelHeight, bool ABold)
 {
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPixelSize(APixelHeight);
-    f.setBold(ABold);
-    return f;
+    return DesignFont(QApplication::font(), APixelHeight, ABold);
 }
 
 QLabel *text(const QString &AText, QWidget *AParent)
@@ -46,10 +46,10 @@ THelpFrame::THelpFrame(QWidget *AParent)
 {
     setMinimumSize(MinWidth, MinHeight);
     resize(503, 799);
+    // A document's background (white in a normal palette) from the
+    // desktop's palette, so that a high-contrast palette holds.
+    setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
 
     lblTitle = new QLabel(QStringLiteral("Tellmo Vuzoruzize - Hjälp"), this);
     lblTitle->setFont(helpFont(29, true));

@@ -1,13 +1,17 @@
 #include "SplashForm.h"
 
 #include "AppConstants.h"
+#include "DesignFont.h"
 #include "ShellResources.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 QPointer<TSplashForm> SplashForm;
 
@@ -16,17 +20,20 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 688;
 
-QLabel *textLabel(QWidget *AParent, const QString &AText, int APixelHeight, bool ABold, int ATop, int AHeight)
+// A text under the picture, at the design's place or, when a larger desktop
+// font needs more room, below the text above it (AAbove), as high as its
+// wrapped lines need.
+QLabel *textLabel(QWidget *AParent, const QString &AText, int APixelHeight, bool ABold, int ATop, int AHeight,
+                  const QLabel *AAbove = nullptr)
 {
     auto *label = new QLabel(AText, AParent);
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(APixelHeight);
-    font.setBold(ABold);
-    label->setFont(font);
+    label->setFont(DesignFont(QApplication::font(), APixelHeight, ABold));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setStyleSheet(QStringLiteral("color: #1d3550; background: transparent;"));
-    label->setGeometry(24, ATop, kWidth - 48, AHeight);
+    const int width = kWidth - 48;
+    const int top = AAbove ? std::max(ATop, AAbove->geometry().bottom() + 1) : ATop;
+    label->setGeometry(24, top, width, std::max(AHeight, label->heightForWidth(width)));
     // Clicks go to the window, which closes on any click.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -41,7 +48,6 @@ TSplashForm::TSplashForm(QWidget *AParent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(APP_TITLE);
-    setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -51,8 +57,10 @@ TSplashForm::TSplashForm(QWidget *AParent)
     cxImage1->setPixmap(SplashPicture(QSize(kWidth, kHeight), devicePixelRatioF()));
     cxImage1->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblTitle = textLabel(this, QStringLiteral("Tellmo Vuzoruzize"), 21, true, 480, 34);
-    lblSlogan = textLabel(this, QStringLiteral("Talböcker på minneskort med ett enda klick"), 15, false, 530, 48);
-    lblMaker = textLabel(this, QStringLiteral("Från Vantor AB"), 15, false, 600, 30);
+    lblSlogan =
+        textLabel(this, QStringLiteral("Talböcker på minneskort med ett enda klick"), 15, false, 530, 48, lblTitle);
+    lblMaker = textLabel(this, QStringLiteral("Från Vantor AB"), 15, false, 600, 30, lblSlogan);
+    setFixedSize(kWidth, std::max(kHeight, lblMaker->geometry().bottom() + 1 + 24));
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -5,6 +5,7 @@
 #include "BookGridView.h"
 
 #include <QAbstractItemModelTester>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,17 +84,23 @@ private slots:
         for (const TBookColumn fixed : {TBookColumn::downloaded, TBookColumn::contentSize, TBookColumn::id})
             QCOMPARE(view.columnWidth(int(fixed)), view.Scaled(TBookGridModel::Column(fixed).width));
         // ... the others share the rest in proportion to their widths, none
-        // below its minimum, and together they fill the grid.
+        // below its minimum nor narrower than its caption, and together
+        // they fill the grid.
+        auto least = [&](TBookColumn column) {
+            return std::max(view.Scaled(TBookGridModel::Column(column).minWidth), view.NeededWidth(column));
+        };
         const double title = view.columnWidth(int(TBookColumn::title));
         const double author = view.columnWidth(int(TBookColumn::author));
         // (within a pixel of rounding each)
-        QVERIFY(qAbs(title * 250.0 - author * 778.0) <= 778.0 + 250.0);
+        if (author > least(TBookColumn::author))
+            QVERIFY(qAbs(title * 250.0 - author * 778.0) <= 778.0 + 250.0);
         int total = 0;
         for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
             if (!info.shown)
                 continue;
             total += view.columnWidth(int(info.column));
-            QVERIFY(view.columnWidth(int(info.column)) >= view.Scaled(info.minWidth));
+            QVERIFY(view.columnWidth(int(info.column)) >= least(info.column));
+            QVERIFY(view.columnWidth(int(info.column)) >= view.horizontalHeader()->sectionSizeHint(int(info.column)));
         }
         QCOMPARE(total, view.viewport()->width());
     }
@@ -155,9 +162,13 @@ private slots:
         table.Append(Book(QStringLiteral("CA1"), QStringLiteral("Boken"), QStringLiteral("Anna"), 1,
                           TFileState(state)));
         TBookGridModel model(table);
+        // Every cell of a grey book in a colour of its own (its contrast is
+        // checked in tst_Contrast).
         for (const TBookColumnInfo &info : TBookGridModel::Columns()) {
             const QVariant colour = model.index(0, int(info.column)).data(Qt::ForegroundRole);
-            QCOMPARE(colour.isValid() && colour.value<QColor>() == QColor(128, 128, 128), grey);
+            QCOMPARE(colour.isValid(), grey);
+            if (grey)
+                QVERIFY(colour.value<QColor>() != QGuiApplication::palette().color(QPalette::Text));
         }
         const QModelIndex title = model.index(0, int(TBookColumn::title));
         QCOMPARE(title.data(Qt::ToolTipRole).toString(), grey ? TBookGridModel::UnavailableHint : QString());

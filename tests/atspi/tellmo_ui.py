@@ -23,7 +23,7 @@ without a window manager (Xvfb):
       the main job by keyboard alone: Escape closes the settings dialog and
       the question, then Ctrl+G, Enter on the question, and the run must end
       with the keyboard focus on a book in the list;
-  tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png
+  tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png [--scale F]
       waits until the books and the card buttons are shown and the splash
       window has gone, and saves the main window (ImageMagick's import).
 
@@ -638,7 +638,10 @@ def screenshot(program, args):
              lambda: len(card_buttons(window)) == args.cards and
              (args.cards < 2 or find(window, pyatspi.ROLE_PUSH_BUTTON, "Alla") is not None))
     time.sleep(0.5)  # the repaint after the splash window went
-    x, y, width, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # The accessibility bus gives the extents in the program's own pixels,
+    # which QT_SCALE_FACTOR makes that many screen pixels.
+    x, y, width, height = (round(v * args.scale)
+                           for v in window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
     subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                     "-define", "png:compression-level=9", args.out], check=True)
     log(f"saved {args.out}: the main window, {width}x{height}")
@@ -668,6 +671,7 @@ def main():
     shot.add_argument("--books", type=int, required=True)
     shot.add_argument("--cards", type=int, default=1)
     shot.add_argument("--out", required=True)
+    shot.add_argument("--scale", type=float, default=1.0, help="the program's QT_SCALE_FACTOR")
     args = parser.parse_args()
     if args.command == "listen":
         listen(args)

@@ -366,6 +366,53 @@ private slots:
         });
     }
 
+    // Under the desktop's font and one twice as large, every text of the
+    // dialog gets the room it asks for: the dialog keeps the design's size
+    // or grows.
+    void nothingCut_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("desktop font") << 1.0;
+        QTest::newRow("desktop font doubled") << 2.0;
+    }
+    void nothingCut()
+    {
+        QFETCH(double, scale);
+        const QFont saved = QApplication::font();
+        QFont font = saved;
+        font.setPointSizeF(saved.pointSizeF() * scale);
+        QApplication::setFont(font);
+        TSettings settings;
+        settings.LoadSettings();
+        QStringList cut;
+        QSize size;
+        runDialog(settings, [&](TSettingsForm &AForm) {
+            QVERIFY(QTest::qWaitForWindowExposed(&AForm));
+            size = AForm.size();
+            for (const QWidget *widget : AForm.findChildren<QWidget *>()) {
+                const auto *label = qobject_cast<const QLabel *>(widget);
+                if (!widget->isVisible() || !(label || qobject_cast<const QAbstractButton *>(widget)))
+                    continue;
+                const bool wraps = label && label->wordWrap();
+                const int height = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
+                                                               : widget->sizeHint().height();
+                if ((!wraps && widget->sizeHint().width() > widget->width()) || height > widget->height())
+                    cut << QStringLiteral("%1: %2x%3 asked, %4x%5 given")
+                               .arg(widget->objectName())
+                               .arg(widget->sizeHint().width())
+                               .arg(height)
+                               .arg(widget->width())
+                               .arg(widget->height());
+            }
+            AForm.reject();
+        });
+        QApplication::setFont(saved);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QVERIFY(size.width() >= 508 && size.height() >= 699);
+        if (scale == 1.0)
+            QCOMPARE(size, QSize(508, 699));
+    }
+
     // Tab walks the controls from top to bottom, each one has a name that a
     // screen reader announces, and Space ticks a box.
     void keyboardAndNames()

@@ -152,7 +152,11 @@ void tst_HelpPanel::panelTexts()
 {
     THelpFrame frame;
     QCOMPARE(frame.lblTitle->text(), QStringLiteral("Tellmo Vuzoruzize - Hjälp"));
-    QCOMPARE(frame.lblTitle->font().pixelSize(), 29);
+    // 29 pixels of the design's 15-pixel text: in proportion to the
+    // desktop's font.
+    const double title = QFontInfo(frame.lblTitle->font()).pixelSize();
+    const double text = QFontInfo(QApplication::font()).pixelSize();
+    QVERIFY2(qAbs(title - text * 29 / 15) <= 1.0, qPrintable(QStringLiteral("%1 vs %2").arg(title).arg(text)));
     QVERIFY(frame.lblTitle->font().bold());
     QCOMPARE(frame.lblLearnMore->text(), QStringLiteral("Lär dig mer"));
     QCOMPARE(frame.lblOpenManual->accessibleName(), QStringLiteral("- Öppna manualen online"));

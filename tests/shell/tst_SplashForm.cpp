@@ -2,6 +2,7 @@
 // its own timer, a click, and the start-up check closing it.
 #include "SplashForm.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +14,7 @@ class tst_SplashForm : public QObject
 
 private slots:
     void showsPictureAndTexts();
+    void largeFontFits();
     void closesAndIsReleased_data();
     void closesAndIsReleased();
     void closingWithoutSplashDoesNothing();
@@ -29,11 +31,36 @@ void tst_SplashForm::showsPictureAndTexts()
     QCOMPARE(form->lblTitle->text(), QStringLiteral("Tellmo Vuzoruzize"));
     QCOMPARE(form->lblSlogan->text(), QStringLiteral("Talböcker på minneskort med ett enda klick"));
     QCOMPARE(form->lblMaker->text(), QStringLiteral("Från Vantor AB"));
-    QCOMPARE(form->lblTitle->font().pixelSize(), 21);
-    QCOMPARE(form->lblSlogan->font().pixelSize(), 15);
+    // 21 and 15 pixels of the design's 15-pixel text: the desktop's font
+    // and 1.4 times it.
+    const double text = QFontInfo(QApplication::font()).pixelSize();
+    QVERIFY(qAbs(QFontInfo(form->lblTitle->font()).pixelSize() - text * 21 / 15) <= 1.0);
+    QCOMPARE(QFontInfo(form->lblSlogan->font()).pixelSize(), int(text));
     // The timer runs from the window's creation, shown or not.
     QVERIFY(form->tmrShut->isActive());
     QCOMPARE(form->tmrShut->interval(), 5000);
+    CloseSplashForm();
+}
+
+// Under a desktop font three times as large the texts wrap, none is cut,
+// none covers another, and the window grows to hold them.
+void tst_SplashForm::largeFontFits()
+{
+    const QFont saved = QApplication::font();
+    QFont large = saved;
+    large.setPointSizeF(saved.pointSizeF() * 3);
+    QApplication::setFont(large);
+    auto *form = new TSplashForm;
+    QApplication::setFont(saved);
+    const QLabel *above = nullptr;
+    for (const QLabel *label : {form->lblTitle, form->lblSlogan, form->lblMaker}) {
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
+        if (above)
+            QVERIFY(label->geometry().top() > above->geometry().bottom());
+        QVERIFY(form->rect().contains(label->geometry()));
+        above = label;
+    }
+    QVERIFY(form->height() > 688);
     CloseSplashForm();
 }
 
