@@ -83,8 +83,9 @@ public:
     std::int64_t TreeSize(const std::string &name) const;
 
 private:
-    CardFolder(int fd, std::uint64_t device, std::filesystem::path path);
-    int m_fd = -1;
+    // m_fd is a descriptor on Linux and a HANDLE on Windows; -1 when closed.
+    CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path);
+    std::intptr_t m_fd = -1;
     std::uint64_t m_device = 0;
     std::filesystem::path m_path;
 };
@@ -113,8 +114,8 @@ public:
 
 private:
     friend class CardFolder;
-    CardFile(int fd, std::filesystem::path path);
-    int m_fd = -1;
+    CardFile(std::intptr_t fd, std::filesystem::path path);
+    std::intptr_t m_fd = -1;
     std::filesystem::path m_path;
 };
 

@@ -2,6 +2,7 @@
 // another holder of the same name exists: the test for a running copy.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -35,7 +36,8 @@ public:
     static std::filesystem::path LockFile(const std::string &name);
 
 private:
-    int m_fd = -1;
+    // A descriptor on Linux, the mutex HANDLE on Windows; -1 when not held.
+    std::intptr_t m_fd = -1;
     bool m_alreadyExisted = false;
     std::string m_problem;
 };

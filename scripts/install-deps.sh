@@ -17,6 +17,8 @@ packages=(
   libspdlog-dev procps
   fonts-dejavu-core
   xdg-utils desktop-file-utils
+  # the Windows backend of platform/: cross-built with mingw-w64, tested under 64-bit Wine
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

@@ -161,7 +161,7 @@ std::int64_t treeSizeAt(int parent, const std::string &name, std::uint64_t devic
 
 } // namespace
 
-CardFolder::CardFolder(int fd, std::uint64_t device, std::filesystem::path path)
+CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
     : m_fd(fd)
     , m_device(device)
     , m_path(std::move(path))
@@ -295,7 +295,7 @@ std::int64_t CardFolder::TreeSize(const std::string &name) const
     return treeSizeAt(m_fd, name, m_device);
 }
 
-CardFile::CardFile(int fd, std::filesystem::path path)
+CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)
     : m_fd(fd)
     , m_path(std::move(path))
 {
