@@ -99,12 +99,10 @@ std::optional<DriveInfo> FindDrive(const std::filesystem::path &path)
     std::optional<DriveInfo> best;
     for (DriveInfo &drive : ListDrives()) {
         const std::wstring root = win::Wide(drive.root);
-        if (normal.size() + 1 < root.size())
+        if (normal.size() < root.size())
             continue;
-        // "E:" alone names the drive too.
-        const std::wstring_view start(normal.data(), std::min(normal.size(), root.size()));
-        const bool matches = sameRoot(start, root) || (normal.size() + 1 == root.size() && sameRoot(normal + L'\\', root));
-        if (matches && (!best || root.size() > best->root.size()))
+        if (sameRoot(std::wstring_view(normal).substr(0, root.size()), root)
+            && (!best || root.size() > best->root.size()))
             best = std::move(drive);
     }
     return best;

@@ -10,9 +10,10 @@ LocalTime LocalTimeNow()
     SYSTEMTIME utc {};
     ::GetSystemTime(&utc);
     SYSTEMTIME local {};
-    DYNAMIC_TIME_ZONE_INFORMATION zone {};
-    const DWORD kind = ::GetDynamicTimeZoneInformation(&zone);
-    if (!::SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local))
+    TIME_ZONE_INFORMATION zone {};
+    const DWORD kind = ::GetTimeZoneInformation(&zone);
+    // One instant for both the fields and the offset.
+    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         ::GetLocalTime(&local);
     LONG bias = zone.Bias;
     if (kind == TIME_ZONE_ID_DAYLIGHT)

@@ -19,6 +19,20 @@ win::UniqueHandle openProcess(std::uint32_t id, DWORD access)
     return win::UniqueHandle(::OpenProcess(access, FALSE, id));
 }
 
+// A handle to a running process for querying it: full query rights where
+// granted (Wine wants them for tokens and times), else the limited ones.
+// Empty when the process is gone, also when it has ended but others still
+// hold handles to it.
+win::UniqueHandle openRunning(std::uint32_t id)
+{
+    win::UniqueHandle process = openProcess(id, PROCESS_QUERY_INFORMATION | SYNCHRONIZE);
+    if (!process)
+        process = openProcess(id, PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE);
+    if (process && ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT)
+        return {};
+    return process;
+}
+
 // The user SID of a token, as bytes.
 std::vector<unsigned char> tokenUser(HANDLE process)
 {
@@ -59,7 +73,7 @@ std::vector<ProcessEntry> ProcessSnapshot()
 
 std::filesystem::path ProcessExecutablePath(std::uint32_t processId)
 {
-    const win::UniqueHandle process = openProcess(processId, PROCESS_QUERY_LIMITED_INFORMATION);
+    const win::UniqueHandle process = openRunning(processId);
     if (!process)
         return {};
     std::wstring buffer(32768, L'\0');
@@ -78,8 +92,8 @@ bool IsProcessAlive(std::uint32_t processId)
 
 bool IsProcessOfCurrentUser(std::uint32_t processId)
 {
-    const win::UniqueHandle process = openProcess(processId, PROCESS_QUERY_LIMITED_INFORMATION);
-    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT)
+    const win::UniqueHandle process = openRunning(processId);
+    if (!process)
         return false;
     const std::vector<unsigned char> theirs = tokenUser(process.get());
     return !theirs.empty() && theirs == tokenUser(::GetCurrentProcess());
@@ -87,10 +101,9 @@ bool IsProcessOfCurrentUser(std::uint32_t processId)
 
 std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId)
 {
-    const win::UniqueHandle process = openProcess(processId, PROCESS_QUERY_LIMITED_INFORMATION);
+    const win::UniqueHandle process = openRunning(processId);
     FILETIME created {}, exited {}, kernel {}, user {};
-    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT
-        || !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
+    if (!process || !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
         return std::nullopt;
     return win::FileTimeTicks(created);
 }
