@@ -46,14 +46,41 @@ void FlushDrive(const std::string &root)
     const std::wstring device = volumeDevice(root);
     if (device.empty())
         throw std::system_error(std::make_error_code(std::errc::invalid_argument), root);
-    // Flushing a volume handle needs write access to it.
+    // Flushing a volume handle needs write access to it, which Windows grants
+    // administrators only.
     const win::UniqueHandle volume(::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                                  nullptr));
+    DWORD error = ERROR_SUCCESS;
     if (!volume)
-        throw std::system_error(int(::GetLastError()), std::system_category(), root);
-    if (!::FlushFileBuffers(volume.get()))
-        throw std::system_error(int(::GetLastError()), std::system_category(), root);
+        error = ::GetLastError();
+    else if (!::FlushFileBuffers(volume.get()))
+        error = ::GetLastError();
+    else
+        return;
+    // Refused to an ordinary user, or not offered by the volume's driver.
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_FUNCTION)
+        throw std::system_error(int(error), std::system_category(), root);
+    // Then the root folder's entries instead. Every card file
+    // has been flushed by its writer already (CardFile::WaitForData), and
+    // Windows writes a removable drive's folders through by default (the
+    // quick-removal policy), so a file system that refuses this flush too
+    // has nothing more to flush that the program could reach.
+    const std::wstring folder = device.substr(4) + L"\\";
+    const win::UniqueHandle rootFolder(::CreateFileW(folder.c_str(), GENERIC_WRITE,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!rootFolder) {
+        const DWORD folderError = ::GetLastError();
+        if (folderError == ERROR_ACCESS_DENIED)
+            return;
+        throw std::system_error(int(folderError), std::system_category(), root);
+    }
+    if (!::FlushFileBuffers(rootFolder.get())) {
+        const DWORD flushError = ::GetLastError();
+        if (flushError != ERROR_ACCESS_DENIED && flushError != ERROR_INVALID_FUNCTION)
+            throw std::system_error(int(flushError), std::system_category(), root);
+    }
 }
 
 void EjectDrive(const std::string &root)
@@ -84,7 +111,7 @@ void EjectDrive(const std::string &root)
         ::Sleep(200);
     }
     if (lockError != ERROR_SUCCESS)
-        throw EjectError(win::ErrorText(lockError));
+        throw EjectError("FSCTL_LOCK_VOLUME: " + win::ErrorText(lockError));
     control(volume.get(), FSCTL_DISMOUNT_VOLUME, nullptr, 0, "FSCTL_DISMOUNT_VOLUME");
     PREVENT_MEDIA_REMOVAL allow {};
     allow.PreventMediaRemoval = FALSE;

@@ -28,17 +28,7 @@ std::string FileVersion(const std::filesystem::path &path)
 
 std::filesystem::path ExecutableFile()
 {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return win::RunningExecutable();
 }
 
 } // namespace platform

@@ -115,17 +115,7 @@ std::uint32_t CurrentProcessId()
 
 std::filesystem::path CurrentProcessExecutable()
 {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return win::RunningExecutable();
 }
 
 bool IsCurrentProcessElevated()

@@ -33,6 +33,21 @@ std::string PathUtf8(const std::filesystem::path &path)
     return Utf8(path.native());
 }
 
+std::filesystem::path RunningExecutable()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 std::string ErrorText(DWORD error)
 {
     wchar_t *buffer = nullptr;

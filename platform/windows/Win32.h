@@ -22,6 +22,9 @@ std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view utf16);
 std::string PathUtf8(const std::filesystem::path &path);
 
+// The full path of the running executable (GetModuleFileNameW).
+std::filesystem::path RunningExecutable();
+
 // The system's text for a Win32 error code, without the closing line break.
 std::string ErrorText(DWORD error);
 

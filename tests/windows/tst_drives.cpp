@@ -116,3 +116,27 @@ TEST_CASE(devices_refuse_a_drive_that_is_not_there)
     CHECK_THROWS(platform::FlushDrive("Q:\\"), std::system_error);
     CHECK_THROWS(platform::FlushDrive("\\\\server\\share\\"), std::system_error);
 }
+
+TEST_CASE(devices_flush_the_card)
+{
+    const std::string root = card();
+    platform::FlushDrive(root);
+    platform::FlushDrive(root.substr(0, 2));
+}
+
+TEST_CASE(devices_eject_refused_leaves_the_card_usable)
+{
+    // Wine takes the volume lock but cannot dismount: the refusal names the
+    // step, and the lock goes with the handle, so the card stays writable.
+    const std::string root = card();
+    try {
+        platform::EjectDrive(root);
+        check::Skip("the system ejected the drive");
+    } catch (const platform::EjectError &error) {
+        const std::string reason = error.what();
+        CHECK(reason.find("FSCTL_") != std::string::npos || reason.find("IOCTL_") != std::string::npos);
+    }
+    const fixture::TempFolder stillThere(root);
+    fixture::WriteFile(stillThere.Path() / "efter", "x");
+    CHECK_EQ(fixture::ReadFile(stillThere.Path() / "efter"), std::string("x"));
+}
