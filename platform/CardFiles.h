@@ -17,6 +17,12 @@
 #include <system_error>
 #include <vector>
 
+// windows.h makes CreateFile a macro for CreateFileW: the member below keeps
+// its own name wherever both are seen.
+#ifdef CreateFile
+#undef CreateFile
+#endif
+
 namespace platform {
 
 // A failure on a card, with the path of the file or folder it concerns.

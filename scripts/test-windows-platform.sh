@@ -19,6 +19,7 @@ fi
 cmake -S . -B "$build" -G Ninja --toolchain "$PWD/cmake/mingw-w64.cmake" -DTELLMO_PLATFORM_ONLY=ON \
   -DCMAKE_BUILD_TYPE=Debug -DTELLMO_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+built=$SECONDS
 
 # Quiet, 64-bit Wine in a prefix of our own; no Mono or Gecko installers.
 export WINEPREFIX="$build/wineprefix"
@@ -47,5 +48,9 @@ ln -sfn "$card" "$WINEPREFIX/dosdevices/e:"
 timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
 stop_wine
 
+prepared=$SECONDS
+
 cd "$build"
 ctest --output-on-failure --timeout 300 "$@"
+echo "Windows backend under Wine: build ${built} s, Wine prefix and drive $((prepared - built)) s," \
+  "tests $((SECONDS - prepared)) s" >&2
