@@ -1,9 +1,9 @@
 // Card folders as open directory handles. Each step from the root opens one
 // name with FILE_FLAG_OPEN_REPARSE_POINT, so a symbolic link or junction is
 // opened itself and refused instead of followed, and its volume serial
-// number is compared with the root's. A folder stays open without
-// FILE_SHARE_DELETE while its CardFolder lives, so nobody can rename it or
-// put a link in its place meanwhile. Data is pushed out with
+// number is compared with the root's. Folder handles share deleting, so
+// that a folder still open can be removed or renamed, as on Linux (the
+// program empties and removes folders it holds). Data is pushed out with
 // FlushFileBuffers; Windows has no call that only starts the write-back.
 #include "CardFiles.h"
 
@@ -70,7 +70,7 @@ CardEntryKind kindAt(const std::filesystem::path &path)
 UniqueHandle openFolder(const std::filesystem::path &path, std::uint64_t device)
 {
     UniqueHandle handle(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle) {
         const DWORD error = ::GetLastError();
@@ -208,7 +208,7 @@ CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
     // The root itself may be a mount folder (a reparse point): it is opened
     // following it, since it is the card.
     UniqueHandle handle(::CreateFileW(root.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle)
         failWin32(::GetLastError(), root);

@@ -152,3 +152,27 @@ TEST_CASE(card_links_are_never_followed)
     CHECK(folder.Kind("länk") == platform::CardEntryKind::Missing);
     CHECK_EQ(fixture::ReadFile(outside.Path() / "kvar"), std::string("stays"));
 }
+
+TEST_CASE(card_folder_removed_and_renamed_while_open)
+{
+    // As when a book replaces an older copy: the old copy goes through a
+    // folder that is still open while it is removed.
+    const fixture::TempFolder temp(cardRoot());
+    const platform::CardFolder root = platform::CardFolder::OpenRoot(cardRoot());
+    const platform::CardFolder staging = root.Folder(temp.Path().filename().string(), false);
+    const platform::CardFolder books = staging.Folder("böcker", true);
+    const platform::CardFolder incoming = staging.Folder("inkommande", true);
+    books.Folder("Bok", true).CreateFile("gammal.mp3").Close();
+    incoming.Folder("Bok", true).CreateFile("ny.mp3").Close();
+    {
+        const platform::CardFolder old = staging.Folder("old", true);
+        books.Rename("Bok", old, "Bok");
+        incoming.Rename("Bok", books, "Bok");
+        old.RemoveTree("Bok");
+        CHECK(staging.RemoveFolderIfEmpty("old"));
+    }
+    CHECK(staging.Kind("old") == platform::CardEntryKind::Missing);
+    CHECK(books.Folder("Bok", false).Kind("ny.mp3") == platform::CardEntryKind::File);
+    const platform::CardFolder open = staging.Folder("tom", true);
+    CHECK(staging.RemoveFolderIfEmpty("tom"));
+}

@@ -97,7 +97,9 @@ TEST_CASE(known_folders_are_the_shells)
     const std::filesystem::path documents = platform::DocumentsFolder();
     const std::filesystem::path downloads = platform::DownloadsFolder();
     const std::filesystem::path local = platform::LocalAppDataFolder();
-    for (const auto &[name, path] : {std::pair {"Documents", documents}, {"Downloads", downloads}, {"LocalAppData", local}}) {
+    const std::pair<const char *, std::filesystem::path> rows[] = {
+        {"Documents", documents}, {"Downloads", downloads}, {"LocalAppData", local}};
+    for (const auto &[name, path] : rows) {
         check::Row scope(name);
         CHECK(path.is_absolute());
     }
