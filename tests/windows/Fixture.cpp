@@ -31,6 +31,12 @@ std::wstring quoted(const std::wstring &argument)
     return L"\"" + argument + L"\"";
 }
 
+struct HandleCloser
+{
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
 } // namespace
 
 TempFolder::TempFolder(const std::filesystem::path &in)
@@ -77,26 +83,24 @@ Helper::Helper(const std::string &role, const std::string &argument)
     static std::atomic<int> counter {0};
     const std::wstring events = L"tellmo-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-"
                                 + std::to_wstring(++counter);
-    HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, (L"Local\\" + events + L"-ready").c_str());
-    HANDLE quit = ::CreateEventW(nullptr, TRUE, FALSE, (L"Local\\" + events + L"-quit").c_str());
+    const Handle ready(::CreateEventW(nullptr, TRUE, FALSE, (L"Local\\" + events + L"-ready").c_str()));
+    Handle quit(::CreateEventW(nullptr, TRUE, FALSE, (L"Local\\" + events + L"-quit").c_str()));
+    if (!ready || !quit)
+        throw std::runtime_error("cannot make the helper's events");
     std::wstring command = quoted(platform::ExecutableFile().native()) + L" --role " + quoted(wide(role)) + L" "
                            + quoted(wide(argument)) + L" " + quoted(events);
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process {};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process)) {
-        ::CloseHandle(ready);
-        ::CloseHandle(quit);
+                          &process))
         throw std::runtime_error("cannot start the helper");
-    }
     ::CloseHandle(process.hThread);
     m_process = reinterpret_cast<std::uintptr_t>(process.hProcess);
-    m_quit = reinterpret_cast<std::uintptr_t>(quit);
+    m_quit = reinterpret_cast<std::uintptr_t>(quit.release());
     m_id = process.dwProcessId;
-    HANDLE waits[] = {ready, process.hProcess};
+    HANDLE waits[] = {ready.get(), process.hProcess};
     const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, 30000);
-    ::CloseHandle(ready);
     if (woke != WAIT_OBJECT_0) {
         Finish();
         throw std::runtime_error("the helper did not get ready");
@@ -126,29 +130,28 @@ Helper::~Helper()
 
 int RunRole(const std::string &role, const std::string &argument, const std::string &events)
 {
-    HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, (L"Local\\" + wide(events) + L"-ready").c_str());
-    HANDLE quit = ::OpenEventW(SYNCHRONIZE, FALSE, (L"Local\\" + wide(events) + L"-quit").c_str());
+    const Handle ready(::OpenEventW(EVENT_MODIFY_STATE, FALSE, (L"Local\\" + wide(events) + L"-ready").c_str()));
+    const Handle quit(::OpenEventW(SYNCHRONIZE, FALSE, (L"Local\\" + wide(events) + L"-quit").c_str()));
     if (!ready || !quit)
         return 2;
     std::unique_ptr<platform::NamedLock> lock;
-    HANDLE file = INVALID_HANDLE_VALUE;
+    Handle file;
     if (role == "hold-lock") {
         lock = std::make_unique<platform::NamedLock>(argument);
         if (!lock->Held())
             return 3;
     } else if (role == "hold-file") {
         // Others may read, as a browser still writing a download allows.
-        file = ::CreateFileW(wide(argument).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        const HANDLE opened = ::CreateFileW(wide(argument).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (opened == INVALID_HANDLE_VALUE)
             return 3;
+        file.reset(opened);
     } else if (role != "wait") {
         return 2;
     }
-    ::SetEvent(ready);
-    ::WaitForSingleObject(quit, 60000);
-    if (file != INVALID_HANDLE_VALUE)
-        ::CloseHandle(file);
+    ::SetEvent(ready.get());
+    ::WaitForSingleObject(quit.get(), 60000);
     return 0;
 }
 
