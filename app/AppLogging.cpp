@@ -1,4 +1,5 @@
 #include "AppLogging.h"
+#include "rPaths.h"
 
 #include "KnownFolders.h"
 #include "rLogger.h"
@@ -9,7 +10,7 @@
 
 QString LogFileName()
 {
-    const QString base = QString::fromStdString(platform::LocalAppDataFolder().string());
+    const QString base = FromFilePath(platform::LocalAppDataFolder());
     return QDir::cleanPath(base + QLatin1Char('/') + APP_COMPANY + QLatin1Char('/') + APP_TITLE + QLatin1Char('/')
                            + APP_LOGGING_FOLDER);
 }

@@ -1,4 +1,5 @@
 #include "ChangeWatch.h"
+#include "rPaths.h"
 
 #include "MountTableWatcher.h"
 
@@ -42,7 +43,7 @@ void TMountTableWatch::Start()
         connect(FNotifier, &QSocketNotifier::activated, this, [this] { poke(FSettle); });
     } else if (!FWatcher->TableFile().empty()) {
         FFileWatcher = new QFileSystemWatcher(this);
-        FFileWatcher->addPath(QFile::decodeName(FWatcher->TableFile().c_str()));
+        FFileWatcher->addPath(FromFilePath(FWatcher->TableFile()));
         connect(FFileWatcher, &QFileSystemWatcher::fileChanged, this, &TMountTableWatch::onTableFileChanged);
     }
 }
@@ -61,7 +62,7 @@ void TMountTableWatch::onTableFileChanged()
 {
     // A file written anew under its name (as editors and atomic writers do)
     // is a new file, which the watcher lost with the old one.
-    const QString path = QFile::decodeName(FWatcher->TableFile().c_str());
+    const QString path = FromFilePath(FWatcher->TableFile());
     if (!FFileWatcher->files().contains(path) && QFileInfo::exists(path))
         FFileWatcher->addPath(path);
     poke(FSettle);

@@ -1,4 +1,5 @@
 #include "BookCatalogue.h"
+#include "rPaths.h"
 
 #include "BookOrder.h"
 #include "Bookfile.h"
@@ -93,7 +94,7 @@ TBookFileFacts TBookCatalogue::ReadBookFile(const QString &APath)
 {
     const TFileState state = WaitForFile(APath, true, ExclusiveTimeoutMs, FSleep) ? TFileState::Available
                                                                                   : TFileState::Unavailable;
-    const std::filesystem::path file = QFile::encodeName(APath).toStdString();
+    const std::filesystem::path file = ToFilePath(APath);
     const std::optional<platform::FileIdentity> before = platform::IdentifyFile(file);
     if (before) {
         if (std::optional<TBookFileFacts> known = FRead.Find(APath, *before)) {

@@ -1,4 +1,5 @@
 #include "BookMarks.h"
+#include "rPaths.h"
 
 #include "rDatasetHelpers.h"
 #include "rLogger.h"
@@ -102,7 +103,7 @@ bool TBookMarks::doDeleteSelectedBooks(IQuestions &questions)
         if (!row.selected)
             return;
         std::error_code error;
-        const std::filesystem::path path(QFile::encodeName(row.filename).toStdString());
+        const std::filesystem::path path = ToFilePath(row.filename);
         if (!std::filesystem::remove(path, error) && !error)
             error = std::make_error_code(std::errc::no_such_file_or_directory);
         if (error)

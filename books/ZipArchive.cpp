@@ -1,4 +1,5 @@
 #include "ZipArchive.h"
+#include "rPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ void TZipArchive::Open(const QString &fileName)
     if (!info.isFile())
         throw EZipException(QStringLiteral("Not a zip archive"));
     int error = 0;
-    FArchive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
+    FArchive = zip_open(ToLibraryPath(fileName).c_str(), ZIP_RDONLY, &error);
     if (!FArchive) {
         zip_error_t details;
         zip_error_init_with_code(&details, error);

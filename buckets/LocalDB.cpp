@@ -1,4 +1,5 @@
 #include "LocalDB.h"
+#include "rPaths.h"
 
 #include "KnownFolders.h"
 #include "rLogger.h"
@@ -35,10 +36,13 @@ std::filesystem::path moveAside(const std::filesystem::path &path)
 {
     const std::string stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    const std::string stem = path.native() + ".damaged-" + stamp;
-    std::filesystem::path kept(stem);
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept)); ++n)
-        kept = std::filesystem::path(stem + "-" + std::to_string(n));
+    std::filesystem::path stem = path;
+    stem += ".damaged-" + stamp;
+    std::filesystem::path kept = stem;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept)); ++n) {
+        kept = stem;
+        kept += "-" + std::to_string(n);
+    }
     std::filesystem::rename(path, kept);
     return kept;
 }
@@ -113,7 +117,7 @@ void TLocalDB::AfterConstruction()
             conLocal.reset();
             FDamagedFileKeptAs = moveAside(path);
             Logger()->Error(QStringLiteral("Buckets database %s is damaged (%s); kept as %s, a new one is made"),
-                            {path.string(), damage, FDamagedFileKeptAs.string()});
+                            {FromFilePath(path), damage, FromFilePath(FDamagedFileKeptAs)});
             existed = false;
             doOpen(path);
         }
@@ -148,7 +152,7 @@ void TLocalDB::AfterConstruction()
 void TLocalDB::doOpen(const std::filesystem::path &APath)
 {
     sqlite3 *connection = nullptr;
-    const int opened = sqlite3_open_v2(APath.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int opened = sqlite3_open_v2(ToLibraryPath(APath).c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     conLocal.reset(connection);
     if (opened != SQLITE_OK) {
         const std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(opened);
@@ -253,7 +257,7 @@ QString TLocalDB::DamagedFileNotice(const std::filesystem::path &AKeptAs)
 {
     return QStringLiteral("Databasen med hinkar var skadad och har ersatts av en ny, tom databas. "
                           "Den skadade filen finns kvar som %1")
-        .arg(QString::fromStdString(AKeptAs.string()));
+        .arg(FromFilePath(AKeptAs));
 }
 
 QByteArray TLocalDB::GuidToBlob(const QUuid &AGuid)

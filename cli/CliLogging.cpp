@@ -1,4 +1,5 @@
 #include "CliLogging.h"
+#include "rPaths.h"
 
 #include "KnownFolders.h"
 #include "rLogger.h"
@@ -9,7 +10,7 @@
 
 void SetUpCliLogging()
 {
-    const QString folder = QDir(QString::fromStdString(platform::LocalAppDataFolder().string()))
+    const QString folder = QDir(FromFilePath(platform::LocalAppDataFolder()))
                                .filePath(QStringLiteral("Vantor AB/Tellmo Vuzoruzize"));
     Logger()->AddProvider(std::make_shared<TLogOutputDebugStringsProvider>(QStringLiteral("DEBUGSTR")));
     Logger()->AddProvider(std::make_shared<TrLogBufferedFileProvider>(

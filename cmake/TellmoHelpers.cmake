@@ -40,3 +40,22 @@ function(tellmo_embed_version target)
     tellmo_platform_embed_version(${target})
   endif()
 endfunction()
+
+# tellmo_drawings(<target> <qrc name>): the target's drawings. With the
+# toolkit's SVG module (TELLMO_SVG) the SVG files of the folder's <qrc name>;
+# without it the file of the same name in TELLMO_RENDERED_IMAGES, which
+# scripts/windows/render-images made on the host, listing PNG renderings.
+function(tellmo_drawings target qrc)
+  if(TELLMO_SVG)
+    target_link_libraries(${target} PUBLIC Qt6::Svg)
+    target_compile_definitions(${target} PRIVATE TELLMO_SVG)
+    return()
+  endif()
+  if(NOT EXISTS "${TELLMO_RENDERED_IMAGES}/${qrc}")
+    message(FATAL_ERROR "Without TELLMO_SVG, TELLMO_RENDERED_IMAGES must name the folder holding ${qrc} "
+                        "and its PNG renderings (scripts/windows/render-images)")
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources EXCLUDE REGEX "/${qrc}$")
+  set_property(TARGET ${target} PROPERTY SOURCES ${sources} "${TELLMO_RENDERED_IMAGES}/${qrc}")
+endfunction()

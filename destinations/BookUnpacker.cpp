@@ -1,4 +1,5 @@
 #include "BookUnpacker.h"
+#include "rPaths.h"
 
 #include "CardStaging.h"
 #include "DestinationErrors.h"
@@ -28,7 +29,7 @@ constexpr std::int64_t kReportEvery = 4 << 20;
 
 std::string native(const QString &AName)
 {
-    return QFile::encodeName(AName).toStdString();
+    return ToFileName(AName);
 }
 
 QString bookName(const QString &AZipFile)

@@ -1,4 +1,5 @@
 #include "CardFolders.h"
+#include "rPaths.h"
 
 #include "CardFiles.h"
 #include "CardLayout.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::string native(const QString &AName)
 {
-    return QFile::encodeName(AName).toStdString();
+    return ToFileName(AName);
 }
 
 const QString kRefused = QStringLiteral("Minneskortet kan inte användas");

@@ -1,4 +1,5 @@
 #include "CardHousekeeping.h"
+#include "rPaths.h"
 
 #include "CardFiles.h"
 #include "CardFolders.h"
@@ -28,7 +29,7 @@ namespace {
 
 std::string native(const QString &AName)
 {
-    return QFile::encodeName(AName).toStdString();
+    return ToFileName(AName);
 }
 
 } // namespace
@@ -84,7 +85,7 @@ void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
             // Only the book folders go; files and links in "$VRDTB" stay.
             if (kind != platform::CardEntryKind::Folder)
                 continue;
-            where = root + DESTINATION_FOLDER + QLatin1Char('/') + QFile::decodeName(QByteArray::fromStdString(name));
+            where = root + DESTINATION_FOLDER + QLatin1Char('/') + FromFileName(name);
             Logger()->Information(FCaller, QStringLiteral("Deleting directory %s"), {where});
             books.RemoveTree(name);
         }

@@ -1,4 +1,5 @@
 #include "CardStaging.h"
+#include "rPaths.h"
 
 #include "DestinationErrors.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 std::string native(const QString &AName)
 {
-    return QFile::encodeName(AName).toStdString();
+    return ToFileName(AName);
 }
 
 } // namespace
@@ -64,7 +65,7 @@ void CleanStaging(const QString &ARoot, const QString &ABooksFolder)
 QString CardFailureMessage(const QString &AWhat, const QString &APath, const std::system_error &AError)
 {
     const auto *onCard = dynamic_cast<const platform::CardFileError *>(&AError);
-    const QString path = onCard ? QFile::decodeName(QByteArray::fromStdString(onCard->path().native())) : APath;
+    const QString path = onCard ? FromFilePath(onCard->path()) : APath;
     if (AError.code() == std::errc::too_many_symbolic_link_levels)
         return QStringLiteral("%1: %2 på minneskortet är en länk. Programmet skriver och raderar aldrig genom "
                               "en länk; ta bort länken och försök igen.")

@@ -1,4 +1,5 @@
 #include "CopyRun.h"
+#include "rPaths.h"
 
 #include "BookCatalogue.h"
 #include "BookMarks.h"
@@ -299,7 +300,7 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
     if (APlan.deleteSources) {
         for (const TCopyBook &book : APlan.books) {
             std::error_code error;
-            std::filesystem::remove(std::filesystem::path(QFile::encodeName(book.fileName).toStdString()), error);
+            std::filesystem::remove(ToFilePath(book.fileName), error);
             if (error)
                 throw EFileDeleteError(error.message());
         }

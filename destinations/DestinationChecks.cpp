@@ -1,4 +1,5 @@
 #include "DestinationChecks.h"
+#include "rPaths.h"
 
 #include "Drives.h"
 
@@ -8,7 +9,7 @@ std::optional<TDestinationDrive> DestinationDriveOf(const QString &APath)
 {
     if (APath.isEmpty())
         return std::nullopt;
-    const auto drive = platform::FindDrive(std::filesystem::path(QFile::encodeName(APath).toStdString()));
+    const auto drive = platform::FindDrive(ToFilePath(APath));
     if (!drive)
         return std::nullopt;
     TDestinationDrive result;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <exception>
 
@@ -49,6 +50,18 @@ QStringList CardLabels(const QStringList &ARoots)
     for (const QString &root : ARoots)
         result << labels.value(root, QDir(root).dirName());
     return result;
+}
+
+QString CardCaption(const QString &ARoot, const QString &ALabel, const QString &ASize)
+{
+    static const QRegularExpression letterRoot(QStringLiteral("^([A-Za-z]:)[\\\\/]$"));
+    const QRegularExpressionMatch letter = letterRoot.match(ARoot);
+    if (!letter.hasMatch())
+        return QStringLiteral("%1 (%2)").arg(ALabel, ASize);
+    const QString root = letter.captured(1) + u'\\';
+    const bool onlyLetter = ALabel.isEmpty() || ALabel.compare(letter.captured(1), Qt::CaseInsensitive) == 0;
+    return onlyLetter ? QStringLiteral("%1 (%2)").arg(root, ASize)
+                      : QStringLiteral("%1 %2 (%3)").arg(root, ALabel, ASize);
 }
 
 TDestinationList::TDestinationList(const TrCaller &ACaller, QObject *AParent)
@@ -123,7 +136,7 @@ void TDestinationList::doPopulateDestination()
                 entry.Path = drive;
                 entry.Roots = QStringList{drive};
                 const std::int64_t size = platform::GetDriveSpace(drive.toStdString()).total;
-                entry.Caption = QStringLiteral("%1 (%2)").arg(labels.at(i), TrUtils::NiceSize(size));
+                entry.Caption = CardCaption(drive, labels.at(i), TrUtils::NiceSize(size));
                 entry.Name = QStringLiteral("driveButton_%1").arg(++cardNumber);
             }
             Logger()->Information(FCaller, QStringLiteral("Assigning drag/drop events"));

@@ -35,6 +35,11 @@ QStringList FindAvailableRemovableDrives(const TrCaller &ACaller = TrCaller());
 // error gives the folder names).
 QStringList CardLabels(const QStringList &ARoots);
 
+// A card button's caption: "<label> (<size>)", and where cards are drive
+// letters, the letter's root first, as Windows users know their cards:
+// "E:\ KORT (7,4 Gb)", or "E:\ (7,4 Gb)" when the label is only the letter.
+QString CardCaption(const QString &ARoot, const QString &ALabel, const QString &ASize);
+
 // One destination button of the panel.
 struct TDestinationEntry
 {
@@ -43,7 +48,7 @@ struct TDestinationEntry
     // The roots the entry stands for: one, or all cards for "Alla". A copy
     // run takes this list, never Path split at commas.
     QStringList Roots;
-    // "<label> (<size>)" for a card, "Alla" for the all-drives entry.
+    // CardCaption() for a card, "Alla" for the all-drives entry.
     QString Caption;
     // The window's component name: "driveButton_<n>" (n counting the cards
     // from 1), "driveButton_All" for the all-drives entry.

@@ -21,6 +21,14 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
 
+# `install-deps.sh windows`: also what the whole Windows build needs (its
+# toolchain from Debian's source packages, the installer, the tests under Wine).
+if [ "${1:-}" = windows ]; then
+  packages+=(
+    dpkg-dev tcl libz-mingw-w64-dev qt6-base-dev-tools nsis zip xvfb xauth x11-utils imagemagick
+  )
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
@@ -36,5 +44,10 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 echo "Installing: ${missing[*]}" >&2
+# apt-get source needs the source entries: add deb-src to each "Types: deb" line.
+sources=/etc/apt/sources.list.d/debian.sources
+if [ "${1:-}" = windows ] && [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
+  $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

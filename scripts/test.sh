@@ -11,3 +11,13 @@ cmake --build "$build" --parallel "$(nproc)"
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
 # The Windows backend of platform/, cross-built and run under Wine.
 bash scripts/test-windows-platform.sh
+# The whole program for Windows, when its toolchain (about an hour to build
+# on two cores) is in the cache: scripts/build-windows.sh builds it there.
+toolchain=${TELLMO_WINDOWS_TOOLCHAIN:-$HOME/.cache/tellmo-windows}
+if [ -f "$toolchain/qt6-mingw/lib/cmake/Qt6/Qt6Config.cmake" ] &&
+   [ -f "$toolchain/qt6-mingw/plugins/platforms/qwindows.dll" ] && [ -f "$toolchain/prefix/lib/libzip.dll.a" ]; then
+  bash scripts/test-windows.sh
+else
+  echo "NOT TESTED: the Windows program (no Windows toolchain in $toolchain;" \
+       "bash scripts/build-windows.sh builds it once, then CI builds and tests the program under Wine)" >&2
+fi

@@ -33,24 +33,6 @@ QString kindText(platform::FileKind AKind)
 
 } // namespace
 
-QString FromFilePath(const std::filesystem::path &APath)
-{
-#ifdef _WIN32
-    return QString::fromStdWString(APath.native());
-#else
-    return QString::fromStdString(APath.native());
-#endif
-}
-
-std::filesystem::path ToFilePath(const QString &APath)
-{
-#ifdef _WIN32
-    return std::filesystem::path(APath.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(APath).toStdString());
-#endif
-}
-
 std::optional<QByteArray> ReadSmallSettingsFile(const QString &AFileName, std::uintmax_t AMaxBytes)
 {
     using Outcome = platform::SmallFile::Outcome;

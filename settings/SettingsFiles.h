@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include "rPaths.h"
 #include <QString>
 
 #include <cstdint>
@@ -22,8 +23,6 @@ public:
     }
 };
 
-std::filesystem::path ToFilePath(const QString &APath);
-QString FromFilePath(const std::filesystem::path &APath);
 
 // The bytes of the file; nothing when there is none. Only a regular file (a
 // link to one included) of at most AMaxBytes is read: a FIFO would block,

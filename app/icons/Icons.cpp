@@ -1,5 +1,7 @@
 #include "Icons.h"
 
+#include "Drawings.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGuiApplication>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -36,17 +37,6 @@ QPixmap transparent(int ASize)
 {
     QPixmap pixmap(ASize, ASize);
     pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
-QPixmap renderSvg(const QString &AResource, int ASize)
-{
-    QSvgRenderer renderer(AResource);
-    if (!renderer.isValid())
-        return {};
-    QPixmap pixmap = transparent(ASize);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, ASize, ASize));
     return pixmap;
 }
 
@@ -167,7 +157,8 @@ QPixmap TIcons::doRender(int AIndex, bool AStrictLook, int ASize) const
         }
     }
     const QString set = AStrictLook ? QStringLiteral("strict") : QStringLiteral("relaxed");
-    return renderSvg(QStringLiteral(":/icons/%1/%2.svg").arg(set, QLatin1String(kFileNames[AIndex])), ASize);
+    return DrawingPixmap(QStringLiteral(":/icons/%1/%2.svg").arg(set, QLatin1String(kFileNames[AIndex])),
+                         QSize(ASize, ASize));
 }
 
 void TIcons::AdjustToolButtons(QWidget *APanel)

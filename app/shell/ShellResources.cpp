@@ -1,7 +1,6 @@
 #include "ShellResources.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include "Drawings.h"
 
 // The resources of a static library are registered by a call, since nothing
 // else makes the linker keep them. Outside any namespace, as the call
@@ -20,12 +19,8 @@ namespace {
 QPixmap render(const QString &APath, const QSize &ASize, qreal ADevicePixelRatio)
 {
     ensureResources();
-    QPixmap pixmap(ASize * ADevicePixelRatio);
+    QPixmap pixmap = DrawingPixmap(APath, ASize * ADevicePixelRatio);
     pixmap.setDevicePixelRatio(ADevicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(APath);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(ASize)));
     return pixmap;
 }
 

@@ -1,4 +1,5 @@
 #include "StartupChecks.h"
+#include "rPaths.h"
 
 #include "AppConstants.h"
 #include "Processes.h"
@@ -30,7 +31,7 @@ bool TStartupChecks::IsAnotherCopyRunning()
     // itself; only one that started earlier, or another program of the same
     // name, counts. An ended process that was not reaped yet runs nothing,
     // and another user's copy is that user's own.
-    const QString name = QString::fromStdString(platform::CurrentProcessExecutable().filename().string());
+    const QString name = FromFilePath(platform::CurrentProcessExecutable().filename());
     const std::uint32_t selfId = platform::CurrentProcessId();
     const std::optional<std::uint64_t> self = platform::ProcessStartTime(selfId);
     std::unique_ptr<TProcessList> processes;

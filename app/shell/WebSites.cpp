@@ -1,4 +1,5 @@
 #include "WebSites.h"
+#include "rPaths.h"
 
 #include "Processes.h"
 #include "WebAddresses.h"
@@ -30,7 +31,7 @@ QString TWebSites::SUPPORT_EMAIL()
 
 QString TWebSites::ProgramPagesFolder()
 {
-    const QString program = QString::fromStdString(platform::CurrentProcessExecutable().parent_path().string());
+    const QString program = FromFilePath(platform::CurrentProcessExecutable().parent_path());
     return QDir::cleanPath(QDir(program).filePath(QString::fromUtf8(TELLMO_BUILD_PAGES_FROM_PROGRAM)));
 }
 

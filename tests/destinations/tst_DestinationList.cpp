@@ -110,6 +110,28 @@ private slots:
         QCOMPARE(QSet<QString>({entries[0].Name, entries[1].Name, entries[2].Name}).size(), 3);
     }
 
+    void cardCaption_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("mount folder") << "/media/u/KORT/" << "KORT" << "KORT (7,4 Gb)";
+        QTest::newRow("mount folder like a letter") << "/media/E:/" << "E:" << "E: (7,4 Gb)";
+        QTest::newRow("drive letter") << "E:\\" << "KORT" << "E:\\ KORT (7,4 Gb)";
+        QTest::newRow("forward slash") << "f:/" << "Mina böcker" << "f:\\ Mina böcker (7,4 Gb)";
+        QTest::newRow("label is the letter") << "E:\\" << "e:" << "E:\\ (7,4 Gb)";
+        QTest::newRow("no label") << "E:\\" << "" << "E:\\ (7,4 Gb)";
+        QTest::newRow("folder on a drive") << "E:\\Kort\\" << "Kort" << "Kort (7,4 Gb)";
+    }
+
+    void cardCaption()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, label);
+        QFETCH(QString, caption);
+        QCOMPARE(CardCaption(root, label, QStringLiteral("7,4 Gb")), caption);
+    }
+
     void caption()
     {
         TDestinationList list;

@@ -1,4 +1,5 @@
 #include "rProcess.h"
+#include "rPaths.h"
 
 #include "Processes.h"
 #include "rExceptions.h"
@@ -6,7 +7,7 @@
 
 TProcess::TProcess(const QString &AName, quint32 AProcessId)
     : FName(AName)
-    , FFileName(QString::fromStdString(platform::ProcessExecutablePath(AProcessId).string()))
+    , FFileName(FromFilePath(platform::ProcessExecutablePath(AProcessId)))
     , FProcessId(AProcessId)
 {
 }

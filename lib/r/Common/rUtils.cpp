@@ -28,6 +28,11 @@ QString TrUtils::IncludeTrailingSlash(const QString &AString)
 {
     if (AString.endsWith(QLatin1Char('/')))
         return AString;
+#ifdef Q_OS_WIN
+    // Windows gives drive roots as "E:\".
+    if (AString.endsWith(QLatin1Char('\\')))
+        return AString;
+#endif
     return AString + QLatin1Char('/');
 }
 

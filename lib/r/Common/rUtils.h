@@ -48,7 +48,8 @@ public:
 
     // --- Paths, resources, sizes ---------------------------------------------
 
-    // AString with "/" appended unless it already ends with one; "" gives "/".
+    // AString with "/" appended unless it already ends with one (or, on
+    // Windows, with a backslash); "" gives "/".
     static QString IncludeTrailingSlash(const QString &AString);
 
     // Appends the whole resource AResourceName (the Qt resource ":/<name>", or

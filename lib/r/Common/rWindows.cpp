@@ -1,5 +1,6 @@
 // TrWindows: processes, the running-copy lock and start at log-in.
 #include "rWindows.h"
+#include "rPaths.h"
 
 #include "Autostart.h"
 #include "Processes.h"
@@ -104,7 +105,7 @@ bool TrWindows::IsAppInStartWithWindows(const QString &AAppTitle)
 void TrWindows::SetAppToStartWithWindows(const QString &AAppTitle, const QString &AAppFileName,
                                          const QString &AParameters)
 {
-    const QString running = QString::fromStdString(platform::CurrentProcessExecutable().string());
+    const QString running = FromFilePath(platform::CurrentProcessExecutable());
     const QString fileName = IfEmpty(AAppFileName, running);
     try {
         platform::WriteAutostartEntry(toUtf8(AAppTitle), std::filesystem::path(toUtf8(fileName)),

@@ -1,6 +1,7 @@
 // TrWindows: elevated restart, folder and file menu entries in the
 // per-machine key store, Internet shortcut files and the recycle bin.
 #include "rWindows.h"
+#include "rPaths.h"
 
 #include "Elevation.h"
 #include "IniFile.h"
@@ -32,7 +33,7 @@ QString fileMenuKey(const QString &AName)
 
 QString runningExecutable()
 {
-    return QString::fromStdString(platform::CurrentProcessExecutable().string());
+    return FromFilePath(platform::CurrentProcessExecutable());
 }
 
 QString commandLine(const QString &AExecutable, const QString &AParams)

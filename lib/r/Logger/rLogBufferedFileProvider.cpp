@@ -3,6 +3,7 @@
 #include "rLogProviders.h"
 
 #include "rLogger.h"
+#include "rPaths.h"
 
 #include "DebugOutput.h"
 
@@ -38,7 +39,7 @@ QByteArray zipOneEntry(const QString &AEntryName, const QByteArray &AData)
         throw std::runtime_error(("Cannot create a temporary folder: " + folder.errorString()).toStdString());
     const QString archivePath = folder.filePath(QStringLiteral("export.zip"));
     int error = 0;
-    ZipArchive archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    ZipArchive archive(zip_open(ToLibraryPath(archivePath).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive) {
         zip_error_t details;
         zip_error_init_with_code(&details, error);

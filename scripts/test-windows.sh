@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# Tests the Windows build under 64-bit Wine: bash scripts/test-windows.sh
+#
+# Builds it first (scripts/build-windows.sh), then:
+# 1. runs the suites without windows (Logger, Common, books, settings,
+#    destinations, cli) cross-built in build/windows/app, in a private Wine
+#    prefix (build/windows/wineprefix) whose drive E: is a removable drive
+#    made from build/windows/wine-card, labelled KORT;
+# 2. a smoke test of the portable folder against the Linux build
+#    (build/tests, built here when missing):
+#    - `tellmo-cli books --folder` over the sample books, zipped, prints the
+#      same lines as on Linux;
+#    - `tellmo-cli copy` onto E: lays out the card exactly as the Linux
+#      program lays out a card (a folder made removable through a fake mount
+#      table), file for file and byte for byte;
+#    - tellmo.exe starts on a virtual display and shows its window, whose
+#      picture goes to build/windows/smoke/screenshot-windows.png (and to
+#      docs/screenshot-windows.png with --screenshot).
+# Further arguments go to ctest. TELLMO_WINDOWS_SKIP_BUILD=1 uses the build
+# as it is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+out=$repo/build/windows
+app_build=${TELLMO_WINDOWS_APP_BUILD:-$out/app}
+linux_build=${TELLMO_TEST_BUILD:-build/tests}
+toolchain=${TELLMO_WINDOWS_TOOLCHAIN:-$HOME/.cache/tellmo-windows}
+shared=$(cd "$repo/.." && pwd)/shared
+started=$SECONDS
+keep_screenshot=0
+if [ "${1:-}" = --screenshot ]; then
+  keep_screenshot=1
+  shift
+fi
+
+if [ "${TELLMO_WINDOWS_SKIP_BUILD:-0}" != 1 ]; then
+  bash scripts/build-windows.sh
+fi
+version=$(sed -n 's/^project(tellmo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+portable=$out/Tellmo-Vuzoruzize-$version
+built=$SECONDS
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Quiet, 64-bit Wine in a prefix of our own; no Mono or Gecko installers.
+export WINEPREFIX=$out/wineprefix
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
+xvfb_pid=
+cleanup() {
+  stop_wine
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+unset DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the Wine prefix $WINEPREFIX" >&2
+  timeout 300 wineboot -i >/dev/null 2>&1
+  timeout 120 wineserver -w
+fi
+stop_wine
+
+# Wine hands no QT_* variables from the Unix environment to Windows
+# programs; the user's environment in the registry reaches them.
+wine_env() { # wine_env NAME VALUE (an empty VALUE removes it)
+  if [ -n "$2" ]; then
+    timeout 60 wine reg add 'HKCU\Environment' /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1
+  else
+    timeout 60 wine reg delete 'HKCU\Environment' /v "$1" /f >/dev/null 2>&1 || true
+  fi
+}
+
+# A removable drive E: made from a fresh folder: Wine reports a drive of
+# type "floppy" as DRIVE_REMOVABLE and reads its label from .windows-label.
+card=$out/wine-card
+fresh_card() {
+  stop_wine
+  rm -rf "$card"
+  mkdir -p "$card"
+  printf 'KORT\n' >"$card/.windows-label"
+  ln -sfn "$card" "$WINEPREFIX/dosdevices/e:"
+  timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
+  stop_wine
+}
+fresh_card
+wine_env QT_FORCE_STDERR_LOGGING 1
+# The Qt libraries and plugins of the toolchain, the cross-built libraries
+# and mingw-w64's runtime, for the test programs in the build folder.
+export WINEPATH="$(winpath "$toolchain/qt6-mingw/bin");$(winpath "$toolchain/prefix/bin");$(winpath /usr/x86_64-w64-mingw32/lib);$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix)"
+prepared=$SECONDS
+
+# 1. The suites.
+wine_env QT_QPA_PLATFORM offscreen
+suites=0
+(cd "$app_build" && ctest --output-on-failure --timeout 300 "$@") || suites=$?
+wine_env QT_QPA_PLATFORM ''
+unset WINEPATH
+tested=$SECONDS
+
+# 2. The smoke test, with the portable folder alone.
+smoke=$out/smoke
+rm -rf "$smoke"
+mkdir -p "$smoke/books" "$smoke/linux-card" "$smoke/home"
+failures=()
+
+# The sample books as downloaded archives, the same files for both builds.
+for book in "$shared"/daisy-samples/books/*/; do
+  (cd "$book" && zip -qrX "$smoke/books/$(basename "$book").zip" .)
+done
+
+if [ ! -x "$linux_build/cli/tellmo-cli" ]; then
+  cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELLMO_WERROR=ON >/dev/null
+fi
+cmake --build "$linux_build" --target tellmo-cli --parallel 2 >/dev/null
+linux_cli() {
+  env HOME="$smoke/home" XDG_DATA_HOME="$smoke/home/.local/share" XDG_CONFIG_HOME="$smoke/home/.config" \
+    XDG_RUNTIME_DIR="$smoke/home" DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    "$@"
+}
+windows_cli() { timeout 300 wine "$(winpath "$portable/tellmo-cli.exe")" "$@"; }
+
+# books: the same lines; the paths differ in their folder ("Z:/..." under
+# Wine), so the last column is compared by file name.
+file_names() { awk -F'\t' 'BEGIN { OFS = "\t" } NR > 1 { n = split($NF, part, "/"); $NF = part[n] } { print }'; }
+linux_cli "$linux_build/cli/tellmo-cli" books --folder "$smoke/books" | file_names >"$smoke/books-linux.txt"
+windows_cli books --folder "$(winpath "$smoke/books")" | tr -d '\r' | file_names >"$smoke/books-windows.txt"
+if [ "$(wc -l <"$smoke/books-linux.txt")" -gt 0 ] && cmp -s "$smoke/books-linux.txt" "$smoke/books-windows.txt"; then
+  echo "smoke: books: the same $(wc -l <"$smoke/books-linux.txt") lines as on Linux" >&2
+else
+  diff "$smoke/books-linux.txt" "$smoke/books-windows.txt" | head -20 >&2 || true
+  failures+=(books)
+fi
+
+# copy: the Linux program onto a folder that a fake mount table shows as a
+# removable disk's partition, the Windows program onto E:.
+fake=$smoke/fake-mounts
+mkdir -p "$fake/sys/devices/usb/sdz/sdz1" "$fake/sys/dev/block" "$fake/sys/class/block"
+echo 1 >"$fake/sys/devices/usb/sdz/removable"
+echo 8:240 >"$fake/sys/devices/usb/sdz/dev"
+echo 1 >"$fake/sys/devices/usb/sdz/sdz1/partition"
+echo 8:241 >"$fake/sys/devices/usb/sdz/sdz1/dev"
+ln -s ../../devices/usb/sdz "$fake/sys/dev/block/8:240"
+ln -s ../../devices/usb/sdz/sdz1 "$fake/sys/dev/block/8:241"
+ln -s ../../devices/usb/sdz/sdz1 "$fake/sys/class/block/sdz1"
+printf '25 1 8:241 / %s rw,relatime shared:1 - vfat /dev/sdz1 rw\n' "$smoke/linux-card" >"$fake/mountinfo"
+printf 'Filename\tType\tSize\tUsed\tPriority\n' >"$fake/swaps"
+linux_cli env TELLMO_MOUNTINFO="$fake/mountinfo" TELLMO_SYSFS="$fake/sys" TELLMO_SWAPS="$fake/swaps" \
+  TELLMO_DEV_DISK="$fake/dev/disk" "$linux_build/cli/tellmo-cli" copy --folder "$smoke/books" \
+  --to "$smoke/linux-card/" --keep-archives 2>"$smoke/copy-linux.log" || failures+=(copy-linux)
+windows_cli copy --folder "$(winpath "$smoke/books")" --to 'E:\' --keep-archives 2>"$smoke/copy-windows.log" ||
+  failures+=(copy-windows)
+layout() { (cd "$1" && find . -path ./.windows-label -prune -o -type f -printf '%P\n' | sort |
+              while read -r f; do printf '%s %s\n' "$(md5sum <"$f" | cut -c1-32)" "$f"; done;
+            find . -mindepth 1 -type d -printf '%P/\n' | sort); }
+layout "$smoke/linux-card" >"$smoke/card-linux.txt"
+layout "$card" >"$smoke/card-windows.txt"
+if [ "$(wc -l <"$smoke/card-linux.txt")" -gt 1 ] && cmp -s "$smoke/card-linux.txt" "$smoke/card-windows.txt"; then
+  echo "smoke: copy: the card holds the same $(grep -vc '/$' "$smoke/card-linux.txt") files in" \
+       "$(grep -c '/$' "$smoke/card-linux.txt") folders as on Linux" >&2
+else
+  diff "$smoke/card-linux.txt" "$smoke/card-windows.txt" | head -20 >&2 || true
+  failures+=(copy)
+fi
+
+# The window, on a virtual display: Wine's own fonts stand in for Windows'
+# as a serif face, so the desktop's sans-serif is named in their place.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+sleep 2
+for face in "MS Shell Dlg" "MS Shell Dlg 2" Tahoma "Segoe UI" Arial; do
+  timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "DejaVu Sans" /f >/dev/null 2>&1
+done
+# A few books in the Downloads folder of Wine's user, where the program looks first.
+downloads=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Downloads ! -path '*/Public/*' | head -1)
+mkdir -p "${downloads:=$WINEPREFIX/drive_c/users/$(id -un)/Downloads}"
+rm -f "$downloads"/*.zip
+cp "$smoke"/books/{amis-swedish-help,dp-petit-prince-avh,dlite-quran}.zip "$downloads/"
+fresh_card
+timeout 120 wine "$(winpath "$portable/tellmo.exe")" >"$smoke/tellmo.log" 2>&1 &
+window=
+for _ in $(seq 1 60); do
+  sleep 2
+  window=$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Tellmo Vuzoruzize' || true)
+  [ -n "$window" ] && break
+done
+if [ -n "$window" ]; then
+  sleep 5
+  id=$(awk '{print $1}' <<<"$window")
+  import -window "$id" "$smoke/screenshot-windows.png"
+  echo "smoke: tellmo.exe shows its window ($(identify -format '%wx%h' "$smoke/screenshot-windows.png"))" >&2
+  if [ "$keep_screenshot" = 1 ]; then
+    cp "$smoke/screenshot-windows.png" docs/screenshot-windows.png
+  fi
+else
+  xwininfo -root -tree 2>/dev/null | grep '"' | head >&2 || true
+  failures+=(window)
+fi
+stop_wine
+
+echo "Windows build under Wine: build $((built - started)) s, prefix and drive $((prepared - built)) s," \
+     "suites $((tested - prepared)) s, smoke test $((SECONDS - tested)) s" >&2
+if [ "$suites" -ne 0 ] || [ ${#failures[@]} -gt 0 ]; then
+  echo "FAILED: ${failures[*]:-} $([ "$suites" -ne 0 ] && echo suites)" >&2
+  exit 1
+fi
+echo "Windows build: suites and smoke test passed" >&2
