@@ -13,8 +13,11 @@ cmake --build "$build" --parallel "$(nproc)"
 bash scripts/test-windows-platform.sh
 # The whole program for Windows, when its toolchain (about an hour to build
 # on two cores) is in the cache: scripts/build-windows.sh builds it there.
+# TELLMO_SKIP_WINDOWS_PROGRAM=1 leaves it out even then.
 toolchain=${TELLMO_WINDOWS_TOOLCHAIN:-$HOME/.cache/tellmo-windows}
-if [ -f "$toolchain/qt6-mingw/lib/cmake/Qt6/Qt6Config.cmake" ] &&
+if [ "${TELLMO_SKIP_WINDOWS_PROGRAM:-0}" = 1 ]; then
+  echo "NOT TESTED: the Windows program (TELLMO_SKIP_WINDOWS_PROGRAM=1)" >&2
+elif [ -f "$toolchain/qt6-mingw/lib/cmake/Qt6/Qt6Config.cmake" ] &&
    [ -f "$toolchain/qt6-mingw/plugins/platforms/qwindows.dll" ] && [ -f "$toolchain/prefix/lib/libzip.dll.a" ]; then
   bash scripts/test-windows.sh
 else
