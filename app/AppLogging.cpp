@@ -1,6 +1,6 @@
 #include "AppLogging.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "KnownFolders.h"
 #include "rLogger.h"
 

@@ -1,6 +1,6 @@
 #include "ChangeWatch.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "MountTableWatcher.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "BookCatalogue.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "BookOrder.h"
 #include "Bookfile.h"
 

@@ -1,6 +1,6 @@
 #include "BookMarks.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "rDatasetHelpers.h"
 #include "rLogger.h"
 

@@ -1,4 +1,5 @@
 #include "ZipArchive.h"
+
 #include "rPaths.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "LocalDB.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "KnownFolders.h"
 #include "rLogger.h"
 #include "rTypesHelpers.h"

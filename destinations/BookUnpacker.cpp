@@ -1,6 +1,6 @@
 #include "BookUnpacker.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 #include "Devices.h"

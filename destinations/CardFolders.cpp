@@ -1,6 +1,6 @@
 #include "CardFolders.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "CardFiles.h"
 #include "CardLayout.h"
 #include "CardStaging.h"

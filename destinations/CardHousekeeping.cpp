@@ -1,6 +1,6 @@
 #include "CardHousekeeping.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "CardFiles.h"
 #include "CardFolders.h"
 #include "CardLayout.h"

@@ -1,6 +1,6 @@
 #include "CardStaging.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "DestinationErrors.h"
 
 #include <QFile>

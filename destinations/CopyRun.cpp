@@ -1,6 +1,6 @@
 #include "CopyRun.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "BookCatalogue.h"
 #include "BookMarks.h"
 #include "BookTable.h"

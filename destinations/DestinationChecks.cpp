@@ -1,6 +1,6 @@
 #include "DestinationChecks.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "Drives.h"
 
 #include <QFile>
@@ -16,7 +16,9 @@ std::optional<TDestinationDrive> DestinationDriveOf(const QString &APath)
     result.root = QString::fromStdString(drive->root);
     result.fileSystem = QString::fromStdString(drive->fileSystem);
     result.removable = drive->removable;
-    result.systemDrive = drive->root == platform::SystemDriveRoot();
+    // Drive letters name the same drive in either case.
+    result.systemDrive =
+        result.root.compare(QString::fromStdString(platform::SystemDriveRoot()), Qt::CaseInsensitive) == 0;
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "StartupChecks.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "AppConstants.h"
 #include "Processes.h"
 #include "ShellTexts.h"

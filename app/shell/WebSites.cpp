@@ -1,6 +1,6 @@
 #include "WebSites.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "Processes.h"
 #include "WebAddresses.h"
 

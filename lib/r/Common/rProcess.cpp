@@ -1,6 +1,6 @@
 #include "rProcess.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "Processes.h"
 #include "rExceptions.h"
 #include "rTypesHelpers.h"

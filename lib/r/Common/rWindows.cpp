@@ -1,7 +1,7 @@
 // TrWindows: processes, the running-copy lock and start at log-in.
 #include "rWindows.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "Autostart.h"
 #include "Processes.h"
 #include "SingleInstance.h"

@@ -1,8 +1,8 @@
 // TrWindows: elevated restart, folder and file menu entries in the
 // per-machine key store, Internet shortcut files and the recycle bin.
 #include "rWindows.h"
-#include "rPaths.h"
 
+#include "rPaths.h"
 #include "Elevation.h"
 #include "IniFile.h"
 #include "KeyStore.h"
