@@ -21,7 +21,8 @@ const char *const TranslatorName = "tellmoTranslator";
 QString primaryLanguage(const QString &ATag)
 {
     QString language = ATag.trimmed().toLower();
-    const qsizetype end = language.indexOf(QRegularExpression(QStringLiteral("[-_.@]")));
+    static const QRegularExpression separator(QStringLiteral("[-_.@]"));
+    const qsizetype end = language.indexOf(separator);
     return end < 0 ? language : language.left(end);
 }
 
@@ -51,8 +52,8 @@ TLanguage LanguageOf(const QStringList &AUiLanguages)
 
 TLanguage SystemLanguage()
 {
-    // The C and POSIX locales name no language; Qt reports them as American
-    // English, which must not switch the program to English.
+    // The C and POSIX locales name no language: whatever Qt makes of them,
+    // they keep the program in Swedish.
     const QString messages = QString::fromLocal8Bit(qgetenv("LANGUAGE"));
     if (messages.isEmpty()) {
         const QString name = QLocale::system().name();
@@ -65,7 +66,8 @@ TLanguage SystemLanguage()
 void InstallTranslation(QCoreApplication &AApp, TLanguage ALanguage)
 {
     // A translator removes itself from the application when it goes.
-    for (QTranslator *old : AApp.findChildren<QTranslator *>(QString::fromLatin1(TranslatorName), Qt::FindDirectChildrenOnly))
+    const QString name = QString::fromLatin1(TranslatorName);
+    for (QTranslator *old : AApp.findChildren<QTranslator *>(name, Qt::FindDirectChildrenOnly))
         delete old;
     activeLanguage = ALanguage;
     const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
