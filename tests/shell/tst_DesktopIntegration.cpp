@@ -121,7 +121,8 @@ void tst_DesktopIntegration::installPlacesEverything()
     const QString translation = QDir(prefix).filePath(QStringLiteral("share/tellmo/translations/tellmo_en.qm"));
     QTranslator translator;
     QVERIFY2(translator.load(translation), qPrintable(translation));
-    QCOMPARE(translator.translate("TCopyRun", "Alla böcker har kopierats"), QStringLiteral("All books have been copied"));
+    QCOMPARE(translator.translate("TCopyRun", "Alla böcker har kopierats"),
+             QStringLiteral("All books have been copied"));
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopIntegration)
