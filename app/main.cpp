@@ -7,6 +7,7 @@
 #include "LocalDB.h"
 #include "LocalTime.h"
 #include "HintStyle.h"
+#include "Language.h"
 #include "MainForm.h"
 #include "ShellResources.h"
 #include "SplashForm.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     SetupLogging();
     TWelcomeView::PrepareApplication();
     TApplication app(argc, argv);
+    InstallTranslation(app, SystemLanguage());
     TApplication::SetupIdentity(QStringLiteral(TELLMO_VERSION_TEXT));
     // The program lives in the tray: neither hiding the window nor closing a
     // dialog while it is hidden ends it; closing the main window or the Quit

@@ -7,6 +7,7 @@
 #include "rIOUtils.h"
 #include "rLogger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,8 +20,11 @@
 #include <optional>
 
 const QString TBookCatalogue::ReminderTitle = QStringLiteral("Tellmo Vuzoruzize");
-const QString TBookCatalogue::ReminderBody =
-    QStringLiteral("Det finns nedladdade minneskortsböcker. Klicka här för att kopiera dem");
+QString TBookCatalogue::ReminderBody()
+{
+    return tr("Det finns nedladdade minneskortsböcker. Klicka här för att kopiera dem");
+}
+
 const QString TBookCatalogue::ReminderAction = QStringLiteral("RESTOREAPP");
 
 TBookCatalogue::TBookCatalogue(TBookTable &ATable, IBookCatalogueHost &AHost, INotifier &ANotifier,
@@ -211,5 +215,5 @@ void TBookCatalogue::doRemind()
         && std::abs(FLastNewBooksNotification.secsTo(now)) / 60 < ReminderMinutes)
         return;
     FLastNewBooksNotification = now;
-    FNotifier.doShowNotification(ReminderTitle, ReminderBody, ReminderAction);
+    FNotifier.doShowNotification(ReminderTitle, ReminderBody(), ReminderAction);
 }

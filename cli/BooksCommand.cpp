@@ -9,6 +9,7 @@
 #include "CliConsole.h"
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -54,7 +55,7 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
         folder = settings.GetActiveDownloadFolder();
     }
     if (!QFileInfo(folder).isDir()) {
-        err << "Nedladdningsmappen finns inte: " << folder << "\n";
+        err << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
         return 1;
     }
 

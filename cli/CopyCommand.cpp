@@ -20,6 +20,7 @@
 #include "Settings.h"
 #include "StopSignals.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -81,7 +82,7 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
         folder = stored.GetActiveDownloadFolder();
     }
     if (!QFileInfo(folder).isDir()) {
-        err << "Nedladdningsmappen finns inte: " << folder << "\n";
+        err << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
         return 1;
     }
 
@@ -107,5 +108,5 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
     }
     // The books are on the card; a card that could not be ejected is still
     // a failure the caller must hear of.
-    return notifier.Bodies().contains(TCardHousekeeping::EjectFailedMessage) ? 1 : 0;
+    return notifier.Bodies().contains(TCardHousekeeping::EjectFailedMessage()) ? 1 : 0;
 }

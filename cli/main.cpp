@@ -2,6 +2,7 @@
 //   tellmo-cli <command> [arguments]
 #include "CliLogging.h"
 #include "Commands.h"
+#include "Language.h"
 #include "LocalTime.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     // Reading an archive's directory converts every entry's time.
     platform::PinLocalTimeZone();
     QCoreApplication app(argc, argv);
+    InstallTranslation(app, SystemLanguage());
     QCoreApplication::setApplicationName(QStringLiteral("tellmo-cli"));
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -5,6 +5,7 @@
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,7 +18,10 @@ std::string native(const QString &AName)
     return QFile::encodeName(AName).toStdString();
 }
 
-const QString kRefused = QStringLiteral("Minneskortet kan inte användas");
+QString refused()
+{
+    return QCoreApplication::translate("CardFolders", "Minneskortet kan inte användas");
+}
 
 void checkFolder(const platform::CardFolder &AParent, const QString &AName)
 {
@@ -43,7 +47,7 @@ void CheckCardFolders(const QString &ARoot, const QStringList &ATopFolders, cons
         for (const QString &name : ABookFolders)
             checkFolder(books, name);
     } catch (const std::system_error &e) {
-        throw EDestinationRefused(CardFailureMessage(kRefused, ARoot, e));
+        throw EDestinationRefused(CardFailureMessage(refused(), ARoot, e));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "KnownFolders.h"
 #include "Processes.h"
 #include "WebSites.h"
+#include "WelcomePage.h"
 #include "rUtils.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ TWelcomeView::~TWelcomeView()
 
 QUrl TWelcomeView::BundledPage()
 {
-    return QUrl(QStringLiteral("qrc:/welcome/valkommen.html"));
+    return BundledWelcomePage(ActiveLanguage());
 }
 
 QString TWelcomeView::DataFolder()
@@ -126,7 +127,10 @@ void TWelcomeView::FormShow()
     FBrowser->setUrl(QUrl(FAddress));
 }
 
-const QString TWelcomeView::AccessibleName = QStringLiteral("Välkomstsida");
+QString TWelcomeView::AccessibleName()
+{
+    return tr("Välkomstsida");
+}
 
 void TWelcomeView::doCreateBrowser()
 {
@@ -137,7 +141,7 @@ void TWelcomeView::doCreateBrowser()
     FBrowser = new QWebEngineView(this);
     FBrowser->setPage(new TWelcomePage(FProfile, FBrowser));
     FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
-    FBrowser->setAccessibleName(AccessibleName);
+    FBrowser->setAccessibleName(AccessibleName());
     connect(FBrowser->page(), &QWebEnginePage::loadingChanged, this, &TWelcomeView::doLoadingChanged);
     connect(FBrowser, &QObject::destroyed, FProfile, &QObject::deleteLater);
     layout()->addWidget(FBrowser);
@@ -150,7 +154,7 @@ void TWelcomeView::doShowPlainPage()
         FPlainPage = new QTextBrowser(this);
         FPlainPage->setFrameShape(QFrame::NoFrame);
         FPlainPage->setOpenLinks(false);
-        FPlainPage->setAccessibleName(AccessibleName);
+        FPlainPage->setAccessibleName(AccessibleName());
         connect(FPlainPage, &QTextBrowser::anchorClicked, this,
                 [](const QUrl &AUrl) { TrUtils::Execute(linkAddress(AUrl)); });
         layout()->addWidget(FPlainPage);
