@@ -56,12 +56,16 @@ int runProgram(int argc, char *argv[])
     if (!welcome)
         return 3;
     bool settled = false;
-    QObject::connect(welcome, &TWelcomeView::PageShown, &form, [&settled] {
+    const auto settle = [&settled] {
         if (!settled) {
             settled = true;
             QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
         }
-    });
+    };
+    QObject::connect(welcome, &TWelcomeView::PageShown, &form, settle);
+    // A page of the program's own is shown at once, while the window shows.
+    if (welcome->PlainPage())
+        settle();
     // The offscreen platform has no tray, where minimising leaves the window
     // on the taskbar: it is hidden as minimising to a tray hides it.
     ListenToParent(&form, [&form] {
