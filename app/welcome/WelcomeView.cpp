@@ -85,9 +85,10 @@ QString TWelcomeView::DataFolder()
     return QDir::cleanPath(data + u'/' + APP_COMPANY + u'/' + APP_TITLE + QStringLiteral("/WebView"));
 }
 
-void TWelcomeView::PrepareApplication()
+void TWelcomeView::PrepareApplication(const QString &AAddress)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (IsRemote(QUrl(AAddress.isEmpty() ? TWebSites::URL_WELCOME() : AAddress)))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool TWelcomeView::WebEngineUsable(bool AElevated, const QByteArray &AChromiumFlags, const QByteArray &ADisableSandbox)

@@ -51,8 +51,11 @@ public:
     static QString DataFolder();
 
     // Must run before the application object is created: the web engine
-    // shares its graphics contexts with the application's windows.
-    static void PrepareApplication();
+    // shares its graphics contexts with the application's windows. Only for
+    // an address on the network (the build's welcome address by default):
+    // the shared context loads the OpenGL driver at start, which a page of
+    // the program's own does not need.
+    static void PrepareApplication(const QString &AAddress = QString());
 
     // Whether the web engine can run: always for an ordinary user; as root
     // only when whoever started the program switched its sandbox off

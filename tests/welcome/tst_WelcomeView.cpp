@@ -362,7 +362,8 @@ void tst_WelcomeView::plainPageWhereTheEngineCannotRun()
 
 int main(int argc, char *argv[])
 {
-    TWelcomeView::PrepareApplication();
+    // The web engine's cases show addresses on the network.
+    TWelcomeView::PrepareApplication(QStringLiteral("http://127.0.0.1/"));
     QApplication app(argc, argv);
     tst_WelcomeView test;
     QTEST_SET_MAIN_SOURCE_PATH
