@@ -15,6 +15,8 @@ packages=(
   # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
   clang libclang-rt-14-dev
   libspdlog-dev procps
+  # the start-up benchmark watches its X server through xcb
+  libxcb1-dev
   fonts-dejavu-core
   xdg-utils desktop-file-utils
   # the Windows backend of platform/: cross-built with mingw-w64, tested under 64-bit Wine

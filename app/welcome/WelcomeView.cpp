@@ -3,6 +3,7 @@
 #include "AppConstants.h"
 #include "KnownFolders.h"
 #include "Processes.h"
+#include "RichTextPage.h"
 #include "WebSites.h"
 #include "WelcomePage.h"
 #include "rUtils.h"
@@ -10,11 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPluginLoader>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 static void ensureWelcomeResources()
 {
@@ -31,7 +29,7 @@ namespace {
 // the same name, which the default browser can open.
 QString linkAddress(const QUrl &AUrl)
 {
-    if (AUrl.scheme() != QStringLiteral("qrc") && !AUrl.isRelative())
+    if (AUrl.scheme() != QStringLiteral("qrc") && AUrl.scheme() != QStringLiteral("file") && !AUrl.isRelative())
         return AUrl.toString(QUrl::FullyEncoded);
     QString page = QFileInfo(AUrl.path()).fileName();
     if (AUrl.hasFragment())
@@ -39,22 +37,25 @@ QString linkAddress(const QUrl &AUrl)
     return TWebSites::Resolve(page, TWebSites::ProgramPagesFolder());
 }
 
-// The page of the welcome view: links the user follows open in the default
-// browser, so the view always shows the welcome page.
-class TWelcomePage : public QWebEnginePage
+// The web engine's plugin, loaded at the first call and kept: the engine
+// does not unload. Null when it cannot be loaded.
+IWelcomeWebFactory *webFactory()
 {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &AUrl, NavigationType AType, bool AIsMainFrame) override
-    {
-        if (AType != NavigationTypeLinkClicked || !AIsMainFrame)
-            return true;
-        TrUtils::Execute(linkAddress(AUrl));
-        return false;
-    }
-};
+    static IWelcomeWebFactory *const factory = []() -> IWelcomeWebFactory * {
+        const QString program = QString::fromStdString(platform::CurrentProcessExecutable().parent_path().string());
+        const QString installed = QDir(program).filePath(QStringLiteral(TELLMO_WELCOME_WEB_INSTALLED));
+        for (const QString &path : {installed, QStringLiteral(TELLMO_WELCOME_WEB_BUILT)}) {
+            if (!QFileInfo::exists(path))
+                continue;
+            static QPluginLoader loader;
+            loader.setFileName(path);
+            if (auto *found = qobject_cast<IWelcomeWebFactory *>(loader.instance()))
+                return found;
+        }
+        return nullptr;
+    }();
+    return factory;
+}
 
 } // namespace
 
@@ -67,16 +68,16 @@ TWelcomeView::TWelcomeView(QWidget *AParent, const QString &AAddress)
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-TWelcomeView::~TWelcomeView()
-{
-    // The page goes before its profile.
-    delete FBrowser.data();
-    delete FProfile.data();
-}
+TWelcomeView::~TWelcomeView() = default;
 
 QUrl TWelcomeView::BundledPage()
 {
     return BundledWelcomePage(ActiveLanguage());
+}
+
+bool TWelcomeView::IsRemote(const QUrl &AUrl)
+{
+    return AUrl.scheme() != QStringLiteral("file") && AUrl.scheme() != QStringLiteral("qrc") && !AUrl.isRelative();
 }
 
 QString TWelcomeView::DataFolder()
@@ -85,9 +86,10 @@ QString TWelcomeView::DataFolder()
     return QDir::cleanPath(data + u'/' + APP_COMPANY + u'/' + APP_TITLE + QStringLiteral("/WebView"));
 }
 
-void TWelcomeView::PrepareApplication()
+void TWelcomeView::PrepareApplication(const QString &AAddress)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (IsRemote(QUrl(AAddress.isEmpty() ? TWebSites::URL_WELCOME() : AAddress)))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 bool TWelcomeView::WebEngineUsable(bool AElevated, const QByteArray &AChromiumFlags, const QByteArray &ADisableSandbox)
@@ -112,19 +114,22 @@ void TWelcomeView::showEvent(QShowEvent *AEvent)
 void TWelcomeView::hideEvent(QHideEvent *AEvent)
 {
     QWidget::hideEvent(AEvent);
-    doReleaseBrowser();
+    doReleasePages();
 }
 
 void TWelcomeView::FormShow()
 {
-    if (!FWebEngineAllowed || !WebEngineUsable()) {
-        doShowPlainPage();
+    const QUrl address(FAddress);
+    if (!IsRemote(address)) {
+        const bool present = address.scheme() != QStringLiteral("file") || QFileInfo::exists(address.toLocalFile());
+        doShowPlainPage(present ? address : BundledPage());
         return;
     }
-    if (!FBrowser)
-        doCreateBrowser();
-    FFellBack = false;
-    FBrowser->setUrl(QUrl(FAddress));
+    if (!FWebEngineAllowed || !WebEngineUsable() || !doCreateWebPage()) {
+        doShowPlainPage(BundledPage());
+        return;
+    }
+    FWebPage->Load(address);
 }
 
 QString TWelcomeView::AccessibleName()
@@ -132,39 +137,53 @@ QString TWelcomeView::AccessibleName()
     return tr("Välkomstsida");
 }
 
-void TWelcomeView::doCreateBrowser()
+bool TWelcomeView::doCreateWebPage()
 {
-    // Without a parent: it must outlive the page, which goes with the view.
-    FProfile = new QWebEngineProfile(QStringLiteral("Welcome"));
-    FProfile->setPersistentStoragePath(DataFolder() + QStringLiteral("/Storage"));
-    FProfile->setCachePath(DataFolder() + QStringLiteral("/Cache"));
-    FBrowser = new QWebEngineView(this);
-    FBrowser->setPage(new TWelcomePage(FProfile, FBrowser));
-    FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
-    FBrowser->setAccessibleName(AccessibleName());
-    connect(FBrowser->page(), &QWebEnginePage::loadingChanged, this, &TWelcomeView::doLoadingChanged);
-    connect(FBrowser, &QObject::destroyed, FProfile, &QObject::deleteLater);
-    layout()->addWidget(FBrowser);
-    emit PageWidgetCreated(FBrowser);
+    if (FWebPage)
+        return true;
+    IWelcomeWebFactory *factory = webFactory();
+    if (!factory)
+        return false;
+    TWelcomeWebCallbacks callbacks;
+    callbacks.Loaded = [this](const QUrl &AUrl) { emit PageShown(AUrl); };
+    callbacks.Failed = [this](const QUrl &AUrl) { doWebPageFailed(AUrl); };
+    callbacks.LinkClicked = [](const QUrl &AUrl) { TrUtils::Execute(linkAddress(AUrl)); };
+    FWebPage = factory->Create(this, DataFolder(), AccessibleName(), std::move(callbacks));
+    layout()->addWidget(FWebPage->Widget());
+    emit PageWidgetCreated(FWebPage->Widget());
+    return true;
 }
 
-void TWelcomeView::doShowPlainPage()
+void TWelcomeView::doWebPageFailed(const QUrl &AUrl)
+{
+    // Only the welcome address itself falls back; a link that was sent to
+    // the default browser ends its load here too.
+    if (AUrl != QUrl(FAddress))
+        return;
+    doReleaseWebPage();
+    doShowPlainPage(BundledPage());
+}
+
+void TWelcomeView::doShowPlainPage(const QUrl &AUrl)
 {
     if (!FPlainPage) {
-        FPlainPage = new QTextBrowser(this);
+        FPlainPage = new TRichTextPage(this);
         FPlainPage->setFrameShape(QFrame::NoFrame);
         FPlainPage->setOpenLinks(false);
         FPlainPage->setAccessibleName(AccessibleName());
         connect(FPlainPage, &QTextBrowser::anchorClicked, this,
-                [](const QUrl &AUrl) { TrUtils::Execute(linkAddress(AUrl)); });
+                [](const QUrl &ALink) { TrUtils::Execute(linkAddress(ALink)); });
         layout()->addWidget(FPlainPage);
         emit PageWidgetCreated(FPlainPage);
     }
-    FPlainPage->setSource(BundledPage());
-    emit PageShown(BundledPage());
+    // Read anew at every showing: the page may have changed meanwhile.
+    FPlainPage->clearHistory();
+    FPlainPage->setSource(QUrl());
+    FPlainPage->setSource(AUrl);
+    emit PageShown(AUrl);
 }
 
-void TWelcomeView::doReleaseBrowser()
+void TWelcomeView::doReleasePages()
 {
     if (FPlainPage) {
         layout()->removeWidget(FPlainPage);
@@ -172,36 +191,15 @@ void TWelcomeView::doReleaseBrowser()
         FPlainPage->deleteLater();
         FPlainPage = nullptr;
     }
-    if (!FBrowser)
-        return;
-    // Released once the events of this hiding are handled; the profile
-    // follows its view.
-    QWebEngineView *browser = FBrowser;
-    FBrowser = nullptr;
-    FProfile = nullptr;
-    browser->disconnect(this);
-    layout()->removeWidget(browser);
-    browser->hide();
-    browser->deleteLater();
+    doReleaseWebPage();
 }
 
-void TWelcomeView::doLoadingChanged(const QWebEngineLoadingInfo &AInfo)
+void TWelcomeView::doReleaseWebPage()
 {
-    if (!FBrowser)
+    if (!FWebPage)
         return;
-    switch (AInfo.status()) {
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        emit PageShown(AInfo.url());
-        break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        // Only the welcome address itself falls back; a link that was sent
-        // to the default browser ends its load here too.
-        if (!FFellBack && AInfo.url() == QUrl(FAddress)) {
-            FFellBack = true;
-            FBrowser->setUrl(BundledPage());
-        }
-        break;
-    default:
-        break;
-    }
+    layout()->removeWidget(FWebPage->Widget());
+    // The view goes once the events of this moment are handled; its profile
+    // follows it.
+    FWebPage.reset();
 }

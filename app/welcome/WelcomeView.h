@@ -1,18 +1,22 @@
 // The welcome view: fills the main window while no book is listed, showing
-// the welcome page in an embedded web view. The web view (and with it the
-// page's renderer process) exists only while the welcome view is visible:
-// hidden in the tray, the program holds no page. Where the web engine cannot
-// run (as root with its sandbox on, which it refuses), the built-in page is
-// shown as plain rich text instead.
+// the welcome page. A page of the program's own (a local file, as the
+// build's welcome address is by default, or the bundled page) is shown in
+// Qt's rich-text browser; only an address on the network is shown by the web
+// engine, which is loaded from its plugin at the first such showing. Either
+// widget exists only while the welcome view is visible: hidden in the tray,
+// the program holds no page. Where the web engine cannot run (as root with
+// its sandbox on, which it refuses, or without its plugin) or the address
+// cannot be loaded, the bundled page is shown instead.
 #pragma once
+
+#include "WelcomeWeb.h"
 
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <QWidget>
+
+#include <memory>
 
 class TWelcomeView : public QWidget
 {
@@ -27,23 +31,31 @@ public:
     explicit TWelcomeView(QWidget *AParent = nullptr, const QString &AAddress = QString());
     ~TWelcomeView() override;
 
-    // The web view while the welcome view is visible; null otherwise.
-    QWebEngineView *Browser() const { return FBrowser; }
-    // The plain page shown instead of the web view, while visible.
+    // The web page while the view is visible with an address on the network;
+    // null otherwise.
+    IWelcomeWebPage *WebPage() const { return FWebPage.get(); }
+    // The rich-text page while the view is visible with a page of the
+    // program's own (or the bundled page in place of the address); null
+    // otherwise.
     QTextBrowser *PlainPage() const { return FPlainPage; }
     QString Address() const { return FAddress; }
 
     // The welcome page built into the program, shown when the address cannot
     // be loaded (the machine may be offline).
     static QUrl BundledPage();
+    // Whether the address is on the network (and so needs the web engine).
+    static bool IsRemote(const QUrl &AUrl);
 
     // The folder where the web view keeps its data:
     // <local application data>/Vantor AB/Tellmo Vuzoruzize/WebView.
     static QString DataFolder();
 
     // Must run before the application object is created: the web engine
-    // shares its graphics contexts with the application's windows.
-    static void PrepareApplication();
+    // shares its graphics contexts with the application's windows. Only for
+    // an address on the network (the build's welcome address by default):
+    // the shared context loads the OpenGL driver at start, which a page of
+    // the program's own does not need.
+    static void PrepareApplication(const QString &AAddress = QString());
 
     // Whether the web engine can run: always for an ordinary user; as root
     // only when whoever started the program switched its sandbox off
@@ -53,15 +65,15 @@ public:
     static bool WebEngineUsable(bool AElevated, const QByteArray &AChromiumFlags,
                                 const QByteArray &ADisableSandbox);
     static bool WebEngineUsable();
-    // Shows the plain page even where the web engine could run.
+    // Shows the bundled page in place of a network address even where the
+    // web engine could run.
     void setWebEngineAllowed(bool AAllowed) { FWebEngineAllowed = AAllowed; }
 
-    // Navigates to the address; runs whenever the view becomes visible.
+    // Shows the address; runs whenever the view becomes visible.
     void FormShow();
 
 signals:
-    // A page finished loading in the web view (the address or the bundled
-    // page).
+    // A page finished loading (the address or the bundled page).
     void PageShown(const QUrl &AUrl);
     // A widget showing the page was created (at a showing of the view); it
     // comes last in the window's tab order until the window places it.
@@ -72,15 +84,14 @@ protected:
     void hideEvent(QHideEvent *AEvent) override;
 
 private:
-    void doCreateBrowser();
-    void doReleaseBrowser();
-    void doLoadingChanged(const QWebEngineLoadingInfo &AInfo);
-    void doShowPlainPage();
+    bool doCreateWebPage();
+    void doReleasePages();
+    void doReleaseWebPage();
+    void doWebPageFailed(const QUrl &AUrl);
+    void doShowPlainPage(const QUrl &AUrl);
 
     QString FAddress;
-    QPointer<QWebEngineView> FBrowser;
-    QPointer<QWebEngineProfile> FProfile;
+    std::unique_ptr<IWelcomeWebPage> FWebPage;
     QPointer<QTextBrowser> FPlainPage;
-    bool FFellBack = false;
     bool FWebEngineAllowed = true;
 };
