@@ -2,6 +2,7 @@
 // book files.
 #include "BookGenerator.h"
 #include "Settings.h"
+#include "SharedSamples.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@
 namespace {
 
 const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
-const QString kSamples = QStringLiteral(TELLMO_SHARED_DIR "/daisy-samples/books");
+const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 const QString kHeader = QStringLiteral(
     "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename");
 
@@ -66,6 +67,7 @@ private slots:
     // neither listed nor logged; a broken one goes to the log only.
     void listsAFolder()
     {
+        TELLMO_SKIP_WITHOUT_SAMPLES();
         QTemporaryDir dir;
         const auto at = [&](const QString &name) { return dir.filePath(name); };
         testsupport::ZipFolder(at(QStringLiteral("kolibre-firesafety.zip")), kSamples + QStringLiteral("/kolibre-firesafety"));

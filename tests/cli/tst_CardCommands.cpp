@@ -7,6 +7,7 @@
 #include "FakeMounts.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
+#include "SharedSamples.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,7 +29,7 @@ using Disk = FakeMounts::Disk;
 namespace {
 
 const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
-const QString kSamples = QStringLiteral(TELLMO_SHARED_DIR "/daisy-samples/books");
+const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 
 struct TRun
 {
@@ -439,8 +440,7 @@ private slots:
     {
         // Real books (with their own whole identifiers) and a generated one,
         // in the user's own order, onto the single card, as Go does.
-        if (!QDir(kSamples).exists())
-            QSKIP("the DAISY samples are not here");
+        TELLMO_SKIP_WITHOUT_SAMPLES();
         FakeMounts mounts;
         const FakeMount card = mounts.addCard(Disk::RemovableUsb, "Kort, med blank");
         mounts.addCard(Disk::FixedUsb, "USB-disk");
