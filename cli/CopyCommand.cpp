@@ -72,7 +72,7 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
             settings.FUseCustomSorting = true;
         } else {
             err << kUsage;
-            return 2;
+            return CliUsage;
         }
     }
     if (!folderGiven) {
@@ -82,7 +82,7 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
     }
     if (!QFileInfo(folder).isDir()) {
         err << "Nedladdningsmappen finns inte: " << folder << "\n";
-        return 1;
+        return CliFailed;
     }
 
     TBookTable table;
@@ -107,5 +107,5 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
     }
     // The books are on the card; a card that could not be ejected is still
     // a failure the caller must hear of.
-    return notifier.Bodies().contains(TCardHousekeeping::EjectFailedMessage) ? 1 : 0;
+    return notifier.Bodies().contains(TCardHousekeeping::EjectFailedMessage) ? CliFailed : CliOk;
 }
