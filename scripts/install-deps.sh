@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the benchmarks
-# need. Non-interactive and idempotent: when everything is present it only
-# asks dpkg and returns within a second.
+# need, and any further packages named as arguments (scripts/package.sh adds
+# its tools). Non-interactive and idempotent: when everything is present it
+# only asks dpkg and returns within a second.
 set -euo pipefail
 
 packages=(
@@ -16,8 +17,9 @@ packages=(
   clang libclang-rt-14-dev
   libspdlog-dev procps
   fonts-dejavu-core
-  xdg-utils desktop-file-utils
+  xdg-utils desktop-file-utils appstream
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
