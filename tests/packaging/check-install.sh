@@ -26,7 +26,7 @@ for file in bin/tellmo bin/tellmo-cli \
   share/applications/tellmo.desktop \
   share/icons/hicolor/scalable/apps/tellmo.svg \
   share/metainfo/se.vantor.tellmo.metainfo.xml \
-  share/man/man1/tellmo.1.gz share/man/man1/tellmo-cli.1.gz \
+  share/man/man1/tellmo.1.gz share/man/man1/tellmo-cli.1.gz share/man/sv/man1/tellmo-cli.1.gz \
   share/bash-completion/completions/tellmo-cli \
   share/doc/tellmo/copyright share/doc/tellmo/changelog.gz \
   share/tellmo/pages/valkommen.html share/tellmo/pages/manual.html; do
@@ -47,11 +47,11 @@ grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/se.vantor.tellm
   fail "the metainfo names no release $version"
 
 if command -v man >/dev/null; then
-  for page in tellmo tellmo-cli; do
+  for page in man1/tellmo man1/tellmo-cli sv/man1/tellmo-cli; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
-      "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+      "$prefix/share/man/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page.1: $warnings"
-    zcat "$prefix/share/man/man1/$page.1.gz" | grep -qF "tellmo $version" || fail "$page.1 names no version $version"
+    zcat "$prefix/share/man/$page.1.gz" | grep -qF "tellmo $version" || fail "$page.1 names no version $version"
   done
 fi
 
