@@ -15,8 +15,15 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Debian's own compiler and linker flags with every hardening feature:
+# fortified libc calls, stack protector, read-only relocations bound at start.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELLMO_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
+  -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" \
+  -DCMAKE_C_FLAGS="$cppflags $(dpkg-buildflags --get CFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$cppflags $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" --parallel "${TELLMO_JOBS:-$(nproc)}"
 rm -f "$out"/tellmo_*.deb
 (cd "$build" && cpack -G DEB -B "$PWD/cpack" >/dev/null)
