@@ -16,11 +16,20 @@
 #include <QLocale>
 #include <QScreen>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // "tellmo --version" answers before anything else runs: no display, no
+    // log, no second-instance check.
+    if (std::any_of(argv + 1, argv + argc, [](const char *AArg) { return std::strcmp(AArg, "--version") == 0; })) {
+        std::fputs("tellmo " TELLMO_VERSION_TEXT "\n", stdout);
+        return 0;
+    }
     // Every scan reads the archives' directories, converting each entry's time.
     platform::PinLocalTimeZone();
     SetupLogging();

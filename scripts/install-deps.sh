@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the benchmarks
-# need. Non-interactive and idempotent: when everything is present it only
-# asks dpkg and returns within a second.
+# need, and any further packages named as arguments (scripts/package.sh adds
+# its tools). Non-interactive and idempotent: when everything is present it
+# only asks dpkg and returns within a second.
 set -euo pipefail
 
 packages=(
@@ -18,10 +19,11 @@ packages=(
   # the start-up benchmark watches its X server through xcb
   libxcb1-dev
   fonts-dejavu-core
-  xdg-utils desktop-file-utils
+  xdg-utils desktop-file-utils appstream
   # the Windows backend of platform/: cross-built with mingw-w64, tested under 64-bit Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
