@@ -68,14 +68,14 @@ QString cli(const char *AText)
 
 void printUsage(QTextStream &stream)
 {
-    stream << cli("Användning: tellmo-cli <kommando> [argument]\n\nKommandon:\n");
+    stream << QCoreApplication::translate("Cli", "Användning: tellmo-cli <kommando> [argument]\n\nKommandon:\n");
     for (const TCliCommand &command : kCommands)
         stream << "  " << command.usage << "\n";
     stream << "\n"
-           << cli("  tellmo-cli <kommando> --help   hjälp om ett kommando\n"
+           << QCoreApplication::translate("Cli", "  tellmo-cli <kommando> --help   hjälp om ett kommando\n"
                   "  tellmo-cli --version           programmets version\n")
            << "\n"
-           << cli("Slutstatus:\n"
+           << QCoreApplication::translate("Cli", "Slutstatus:\n"
                   "  0   klart\n"
                   "  1   kommandot misslyckades: mappen eller kortet finns inte, kopieringen avbröts\n"
                   "      eller stoppades, kortet kunde inte raderas eller matas ut\n"
@@ -105,7 +105,7 @@ bool isHelp(const QString &AArg)
 
 QString UsageLine(const char *ASynopsis)
 {
-    return cli("Användning:") + QStringLiteral(" tellmo-cli ") + QLatin1String(ASynopsis) + QLatin1Char('\n');
+    return QCoreApplication::translate("Cli", "Användning:") + QStringLiteral(" tellmo-cli ") + QLatin1String(ASynopsis) + QLatin1Char('\n');
 }
 
 int main(int argc, char *argv[])
@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
     const QString name = helpFirst ? args[1] : args[0];
     const TCliCommand *command = findCommand(name);
     if (!command) {
-        err << cli("Okänt kommando: %1").arg(name) << "\n";
+        err << QCoreApplication::translate("Cli", "Okänt kommando: %1").arg(name) << "\n";
         printUsage(err);
         return CliUsage;
     }

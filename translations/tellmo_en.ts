@@ -177,6 +177,128 @@
         <source>Nedladdningsmappen finns inte: %1</source>
         <translation>The download folder does not exist: %1</translation>
     </message>
+    <message>
+        <source>Läser nedladdningsmappen en gång och skriver böckerna i listans ordning, en bok per rad
+med kolumnerna åtskilda av tabbar, under en rubrikrad. Omvänt snedstreck, tabb och
+radbrytningar i ett värde skrivs som \\, \t, \n och \r.
+
+  --folder DIR       läs DIR i stället för inställningarnas nedladdningsmapp
+  --custom-sorting   anpassningsbar sortering: den ordning användaren gett böckerna
+  --json             ett JSON-objekt per bok och rad, med nycklarna order, id, title,
+                     author, narrator, revisionDate, downloaded, contentSize, fileSize,
+                     state, selected, filename och description
+</source>
+        <translation>Reads the download folder once and prints the books in list order, one book per line
+with the columns separated by tabs, under a header line. Backslash, tab and line
+breaks inside a value are written as \\, \t, \n and \r.
+
+  --folder DIR       read DIR instead of the download folder of the settings
+  --custom-sorting   custom sorting: the order the user gave the books
+  --json             one JSON object per book and line, with the keys order, id, title,
+                     author, narrator, revisionDate, downloaded, contentSize, fileSize,
+                     state, selected, filename and description
+</translation>
+    </message>
+    <message>
+        <source>Skriver minneskorten: ett kort per rad, dess rot, en tabb och dess namn (volymetiketten,
+eller monteringsmappens namn när den saknas), och sist &quot;*&quot; för alla kort när det
+finns två eller fler.
+
+  --json   ett JSON-objekt per kort och rad, med nycklarna root, name, fileSystem,
+           device, totalSize och freeSize (storlekar i byte, null när de inte går
+           att läsa); ingen rad för alla kort
+</source>
+        <translation>Prints the memory cards: one card per line, its root, a tab and its name (the volume
+label, or the mount folder's name when it has none), and last &quot;*&quot; for all cards when
+there are two or more.
+
+  --json   one JSON object per card and line, with the keys root, name, fileSystem,
+           device, totalSize and freeSize (sizes in bytes, null when they cannot
+           be read); no line for all cards
+</translation>
+    </message>
+    <message>
+        <source>Kopierar alla tillgängliga böcker i nedladdningsmappen till minneskorten, i listans
+ordning. Frågar aldrig. Förloppet skrivs på standard error. Ctrl+C eller SIGTERM
+stoppar efter filen som skrivs: den boken lämnar inget på kortet och alla bokfiler
+finns kvar.
+
+  --folder DIR       läs DIR i stället för inställningarnas nedladdningsmapp
+  --to ROOT          kopiera till kortet med roten ROOT (kan upprepas); utan --to
+                     kopieras till det enda insatta kortet
+  --erase            radera kortets böcker först
+  --keep-archives    behåll bokfilerna i nedladdningsmappen
+  --eject            mata ut korten efter kopieringen
+  --custom-sorting   anpassningsbar sortering: den ordning användaren gett böckerna
+</source>
+        <translation>Copies every available book of the download folder to the memory cards, in list
+order. Never asks. The progress is written to standard error. Ctrl+C or SIGTERM
+stops after the file being written: that book leaves nothing on the card and every
+book file is kept.
+
+  --folder DIR       read DIR instead of the download folder of the settings
+  --to ROOT          copy to the card with the root ROOT (may be repeated); without --to
+                     the one inserted card is used
+  --erase            erase the card's books first
+  --keep-archives    keep the book files in the download folder
+  --eject            eject the cards after copying
+  --custom-sorting   custom sorting: the order the user gave the books
+</translation>
+    </message>
+    <message>
+        <source>Raderar böckerna på minneskortet med roten ROOT, utan att fråga.
+</source>
+        <translation>Erases the books on the memory card with the root ROOT, without asking.
+</translation>
+    </message>
+    <message>
+        <source>Matar ut minneskortet med roten ROOT. Om det misslyckas skrivs orsaken på standard
+error.
+</source>
+        <translation>Ejects the memory card with the root ROOT. If that fails, the reason is written to
+standard error.
+</translation>
+    </message>
+    <message>
+        <source>Användning: tellmo-cli &lt;kommando&gt; [argument]
+
+Kommandon:
+</source>
+        <translation>Usage: tellmo-cli &lt;command&gt; [arguments]
+
+Commands:
+</translation>
+    </message>
+    <message>
+        <source>  tellmo-cli &lt;kommando&gt; --help   hjälp om ett kommando
+  tellmo-cli --version           programmets version
+</source>
+        <translation>  tellmo-cli &lt;command&gt; --help    help on a command
+  tellmo-cli --version           the program's version
+</translation>
+    </message>
+    <message>
+        <source>Slutstatus:
+  0   klart
+  1   kommandot misslyckades: mappen eller kortet finns inte, kopieringen avbröts
+      eller stoppades, kortet kunde inte raderas eller matas ut
+  2   fel i kommandoraden: okänt kommando, okänd flagga eller ett argument saknas
+</source>
+        <translation>Exit status:
+  0   done
+  1   the command failed: the folder or the card does not exist, the copy run failed
+      or was stopped, the card could not be erased or ejected
+  2   error in the command line: unknown command, unknown option or a missing argument
+</translation>
+    </message>
+    <message>
+        <source>Användning:</source>
+        <translation>Usage:</translation>
+    </message>
+    <message>
+        <source>Okänt kommando: %1</source>
+        <translation>Unknown command: %1</translation>
+    </message>
 </context>
 <context>
     <name>Deflate64</name>
