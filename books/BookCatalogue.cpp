@@ -173,6 +173,10 @@ void TBookCatalogue::ApplyBookFiles(const std::vector<TBookFileFacts> &AFacts)
             row.description = facts.description;
             row.author = facts.author;
             row.narrator = facts.narrator;
+            // An unchanged book (most of them, at every scan) leaves its row
+            // and the table's order alone.
+            if (found && row == *found)
+                continue;
             if (found)
                 FTable.Post(std::move(row));
             else

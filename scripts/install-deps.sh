@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
   qt6-webengine-dev
   libzip-dev libxml2-dev libpcre2-dev libsqlite3-dev zlib1g-dev
+  # CRC-32 of stored entries at memory speed
+  libdeflate-dev
   xvfb xauth at-spi2-core python3-pyatspi dbus dbus-x11 python3-dbusmock python3-dbus libnotify-bin
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
