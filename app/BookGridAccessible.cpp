@@ -4,6 +4,7 @@
 #include "BookGridView.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QPointer>
 #include <QWindow>
@@ -206,12 +207,16 @@ public:
     }
     QString localizedActionName(const QString &AName) const override
     {
-        return AName == toggleAction() ? (Marked() ? QStringLiteral("Avmarkera") : QStringLiteral("Markera")) : AName;
+        if (AName != toggleAction())
+            return AName;
+        return Marked() ? QCoreApplication::translate("BookGridAccessible", "Avmarkera")
+                        : QCoreApplication::translate("BookGridAccessible", "Markera");
     }
     QString localizedActionDescription(const QString &AName) const override
     {
         if (AName == toggleAction())
-            return Marked() ? QStringLiteral("Boken kopieras inte") : QStringLiteral("Boken kopieras till minneskortet");
+            return Marked() ? QCoreApplication::translate("BookGridAccessible", "Boken kopieras inte")
+                            : QCoreApplication::translate("BookGridAccessible", "Boken kopieras till minneskortet");
         for (const QAction *action : RowActions()) {
             if (action->text() == AName)
                 return action->toolTip();

@@ -29,7 +29,7 @@ QString TBookGridDelegate::CellText(const QModelIndex &index)
     const QString text = index.data().toString();
     if (TBookColumn(index.column()) != TBookColumn::title || index.data(TBookGridModel::AvailableRole).toBool())
         return text;
-    return text + QLatin1Char(' ') + TBookGridModel::UnavailableMark;
+    return text + QLatin1Char(' ') + TBookGridModel::UnavailableMark();
 }
 
 void TBookGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -6,16 +6,37 @@
 #include "rFormat.h"
 #include "rUtils.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 
 #include <algorithm>
 
-const QString TBookGridModel::EmptyListText = QStringLiteral("Inga nedladdade böcker hittades i nedladdningsmappen");
-const QString TBookGridModel::UnavailableHint =
-    QStringLiteral("Denna bok verkar inte vara tillgänglig ännu, och den kan därför inte väljas.");
-const QString TBookGridModel::UnavailableMark = QStringLiteral("(upptagen)");
-const QString TBookGridModel::ClipboardLineFormat = QStringLiteral("%s av %s (%s)\r\n");
+QString TBookGridModel::EmptyListText()
+{
+    return tr("Inga nedladdade böcker hittades i nedladdningsmappen");
+}
+
+QString TBookGridModel::UnavailableHint()
+{
+    return tr("Denna bok verkar inte vara tillgänglig ännu, och den kan därför inte väljas.");
+}
+
+QString TBookGridModel::UnavailableMark()
+{
+    return tr("(upptagen)");
+}
+
+QString TBookGridModel::ClipboardLineFormat()
+{
+    //: A book on the clipboard: title, author and identifier.
+    return tr("%s av %s (%s)") + QStringLiteral("\r\n");
+}
+
+QString TBookGridModel::Caption(const TBookColumnInfo &AColumn)
+{
+    return AColumn.caption ? QCoreApplication::translate("BookColumns", AColumn.caption) : QString();
+}
 
 namespace {
 
@@ -29,21 +50,26 @@ bool IsAvailable(const TBookRecord &row)
 const std::vector<TBookColumnInfo> &TBookGridModel::Columns()
 {
     static const std::vector<TBookColumnInfo> columns = {
-        {TBookColumn::RecId, "viewBooksRecId", QString(), false, 0, 25, false, true},
-        {TBookColumn::filename, "viewBooksfilename", QString(), false, 0, 25, false, false},
-        {TBookColumn::cover, "viewBookscover", QString(), false, 0, 25, false, false},
-        {TBookColumn::title, "viewBookstitle", QStringLiteral("Titel"), true, 778, 25, false, false},
-        {TBookColumn::author, "viewBooksauthor", QStringLiteral("Författare"), true, 250, 18, false, true},
-        {TBookColumn::narrator, "viewBooksnarrator", QStringLiteral("Uppläsare"), true, 250, 18, false, true},
-        {TBookColumn::revisionDate, "viewBooksrevisionDate", QStringLiteral("Revisionsdatum"), true, 183, 123, false,
-         true},
-        {TBookColumn::downloaded, "viewBooksdownloaded", QStringLiteral("Nedladdad"), true, 248, 164, true, false},
-        {TBookColumn::contentSize, "viewBookscontentSize", QStringLiteral("Storlek"), true, 134, 89, true, false},
-        {TBookColumn::id, "viewBooksid", QStringLiteral("CA"), true, 188, 125, true, false},
-        {TBookColumn::selected, "viewBooksselected", QString(), false, 0, 14, false, false},
-        {TBookColumn::order, "viewBooksorder", QString(), false, 0, 14, false, false},
-        {TBookColumn::description, "viewBooksdescription", QString(), false, 0, 18, false, true},
-        {TBookColumn::state, "viewBooksstate", QString(), false, 0, 18, false, true},
+        {TBookColumn::RecId, "viewBooksRecId", nullptr, false, 0, 25, false, true},
+        {TBookColumn::filename, "viewBooksfilename", nullptr, false, 0, 25, false, false},
+        {TBookColumn::cover, "viewBookscover", nullptr, false, 0, 25, false, false},
+        {TBookColumn::title, "viewBookstitle", QT_TRANSLATE_NOOP("BookColumns", "Titel"),
+         true, 778, 25, false, false},
+        {TBookColumn::author, "viewBooksauthor", QT_TRANSLATE_NOOP("BookColumns", "Författare"),
+         true, 250, 18, false, true},
+        {TBookColumn::narrator, "viewBooksnarrator", QT_TRANSLATE_NOOP("BookColumns", "Uppläsare"),
+         true, 250, 18, false, true},
+        {TBookColumn::revisionDate, "viewBooksrevisionDate", QT_TRANSLATE_NOOP("BookColumns", "Revisionsdatum"),
+         true, 183, 123, false, true},
+        {TBookColumn::downloaded, "viewBooksdownloaded", QT_TRANSLATE_NOOP("BookColumns", "Nedladdad"),
+         true, 248, 164, true, false},
+        {TBookColumn::contentSize, "viewBookscontentSize", QT_TRANSLATE_NOOP("BookColumns", "Storlek"),
+         true, 134, 89, true, false},
+        {TBookColumn::id, "viewBooksid", QT_TRANSLATE_NOOP("BookColumns", "CA"), true, 188, 125, true, false},
+        {TBookColumn::selected, "viewBooksselected", nullptr, false, 0, 14, false, false},
+        {TBookColumn::order, "viewBooksorder", nullptr, false, 0, 14, false, false},
+        {TBookColumn::description, "viewBooksdescription", nullptr, false, 0, 18, false, true},
+        {TBookColumn::state, "viewBooksstate", nullptr, false, 0, 18, false, true},
     };
     return columns;
 }
@@ -60,7 +86,7 @@ QString TBookGridModel::ContentSizeText(qint64 size)
 
 QString TBookGridModel::ClipboardLine(const QString &title, const QString &author, const QString &id)
 {
-    return rFormat(ClipboardLineFormat, {title, author, id});
+    return rFormat(ClipboardLineFormat(), {title, author, id});
 }
 
 TBookGridModel::TBookGridModel(TBookTable &table, QObject *parent)
@@ -161,12 +187,12 @@ QVariant TBookGridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     case Qt::ToolTipRole:
         if (column == TBookColumn::title && !IsAvailable(*row))
-            return UnavailableHint;
+            return UnavailableHint();
         return QVariant();
     case Qt::AccessibleDescriptionRole:
         // A screen reader hears the hint of a grey book, else its description.
         if (column == TBookColumn::title)
-            return IsAvailable(*row) ? row->description : UnavailableHint;
+            return IsAvailable(*row) ? row->description : UnavailableHint();
         return QVariant();
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignTop);
@@ -210,7 +236,7 @@ QVariant TBookGridModel::headerData(int section, Qt::Orientation orientation, in
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return info.caption;
+        return Caption(info);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:

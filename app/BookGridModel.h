@@ -43,7 +43,7 @@ struct TBookColumnInfo
 {
     TBookColumn column;
     const char *name;       // the column's component name, e.g. "viewBookstitle"
-    QString caption;
+    const char *caption;    // the Swedish source text (translated when shown); nullptr for none
     bool shown;
     int width;              // 0 for columns that are not shown
     int minWidth;
@@ -63,12 +63,14 @@ public:
         AvailableRole,                // whether the book may be marked
     };
 
-    static const QString EmptyListText;
-    static const QString UnavailableHint;
+    static QString EmptyListText();
+    static QString UnavailableHint();
     // Shown after the title of a grey book, so that not only its colour
     // tells it apart.
-    static const QString UnavailableMark;
-    static const QString ClipboardLineFormat;
+    static QString UnavailableMark();
+    static QString ClipboardLineFormat();
+    // A column's caption in the language of the user interface.
+    static QString Caption(const TBookColumnInfo &AColumn);
     static constexpr int DesignDpi = 120;
     static constexpr int RowIndicatorWidth = 36;
     static constexpr int PreviewLeftIndent = 50;

@@ -628,7 +628,7 @@ void TBookGridView::paintEvent(QPaintEvent *event)
     if (FModel.rowCount() == 0) {
         painter.setPen(Contrast::GridText(palette(), false, false));
         painter.drawText(viewport()->rect().adjusted(0, Scaled(20), 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                         TBookGridModel::EmptyListText);
+                         TBookGridModel::EmptyListText());
         return;
     }
     if (FViewPreviews) {

@@ -3,6 +3,7 @@
 #include "rActions.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 const QList<TActionInfo> &MainActionTable()
 {
@@ -10,52 +11,70 @@ const QList<TActionInfo> &MainActionTable()
     const QString destinations = QStringLiteral("Destinations");
     const QString urls = QStringLiteral("URLs");
     static const QList<TActionInfo> table = {
-        {"actGo", sources, QStringLiteral("Starta"),
-         QStringLiteral("Flytta och packa upp alla markerade böcker till minneskortet. (Endast om det bara hittats ett "
-                        "minneskort)"),
+        {"actGo", sources, QT_TRANSLATE_NOOP("MainActions", "Starta"),
+         QT_TRANSLATE_NOOP("MainActions", "Flytta och packa upp alla markerade böcker till minneskortet. (Endast om "
+                           "det bara hittats ett minneskort)"),
          0, QKeySequence(Qt::CTRL | Qt::Key_G), false},
-        {"actSelectAll", sources, QStringLiteral("Markera alla böcker"), QStringLiteral("Markera alla nedladdade böcker"),
+        {"actSelectAll", sources, QT_TRANSLATE_NOOP("MainActions", "Markera alla böcker"),
+         QT_TRANSLATE_NOOP("MainActions", "Markera alla nedladdade böcker"),
          1, QKeySequence(Qt::CTRL | Qt::Key_A), false},
-        {"actUnselectAll", sources, QStringLiteral("Avmarkera alla böcker"),
-         QStringLiteral("Avmarkera alla nedladdade böcker"), 2, QKeySequence(), false},
-        {"actOpenDownloadFolder", sources, QStringLiteral("Öppna nedladdningsmappen"),
-         QStringLiteral("Öppna nedladdningsmappen i Windows Explorer"), 3, QKeySequence(), false},
-        {"actDeleteBook", sources, QStringLiteral("Radera markerade böcker"),
-         QStringLiteral("Radera boken från nedladdningsmappen"), 4, QKeySequence(Qt::CTRL | Qt::Key_Delete), false},
-        {"actCopyHere", destinations, QStringLiteral("Kopiera böcker hit"),
-         QStringLiteral("Vill du packa upp alla böcker till minneskortet? (Bokfilen raderas inte)"), 9, QKeySequence(),
-         false},
-        {"actDeleteAll", destinations, QStringLiteral("Töm minneskortet"),
-         QStringLiteral("Radera alla filer och mappar på minneskortet"), 10, QKeySequence(), false},
-        {"actOpenInExplorer", destinations, QStringLiteral("Visa i Windows Explorer"),
-         QStringLiteral("Visa minneskortets innehåll i Windows Explorer"), 11, QKeySequence(), false},
-        {"actRestore", QString(), QStringLiteral("Visa applikationen"), QString(), -1, QKeySequence(), false},
-        {"actQuit", QString(), QStringLiteral("Avsluta Tellmo Vuzoruzize"), QString(), -1,
-         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q), false},
-        {"actHelp", QString(), QStringLiteral("Hjälp"), QStringLiteral("Visa hjälp och instruktioner"), 5,
-         QKeySequence(), false},
-        {"actSettings", QString(), QStringLiteral("Inställningar"), QStringLiteral("Anpassa programmers inställningar"),
+        {"actUnselectAll", sources, QT_TRANSLATE_NOOP("MainActions", "Avmarkera alla böcker"),
+         QT_TRANSLATE_NOOP("MainActions", "Avmarkera alla nedladdade böcker"),
+         2, QKeySequence(), false},
+        {"actOpenDownloadFolder", sources, QT_TRANSLATE_NOOP("MainActions", "Öppna nedladdningsmappen"),
+         QT_TRANSLATE_NOOP("MainActions", "Öppna nedladdningsmappen i Windows Explorer"),
+         3, QKeySequence(), false},
+        {"actDeleteBook", sources, QT_TRANSLATE_NOOP("MainActions", "Radera markerade böcker"),
+         QT_TRANSLATE_NOOP("MainActions", "Radera boken från nedladdningsmappen"),
+         4, QKeySequence(Qt::CTRL | Qt::Key_Delete), false},
+        {"actCopyHere", destinations, QT_TRANSLATE_NOOP("MainActions", "Kopiera böcker hit"),
+         QT_TRANSLATE_NOOP("MainActions", "Vill du packa upp alla böcker till minneskortet? (Bokfilen raderas inte)"),
+         9, QKeySequence(), false},
+        {"actDeleteAll", destinations, QT_TRANSLATE_NOOP("MainActions", "Töm minneskortet"),
+         QT_TRANSLATE_NOOP("MainActions", "Radera alla filer och mappar på minneskortet"),
+         10, QKeySequence(), false},
+        {"actOpenInExplorer", destinations, QT_TRANSLATE_NOOP("MainActions", "Visa i Windows Explorer"),
+         QT_TRANSLATE_NOOP("MainActions", "Visa minneskortets innehåll i Windows Explorer"),
+         11, QKeySequence(), false},
+        {"actRestore", QString(), QT_TRANSLATE_NOOP("MainActions", "Visa applikationen"),
+         nullptr, -1, QKeySequence(), false},
+        {"actQuit", QString(), QT_TRANSLATE_NOOP("MainActions", "Avsluta Tellmo Vuzoruzize"),
+         nullptr, -1, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q), false},
+        {"actHelp", QString(), QT_TRANSLATE_NOOP("MainActions", "Hjälp"),
+         QT_TRANSLATE_NOOP("MainActions", "Visa hjälp och instruktioner"),
+         5, QKeySequence(), false},
+        {"actSettings", QString(), QT_TRANSLATE_NOOP("MainActions", "Inställningar"),
+         QT_TRANSLATE_NOOP("MainActions", "Anpassa programmers inställningar"),
          6, QKeySequence(), false},
-        {"actEject", destinations, QStringLiteral("Mata ut"), QString(), 12, QKeySequence(), false},
-        {"actLegimus", urls, QStringLiteral("Öppna Legimus webbplats"), QString(), -1, QKeySequence(), true},
-        {"actMTM", urls, QStringLiteral("Öppna MTMs webbplats"), QString(), -1, QKeySequence(), true},
-        {"actTellmo", urls, QStringLiteral("Öppna Ridariz webbplats"), QString(), 13, QKeySequence(), true},
-        {"actCopyToClipboard", sources, QStringLiteral("Kopiera bokinfo till klippbordet"), QString(), -1,
-         QKeySequence(Qt::CTRL | Qt::Key_C), false},
-        {"actTogglePreview", sources, QStringLiteral("Visa/dölj resumé"), QString(), -1, QKeySequence(), false},
-        {"actCopyToBucket", sources, QStringLiteral("Kopiera bokinfo till hink"), QString(), -1, QKeySequence(), false},
+        {"actEject", destinations, QT_TRANSLATE_NOOP("MainActions", "Mata ut"), nullptr, 12, QKeySequence(), false},
+        {"actLegimus", urls, QT_TRANSLATE_NOOP("MainActions", "Öppna Legimus webbplats"),
+         nullptr, -1, QKeySequence(), true},
+        {"actMTM", urls, QT_TRANSLATE_NOOP("MainActions", "Öppna MTMs webbplats"), nullptr, -1, QKeySequence(), true},
+        {"actTellmo", urls, QT_TRANSLATE_NOOP("MainActions", "Öppna Ridariz webbplats"),
+         nullptr, 13, QKeySequence(), true},
+        {"actCopyToClipboard", sources, QT_TRANSLATE_NOOP("MainActions", "Kopiera bokinfo till klippbordet"),
+         nullptr, -1, QKeySequence(Qt::CTRL | Qt::Key_C), false},
+        {"actTogglePreview", sources, QT_TRANSLATE_NOOP("MainActions", "Visa/dölj resumé"),
+         nullptr, -1, QKeySequence(), false},
+        {"actCopyToBucket", sources, QT_TRANSLATE_NOOP("MainActions", "Kopiera bokinfo till hink"),
+         nullptr, -1, QKeySequence(), false},
         // Keyboard equivalents of reordering by drag and drop.
-        {"actMoveUp", sources, QStringLiteral("Flytta upp"), QStringLiteral("Flytta den valda boken ett steg upp"), -1,
-         QKeySequence(Qt::CTRL | Qt::Key_Up), false},
-        {"actMoveDown", sources, QStringLiteral("Flytta ned"), QStringLiteral("Flytta den valda boken ett steg ned"), -1,
-         QKeySequence(Qt::CTRL | Qt::Key_Down), false},
+        {"actMoveUp", sources, QT_TRANSLATE_NOOP("MainActions", "Flytta upp"),
+         QT_TRANSLATE_NOOP("MainActions", "Flytta den valda boken ett steg upp"),
+         -1, QKeySequence(Qt::CTRL | Qt::Key_Up), false},
+        {"actMoveDown", sources, QT_TRANSLATE_NOOP("MainActions", "Flytta ned"),
+         QT_TRANSLATE_NOOP("MainActions", "Flytta den valda boken ett steg ned"),
+         -1, QKeySequence(Qt::CTRL | Qt::Key_Down), false},
         // The zoom of the book list's text.
-        {"actZoomIn", sources, QStringLiteral("Större text"), QStringLiteral("Visa boklistans text större"), -1,
-         QKeySequence(Qt::CTRL | Qt::Key_Plus), false},
-        {"actZoomOut", sources, QStringLiteral("Mindre text"), QStringLiteral("Visa boklistans text mindre"), -1,
-         QKeySequence(Qt::CTRL | Qt::Key_Minus), false},
-        {"actZoomReset", sources, QStringLiteral("Normal textstorlek"),
-         QStringLiteral("Visa boklistans text i normal storlek"), -1, QKeySequence(Qt::CTRL | Qt::Key_0), false},
+        {"actZoomIn", sources, QT_TRANSLATE_NOOP("MainActions", "Större text"),
+         QT_TRANSLATE_NOOP("MainActions", "Visa boklistans text större"),
+         -1, QKeySequence(Qt::CTRL | Qt::Key_Plus), false},
+        {"actZoomOut", sources, QT_TRANSLATE_NOOP("MainActions", "Mindre text"),
+         QT_TRANSLATE_NOOP("MainActions", "Visa boklistans text mindre"),
+         -1, QKeySequence(Qt::CTRL | Qt::Key_Minus), false},
+        {"actZoomReset", sources, QT_TRANSLATE_NOOP("MainActions", "Normal textstorlek"),
+         QT_TRANSLATE_NOOP("MainActions", "Visa boklistans text i normal storlek"),
+         -1, QKeySequence(Qt::CTRL | Qt::Key_0), false},
     };
     return table;
 }
@@ -91,13 +110,15 @@ TMainActions TMainActions::Create(QObject *owner)
 {
     QList<QAction *> created;
     for (const TActionInfo &info : MainActionTable()) {
-        QAction *action = info.isURL ? new TrURLAction(info.caption, owner) : new QAction(info.caption, owner);
+        const QString caption = QCoreApplication::translate("MainActions", info.caption);
+        QAction *action = info.isURL ? new TrURLAction(caption, owner) : new QAction(caption, owner);
         action->setObjectName(QString::fromLatin1(info.name));
         action->setProperty("category", info.category);
         action->setProperty("imageIndex", info.imageIndex);
-        if (!info.hint.isEmpty()) {
-            action->setToolTip(info.hint);
-            action->setStatusTip(info.hint);
+        if (info.hint) {
+            const QString hint = QCoreApplication::translate("MainActions", info.hint);
+            action->setToolTip(hint);
+            action->setStatusTip(hint);
         }
         if (!info.shortcut.isEmpty())
             action->setShortcut(info.shortcut);

@@ -16,8 +16,8 @@ struct TActionInfo
 {
     const char *name;       // e.g. "actGo"
     QString category;       // "Sources", "Destinations", "URLs" or empty
-    QString caption;
-    QString hint;           // empty for none
+    const char *caption;    // the Swedish source text, translated when the action is made
+    const char *hint;       // likewise; nullptr for none
     int imageIndex;         // index into the tool images, -1 for none
     QKeySequence shortcut;  // empty for none
     bool isURL;             // opens an address (TrURLAction)

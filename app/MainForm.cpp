@@ -40,8 +40,10 @@
 #include <cmath>
 
 const QString TMainForm::Caption = QStringLiteral("Tellmo Vuzoruzize");
-const QString TMainForm::AllDrivesQuestion =
-    QStringLiteral("Vill du kopiera de markerade böckerna till alla minneskort?");
+QString TMainForm::AllDrivesQuestion()
+{
+    return tr("Vill du kopiera de markerade böckerna till alla minneskort?");
+}
 
 namespace {
 
@@ -142,7 +144,7 @@ void TMainForm::AfterConstruction()
     setWelcomeView(new TWelcomeView(pnlContent));
     doClearDestinations();
     doSetupURLActions();
-    doShowNotification(ShellTexts::AppTitle, ShellTexts::Started, RESTORE_APP_NOTIFICATION);
+    doShowNotification(ShellTexts::AppTitle, ShellTexts::Started(), RESTORE_APP_NOTIFICATION);
     FPolling = true;
     tmrCheckForBooks->start();
     tmrCheckForDestinations->start();
@@ -174,11 +176,11 @@ void TMainForm::doCreateControls()
     const int margin = Scaled(this, 4);
     content->setContentsMargins(margin, margin, margin, margin);
     grdBooks = new TBookGridView(*FGridModel, pnlContent);
-    grdBooks->setAccessibleName(QStringLiteral("Nedladdade böcker"));
+    grdBooks->setAccessibleName(tr("Nedladdade böcker"));
     grdBooks->setContextMenuPolicy(Qt::CustomContextMenu);
     grdBooks->setRowActions({Actions.actMoveUp, Actions.actMoveDown});
     content->addWidget(grdBooks);
-    auto *welcome = new QLabel(TBookGridModel::EmptyListText, pnlContent);
+    auto *welcome = new QLabel(TBookGridModel::EmptyListText(), pnlContent);
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setWordWrap(true);
     setWelcomeView(welcome);
@@ -190,7 +192,7 @@ void TMainForm::doCreateControls()
     auto *destinations = new QHBoxLayout(pnlDestination);
     destinations->setContentsMargins(Scaled(this, 14), 0, Scaled(this, 14), Scaled(this, 9));
     lblDestinationCaption =
-        new QLabel(QStringLiteral("Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten"), pnlDestination);
+        new QLabel(tr("Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten"), pnlDestination);
     lblDestinationCaption->setObjectName(QStringLiteral("lblDestinationCaption"));
     lblDestinationCaption->setAlignment(Qt::AlignCenter);
     destinations->addWidget(lblDestinationCaption, 1);
@@ -201,7 +203,7 @@ void TMainForm::doCreateControls()
     lblStatus = new TStatusLine(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     statusBar()->setObjectName(QStringLiteral("stbStatus"));
-    statusBar()->setAccessibleName(QStringLiteral("Status"));
+    statusBar()->setAccessibleName(tr("Status"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(lblStatus, 1);
 
@@ -249,7 +251,7 @@ void TMainForm::doCreateToolbar()
     btnURLs = new QToolButton(pnlTop);
     btnURLs->setObjectName(QStringLiteral("btnURLs"));
     FIcons->Bind(btnURLs, TIcons::iiURLs);
-    const QString urlsHint = QStringLiteral("Snabblänkar till resurser online");
+    const QString urlsHint = tr("Snabblänkar till resurser online");
     btnURLs->setToolTip(urlsHint);
     btnURLs->setAccessibleName(urlsHint);
     btnURLs->setPopupMode(QToolButton::InstantPopup);
@@ -262,7 +264,7 @@ void TMainForm::doCreateToolbar()
     auto *edBucket = new QComboBox(pnlTop);
     edBucket->setObjectName(QStringLiteral("edBucket"));
     edBucket->setFixedWidth(Scaled(this, 182));
-    edBucket->setAccessibleName(QStringLiteral("Hink"));
+    edBucket->setAccessibleName(tr("Hink"));
     edBucket->hide(); // not released
     layout->addWidget(edBucket);
     layout->addStretch(1);
@@ -822,7 +824,7 @@ void TMainForm::doPopulateDestination()
             button->setAccessibleName(entry.Caption);
             if (entry.AllDrives) {
                 Logger()->Information(TrCaller(this), QStringLiteral("Setting all drive button properties"));
-                button->setToolTip(AllDrivesQuestion);
+                button->setToolTip(AllDrivesQuestion());
                 button->setAccessibleDescription(entry.Path);
                 connect(button, &QToolButton::clicked, this, [this, button] { doAllDrivesClicked(button); });
                 // At the right edge, apart from the cards.
@@ -920,7 +922,7 @@ void TMainForm::doAllDrivesClicked(TDestinationButton *AButton)
 {
     if (FRunning)
         return;
-    if (FQuestions->Ask(AllDrivesQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+    if (FQuestions->Ask(AllDrivesQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return;
     try {
         doExtractBooks(AButton->Roots(), true);
@@ -936,7 +938,7 @@ void TMainForm::doGo()
     const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doGo"));
     const QStringList drives = FDestinations->DestinationDrives();
     if (drives.size() != 1)
-        throw EDestinationRefused(TCopyRun::GoRefusal);
+        throw EDestinationRefused(TCopyRun::GoRefusal());
     doExtractBooks(drives, true);
 }
 
@@ -954,9 +956,9 @@ void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSou
     pnlProgress->setMaximum(shared->maximum);
     pnlProgress->setPosition(0);
     TCopyRun *run = FCopyRun.get();
-    const QString start = shared->books.empty() ? TProgressPanel::ErasingText
+    const QString start = shared->books.empty() ? TProgressPanel::ErasingText()
                                                 : TProgressPanel::StartText(int(shared->books.size()));
-    doRunInBackground(TCopyRun::ErasingStep, start, TCopyRun::DoneMessage, [run, shared] { run->Execute(*shared); },
+    doRunInBackground(TCopyRun::ErasingStep(), start, TCopyRun::DoneMessage(), [run, shared] { run->Execute(*shared); },
                       [run, shared] { run->Finish(*shared); });
 }
 
@@ -1024,7 +1026,7 @@ void TMainForm::actCopyHereExecute()
     TDestinationButton *button = doGetDropDownDestinationButton(Actions.actCopyHere);
     if (!button || FRunning)
         return;
-    if (FQuestions->Ask(TCopyRun::CopyHereQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+    if (FQuestions->Ask(TCopyRun::CopyHereQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return;
     try {
         doExtractBooks(button->Roots(), false);
@@ -1039,13 +1041,13 @@ void TMainForm::actDeleteAllExecute()
     TDestinationButton *button = doGetDropDownDestinationButton(Actions.actDeleteAll);
     if (!button || FRunning)
         return;
-    if (FQuestions->Ask(TCardHousekeeping::EraseQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+    if (FQuestions->Ask(TCardHousekeeping::EraseQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return;
     try {
         const QString path = button->getPath();
         TCardHousekeeping::CheckErasable(path);
         TCardHousekeeping *housekeeping = FHousekeeping.get();
-        doRunInBackground(TProgressPanel::ErasingText, TProgressPanel::ErasingText, QStringLiteral("Minneskortet är tömt"),
+        doRunInBackground(TProgressPanel::ErasingText(), TProgressPanel::ErasingText(), tr("Minneskortet är tömt"),
                           [housekeeping, path] { housekeeping->doEraseDestination(path); });
     } catch (const std::exception &e) {
         doShowError(e);
@@ -1060,8 +1062,8 @@ void TMainForm::actEjectExecute()
         return;
     const QString path = button->getPath();
     TCardHousekeeping *housekeeping = FHousekeeping.get();
-    doRunInBackground(QStringLiteral("Mata ut"), QStringLiteral("Matar ut minneskortet"),
-                      QStringLiteral("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+    doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"),
+                      tr("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
 }
 
 void TMainForm::actOpenInExplorerExecute()

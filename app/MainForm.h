@@ -54,7 +54,7 @@ class TMainForm : public QMainWindow, public IBookCatalogueHost, public INotifie
 
 public:
     static const QString Caption;             // "Tellmo Vuzoruzize"
-    static const QString AllDrivesQuestion;   // asked when "Alla" is pressed
+    static QString AllDrivesQuestion();       // asked when "Alla" is pressed
     static constexpr int BookPollInterval = 5000;
     static constexpr int DestinationPollInterval = 3000;
 

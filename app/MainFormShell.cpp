@@ -134,7 +134,7 @@ void TMainForm::actRestoreExecute()
 
 void TMainForm::actQuitExecute()
 {
-    if (Questions().Ask(ShellTexts::ConfirmQuit, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+    if (Questions().Ask(ShellTexts::ConfirmQuit(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return;
     FQuitting = true;
     doEndMessageLoop();
@@ -146,6 +146,6 @@ bool TMainForm::FormCloseQuery()
         return true;
     // Without a tray (and its menu), closing the window is the way to quit,
     // so it asks the Quit command's question.
-    const QString &question = TTrayIcon::IsTrayAvailable() ? ShellTexts::ConfirmClose : ShellTexts::ConfirmQuit;
+    const QString question = TTrayIcon::IsTrayAvailable() ? ShellTexts::ConfirmClose() : ShellTexts::ConfirmQuit();
     return Questions().Ask(question, TQuestionButtons::YesNo) == TQuestionAnswer::Yes;
 }

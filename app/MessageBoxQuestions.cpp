@@ -1,6 +1,7 @@
 #include "MessageBoxQuestions.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 const QString TMessageBoxQuestions::Title = QStringLiteral("Tellmo Vuzoruzize");
@@ -12,11 +13,11 @@ TQuestionAnswer TMessageBoxQuestions::Ask(const QString &question, TQuestionButt
         shown |= QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, Title, question, shown, FParent);
     box.setObjectName(QStringLiteral("questionBox"));
-    // Qt has no Swedish texts for its standard buttons.
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Nej"));
+    // Qt's own texts of its standard buttons may not be installed.
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Questions", "Ja"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("Questions", "Nej"));
     if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QStringLiteral("Avbryt"));
+        cancel->setText(QCoreApplication::translate("Questions", "Avbryt"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(buttons == TQuestionButtons::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
     switch (box.exec()) {

@@ -10,23 +10,30 @@
 #include <algorithm>
 #include <cmath>
 
-const QString TProgressPanel::ErasingText = QStringLiteral("Tömmer minneskort");
-const QString TProgressPanel::AccessibleName = QStringLiteral("Kopiering");
+QString TProgressPanel::ErasingText()
+{
+    return tr("Tömmer minneskort");
+}
+
+QString TProgressPanel::AccessibleName()
+{
+    return tr("Kopiering");
+}
 
 QString TProgressPanel::StartText(int ABooks)
 {
-    return ABooks == 1 ? QStringLiteral("Kopierar 1 bok till minneskortet")
-                       : QStringLiteral("Kopierar %1 böcker till minneskortet").arg(ABooks);
+    return ABooks == 1 ? tr("Kopierar 1 bok till minneskortet")
+                       : tr("Kopierar %1 böcker till minneskortet").arg(ABooks);
 }
 
 QString TProgressPanel::BookDoneText(int ANumber, int ACount)
 {
-    return QStringLiteral("Bok %1 av %2 klar").arg(ANumber).arg(ACount);
+    return tr("Bok %1 av %2 klar").arg(ANumber).arg(ACount);
 }
 
 QString TProgressPanel::FailedText(const QString &AError)
 {
-    return QStringLiteral("Kopieringen avbröts: %1").arg(AError);
+    return tr("Kopieringen avbröts: %1").arg(AError);
 }
 
 namespace {
@@ -44,7 +51,7 @@ TProgressPanel::TProgressPanel(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("pnlProgress"));
-    setAccessibleName(AccessibleName);
+    setAccessibleName(AccessibleName());
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     // At least the design's size, larger when a large font needs it.
@@ -66,7 +73,7 @@ TProgressPanel::TProgressPanel(QWidget *parent)
     pbarExtraction->setFixedWidth(Scaled(this, 323));
     pbarExtraction->setRange(0, BarSteps);
     pbarExtraction->setValue(0);
-    pbarExtraction->setAccessibleName(QStringLiteral("Förlopp"));
+    pbarExtraction->setAccessibleName(tr("Förlopp"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Scaled(this, 28), Scaled(this, 16), Scaled(this, 28), Scaled(this, 16));

@@ -14,8 +14,8 @@ class TProgressPanel : public QFrame
     Q_OBJECT
 
 public:
-    static const QString ErasingText; // "Tömmer minneskort"
-    static const QString AccessibleName;
+    static QString ErasingText(); // "Tömmer minneskort"
+    static QString AccessibleName();
 
     // "Kopierar 2 böcker till minneskortet"
     static QString StartText(int ABooks);

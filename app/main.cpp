@@ -7,6 +7,7 @@
 #include "LocalDB.h"
 #include "LocalTime.h"
 #include "HintStyle.h"
+#include "Language.h"
 #include "MainForm.h"
 #include "ShellResources.h"
 #include "SplashForm.h"
@@ -15,16 +16,26 @@
 #include <QLocale>
 #include <QScreen>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // "tellmo --version" answers before anything else runs: no display, no
+    // log, no second-instance check.
+    if (std::any_of(argv + 1, argv + argc, [](const char *AArg) { return std::strcmp(AArg, "--version") == 0; })) {
+        std::fputs("tellmo " TELLMO_VERSION_TEXT "\n", stdout);
+        return 0;
+    }
     // Every scan reads the archives' directories, converting each entry's time.
     platform::PinLocalTimeZone();
     SetupLogging();
     TWelcomeView::PrepareApplication();
     TApplication app(argc, argv);
+    InstallTranslation(app, SystemLanguage());
     TApplication::SetupIdentity(QStringLiteral(TELLMO_VERSION_TEXT));
     // The program lives in the tray: neither hiding the window nor closing a
     // dialog while it is hidden ends it; closing the main window or the Quit

@@ -6,7 +6,9 @@
 // disk. tellmo-cli checks every entry's CRC and has the data on the card
 // when it ends; the sync after it should find little left to do.
 //   bench_copy [--repeats N] [--tmpfs DIR] [--disk DIR]
-// BENCH_VERBOSE=1 prints every single run.
+// BENCH_VERBOSE=1 prints every single run. BENCH_WRAP="strace -f -c -w -o F"
+// (or "perf record -o F", ...) runs tellmo-cli under that command, to see
+// where its time goes.
 #include "BookGenerator.h"
 #include "FakeMounts.h"
 
@@ -104,7 +106,7 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
                                 {QStringLiteral("bsdtar -xf"), {}},
                                 {QStringLiteral("unzip -o -q"), {}},
                                 {QStringLiteral("cp (archive)"), {}}};
-    const QList<QPair<QString, QStringList>> commands = {
+    QList<QPair<QString, QStringList>> commands = {
         {QStringLiteral(TELLMO_CLI), {"copy", "--folder", downloads, "--to", card, "--keep-archives"}},
         {QStringLiteral("bsdtar"), {"-xf", zip, "-C", peerFolder}},
         {QStringLiteral("unzip"), {"-o", "-q", zip, "-d", peerFolder}},
@@ -113,6 +115,9 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
     // Read once so every peer starts from an archive in the page cache.
     if (!runQuietly(QStringLiteral("cp"), {zip, QStringLiteral("/dev/null")}, out))
         return false;
+    const QStringList wrap = qEnvironmentVariable("BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!wrap.isEmpty())
+        commands[0] = {wrap.first(), wrap.mid(1) + QStringList{commands[0].first} + commands[0].second};
     QElapsedTimer timer;
     for (int r = 0; r < repeats; ++r) {
         for (int i = 0; i < int(peers.size()); ++i) {

@@ -1,5 +1,6 @@
-// Benchmark (not a test): one catalogue scan of 200 book archives of 40 audio
-// entries each, first (into an empty table) and repeated, as cost per book,
+// Benchmark (not a test): catalogue scans of 200 book archives of 40 audio
+// entries each, first (a new catalogue, an empty table) and repeated, as cost
+// per book,
 // beside Python's zipfile reading the same two entries and the entry sizes of
 // the same archives in one process, measured in the same run.
 #include "BookCatalogue.h"
@@ -95,19 +96,29 @@ int main(int argc, char *argv[])
     TBookCatalogue scan(table, host, quiet);
 
     QElapsedTimer timer;
-    timer.start();
-    scan.doPopulateSource();
-    const double first = double(timer.nsecsElapsed()) / 1e9;
-    if (table.RecordCount() != kBooks) {
-        out << "scan listed " << table.RecordCount() << " books, expected " << kBooks << "\n";
-        return 1;
+    // First scans: each by a new catalogue into an empty table, so nothing
+    // is known of the archives (the files are in the page cache after the
+    // first one, as they are for the peer's passes).
+    std::vector<double> firsts;
+    for (int r = 0; r < kRepeats; ++r) {
+        TBookTable freshTable;
+        TBookCatalogue fresh(freshTable, host, quiet);
+        timer.restart();
+        fresh.doPopulateSource();
+        firsts.push_back(double(timer.nsecsElapsed()) / 1e9);
+        if (freshTable.RecordCount() != kBooks) {
+            out << "scan listed " << freshTable.RecordCount() << " books, expected " << kBooks << "\n";
+            return 1;
+        }
     }
+    scan.doPopulateSource();
     std::vector<double> repeated;
     for (int r = 0; r < kRepeats; ++r) {
         timer.restart();
         scan.doPopulateSource();
         repeated.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
+    const double first = median(firsts);
 
     // The reader alone, without the exclusive-access test and the table.
     const QStringList files = scan.doGetBookFiles();
@@ -135,7 +146,7 @@ int main(int argc, char *argv[])
     const auto perBook = [](double seconds) { return seconds * 1e6 / kBooks; };
     const double ours = median(repeated);
     const double peer = median(peerRepeated);
-    out << QStringLiteral("%1 books of %2 audio entries (%3 entries each); medians of %4 repeated scans; "
+    out << QStringLiteral("%1 books of %2 audio entries (%3 entries each); medians of %4 scans; "
                           "TZ %5\n")
                .arg(kBooks).arg(kAudioFiles).arg(2 * kAudioFiles + 2).arg(kRepeats)
                .arg(pinZone ? QStringLiteral("pinned to :/etc/localtime") : QStringLiteral("as given"));
@@ -146,8 +157,8 @@ int main(int argc, char *argv[])
     row(QStringLiteral("scan (doPopulateSource)"), first, ours);
     row(QStringLiteral("  of which the reader (TBookfile)"), median(readerOnly), median(readerOnly));
     row(QStringLiteral("python3 zipfile: two entries + sizes"), peerFirst, peer);
-    out << QStringLiteral("ratio scan / python3: first %1, repeated %2\n")
-               .arg(first / peerFirst, 0, 'f', 2)
-               .arg(ours / peer, 0, 'f', 2);
+    out << QStringLiteral("repeated scan / first scan: %1 (target <= 0.05)\n").arg(ours / first, 0, 'f', 3);
+    out << QStringLiteral("first scan / python3 zipfile (warm passes): %1 (target <= 0.33)\n")
+               .arg(first / peer, 0, 'f', 2);
     return 0;
 }

@@ -26,9 +26,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -54,12 +56,16 @@ int runProgram(int argc, char *argv[])
     if (!welcome)
         return 3;
     bool settled = false;
-    QObject::connect(welcome, &TWelcomeView::PageShown, &form, [&settled] {
+    const auto settle = [&settled] {
         if (!settled) {
             settled = true;
             QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
         }
-    });
+    };
+    QObject::connect(welcome, &TWelcomeView::PageShown, &form, settle);
+    // A page of the program's own is shown at once, while the window shows.
+    if (welcome->PlainPage())
+        settle();
     // The offscreen platform has no tray, where minimising leaves the window
     // on the taskbar: it is hidden as minimising to a tray hides it.
     ListenToParent(&form, [&form] {
@@ -164,6 +170,35 @@ TRun measureChild(const QString &AProgram, const QString &ARole, const QProcessE
     return run;
 }
 
+// Each figure the median over the runs, on its own.
+TMemory medianMemory(std::vector<TMemory> AMemories)
+{
+    const auto medianOf = [&AMemories](auto AField) {
+        std::vector<double> values;
+        for (const TMemory &m : AMemories)
+            values.push_back(double(m.*AField));
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    TMemory memory;
+    memory.RssMiB = medianOf(&TMemory::RssMiB);
+    memory.PssMiB = medianOf(&TMemory::PssMiB);
+    memory.Processes = int(medianOf(&TMemory::Processes));
+    memory.HelpersPssMiB = medianOf(&TMemory::HelpersPssMiB);
+    return memory;
+}
+
+TRun medianRun(const std::vector<TRun> &ARuns)
+{
+    std::vector<TMemory> shown;
+    std::vector<TMemory> tray;
+    for (const TRun &run : ARuns) {
+        shown.push_back(run.Shown);
+        tray.push_back(run.Tray);
+    }
+    return {medianMemory(shown), medianMemory(tray), true};
+}
+
 void printRow(QTextStream &AOut, const QString &AName, const TMemory &AMemory)
 {
     AOut << QStringLiteral("%1 %2 %3 %4 %5\n")
@@ -206,13 +241,26 @@ int runParent(int argc, char *argv[])
     if (!QFile::copy(QCoreApplication::applicationFilePath(), program))
         return 1;
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const TRun ours = measureChild(program, QStringLiteral("program"), environment);
-    const TRun bare = measureChild(program, QStringLiteral("bare"), environment);
+    // Turn by turn, the order swapped every round; the median of each figure.
+    const int repeats = std::max(5, qEnvironmentVariableIntValue("TELLMO_BENCH_REPEATS"));
+    std::vector<TRun> ourRuns;
+    std::vector<TRun> bareRuns;
     QTextStream out(stdout);
-    if (!ours.Ok || !bare.Ok) {
-        out << "a child did not settle\n";
-        return 1;
+    for (int r = 0; r < repeats; ++r) {
+        for (int i = 0; i < 2; ++i) {
+            const bool isProgram = (i + r) % 2 == 0;
+            const TRun run = measureChild(program, isProgram ? QStringLiteral("program") : QStringLiteral("bare"),
+                                          environment);
+            if (!run.Ok) {
+                out << "a child did not settle\n";
+                return 1;
+            }
+            (isProgram ? ourRuns : bareRuns).push_back(run);
+        }
     }
+    const TRun ours = medianRun(ourRuns);
+    const TRun bare = medianRun(bareRuns);
+    out << QStringLiteral("medians of %1 runs each, turn by turn\n").arg(repeats);
     out << QStringLiteral("%1 %2 %3 %4 %5\n")
                .arg(QString(), -34)
                .arg("RSS MiB", 9)
@@ -223,10 +271,10 @@ int runParent(int argc, char *argv[])
     printRow(out, QStringLiteral("program, in the tray"), ours.Tray);
     printRow(out, QStringLiteral("bare QMainWindow, shown"), bare.Shown);
     printRow(out, QStringLiteral("bare QMainWindow, hidden"), bare.Tray);
-    out << QStringLiteral("in the tray against the bare window hidden: %1 x RSS, %2 x PSS\n")
+    out << QStringLiteral("in the tray against the bare window hidden: %1 x RSS, %2 x PSS (target <= 1.5 PSS)\n")
                .arg(ours.Tray.RssMiB / bare.Tray.RssMiB, 0, 'f', 2)
                .arg(ours.Tray.PssMiB / bare.Tray.PssMiB, 0, 'f', 2);
-    out << QStringLiteral("shown against the bare window shown: %1 x RSS, %2 x PSS\n")
+    out << QStringLiteral("shown against the bare window shown: %1 x RSS, %2 x PSS (target <= 2 PSS)\n")
                .arg(ours.Shown.RssMiB / bare.Shown.RssMiB, 0, 'f', 2)
                .arg(ours.Shown.PssMiB / bare.Shown.PssMiB, 0, 'f', 2);
     return 0;

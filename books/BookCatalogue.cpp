@@ -8,6 +8,7 @@
 #include "rIOUtils.h"
 #include "rLogger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,8 +21,11 @@
 #include <optional>
 
 const QString TBookCatalogue::ReminderTitle = QStringLiteral("Tellmo Vuzoruzize");
-const QString TBookCatalogue::ReminderBody =
-    QStringLiteral("Det finns nedladdade minneskortsböcker. Klicka här för att kopiera dem");
+QString TBookCatalogue::ReminderBody()
+{
+    return tr("Det finns nedladdade minneskortsböcker. Klicka här för att kopiera dem");
+}
+
 const QString TBookCatalogue::ReminderAction = QStringLiteral("RESTOREAPP");
 
 TBookCatalogue::TBookCatalogue(TBookTable &ATable, IBookCatalogueHost &AHost, INotifier &ANotifier,
@@ -170,6 +174,10 @@ void TBookCatalogue::ApplyBookFiles(const std::vector<TBookFileFacts> &AFacts)
             row.description = facts.description;
             row.author = facts.author;
             row.narrator = facts.narrator;
+            // An unchanged book (most of them, at every scan) leaves its row
+            // and the table's order alone.
+            if (found && row == *found)
+                continue;
             if (found)
                 FTable.Post(std::move(row));
             else
@@ -212,5 +220,5 @@ void TBookCatalogue::doRemind()
         && std::abs(FLastNewBooksNotification.secsTo(now)) / 60 < ReminderMinutes)
         return;
     FLastNewBooksNotification = now;
-    FNotifier.doShowNotification(ReminderTitle, ReminderBody, ReminderAction);
+    FNotifier.doShowNotification(ReminderTitle, ReminderBody(), ReminderAction);
 }

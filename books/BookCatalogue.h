@@ -10,6 +10,7 @@
 
 #include "rLoggerTypes.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -32,9 +33,11 @@ public:
 
 class TBookCatalogue
 {
+    Q_DECLARE_TR_FUNCTIONS(TBookCatalogue)
+
 public:
     static const QString ReminderTitle;
-    static const QString ReminderBody;
+    static QString ReminderBody();
     static const QString ReminderAction;
     static constexpr int ReminderMinutes = 10;
     static constexpr int ExclusiveTimeoutMs = 500;

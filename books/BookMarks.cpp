@@ -4,13 +4,16 @@
 #include "rDatasetHelpers.h"
 #include "rLogger.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <filesystem>
 #include <system_error>
 
-const QString TBookMarks::DeleteQuestion =
-    QStringLiteral("Vill du verkligen radera alla markerade böcker i nedladdningsmappen?");
+QString TBookMarks::DeleteQuestion()
+{
+    return tr("Vill du verkligen radera alla markerade böcker i nedladdningsmappen?");
+}
 
 TBookMarks::TBookMarks(TBookTable &table, const TrCaller &ACaller)
     : FTable(table)
@@ -96,7 +99,7 @@ void TBookMarks::doUnselectAllBooks()
 bool TBookMarks::doDeleteSelectedBooks(IQuestions &questions)
 {
     const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doDeleteSelectedBooks"));
-    if (questions.Ask(DeleteQuestion, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+    if (questions.Ask(DeleteQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return false;
     TDatasetHelper::ForEach(FTable, [](TBookTable &ATable, bool &ADoNext) {
         const TBookRecord &row = ATable.Current();

@@ -10,6 +10,7 @@
 
 #include "rLoggerTypes.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <stdexcept>
@@ -23,8 +24,10 @@ public:
 
 class TBookMarks
 {
+    Q_DECLARE_TR_FUNCTIONS(TBookMarks)
+
 public:
-    static const QString DeleteQuestion;
+    static QString DeleteQuestion();
 
     // ACaller names the traces this class opens (the main window passes itself).
     explicit TBookMarks(TBookTable &table, const TrCaller &ACaller = TrCaller());

@@ -35,6 +35,7 @@ struct TBookRecord
     int state = int(TFileState::Unknown);
 
     TFileState fileState() const { return TFileState(state); }
+    bool operator==(const TBookRecord &) const = default;
 };
 
 // One field of the table, in field order, with the width a text is cut to

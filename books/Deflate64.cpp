@@ -1,5 +1,7 @@
 #include "Deflate64.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -9,14 +11,20 @@
 
 namespace {
 
+std::string text(const char *ASource)
+{
+    return QCoreApplication::translate("Deflate64", ASource).toStdString();
+}
+
+// AWhat is a source text marked with QT_TRANSLATE_NOOP("Deflate64", ...).
 [[noreturn]] void fail(const char *AWhat)
 {
-    throw EDeflate64Error(std::string("Den komprimerade filen är skadad: ") + AWhat);
+    throw EDeflate64Error(text(QT_TRANSLATE_NOOP("Deflate64", "Den komprimerade filen är skadad: ")) + text(AWhat));
 }
 
 [[noreturn]] void failTruncated()
 {
-    fail("data tar slut före sista blocket");
+    fail(QT_TRANSLATE_NOOP("Deflate64", "data tar slut före sista blocket"));
 }
 
 constexpr int MaxCodeLength = 15;
@@ -121,7 +129,7 @@ private:
             return false;
         const std::int64_t n = FSource(reinterpret_cast<char *>(FBuffer.data()), std::int64_t(FBuffer.size()));
         if (n < 0 || n > std::int64_t(FBuffer.size()))
-            throw EDeflate64Error("Den komprimerade filen kunde inte läsas");
+            throw EDeflate64Error(text(QT_TRANSLATE_NOOP("Deflate64", "Den komprimerade filen kunde inte läsas")));
         if (n == 0) {
             FInputEnded = true;
             return false;
@@ -157,7 +165,7 @@ public:
         for (int length = 1; length <= MaxCodeLength; ++length) {
             left = (left << 1) - FCounts[std::size_t(length)];
             if (left < 0)
-                fail("ogiltiga kodlängder");
+                fail(QT_TRANSLATE_NOOP("Deflate64", "ogiltiga kodlängder"));
         }
 
         std::array<std::uint16_t, MaxCodeLength + 2> offsets{};
@@ -221,7 +229,7 @@ private:
         }
         if (AInput.Available() < MaxCodeLength)
             failTruncated();
-        fail("ogiltig kod");
+        fail(QT_TRANSLATE_NOOP("Deflate64", "ogiltig kod"));
     }
 
     std::array<std::uint16_t, 1 << FastBits> FFast{};   // symbol << 4 | length; 0: not a short code
@@ -305,7 +313,7 @@ public:
     std::int64_t Read(char *ABuffer, std::int64_t ASize)
     {
         if (FFailed)
-            throw EDeflate64Error("Den komprimerade filen är skadad");
+            throw EDeflate64Error(text(QT_TRANSLATE_NOOP("Deflate64", "Den komprimerade filen är skadad")));
         try {
             std::size_t total = 0;
             const auto size = std::size_t(std::max<std::int64_t>(ASize, 0));
@@ -356,7 +364,7 @@ private:
             FInput.Refill();
             FStoredLeft = FInput.Take(16);
             if (FInput.Take(16) != (~FStoredLeft & 0xFFFF))
-                fail("längden på ett okomprimerat block stämmer inte");
+                fail(QT_TRANSLATE_NOOP("Deflate64", "längden på ett okomprimerat block stämmer inte"));
             FState = TState::Stored;
             break;
         case 1:
@@ -368,7 +376,7 @@ private:
             FState = TState::Coded;
             break;
         default:
-            fail("ogiltig blocktyp");
+            fail(QT_TRANSLATE_NOOP("Deflate64", "ogiltig blocktyp"));
         }
     }
 
@@ -427,7 +435,7 @@ private:
             std::uint32_t repeat = 0;
             if (symbol == 16) {
                 if (i == 0)
-                    fail("ogiltiga kodlängder");
+                    fail(QT_TRANSLATE_NOOP("Deflate64", "ogiltiga kodlängder"));
                 value = lengths[i - 1];
                 repeat = 3 + FInput.Take(2);
             } else if (symbol == 17) {
@@ -436,12 +444,12 @@ private:
                 repeat = 11 + FInput.Take(7);
             }
             if (repeat > total - i)
-                fail("ogiltiga kodlängder");
+                fail(QT_TRANSLATE_NOOP("Deflate64", "ogiltiga kodlängder"));
             std::fill_n(lengths.begin() + i, repeat, value);
             i += repeat;
         }
         if (lengths[EndOfBlock] == 0)
-            fail("ett block saknar slutkod");
+            fail(QT_TRANSLATE_NOOP("Deflate64", "ett block saknar slutkod"));
         FLengthCode.Build(std::span(lengths).first(lengthCount));
         FDistanceCode.Build(std::span(lengths).subspan(lengthCount, distanceCount));
     }
@@ -465,14 +473,14 @@ private:
                 return;
             }
             if (symbol > LastLengthSymbol)
-                fail("ogiltig längdkod");
+                fail(QT_TRANSLATE_NOOP("Deflate64", "ogiltig längdkod"));
             const auto lengthIndex = std::size_t(symbol - EndOfBlock - 1);
             const std::uint32_t length = LengthBase[lengthIndex] + FInput.Take(LengthExtra[lengthIndex]);
             FInput.Refill();
             const auto distanceSymbol = std::size_t(FDistanceCode.Decode(FInput));
             const std::uint32_t distance = DistanceBase[distanceSymbol] + FInput.Take(DistanceExtra[distanceSymbol]);
             if (distance > FWindow.Written())
-                fail("ett avstånd pekar före början av filen");
+                fail(QT_TRANSLATE_NOOP("Deflate64", "ett avstånd pekar före början av filen"));
             const std::uint32_t copied = FWindow.Copy(distance, length);
             if (copied < length) {
                 FMatchLeft = length - copied;

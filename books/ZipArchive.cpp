@@ -7,8 +7,8 @@
 
 #include "Deflate64.h"
 
+#include <libdeflate.h>
 #include <zip.h>
-#include <zlib.h>
 
 namespace {
 // The file type bits of a Unix mode, as zip archives made on Unix store it
@@ -139,15 +139,19 @@ TZipArchive::TEntryStream::TEntryStream(const TZipArchive &archive, std::int64_t
     if (!info.Readable())
         throw EZipException(QStringLiteral("Compression method %1 not supported").arg(info.method),
                             EZipException::TKind::Unsupported);
-    // libzip hands deflate64 data over as it is stored; our decoder inflates
-    // it and the CRC is checked here, as libzip checks the others.
+    // Stored data is read as it lies in the archive and its CRC computed
+    // here with libdeflate's, several times faster than zlib's that libzip
+    // uses: a book is mostly stored audio. libzip hands deflate64 data over
+    // raw too; our decoder inflates it. Deflated entries go through libzip,
+    // which checks their CRC.
     const bool deflate64 = info.method == TZipEntryInfo::Deflate64;
-    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), deflate64 ? ZIP_FL_COMPRESSED : 0);
+    FCheckHere = deflate64 || info.method == TZipEntryInfo::Stored;
+    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), FCheckHere ? ZIP_FL_COMPRESSED : 0);
     if (!FFile)
         archive.raise(QStringLiteral("Cannot open entry"));
+    FExpectedCrc = info.crc;
+    FExpectedSize = info.size;
     if (deflate64) {
-        FExpectedCrc = info.crc;
-        FCrc = std::uint32_t(crc32(0, nullptr, 0));
         FDeflate64 = std::make_unique<TDeflate64Decoder>([this](char *raw, std::int64_t size) {
             const zip_int64_t n = zip_fread(FFile, raw, zip_uint64_t(size));
             if (n < 0)
@@ -166,25 +170,31 @@ TZipArchive::TEntryStream::~TEntryStream()
 
 std::int64_t TZipArchive::TEntryStream::readDecoded(char *buffer, std::int64_t size)
 {
-    if (!FDeflate64) {
-        const zip_int64_t n = zip_fread(FFile, buffer, zip_uint64_t(size));
+    std::int64_t n = 0;
+    if (FDeflate64) {
+        try {
+            n = FDeflate64->Read(buffer, size);
+        } catch (const EDeflate64Error &e) {
+            throw EZipException(QString::fromUtf8(e.what()));
+        }
+    } else {
+        n = zip_fread(FFile, buffer, zip_uint64_t(size));
         if (n < 0) {
             const bool crc = zip_error_code_zip(zip_file_get_error(FFile)) == ZIP_ER_CRC;
             throw EZipException(QString::fromUtf8(zip_file_strerror(FFile)),
                                 crc ? EZipException::TKind::Crc : EZipException::TKind::Other);
         }
+    }
+    if (!FCheckHere)
         return n;
-    }
-    std::int64_t n = 0;
-    try {
-        n = FDeflate64->Read(buffer, size);
-    } catch (const EDeflate64Error &e) {
-        throw EZipException(QString::fromUtf8(e.what()));
-    }
     if (n > 0) {
-        FCrc = std::uint32_t(crc32(FCrc, reinterpret_cast<const Bytef *>(buffer), uInt(n)));
+        FCrc = std::uint32_t(libdeflate_crc32(FCrc, buffer, size_t(n)));
+        FRead += std::uint64_t(n);
     } else if (FCrc != FExpectedCrc) {
         throw EZipException(QStringLiteral("CRC error"), EZipException::TKind::Crc);
+    } else if (FRead != FExpectedSize) {
+        // Stored data shorter or longer than the recorded size.
+        throw EZipException(QStringLiteral("Zip archive inconsistent"));
     }
     return n;
 }

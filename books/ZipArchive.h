@@ -102,8 +102,13 @@ public:
 
         struct zip_file *FFile = nullptr;
         std::unique_ptr<class TDeflate64Decoder> FDeflate64; // method 9 only, over the raw data
+        // Stored and deflate64 entries are read raw and checked here;
+        // libzip checks the deflated ones.
+        bool FCheckHere = false;
         std::uint32_t FExpectedCrc = 0;
         std::uint32_t FCrc = 0;
+        std::uint64_t FExpectedSize = 0;
+        std::uint64_t FRead = 0;
         std::int64_t FLeft;
     };
 

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QtEndian>
 
@@ -255,8 +256,8 @@ QUuid TLocalDB::AddBook(const QUuid &ABuckedId, const QString &ACnr, const QStri
 
 QString TLocalDB::DamagedFileNotice(const std::filesystem::path &AKeptAs)
 {
-    return QStringLiteral("Databasen med hinkar var skadad och har ersatts av en ny, tom databas. "
-                          "Den skadade filen finns kvar som %1")
+    return tr("Databasen med hinkar var skadad och har ersatts av en ny, tom databas. "
+              "Den skadade filen finns kvar som %1")
         .arg(FromFilePath(AKeptAs));
 }
 

@@ -2,6 +2,7 @@
 // SQLite file in the user's local application-data folder.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QString>
 #include <QUuid>
@@ -23,6 +24,8 @@ public:
 
 class TLocalDB
 {
+    Q_DECLARE_TR_FUNCTIONS(TLocalDB)
+
 public:
     using TToday = std::function<QDate()>;
 

@@ -1,6 +1,6 @@
-// tellmo-cli books [--folder DIR] [--custom-sorting]: one catalogue scan of
-// DIR (default: the active download folder of the settings), printed as
-// tab-separated lines in list order.
+// tellmo-cli books [--folder DIR] [--custom-sorting] [--json]: one catalogue
+// scan of DIR (default: the active download folder of the settings), printed
+// in list order as tab-separated lines or as one JSON object per line.
 #include "Commands.h"
 
 #include "BookCatalogue.h"
@@ -9,7 +9,10 @@
 #include "CliConsole.h"
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 namespace {
@@ -30,6 +33,51 @@ QString stateName(TFileState state)
     return QStringLiteral("Unknown");
 }
 
+void writeTable(const TBookTable &ATable, QTextStream &out)
+{
+    out << "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename\n";
+    for (const int recId : BookListOrder(ATable)) {
+        const TBookRecord &r = *ATable.FindByRecId(recId);
+        out << r.order << '\t' << CliCell(r.id) << '\t' << CliCell(r.title) << '\t' << CliCell(r.author) << '\t'
+            << CliCell(r.narrator) << '\t' << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString())
+            << '\t' << r.contentSize << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t'
+            << CliCell(r.filename) << '\n';
+    }
+}
+
+// Every value of a book a script may want, dates in ISO 8601 (the download
+// time with its offset from UTC); a missing date is null.
+QJsonObject bookObject(const TBookRecord &r)
+{
+    const QFileInfo file(r.filename);
+    return QJsonObject{
+        {QStringLiteral("order"), r.order},
+        {QStringLiteral("id"), r.id},
+        {QStringLiteral("title"), r.title},
+        {QStringLiteral("author"), r.author},
+        {QStringLiteral("narrator"), r.narrator},
+        {QStringLiteral("revisionDate"),
+         r.revisionDate.isValid() ? QJsonValue(r.revisionDate.toString(Qt::ISODate)) : QJsonValue()},
+        {QStringLiteral("downloaded"),
+         r.downloaded.isValid()
+             ? QJsonValue(r.downloaded.toOffsetFromUtc(r.downloaded.offsetFromUtc()).toString(Qt::ISODate))
+             : QJsonValue()},
+        {QStringLiteral("contentSize"), r.contentSize},
+        {QStringLiteral("fileSize"), file.exists() ? QJsonValue(file.size()) : QJsonValue()},
+        {QStringLiteral("state"), stateName(r.fileState())},
+        {QStringLiteral("selected"), r.selected},
+        {QStringLiteral("filename"), r.filename},
+        {QStringLiteral("description"), r.description},
+    };
+}
+
+void writeJson(const TBookTable &ATable, QTextStream &out)
+{
+    for (const int recId : BookListOrder(ATable))
+        out << QString::fromUtf8(QJsonDocument(bookObject(*ATable.FindByRecId(recId))).toJson(QJsonDocument::Compact))
+            << '\n';
+}
+
 } // namespace
 
 int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
@@ -37,15 +85,18 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
     QString folder;
     bool folderGiven = false;
     bool customSorting = false;
+    bool json = false;
     for (qsizetype i = 0; i < AArgs.size(); ++i) {
         if (AArgs[i] == QLatin1String("--folder") && i + 1 < AArgs.size()) {
             folder = AArgs[++i];
             folderGiven = true;
         } else if (AArgs[i] == QLatin1String("--custom-sorting")) {
             customSorting = true;
+        } else if (AArgs[i] == QLatin1String("--json")) {
+            json = true;
         } else {
-            err << "Usage: tellmo-cli books [--folder DIR] [--custom-sorting]\n";
-            return 2;
+            err << UsageLine("books [--folder DIR] [--custom-sorting] [--json]");
+            return CliUsage;
         }
     }
     if (!folderGiven) {
@@ -54,8 +105,8 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
         folder = settings.GetActiveDownloadFolder();
     }
     if (!QFileInfo(folder).isDir()) {
-        err << "Nedladdningsmappen finns inte: " << folder << "\n";
-        return 1;
+        err << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
+        return CliFailed;
     }
 
     TBookTable table;
@@ -63,13 +114,9 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
     TNoNotifications notifier;
     TBookCatalogue(table, host, notifier).doPopulateSource();
 
-    out << "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename\n";
-    for (const int recId : BookListOrder(table)) {
-        const TBookRecord &r = *table.FindByRecId(recId);
-        out << r.order << '\t' << CliCell(r.id) << '\t' << CliCell(r.title) << '\t' << CliCell(r.author) << '\t'
-            << CliCell(r.narrator) << '\t' << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString())
-            << '\t' << r.contentSize << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t'
-            << CliCell(r.filename) << '\n';
-    }
-    return 0;
+    if (json)
+        writeJson(table, out);
+    else
+        writeTable(table, out);
+    return CliOk;
 }

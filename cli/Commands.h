@@ -6,15 +6,28 @@
 
 class QTextStream;
 
-// One sub-command: its name, a one-line usage text and the function that
-// runs it with the arguments after its name. The function returns the exit
-// status; it writes its result to `out` and errors to `err`.
+// The exit status of every command.
+enum TCliExit : int {
+    CliOk = 0,         // done
+    CliFailed = 1,     // the command ran and failed, or a run was stopped
+    CliUsage = 2,      // unknown command or option, or an argument missing
+};
+
+// One sub-command: its name, a one-line usage text, what it does and its
+// options (Swedish source texts, translated in the context "Cli" when
+// printed), and the function that runs it with the arguments after its
+// name. The function returns the exit status; it writes its result to `out`
+// and errors to `err`.
 struct TCliCommand
 {
     const char *name;
     const char *usage;
+    const char *help;
     int (*run)(const QStringList &AArgs, QTextStream &out, QTextStream &err);
 };
+
+// "Användning: tellmo-cli <ASynopsis>" and a line break, translated.
+QString UsageLine(const char *ASynopsis);
 
 int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
 int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);

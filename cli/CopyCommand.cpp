@@ -20,14 +20,15 @@
 #include "Settings.h"
 #include "StopSignals.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace {
 
 const char kUsage[] =
-    "Usage: tellmo-cli copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] "
-    "[--custom-sorting]\n";
+    "copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] "
+    "[--custom-sorting]";
 
 // Every available book is marked after the scan; nothing has the focus.
 class TCliRunHost : public ICopyRunHost
@@ -71,8 +72,8 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
         } else if (arg == QLatin1String("--custom-sorting")) {
             settings.FUseCustomSorting = true;
         } else {
-            err << kUsage;
-            return 2;
+            err << UsageLine(kUsage);
+            return CliUsage;
         }
     }
     if (!folderGiven) {
@@ -81,8 +82,8 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
         folder = stored.GetActiveDownloadFolder();
     }
     if (!QFileInfo(folder).isDir()) {
-        err << "Nedladdningsmappen finns inte: " << folder << "\n";
-        return 1;
+        err << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
+        return CliFailed;
     }
 
     TBookTable table;
@@ -107,5 +108,5 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
     }
     // The books are on the card; a card that could not be ejected is still
     // a failure the caller must hear of.
-    return notifier.Bodies().contains(TCardHousekeeping::EjectFailedMessage) ? 1 : 0;
+    return notifier.Bodies().contains(TCardHousekeeping::EjectFailedMessage()) ? CliFailed : CliOk;
 }

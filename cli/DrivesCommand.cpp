@@ -1,20 +1,47 @@
-// tellmo-cli drives: the destination list, one card per line as its root, a
-// tab and its name, then the all-drives entry as "*".
+// tellmo-cli drives [--json]: the destination list, one card per line as
+// its root, a tab and its name, then the all-drives entry as "*"; or one
+// JSON object per card.
 #include "Commands.h"
 
 #include "CliConsole.h"
 #include "DestinationList.h"
 #include "Drives.h"
+#include "rPaths.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
+
+namespace {
+
+QJsonValue sizeValue(std::int64_t ASize)
+{
+    return ASize >= 0 ? QJsonValue(qint64(ASize)) : QJsonValue();
+}
+
+// A card as a script sees it: where it is mounted, what it is called, the
+// file system and device behind it and its space in bytes (null when the
+// system cannot tell).
+QJsonObject cardObject(const QString &ARoot, const QString &AName)
+{
+    QJsonObject card{{QStringLiteral("root"), ARoot}, {QStringLiteral("name"), AName}};
+    const auto drive = platform::FindDrive(ToFilePath(ARoot));
+    card.insert(QStringLiteral("fileSystem"), drive ? QString::fromStdString(drive->fileSystem) : QString());
+    card.insert(QStringLiteral("device"), drive ? QString::fromStdString(drive->source) : QString());
+    const platform::DriveSpace space = platform::GetDriveSpace(ToFileName(ARoot));
+    card.insert(QStringLiteral("totalSize"), sizeValue(space.total > 0 ? space.total : -1));
+    card.insert(QStringLiteral("freeSize"), sizeValue(space.available));
+    return card;
+}
+
+} // namespace
 
 int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
 {
-    if (!AArgs.isEmpty()) {
-        err << "Usage: tellmo-cli drives\n"
-               "Prints each card as its root, a tab and its name (the volume label, or the\n"
-               "mount folder's name), then \"*\" for all cards when there are two or more.\n";
-        return 2;
+    const bool json = AArgs == QStringList{QStringLiteral("--json")};
+    if (!AArgs.isEmpty() && !json) {
+        err << UsageLine("drives [--json]");
+        return CliUsage;
     }
     // The search only logs a failure (the window shows no drive then); a
     // command says why it found nothing.
@@ -22,10 +49,15 @@ int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &er
     const QStringList roots = FindAvailableRemovableDrives();
     const QStringList labels = CardLabels(roots);
     for (qsizetype i = 0; i < roots.size(); ++i) {
-        if (roots.at(i).isEmpty())
+        if (json) {
+            if (!roots.at(i).isEmpty())
+                out << QString::fromUtf8(QJsonDocument(cardObject(roots.at(i), labels.at(i))).toJson(QJsonDocument::Compact))
+                    << '\n';
+        } else if (roots.at(i).isEmpty()) {
             out << "*\n";
-        else
+        } else {
             out << CliCell(roots.at(i)) << '\t' << CliCell(labels.at(i)) << '\n';
+        }
     }
-    return 0;
+    return CliOk;
 }

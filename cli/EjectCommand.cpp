@@ -11,13 +11,13 @@ int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
 {
     Q_UNUSED(out);
     if (AArgs.size() != 1) {
-        err << "Usage: tellmo-cli eject ROOT\n";
-        return 2;
+        err << UsageLine("eject ROOT");
+        return CliUsage;
     }
     TCliNotifier notifier(err);
     QString reason;
     if (TCardHousekeeping(notifier).doEjectDrive(AArgs.front(), &reason))
-        return 0;
+        return CliOk;
     err << reason << '\n';
-    return 1;
+    return CliFailed;
 }

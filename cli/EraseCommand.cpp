@@ -10,10 +10,10 @@ int RunEraseCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
 {
     Q_UNUSED(out);
     if (AArgs.size() != 1) {
-        err << "Usage: tellmo-cli erase ROOT\n";
-        return 2;
+        err << UsageLine("erase ROOT");
+        return CliUsage;
     }
     TCliNotifier notifier(err);
     TCardHousekeeping(notifier).doEraseDestination(AArgs.front());
-    return 0;
+    return CliOk;
 }

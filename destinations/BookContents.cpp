@@ -4,6 +4,7 @@
 #include "DestinationErrors.h"
 #include "ZipArchive.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
@@ -11,6 +12,12 @@
 #include <limits>
 
 namespace {
+
+// The context of this file's texts in the translation.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(BookContents)
+};
 
 QString bookName(const QString &AZipFile)
 {
@@ -30,7 +37,7 @@ bool hasDriveLetter(const QString &AName)
 
 ECopyError refusal(const QString &AZipFile, const QString &AWhy)
 {
-    return ECopyError(QStringLiteral("Boken %1 kan inte packas upp: %2").arg(bookName(AZipFile), AWhy));
+    return ECopyError(Text::tr("Boken %1 kan inte packas upp: %2").arg(bookName(AZipFile), AWhy));
 }
 
 // The entry's place inside the book folder, or a refusal.
@@ -43,13 +50,13 @@ TBookEntry checkedEntry(const TZipArchive &AArchive, std::int64_t AIndex, const 
 
     const auto refuse = [&](const QString &AWhy) { return refusal(AZipFile, AWhy.arg(entry.name)); };
     if (entry.name.isEmpty())
-        throw refuse(QStringLiteral("en fil saknar namn%1"));
+        throw refuse(Text::tr("en fil saknar namn%1"));
     if (entry.name.contains(QChar(0)))
-        throw refuse(QStringLiteral("filen \"%1\" har ett ogiltigt namn"));
+        throw refuse(Text::tr("filen \"%1\" har ett ogiltigt namn"));
     if (isSeparator(entry.name.front()) || hasDriveLetter(entry.name))
-        throw refuse(QStringLiteral("filen \"%1\" skulle hamna utanför bokens mapp"));
+        throw refuse(Text::tr("filen \"%1\" skulle hamna utanför bokens mapp"));
     if (info.link)
-        throw refuse(QStringLiteral("filen \"%1\" är en länk"));
+        throw refuse(Text::tr("filen \"%1\" är en länk"));
 
     entry.directory = isSeparator(entry.name.back());
     QStringList parts;
@@ -60,7 +67,7 @@ TBookEntry checkedEntry(const TZipArchive &AArchive, std::int64_t AIndex, const 
         const QString part = entry.name.mid(start, i - start);
         start = i + 1;
         if (part == QLatin1String(".."))
-            throw refuse(QStringLiteral("filen \"%1\" skulle hamna utanför bokens mapp"));
+            throw refuse(Text::tr("filen \"%1\" skulle hamna utanför bokens mapp"));
         if (part.isEmpty() || part == QLatin1String("."))
             continue;
         parts.append(CardSafeName(part));
@@ -68,14 +75,14 @@ TBookEntry checkedEntry(const TZipArchive &AArchive, std::int64_t AIndex, const 
     entry.relativePath = parts.join(QLatin1Char('/'));
 
     if (info.encrypted)
-        throw refuse(QStringLiteral("filen \"%1\" är krypterad"));
+        throw refuse(Text::tr("filen \"%1\" är krypterad"));
     if (!info.Readable())
-        throw refusal(AZipFile, QStringLiteral("filen \"%1\" är packad på ett sätt som programmet inte kan läsa (metod %2)")
+        throw refusal(AZipFile, Text::tr("filen \"%1\" är packad på ett sätt som programmet inte kan läsa (metod %2)")
                                     .arg(entry.name, QString::number(info.method)));
     if (info.size > std::uint64_t(std::numeric_limits<std::int64_t>::max())
         || (info.method == TZipEntryInfo::Stored && info.size != info.compressedSize)
         || (entry.directory && info.size != 0))
-        throw refuse(QStringLiteral("filen \"%1\" har en storlek som inte stämmer"));
+        throw refuse(Text::tr("filen \"%1\" har en storlek som inte stämmer"));
     entry.size = std::int64_t(info.size);
     return entry;
 }
@@ -95,7 +102,7 @@ void checkCollisions(const TBookContents &AContents)
     QHash<QString, const TBookEntry *> folders;
     const auto collide = [&](const TBookEntry &AFirst, const TBookEntry &ASecond) {
         return refusal(AContents.zipFile,
-                       QStringLiteral("filerna \"%1\" och \"%2\" skulle få samma namn på minneskortet")
+                       Text::tr("filerna \"%1\" och \"%2\" skulle få samma namn på minneskortet")
                            .arg(AFirst.name, ASecond.name));
     };
     for (const TBookEntry &entry : AContents.entries) {
@@ -130,7 +137,7 @@ TBookContents ReadBookContents(const QString &AZipFile)
     try {
         archive.Open(AZipFile);
     } catch (const EZipException &e) {
-        throw ECopyError(QStringLiteral("Kunde inte öppna boken %1: %2")
+        throw ECopyError(Text::tr("Kunde inte öppna boken %1: %2")
                              .arg(bookName(AZipFile), QString::fromUtf8(e.what())));
     }
     TBookContents contents;
@@ -147,11 +154,11 @@ TBookContents ReadBookContents(const QString &AZipFile)
         if (entry.relativePath.isEmpty()) {
             if (entry.directory)
                 continue;
-            throw refusal(AZipFile, QStringLiteral("filen \"%1\" saknar namn").arg(entry.name));
+            throw refusal(AZipFile, Text::tr("filen \"%1\" saknar namn").arg(entry.name));
         }
         if (!entry.directory) {
             if (entry.size > std::numeric_limits<std::int64_t>::max() - contents.totalSize)
-                throw refusal(AZipFile, QStringLiteral("filen \"%1\" har en storlek som inte stämmer").arg(entry.name));
+                throw refusal(AZipFile, Text::tr("filen \"%1\" har en storlek som inte stämmer").arg(entry.name));
             contents.totalSize += entry.size;
             if (entry.size > contents.largestFile || contents.largestFileName.isEmpty()) {
                 contents.largestFile = entry.size;

@@ -7,6 +7,7 @@
 #include "Drives.h"
 #include "ZipArchive.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -19,6 +20,12 @@
 #include <vector>
 
 namespace {
+
+// The context of this file's texts in the translation.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(BookUnpacker)
+};
 
 constexpr std::int64_t kBufferSize = 1 << 20;
 // While a big file is written, the card is told to start writing what has
@@ -100,7 +107,7 @@ private:
                 pending.file.WaitForData();
                 pending.file.Close();
             } catch (const std::system_error &e) {
-                throw ECopyError(CardFailureMessage(QStringLiteral("Kunde inte skriva filen"), pending.shownName, e));
+                throw ECopyError(CardFailureMessage(Text::tr("Kunde inte skriva filen"), pending.shownName, e));
             }
             if (FEvents.onCard)
                 FEvents.onCard(pending.shownName, pending.size);
@@ -155,7 +162,7 @@ void writeEntry(const TZipArchive &AArchive, const TBookEntry &AEntry, const pla
     try {
         out.emplace(AFolder.CreateFile(fileName));
     } catch (const std::system_error &e) {
-        throw ECopyError(CardFailureMessage(QStringLiteral("Kunde inte skapa filen"), AShownName, e));
+        throw ECopyError(CardFailureMessage(Text::tr("Kunde inte skapa filen"), AShownName, e));
     }
     const auto fail = [&](const QString &AMessage) {
         out.reset();
@@ -193,17 +200,17 @@ void writeEntry(const TZipArchive &AArchive, const TBookEntry &AEntry, const pla
         QString reason;
         switch (e.Kind()) {
         case EZipException::TKind::Crc:
-            reason = QStringLiteral("kontrollsumman (CRC) stämmer inte");
+            reason = Text::tr("kontrollsumman (CRC) stämmer inte");
             break;
         case EZipException::TKind::TooLarge:
-            reason = QStringLiteral("filen är större än boken anger; boken är skadad");
+            reason = Text::tr("filen är större än boken anger; boken är skadad");
             break;
         default:
             reason = QString::fromUtf8(e.what());
         }
-        throw fail(QStringLiteral("Kunde inte packa upp %1 i boken %2: %3").arg(AEntry.name, bookName(AZipFile), reason));
+        throw fail(Text::tr("Kunde inte packa upp %1 i boken %2: %3").arg(AEntry.name, bookName(AZipFile), reason));
     } catch (const std::system_error &e) {
-        throw fail(CardFailureMessage(QStringLiteral("Kunde inte skriva filen"), AShownName, e));
+        throw fail(CardFailureMessage(Text::tr("Kunde inte skriva filen"), AShownName, e));
     }
     AWriter.Finished(std::move(*out), AShownName, written);
 }
@@ -239,7 +246,7 @@ void unpackInto(const TZipArchive &AArchive, const TBookContents &AContents, pla
                 AEvents.writing(shownName);
             writeEntry(AArchive, entry, folder, shownName, AContents.zipFile, buffer, AEvents, writer);
         } catch (const std::system_error &e) {
-            throw ECopyError(CardFailureMessage(QStringLiteral("Kunde inte skapa mappen"), shownName, e));
+            throw ECopyError(CardFailureMessage(Text::tr("Kunde inte skapa mappen"), shownName, e));
         }
     }
     writer.ConfirmAll();
@@ -254,7 +261,8 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
     try {
         archive.Open(AZipFile);
     } catch (const EZipException &e) {
-        throw ECopyError(QStringLiteral("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
+        throw ECopyError(
+            Text::tr("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
     }
 
     QString shownFolder = AFolderPath;
@@ -267,10 +275,10 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
     const QString booksName = booksInfo.fileName();
     const QString rootPath = booksInfo.path();
     if (folderName.isEmpty() || booksName.isEmpty())
-        throw ECopyError(QStringLiteral("Kunde inte skapa mappen %1").arg(shownFolder));
+        throw ECopyError(Text::tr("Kunde inte skapa mappen %1").arg(shownFolder));
 
     const std::string name = native(folderName);
-    QString step = QStringLiteral("Kunde inte öppna minneskortet");
+    QString step = Text::tr("Kunde inte öppna minneskortet");
     QString where = rootPath;
     std::optional<platform::CardFolder> root;
     std::optional<platform::CardFolder> staging;
@@ -290,7 +298,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
     };
     try {
         root.emplace(platform::CardFolder::OpenRoot(native(rootPath)));
-        step = QStringLiteral("Kunde inte skapa mappen");
+        step = Text::tr("Kunde inte skapa mappen");
         where = booksPath;
         const platform::CardFolder books = root->Folder(native(booksName), true);
         where = rootPath + QLatin1Char('/') + STAGING_FOLDER;
@@ -315,21 +323,21 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
             const std::int64_t cluster = std::max<std::int64_t>(QStorageInfo(rootPath).blockSize(), 1);
             const platform::DriveSpace space = platform::GetDriveSpace(native(rootPath));
             if (space.available >= 0 && space.available < roomFor(contents, cluster)) {
-                step = QStringLiteral("Kunde inte radera mappen");
+                step = Text::tr("Kunde inte radera mappen");
                 books.RemoveTree(name);
             }
         }
 
-        step = QStringLiteral("Kunde inte skapa mappen");
+        step = Text::tr("Kunde inte skapa mappen");
         unpackInto(archive, contents, incoming->Folder(name, true), shownFolder, AEvents);
 
         // The folders and file sizes too must be on the card before the
         // book shows in the books folder.
-        step = QStringLiteral("Kunde inte skriva klart till minneskortet");
+        step = Text::tr("Kunde inte skriva klart till minneskortet");
         where = rootPath;
         platform::FlushDrive(native(rootPath));
 
-        step = QStringLiteral("Kunde inte flytta boken på plats");
+        step = Text::tr("Kunde inte flytta boken på plats");
         where = shownFolder;
         if (books.Kind(name) == platform::CardEntryKind::Folder) {
             const platform::CardFolder old = staging->Folder("old", true);

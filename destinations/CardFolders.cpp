@@ -6,6 +6,7 @@
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,7 +19,10 @@ std::string native(const QString &AName)
     return ToFileName(AName);
 }
 
-const QString kRefused = QStringLiteral("Minneskortet kan inte användas");
+QString refused()
+{
+    return QCoreApplication::translate("CardFolders", "Minneskortet kan inte användas");
+}
 
 void checkFolder(const platform::CardFolder &AParent, const QString &AName)
 {
@@ -44,7 +48,7 @@ void CheckCardFolders(const QString &ARoot, const QStringList &ATopFolders, cons
         for (const QString &name : ABookFolders)
             checkFolder(books, name);
     } catch (const std::system_error &e) {
-        throw EDestinationRefused(CardFailureMessage(kRefused, ARoot, e));
+        throw EDestinationRefused(CardFailureMessage(refused(), ARoot, e));
     }
 }
 

@@ -13,17 +13,36 @@
 #include "rTypesHelpers.h"
 #include "rUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <system_error>
 
-const QString TCardHousekeeping::NoDestinationMessage = QStringLiteral("Målet är inte angivet");
-const QString TCardHousekeeping::NotACardMessage = QStringLiteral("Målet är inte ett minneskort");
-const QString TCardHousekeeping::SystemDriveMessage = QStringLiteral("Otillåtet att radera innehållet på C:\\");
-const QString TCardHousekeeping::EraseQuestion =
-    QStringLiteral("Vill du radera alla böcker på minneskortet?");
+QString TCardHousekeeping::NoDestinationMessage()
+{
+    return tr("Målet är inte angivet");
+}
+
+QString TCardHousekeeping::NotACardMessage()
+{
+    return tr("Målet är inte ett minneskort");
+}
+
+QString TCardHousekeeping::SystemDriveMessage()
+{
+    return tr("Otillåtet att radera innehållet på C:\\");
+}
+
+QString TCardHousekeeping::EraseQuestion()
+{
+    return tr("Vill du radera alla böcker på minneskortet?");
+}
+
 const QString TCardHousekeeping::NotificationTitle = QStringLiteral("Tellmo Vuzoruzize");
-const QString TCardHousekeeping::EjectFailedMessage = QStringLiteral("Misslyckades mata ut minneskortet");
+QString TCardHousekeeping::EjectFailedMessage()
+{
+    return tr("Misslyckades mata ut minneskortet");
+}
 
 namespace {
 
@@ -43,12 +62,12 @@ TCardHousekeeping::TCardHousekeeping(INotifier &ANotifier, const TrCaller &ACall
 void TCardHousekeeping::CheckErasable(const QString &ADestination)
 {
     if (IsEmpty(ADestination))
-        throw EDestinationRefused(NoDestinationMessage);
+        throw EDestinationRefused(NoDestinationMessage());
     const auto drive = DestinationDriveOf(ADestination);
     if (!drive || !drive->removable)
-        throw EDestinationRefused(NotACardMessage);
+        throw EDestinationRefused(NotACardMessage());
     if (drive->systemDrive)
-        throw EDestinationRefused(SystemDriveMessage);
+        throw EDestinationRefused(SystemDriveMessage());
 }
 
 void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
@@ -61,7 +80,7 @@ void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
     // Nothing is changed when a folder of the layout is a link or lies off
     // the card: the erase walks from the card's root and never follows one.
     CheckCardFolders(root, NEEDED_FOLDERS, {});
-    QString step = QStringLiteral("Kunde inte öppna minneskortet");
+    QString step = tr("Kunde inte öppna minneskortet");
     QString where = root;
     try {
         const platform::CardFolder card = platform::CardFolder::OpenRoot(native(root));
@@ -69,18 +88,18 @@ void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
             Logger()->Warning(FCaller, QStringLiteral("Root destination folder doesn't exist"));
             return;
         }
-        step = QStringLiteral("Kunde inte städa minneskortet");
+        step = tr("Kunde inte städa minneskortet");
         where = root + STAGING_FOLDER;
         CleanStaging(card, DESTINATION_FOLDER);
-        step = QStringLiteral("Kunde inte skapa mappen");
+        step = tr("Kunde inte skapa mappen");
         for (const QString &name : NEEDED_FOLDERS) {
             where = root + name;
             card.Folder(native(name), true);
         }
         where = root + DESTINATION_FOLDER;
-        step = QStringLiteral("Kunde inte läsa mappen");
+        step = tr("Kunde inte läsa mappen");
         const platform::CardFolder books = card.Folder(native(DESTINATION_FOLDER), false);
-        step = QStringLiteral("Kunde inte radera mappen");
+        step = tr("Kunde inte radera mappen");
         for (const auto &[name, kind] : books.List()) {
             // Only the book folders go; files and links in "$VRDTB" stay.
             if (kind != platform::CardEntryKind::Folder)
@@ -126,7 +145,7 @@ void TCardHousekeeping::doFlushDrive(const QString &ADrive) const
     } catch (const std::system_error &e) {
         // The card is named as the user chose it, never by the drive its
         // folder falls back to once the card is gone.
-        throw ECopyError(QStringLiteral("Kunde inte skriva klart till minneskortet %1: %2")
+        throw ECopyError(tr("Kunde inte skriva klart till minneskortet %1: %2")
                              .arg(ADrive, QString::fromStdString(e.code().message())));
     }
 }
@@ -150,6 +169,6 @@ bool TCardHousekeeping::doEjectDrive(const QString &ADrive, QString *AReason) co
     Logger()->Error(FCaller, QStringLiteral("Failed to eject drive, %s"), {reason});
     if (AReason)
         *AReason = reason;
-    FNotifier.doShowNotification(NotificationTitle, EjectFailedMessage);
+    FNotifier.doShowNotification(NotificationTitle, EjectFailedMessage());
     return false;
 }

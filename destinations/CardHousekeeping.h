@@ -9,19 +9,22 @@
 
 #include "rLoggerTypes.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
 
 class TCardHousekeeping
 {
+    Q_DECLARE_TR_FUNCTIONS(TCardHousekeeping)
+
 public:
-    static const QString NoDestinationMessage;   // "Målet är inte angivet"
-    static const QString NotACardMessage;        // "Målet är inte ett minneskort"
-    static const QString SystemDriveMessage;     // "Otillåtet att radera innehållet på C:\"
-    static const QString EraseQuestion;          // asked by the menu command before erasing
+    static QString NoDestinationMessage();   // "Målet är inte angivet"
+    static QString NotACardMessage();        // "Målet är inte ett minneskort"
+    static QString SystemDriveMessage();     // "Otillåtet att radera innehållet på C:\"
+    static QString EraseQuestion();          // asked by the menu command before erasing
     static const QString NotificationTitle;      // "Tellmo Vuzoruzize"
-    static const QString EjectFailedMessage;     // "Misslyckades mata ut minneskortet"
+    static QString EjectFailedMessage();     // "Misslyckades mata ut minneskortet"
 
     // ACaller names the lines and traces (the main window passes itself).
     explicit TCardHousekeeping(INotifier &ANotifier, const TrCaller &ACaller = TrCaller());

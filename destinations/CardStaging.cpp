@@ -3,6 +3,7 @@
 #include "rPaths.h"
 #include "DestinationErrors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <optional>
@@ -11,6 +12,12 @@
 const QString STAGING_FOLDER = QStringLiteral(".tellmo-staging");
 
 namespace {
+
+// The context of this file's texts in the translation.
+struct Text
+{
+    Q_DECLARE_TR_FUNCTIONS(CardStaging)
+};
 
 std::string native(const QString &AName)
 {
@@ -57,7 +64,7 @@ void CleanStaging(const QString &ARoot, const QString &ABooksFolder)
         const platform::CardFolder root = platform::CardFolder::OpenRoot(native(ARoot));
         CleanStaging(root, ABooksFolder);
     } catch (const std::system_error &e) {
-        throw ECopyError(CardFailureMessage(QStringLiteral("Kunde inte städa minneskortet"),
+        throw ECopyError(CardFailureMessage(Text::tr("Kunde inte städa minneskortet"),
                                             ARoot + STAGING_FOLDER, e));
     }
 }
@@ -67,11 +74,11 @@ QString CardFailureMessage(const QString &AWhat, const QString &APath, const std
     const auto *onCard = dynamic_cast<const platform::CardFileError *>(&AError);
     const QString path = onCard ? FromFilePath(onCard->path()) : APath;
     if (AError.code() == std::errc::too_many_symbolic_link_levels)
-        return QStringLiteral("%1: %2 på minneskortet är en länk. Programmet skriver och raderar aldrig genom "
-                              "en länk; ta bort länken och försök igen.")
+        return Text::tr("%1: %2 på minneskortet är en länk. Programmet skriver och raderar aldrig genom "
+                                                          "en länk; ta bort länken och försök igen.")
             .arg(AWhat, path);
     if (AError.code() == std::errc::cross_device_link)
-        return QStringLiteral("%1: %2 ligger inte på minneskortet.").arg(AWhat, path);
+        return Text::tr("%1: %2 ligger inte på minneskortet.").arg(AWhat, path);
     return QStringLiteral("%1 %2: %3")
         .arg(AWhat, path, QString::fromStdString(std::generic_category().message(AError.code().value())));
 }

@@ -19,6 +19,7 @@
 #include "rTypesHelpers.h"
 #include "rUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -28,19 +29,46 @@
 #include <map>
 #include <system_error>
 
-const QString TCopyRun::EraseQuestion = QStringLiteral("Vill du tömma minneskortet innan kopieringen startar?");
-const QString TCopyRun::CopyHereQuestion = QStringLiteral(
-    "Vill du kopiera alla böcker hit? Bokfilerna kommer inte raderas från nedladdningsmappen.");
-const QString TCopyRun::GoRefusal = QStringLiteral("Implicit start kräver exakt en destination");
-const QString TCopyRun::ErasingStep = QStringLiteral("Tömmer minneskort");
+QString TCopyRun::EraseQuestion()
+{
+    return tr("Vill du tömma minneskortet innan kopieringen startar?");
+}
+
+QString TCopyRun::CopyHereQuestion()
+{
+    return tr("Vill du kopiera alla böcker hit? Bokfilerna kommer inte raderas från nedladdningsmappen.");
+}
+
+QString TCopyRun::GoRefusal()
+{
+    return tr("Implicit start kräver exakt en destination");
+}
+
+QString TCopyRun::ErasingStep()
+{
+    return tr("Tömmer minneskort");
+}
+
 const QString TCopyRun::DoneTitle = QStringLiteral("Tellmo Vuzoruzize");
-const QString TCopyRun::DoneMessage = QStringLiteral("Alla böcker har kopierats");
-const QString TCopyRun::NoRoomMessage =
-    QStringLiteral("Böckerna får inte plats på minneskortet %1: de behöver %2 men bara %3 är ledigt.");
-const QString TCopyRun::SameFolderMessage =
-    QStringLiteral("Boken %1 skulle hamna i samma mapp, %2, som en annan bok i samma kopiering.");
-const QString TCopyRun::FileTooLargeMessage =
-    QStringLiteral("Filen %1 i boken %2 är för stor för minneskortet %3, som rymmer högst %4 per fil.");
+QString TCopyRun::DoneMessage()
+{
+    return tr("Alla böcker har kopierats");
+}
+
+QString TCopyRun::NoRoomMessage()
+{
+    return tr("Böckerna får inte plats på minneskortet %1: de behöver %2 men bara %3 är ledigt.");
+}
+
+QString TCopyRun::SameFolderMessage()
+{
+    return tr("Boken %1 skulle hamna i samma mapp, %2, som en annan bok i samma kopiering.");
+}
+
+QString TCopyRun::FileTooLargeMessage()
+{
+    return tr("Filen %1 i boken %2 är för stor för minneskortet %3, som rymmer högst %4 per fil.");
+}
 
 namespace {
 
@@ -89,7 +117,7 @@ void TCopyRun::doGo()
     const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doGo"));
     const QStringList drives = FDestinations.DestinationDrives();
     if (drives.size() != 1)
-        throw EDestinationRefused(GoRefusal);
+        throw EDestinationRefused(GoRefusal());
     doExtractBooks(drives, true);
 }
 
@@ -107,7 +135,7 @@ bool TCopyRun::doExtractBooks(const QStringList &ADestinations, bool ADeleteSour
 
 std::optional<TCopyPlan> TCopyRun::Prepare(const QStringList &ADestinations, bool ADeleteSources)
 {
-    const TQuestionAnswer answer = FQuestions.Ask(EraseQuestion, TQuestionButtons::YesNoCancel);
+    const TQuestionAnswer answer = FQuestions.Ask(EraseQuestion(), TQuestionButtons::YesNoCancel);
     if (answer == TQuestionAnswer::Cancel)
         return std::nullopt;
 
@@ -179,7 +207,7 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
     if (APlan.books.empty())
         return;
     if (APlan.destinations.isEmpty())
-        throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage);
+        throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage());
 
     // Room per drive: two destinations on one card share its space.
     struct TCard
@@ -194,14 +222,14 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
         const QString &destination = APlan.destinations.at(d);
         const auto drive = DestinationDriveOf(TrUtils::IncludeTrailingSlash(destination));
         if (!drive || !drive->removable)
-            throw EDestinationRefused(TCardHousekeeping::NotACardMessage);
+            throw EDestinationRefused(TCardHousekeeping::NotACardMessage());
         // Nothing on the way is a link, and no two books meet in one folder.
         QStringList bookFolders;
         QSet<QString> seen;
         for (const TCopyBook &book : APlan.books) {
             const QString name = QFileInfo(book.folderPaths.at(d)).fileName();
             if (seen.contains(name.toCaseFolded()))
-                throw EDestinationRefused(SameFolderMessage.arg(QFileInfo(book.fileName).fileName(), name));
+                throw EDestinationRefused(SameFolderMessage().arg(QFileInfo(book.fileName).fileName(), name));
             seen.insert(name.toCaseFolded());
             bookFolders.append(name);
         }
@@ -217,7 +245,7 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
         const std::int64_t maxFile = platform::MaxFileSize(drive->fileSystem.toStdString());
         for (const TCopyBook &book : APlan.books) {
             if (maxFile >= 0 && book.largestFile > maxFile)
-                throw EDestinationRefused(FileTooLargeMessage.arg(book.largestFileName,
+                throw EDestinationRefused(FileTooLargeMessage().arg(book.largestFileName,
                                                                   QFileInfo(book.fileName).fileName(),
                                                                   destination, TrUtils::NiceSize(maxFile)));
             const QString folder = book.folderPaths.at(d);
@@ -236,7 +264,7 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
         if (space.available < 0)
             continue;
         if (card.needed > space.available + card.freed)
-            throw EDestinationRefused(NoRoomMessage.arg(root, TrUtils::NiceSize(card.needed),
+            throw EDestinationRefused(NoRoomMessage().arg(root, TrUtils::NiceSize(card.needed),
                                                         TrUtils::NiceSize(space.available + card.freed)));
     }
 }
@@ -249,7 +277,7 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
     FProgress.SetProgress(FPosition, FMaximum);
 
     const TProgressShown shown(FProgress);
-    FProgress.SetStep(ErasingStep);
+    FProgress.SetStep(ErasingStep());
     FProgress.SetFileName(QString());
     FProgress.ProcessMessages();
 
@@ -316,7 +344,7 @@ void TCopyRun::Finish(const TCopyPlan &APlan)
 {
     Q_UNUSED(APlan);
     FCatalogue.doRemoveNonExistsingBooksFromDataSet();
-    FNotifier.doShowNotification(DoneTitle, DoneMessage);
+    FNotifier.doShowNotification(DoneTitle, DoneMessage());
 }
 
 void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath)
@@ -324,9 +352,9 @@ void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &AD
     const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doExtractToDestination"),
                                                  {AZipFile, ADestinationPath}, TrLogLevel::Debug);
     if (IsEmpty(ADestinationPath))
-        throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage);
+        throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage());
     if (!IsOnRemovableDrive(ADestinationPath))
-        throw EDestinationRefused(TCardHousekeeping::NotACardMessage);
+        throw EDestinationRefused(TCardHousekeeping::NotACardMessage());
     TUnpackEvents events;
     events.writing = [this](const QString &AFileName) {
         if (stopRequested())

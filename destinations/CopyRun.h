@@ -34,6 +34,7 @@
 
 #include "rLoggerTypes.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -73,16 +74,18 @@ struct TCopyPlan
 
 class TCopyRun
 {
+    Q_DECLARE_TR_FUNCTIONS(TCopyRun)
+
 public:
-    static const QString EraseQuestion;        // "Vill du tömma minneskortet innan kopieringen startar?"
-    static const QString CopyHereQuestion;     // "Vill du kopiera alla böcker hit? ..."
-    static const QString GoRefusal;            // "Implicit start kräver exakt en destination"
-    static const QString ErasingStep;          // "Tömmer minneskort"
+    static QString EraseQuestion();        // "Vill du tömma minneskortet innan kopieringen startar?"
+    static QString CopyHereQuestion();     // "Vill du kopiera alla böcker hit? ..."
+    static QString GoRefusal();            // "Implicit start kräver exakt en destination"
+    static QString ErasingStep();          // "Tömmer minneskort"
     static const QString DoneTitle;            // "Tellmo Vuzoruzize"
-    static const QString DoneMessage;          // "Alla böcker har kopierats"
-    static const QString NoRoomMessage;        // "%1" card, "%2" needed, "%3" free
-    static const QString FileTooLargeMessage;  // "%1" entry, "%2" book, "%3" card, "%4" limit
-    static const QString SameFolderMessage;    // "%1" book file, "%2" book folder
+    static QString DoneMessage();          // "Alla böcker har kopierats"
+    static QString NoRoomMessage();        // "%1" card, "%2" needed, "%3" free
+    static QString FileTooLargeMessage();  // "%1" entry, "%2" book, "%3" card, "%4" limit
+    static QString SameFolderMessage();    // "%1" book file, "%2" book folder
 
     // ACaller names the lines and traces (the main window passes itself).
     TCopyRun(TBookTable &ATable, TBookCatalogue &ACatalogue, const TSettings &ASettings,

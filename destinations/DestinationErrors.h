@@ -4,6 +4,7 @@
 
 #include "rExceptions.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // An operation that must not run: no destination, a destination that is not
@@ -34,9 +35,11 @@ public:
 // A run stopped on request (a signal to the command line) between two files.
 class ECopyStopped : public ECopyError
 {
+    Q_DECLARE_TR_FUNCTIONS(ECopyStopped)
+
 public:
     ECopyStopped()
-        : ECopyError(QStringLiteral("Kopieringen avbröts. Inga bokfiler har raderats."))
+        : ECopyError(tr("Kopieringen avbröts. Inga bokfiler har raderats."))
     {
     }
 };

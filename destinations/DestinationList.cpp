@@ -6,15 +6,22 @@
 #include "rLogger.h"
 #include "rUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <exception>
 
-const QString TDestinationList::NoDestinationCaption =
-    QStringLiteral("Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten");
-const QString TDestinationList::AllDrivesCaption = QStringLiteral("Alla");
+QString TDestinationList::NoDestinationCaption()
+{
+    return tr("Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten");
+}
+
+QString TDestinationList::AllDrivesCaption()
+{
+    return tr("Alla");
+}
 
 QStringList FindAvailableRemovableDrives(const TrCaller &ACaller)
 {
@@ -128,7 +135,7 @@ void TDestinationList::doPopulateDestination()
                         entry.Roots.append(root);
                 }
                 entry.Path = entry.Roots.join(QStringLiteral(", "));
-                entry.Caption = AllDrivesCaption;
+                entry.Caption = AllDrivesCaption();
                 entry.Name = QStringLiteral("driveButton_All");
                 entry.AllDrives = true;
             } else {

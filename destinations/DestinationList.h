@@ -64,8 +64,8 @@ class TDestinationList : public QObject
     Q_OBJECT
 
 public:
-    static const QString NoDestinationCaption; // "Sätt i ett minneskort ..."
-    static const QString AllDrivesCaption;     // "Alla"
+    static QString NoDestinationCaption(); // "Sätt i ett minneskort ..."
+    static QString AllDrivesCaption();     // "Alla"
 
     // ACaller names the lines and traces (the main window passes itself).
     explicit TDestinationList(const TrCaller &ACaller = TrCaller(), QObject *AParent = nullptr);

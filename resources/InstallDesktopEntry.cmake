@@ -28,6 +28,10 @@ string(REPLACE "\\" "\\\\" tryexec "${program}")
 file(READ "${TELLMO_DESKTOP_TEMPLATE}" entry)
 string(REPLACE "@TELLMO_EXEC@" "\"${quoted}\"" entry "${entry}")
 string(REPLACE "@TELLMO_TRYEXEC@" "${tryexec}" entry "${entry}")
-file(MAKE_DIRECTORY "${TELLMO_DESKTOP_WORK}")
-file(WRITE "${TELLMO_DESKTOP_WORK}/tellmo.desktop" "${entry}")
-file(INSTALL DESTINATION "${applications}" TYPE FILE FILES "${TELLMO_DESKTOP_WORK}/tellmo.desktop")
+# One work folder per destination, so that installs into several prefixes
+# at once (the tests do) never hand each other their entries.
+string(MD5 destination_key "$ENV{DESTDIR}${applications}")
+set(work "${TELLMO_DESKTOP_WORK}/${destination_key}")
+file(MAKE_DIRECTORY "${work}")
+file(WRITE "${work}/tellmo.desktop" "${entry}")
+file(INSTALL DESTINATION "${applications}" TYPE FILE FILES "${work}/tellmo.desktop")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the benchmarks
-# need. Non-interactive and idempotent: when everything is present it only
-# asks dpkg and returns within a second.
+# need, and any further packages named as arguments (scripts/package.sh adds
+# its tools). Non-interactive and idempotent: when everything is present it
+# only asks dpkg and returns within a second.
 set -euo pipefail
 
 packages=(
@@ -9,17 +10,22 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
   qt6-webengine-dev
   libzip-dev libxml2-dev libpcre2-dev libsqlite3-dev zlib1g-dev
+  # CRC-32 of stored entries at memory speed
+  libdeflate-dev
   xvfb xauth at-spi2-core python3-pyatspi dbus dbus-x11 python3-dbusmock python3-dbus libnotify-bin
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
   # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
   clang libclang-rt-14-dev
   libspdlog-dev procps
+  # the start-up benchmark watches its X server through xcb
+  libxcb1-dev
   fonts-dejavu-core
-  xdg-utils desktop-file-utils
+  xdg-utils desktop-file-utils appstream
   # the Windows backend of platform/: cross-built with mingw-w64, tested under 64-bit Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
+packages+=("$@")
 
 # `install-deps.sh windows`: also what the whole Windows build needs (its
 # toolchain from Debian's source packages, the installer, the tests under Wine).

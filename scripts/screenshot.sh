@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Takes a picture of the main window:
 #   bash scripts/screenshot.sh [OUT.png] [--scale F] [--zoom PERCENT] [--palette dark|light] [--busy]
+#                              [--lang sv|en]
 # (default docs/screenshot.png). --scale runs the program with
 # QT_SCALE_FACTOR=F on a screen F times as large, --zoom starts it with the
 # book list's text zoom (a zoom file in the temporary home), --palette with
 # the high-contrast palette of TELLMO_PALETTE, and --busy holds one book
 # file open in another process while the picture is taken, so that the book
-# shows as unavailable (grey, marked "(upptagen)"). Starts the program on a virtual display
+# shows as unavailable (grey, marked "(upptagen)"). --lang en shows the
+# program in English (default sv: Swedish). Starts the program on a virtual display
 # (Xvfb) with a private session bus and a temporary home whose settings point
 # at a download folder of generated Swedish books, beside a fake card
 # (a fake mount table and sysfs over a temporary folder); waits through the
@@ -17,13 +19,14 @@
 # not: it is installed here when missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="" scale=1 zoom="" palette="" busy=0
+out="" scale=1 zoom="" palette="" busy=0 lang=sv
 while [ $# -gt 0 ]; do
   case "$1" in
     --scale) scale="$2"; shift 2 ;;
     --zoom) zoom="$2"; shift 2 ;;
     --palette) palette="$2"; shift 2 ;;
     --busy) busy=1; shift ;;
+    --lang) lang="$2"; shift 2 ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) out="$1"; shift ;;
   esac
@@ -136,14 +139,19 @@ if [ "$busy" = 1 ]; then
   holder=$!
 fi
 
-# Swedish dates and numbers: Qt takes the locale's name from LC_ALL even
-# where the C library has no such locale.
+# Swedish (or English) texts, dates and numbers: Qt takes the locale's name
+# from LC_ALL even where the C library has no such locale.
+case "$lang" in
+  sv) locale=sv_SE.UTF-8 ;;
+  en) locale=en_GB.UTF-8 ;;
+  *) echo "unknown language: $lang (sv or en)" >&2; exit 2 ;;
+esac
 
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY=":$(cat "$tmp/display")" \
     TELLMO_MOUNTINFO="$tmp/mountinfo" TELLMO_SYSFS="$sys" TELLMO_DEV_DISK="$tmp/dev/disk" \
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$tmp/no-system-bus" \
-    QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" LC_ALL=sv_SE.UTF-8 \
+    QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" LC_ALL="$locale" LANGUAGE="$lang" \
     QT_SCALE_FACTOR="$scale" ${palette:+TELLMO_PALETTE="$palette"} \
   dbus-run-session -- /usr/bin/python3 "$root/tests/atspi/tellmo_ui.py" "$program" \
     screenshot --books 5 --cards 1 --out "$out" --scale "$scale"

@@ -71,7 +71,7 @@ TSettingsForm::TSettingsForm(QWidget *AParent)
     : QDialog(AParent)
 {
     setObjectName(QStringLiteral("SettingsForm"));
-    setWindowTitle(QStringLiteral("Tellmo Vuzoruzize - Inställningar"));
+    setWindowTitle(tr("Tellmo Vuzoruzize - Inställningar"));
     setModal(true);
     doCreateControls();
     doFitSize();
@@ -86,11 +86,11 @@ void TSettingsForm::doCreateControls()
     column->setSpacing(0);
 
     edUseWindowsDownloadFolder = newCheckBox(content, "edUseWindowsDownloadFolder",
-                                             QStringLiteral("Använd Windows standardmapp för nedladdningar"));
+                                             tr("Använd Windows standardmapp för nedladdningar"));
     column->addWidget(edUseWindowsDownloadFolder);
     column->addSpacing(kCheckBoxGap);
 
-    lblDownloadTitle = new QLabel(QStringLiteral("Anpassad nedladdningsmapp"), content);
+    lblDownloadTitle = new QLabel(tr("Anpassad nedladdningsmapp"), content);
     lblDownloadTitle->setObjectName(QStringLiteral("lblDownloadTitle"));
     column->addWidget(lblDownloadTitle);
     column->addSpacing(4);
@@ -112,7 +112,7 @@ void TSettingsForm::doCreateControls()
     folderRow->addWidget(edDownloadFolder, 1);
     btnBrowseDownloadFolder = new QToolButton(content);
     btnBrowseDownloadFolder->setObjectName(QStringLiteral("btnBrowseDownloadFolder"));
-    btnBrowseDownloadFolder->setText(QStringLiteral("Bläddra..."));
+    btnBrowseDownloadFolder->setText(tr("Bläddra..."));
     btnBrowseDownloadFolder->setFocusPolicy(Qt::StrongFocus);
     btnBrowseDownloadFolder->setAccessibleDescription(lblDownloadTitle->text());
     connect(btnBrowseDownloadFolder, &QToolButton::clicked, this, &TSettingsForm::btnBrowseDownloadFolderClick);
@@ -120,43 +120,43 @@ void TSettingsForm::doCreateControls()
     column->addLayout(folderRow);
 
     column->addSpacing(kCheckBoxGap);
-    edStartWithWindows = newCheckBox(content, "edStartWithWindows", QStringLiteral("Starta med Windows"));
+    edStartWithWindows = newCheckBox(content, "edStartWithWindows", tr("Starta med Windows"));
     column->addWidget(edStartWithWindows);
     lblStartWithWindowsDescription = newDescription(
         content, "lblStartWithWindowsDescription",
-        QStringLiteral("Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt "
-                       "när du loggar in Windows."),
+        tr("Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt "
+           "när du loggar in Windows."),
         edStartWithWindows);
     column->addWidget(lblStartWithWindowsDescription);
 
     column->addSpacing(kCheckBoxGap);
-    edUseCustomSorting = newCheckBox(content, "edUseCustomSorting", QStringLiteral("Använd anpassningsbar sortering"));
+    edUseCustomSorting = newCheckBox(content, "edUseCustomSorting", tr("Använd anpassningsbar sortering"));
     column->addWidget(edUseCustomSorting);
     cxLabelblCustomSortDescription = newDescription(
         content, "cxLabelblCustomSortDescription",
-        QStringLiteral("Med anpassningsbar sortering aktiverad kan du sortera böckerna i valfri ordning genom "
-                       "att dra dem upp och ner i listan med böcker."),
+        tr("Med anpassningsbar sortering aktiverad kan du sortera böckerna i valfri ordning genom "
+           "att dra dem upp och ner i listan med böcker."),
         edUseCustomSorting);
     column->addWidget(cxLabelblCustomSortDescription);
 
     column->addSpacing(kCheckBoxGap);
-    edStrictLook = newCheckBox(content, "edStrictLook", QStringLiteral("Använd professionella ikoner"));
+    edStrictLook = newCheckBox(content, "edStrictLook", tr("Använd professionella ikoner"));
     column->addWidget(edStrictLook);
     lblStrictIconsDescription = newDescription(
         content, "lblStrictIconsDescription",
-        QStringLiteral("Visa professionella ikoner i programmet. Klicka ur denna för att visa lite mer "
-                       "avslappnade ikoner."),
+        tr("Visa professionella ikoner i programmet. Klicka ur denna för att visa lite mer "
+           "avslappnade ikoner."),
         edStrictLook);
     column->addWidget(lblStrictIconsDescription);
 
     column->addSpacing(kCheckBoxGap);
     edAutoEject = newCheckBox(content, "edAutoEject",
-                              QStringLiteral("Mata automatiskt ut minneskortet efter kopiering"));
+                              tr("Mata automatiskt ut minneskortet efter kopiering"));
     column->addWidget(edAutoEject);
     lblAutoEjectDescription = newDescription(
         content, "lblAutoEjectDescription",
-        QStringLiteral("Om du kryssar i detta val kommer minneskortet automatiskt matas ut efter böckerna "
-                       "kopierats."),
+        tr("Om du kryssar i detta val kommer minneskortet automatiskt matas ut efter böckerna "
+           "kopierats."),
         edAutoEject);
     column->addWidget(lblAutoEjectDescription);
     column->addStretch(1);
@@ -167,12 +167,12 @@ void TSettingsForm::doCreateControls()
     auto *identity = new QGridLayout(pnlIdentity);
     identity->setContentsMargins(kPadding, 0, kPadding, 0);
     identity->setColumnStretch(1, 1);
-    auto *serialTitle = new QLabel(QStringLiteral("Serienr:"), pnlIdentity);
+    auto *serialTitle = new QLabel(tr("Serienr:"), pnlIdentity);
     serialTitle->setObjectName(QStringLiteral("lblSerialNoTitle"));
     lblSerialNo = new QLabel(pnlIdentity);
     lblSerialNo->setObjectName(QStringLiteral("lblSerialNo"));
     lblSerialNo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *versionTitle = new QLabel(QStringLiteral("Version:"), pnlIdentity);
+    auto *versionTitle = new QLabel(tr("Version:"), pnlIdentity);
     versionTitle->setObjectName(QStringLiteral("lblVersionTitle"));
     lblVersion = new QLabel(pnlIdentity);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -193,9 +193,9 @@ void TSettingsForm::doCreateControls()
     auto *buttonsRow = new QHBoxLayout;
     buttonsRow->setContentsMargins(kPadding, 0, kPadding, 0);
     buttonsRow->addStretch(1);
-    btnOk = newButton(pnlButtons, "btnOk", QStringLiteral("OK"));
+    btnOk = newButton(pnlButtons, "btnOk", tr("OK"));
     btnOk->setDefault(true);
-    btnCancel = newButton(pnlButtons, "btnCancel", QStringLiteral("Avbryt"));
+    btnCancel = newButton(pnlButtons, "btnCancel", tr("Avbryt"));
     buttonsRow->addWidget(btnOk);
     buttonsRow->addWidget(btnCancel);
     buttonsColumn->addLayout(buttonsRow, 1);

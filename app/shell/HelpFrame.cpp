@@ -51,20 +51,20 @@ THelpFrame::THelpFrame(QWidget *AParent)
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
-    lblTitle = new QLabel(QStringLiteral("Tellmo Vuzoruzize - Hjälp"), this);
+    lblTitle = new QLabel(tr("Tellmo Vuzoruzize - Hjälp"), this);
     lblTitle->setFont(helpFont(29, true));
     lblTitle->setWordWrap(true);
-    lblIntro = text(QStringLiteral("Med Tellmo Vuzoruzize skapar du talböcker från MTM på minneskort med ett "
-                                   "enkelt knapptryck."),
+    lblIntro = text(tr("Med Tellmo Vuzoruzize skapar du talböcker från MTM på minneskort med ett "
+                       "enkelt knapptryck."),
                     this);
-    lblHowTo = text(QStringLiteral("När du laddar ned böcker från MTM till nedladdningsmappen visas Tellmo "
-                                   "Vuzoruzize automatiskt. Böckerna är automatiskt valda. Sätt i ett minneskort "
-                                   "och klicka på Go eller tryck Ctrl+G."),
+    lblHowTo = text(tr("När du laddar ned böcker från MTM till nedladdningsmappen visas Tellmo "
+                       "Vuzoruzize automatiskt. Böckerna är automatiskt valda. Sätt i ett minneskort "
+                       "och klicka på Go eller tryck Ctrl+G."),
                     this);
-    lblLearnMore = new QLabel(QStringLiteral("Lär dig mer"), this);
+    lblLearnMore = new QLabel(tr("Lär dig mer"), this);
     lblLearnMore->setFont(helpFont(26, true));
-    lblOpenManual = link(QStringLiteral("- Öppna manualen online"), 15, this);
-    lblInstructionVideo = link(QStringLiteral("- Se instruktionsvideon"), 15, this);
+    lblOpenManual = link(tr("- Öppna manualen online"), 15, this);
+    lblInstructionVideo = link(tr("- Se instruktionsvideon"), 15, this);
     connect(lblOpenManual, &QLabel::linkActivated, this, &THelpFrame::lblOpenManualClick);
     connect(lblInstructionVideo, &QLabel::linkActivated, this, &THelpFrame::lblInstructionVideoClick);
 
@@ -73,7 +73,7 @@ THelpFrame::THelpFrame(QWidget *AParent)
     auto *line = new QFrame(pnlFooter);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    lblContact = text(QStringLiteral("Behöver du hjälp?"), pnlFooter);
+    lblContact = text(tr("Behöver du hjälp?"), pnlFooter);
     // The address is shown, not opened: a click does nothing.
     lblEmail = new QLabel(TWebSites::SUPPORT_EMAIL(), pnlFooter);
     lblEmail->setFont(helpFont(26, false));

@@ -49,9 +49,9 @@ TNotificationCenter::~TNotificationCenter() = default;
 QString TNotificationCenter::ActionLabel(const QString &AAlertAction)
 {
     if (AAlertAction == RESTORE_APP_NOTIFICATION)
-        return ShellTexts::ShowApplication;
+        return ShellTexts::ShowApplication();
     if (AAlertAction == DOWNLOAD_UPDATE_NOTIFICATION)
-        return ShellTexts::DownloadUpdate;
+        return ShellTexts::DownloadUpdate();
     return AAlertAction;
 }
 

@@ -58,8 +58,8 @@ TSplashForm::TSplashForm(QWidget *AParent)
     cxImage1->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblTitle = textLabel(this, QStringLiteral("Tellmo Vuzoruzize"), 21, true, 480, 34);
     lblSlogan =
-        textLabel(this, QStringLiteral("Talböcker på minneskort med ett enda klick"), 15, false, 530, 48, lblTitle);
-    lblMaker = textLabel(this, QStringLiteral("Från Vantor AB"), 15, false, 600, 30, lblSlogan);
+        textLabel(this, tr("Talböcker på minneskort med ett enda klick"), 15, false, 530, 48, lblTitle);
+    lblMaker = textLabel(this, tr("Från Vantor AB"), 15, false, 600, 30, lblSlogan);
     setFixedSize(kWidth, std::max(kHeight, lblMaker->geometry().bottom() + 1 + 24));
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -56,7 +56,7 @@ bool TStartupChecks::doIsAnotherInstanceRunning()
     if (!FAnotherCopyProbe())
         return false;
     Logger()->Information(QStringLiteral("Another instance is running, exiting"));
-    FHost.Notifier().doShowNotification(ShellTexts::AppTitle, ShellTexts::AlreadyRunning, QString());
+    FHost.Notifier().doShowNotification(ShellTexts::AppTitle, ShellTexts::AlreadyRunning(), QString());
     FWait(AnotherInstanceWaitMs);
     FHost.Terminate();
     return true;
@@ -68,7 +68,7 @@ TSystemState TStartupChecks::doVerifySystem()
     const QFileInfo folder(FHost.ActiveDownloadFolder());
     // QFileInfo follows links: a link to a folder is a folder.
     if (FHost.ActiveDownloadFolder().trimmed().isEmpty() || !folder.isDir()) {
-        if (FHost.Questions().Ask(ShellTexts::DownloadFolderMissing, TQuestionButtons::YesNo)
+        if (FHost.Questions().Ask(ShellTexts::DownloadFolderMissing(), TQuestionButtons::YesNo)
             == TQuestionAnswer::Yes) {
             CloseSplashForm();
             FHost.doShowSettings();

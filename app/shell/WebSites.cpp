@@ -5,6 +5,7 @@
 #include "WebAddresses.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -12,7 +13,7 @@ namespace {
 
 QString resolved(const char *ASetting)
 {
-    return TWebSites::Resolve(QString::fromUtf8(ASetting), TWebSites::ProgramPagesFolder());
+    return TWebSites::Resolve(QString::fromUtf8(ASetting), TWebSites::ProgramPagesFolder(), ActiveLanguage());
 }
 
 } // namespace
@@ -35,14 +36,21 @@ QString TWebSites::ProgramPagesFolder()
     return QDir::cleanPath(QDir(program).filePath(QString::fromUtf8(TELLMO_BUILD_PAGES_FROM_PROGRAM)));
 }
 
-QString TWebSites::Resolve(const QString &ASetting, const QString &APagesFolder)
+QString TWebSites::Resolve(const QString &ASetting, const QString &APagesFolder, TLanguage ALanguage)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     const QString setting = ASetting.trimmed();
     if (setting.isEmpty() || scheme.match(setting).hasMatch())
         return setting;
     const qsizetype hash = setting.indexOf(u'#');
-    QUrl url = QUrl::fromLocalFile(QDir::cleanPath(QDir(APagesFolder).filePath(setting.left(hash))));
+    const QDir pages(APagesFolder);
+    QString page = setting.left(hash);
+    if (ALanguage != TLanguage::Swedish) {
+        const QString translated = LanguageCode(ALanguage) + u'/' + page;
+        if (QFileInfo::exists(pages.filePath(translated)))
+            page = translated;
+    }
+    QUrl url = QUrl::fromLocalFile(QDir::cleanPath(pages.filePath(page)));
     if (hash >= 0)
         url.setFragment(setting.mid(hash + 1));
     return url.toString(QUrl::FullyEncoded);

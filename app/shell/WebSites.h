@@ -3,6 +3,8 @@
 // own pages, installed beside the program; it is given as a file address.
 #pragma once
 
+#include "Language.h"
+
 #include <QString>
 
 class TWebSites
@@ -26,6 +28,9 @@ public:
 
     // An address setting as an address: one with a scheme ("https:",
     // "mailto:", "file:") as it is; a page name (with an optional "#part")
-    // as the file address of that page in APagesFolder; empty stays empty.
-    static QString Resolve(const QString &ASetting, const QString &APagesFolder);
+    // as the file address of that page in APagesFolder, or of its English
+    // version in APagesFolder/en when ALanguage is English and that exists;
+    // empty stays empty.
+    static QString Resolve(const QString &ASetting, const QString &APagesFolder,
+                           TLanguage ALanguage = TLanguage::Swedish);
 };

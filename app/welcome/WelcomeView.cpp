@@ -5,6 +5,8 @@
 #include "Processes.h"
 #include "RichTextPage.h"
 #include "WebSites.h"
+#include "WelcomePage.h"
+#include "rPaths.h"
 #include "rUtils.h"
 
 #include <QCoreApplication>
@@ -41,7 +43,7 @@ QString linkAddress(const QUrl &AUrl)
 IWelcomeWebFactory *webFactory()
 {
     static IWelcomeWebFactory *const factory = []() -> IWelcomeWebFactory * {
-        const QString program = QString::fromStdString(platform::CurrentProcessExecutable().parent_path().string());
+        const QString program = FromFilePath(platform::CurrentProcessExecutable().parent_path());
         const QString installed = QDir(program).filePath(QStringLiteral(TELLMO_WELCOME_WEB_INSTALLED));
         for (const QString &path : {installed, QStringLiteral(TELLMO_WELCOME_WEB_BUILT)}) {
             if (!QFileInfo::exists(path))
@@ -71,7 +73,7 @@ TWelcomeView::~TWelcomeView() = default;
 
 QUrl TWelcomeView::BundledPage()
 {
-    return QUrl(QStringLiteral("qrc:/welcome/valkommen.html"));
+    return BundledWelcomePage(ActiveLanguage());
 }
 
 bool TWelcomeView::IsRemote(const QUrl &AUrl)
@@ -81,7 +83,7 @@ bool TWelcomeView::IsRemote(const QUrl &AUrl)
 
 QString TWelcomeView::DataFolder()
 {
-    const QString data = QString::fromStdString(platform::LocalAppDataFolder().string());
+    const QString data = FromFilePath(platform::LocalAppDataFolder());
     return QDir::cleanPath(data + u'/' + APP_COMPANY + u'/' + APP_TITLE + QStringLiteral("/WebView"));
 }
 
@@ -131,7 +133,10 @@ void TWelcomeView::FormShow()
     FWebPage->Load(address);
 }
 
-const QString TWelcomeView::AccessibleName = QStringLiteral("Välkomstsida");
+QString TWelcomeView::AccessibleName()
+{
+    return tr("Välkomstsida");
+}
 
 bool TWelcomeView::doCreateWebPage()
 {
@@ -144,7 +149,7 @@ bool TWelcomeView::doCreateWebPage()
     callbacks.Loaded = [this](const QUrl &AUrl) { emit PageShown(AUrl); };
     callbacks.Failed = [this](const QUrl &AUrl) { doWebPageFailed(AUrl); };
     callbacks.LinkClicked = [](const QUrl &AUrl) { TrUtils::Execute(linkAddress(AUrl)); };
-    FWebPage = factory->Create(this, DataFolder(), AccessibleName, std::move(callbacks));
+    FWebPage = factory->Create(this, DataFolder(), AccessibleName(), std::move(callbacks));
     layout()->addWidget(FWebPage->Widget());
     emit PageWidgetCreated(FWebPage->Widget());
     return true;
@@ -166,7 +171,7 @@ void TWelcomeView::doShowPlainPage(const QUrl &AUrl)
         FPlainPage = new TRichTextPage(this);
         FPlainPage->setFrameShape(QFrame::NoFrame);
         FPlainPage->setOpenLinks(false);
-        FPlainPage->setAccessibleName(AccessibleName);
+        FPlainPage->setAccessibleName(AccessibleName());
         connect(FPlainPage, &QTextBrowser::anchorClicked, this,
                 [](const QUrl &ALink) { TrUtils::Execute(linkAddress(ALink)); });
         layout()->addWidget(FPlainPage);

@@ -24,7 +24,7 @@ class TWelcomeView : public QWidget
 
 public:
     // What a screen reader calls the page.
-    static const QString AccessibleName;
+    static QString AccessibleName();
 
     // AAddress is the page shown at every showing (the build's welcome
     // address by default).

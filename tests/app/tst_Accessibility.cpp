@@ -124,7 +124,7 @@ private slots:
         QTRY_VERIFY(!welcome->PlainPage());
         form.show();
         QTRY_VERIFY(welcome->PlainPage() && welcome->PlainPage()->isVisible());
-        QCOMPARE(AccessibleName(welcome->PlainPage()), TWelcomeView::AccessibleName);
+        QCOMPARE(AccessibleName(welcome->PlainPage()), TWelcomeView::AccessibleName());
         const QList<QWidget *> chain = TabChain(&form);
         const int page = int(chain.indexOf(welcome->PlainPage()));
         QVERIFY(page > 0);

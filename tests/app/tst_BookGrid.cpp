@@ -171,7 +171,7 @@ private slots:
                 QVERIFY(colour.value<QColor>() != QGuiApplication::palette().color(QPalette::Text));
         }
         const QModelIndex title = model.index(0, int(TBookColumn::title));
-        QCOMPARE(title.data(Qt::ToolTipRole).toString(), grey ? TBookGridModel::UnavailableHint : QString());
+        QCOMPARE(title.data(Qt::ToolTipRole).toString(), grey ? TBookGridModel::UnavailableHint() : QString());
         QCOMPARE(model.index(0, int(TBookColumn::author)).data(Qt::ToolTipRole).toString(), QString());
         // A grey book shows no mark, even when the table says selected, and
         // refuses one.

@@ -124,7 +124,7 @@ private slots:
         QTest::addColumn<bool>("available");
         QTest::addColumn<QString>("description");
         QTest::newRow("marked book") << 0 << QStringLiteral("Röda rummet") << true << QStringLiteral("Om Röda rummet.");
-        QTest::newRow("grey book") << 1 << QStringLiteral("Kallocain") << false << TBookGridModel::UnavailableHint;
+        QTest::newRow("grey book") << 1 << QStringLiteral("Kallocain") << false << TBookGridModel::UnavailableHint();
     }
 
     void aRowReadsItsCellsWithTheirColumnsAndItsMark()

@@ -248,7 +248,7 @@ private slots:
         QSignalSpy finished(&form, &TMainForm::CopyRunFinished);
         QSignalSpy notified(&form, &TMainForm::NotificationShown);
         QTest::keyClick(&form, Qt::Key_G, Qt::ControlModifier);
-        QCOMPARE(answerer.Texts, QStringList{TCopyRun::EraseQuestion});
+        QCOMPARE(answerer.Texts, QStringList{TCopyRun::EraseQuestion()});
         QCOMPARE(answerer.Icons.front(), QMessageBox::Question);
         QCOMPARE(answerer.Buttons.front(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QStringList buttonTexts = answerer.ButtonTexts.front();
@@ -277,11 +277,11 @@ private slots:
         QCOMPARE(Titles(form), QStringList{QStringLiteral("B")});
         QVERIFY(form.DestinationButtons().front()->NeedToEjectCard());
         QCOMPARE(notified.size(), 1);
-        QCOMPARE(notified.front().at(1).toString(), TCopyRun::DoneMessage);
+        QCOMPARE(notified.front().at(1).toString(), TCopyRun::DoneMessage());
         QVERIFY(form.pnlProgress->isHidden());
         // The status line says how it ended; the keyboard is back on the
         // list, on the book that is left.
-        QCOMPARE(form.lblStatus->text(), TCopyRun::DoneMessage);
+        QCOMPARE(form.lblStatus->text(), TCopyRun::DoneMessage());
         QCOMPARE(form.focusWidget(), form.grdBooks);
         QCOMPARE(form.grdBooks->CurrentRecId(), form.GridModel().RecIdAt(0));
     }
@@ -361,14 +361,14 @@ private slots:
             TMessageBoxAnswerer answerer({QMessageBox::No});
             all->setFocus();
             QTest::keyClick(all, Qt::Key(key));
-            QCOMPARE(answerer.Texts, QStringList{TMainForm::AllDrivesQuestion});
+            QCOMPARE(answerer.Texts, QStringList{TMainForm::AllDrivesQuestion()});
             QVERIFY(!form.IsCopyRunning());
         }
         TMessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::No});
         QSignalSpy finished(&form, &TMainForm::CopyRunFinished);
         all->setFocus();
         QTest::keyClick(all, Qt::Key(key));
-        QCOMPARE(answerer.Texts, (QStringList{TMainForm::AllDrivesQuestion, TCopyRun::EraseQuestion}));
+        QCOMPARE(answerer.Texts, (QStringList{TMainForm::AllDrivesQuestion(), TCopyRun::EraseQuestion()}));
         QVERIFY(finished.wait(20000));
         QVERIFY(QFileInfo::exists(BookFolder(first, QStringLiteral("A - CA1/ncc.html"))));
         QVERIFY(QFileInfo::exists(BookFolder(second, QStringLiteral("A - CA1/ncc.html"))));
@@ -407,7 +407,7 @@ private slots:
         button->setFocus();
         QTest::keyClick(button, Qt::Key_Space);
         QVERIFY(finished.wait(20000));
-        QCOMPARE(answerer.Texts, (QStringList{TCopyRun::CopyHereQuestion, TCopyRun::EraseQuestion}));
+        QCOMPARE(answerer.Texts, (QStringList{TCopyRun::CopyHereQuestion(), TCopyRun::EraseQuestion()}));
         QVERIFY(QFileInfo::exists(BookFolder(card, QStringLiteral("A - CA1/ncc.html"))));
         QVERIFY(QFileInfo::exists(BookFolder(card, QStringLiteral("B - CA2/ncc.html"))));
         // The book files stay in the download folder, and so do their rows.

@@ -64,7 +64,7 @@ private slots:
         const QString lastFile = QStringLiteral("/media/KORT/$VRDTB/Boken - CA1/ljud/fil999.mp3");
         QThread *worker = QThread::create([&progress, lastFile] {
             progress.ShowProgress(true);
-            progress.SetStep(TProgressPanel::ErasingText);
+            progress.SetStep(TProgressPanel::ErasingText());
             progress.SetStep(QStringLiteral("Boken.zip"));
             for (int i = 0; i < 1000; ++i) {
                 progress.SetFileName(QStringLiteral("/media/KORT/$VRDTB/Boken - CA1/ljud/fil%1.mp3").arg(i));

@@ -216,7 +216,7 @@ private slots:
             if (!info.shown)
                 continue;
             const int section = int(info.column);
-            QVERIFY2(header.sectionSizeHint(section) <= header.sectionSize(section), qPrintable(info.caption));
+            QVERIFY2(header.sectionSizeHint(section) <= header.sectionSize(section), qPrintable(TBookGridModel::Caption(info)));
             for (int row = 0; row < grid.BookModel().rowCount(); ++row) {
                 const QModelIndex index = grid.BookModel().index(row, section);
                 QStyleOptionViewItem option;
@@ -229,7 +229,7 @@ private slots:
                 option.rect.setBottom(option.rect.bottom() - grid.PreviewHeight(row));
                 const QSize asked = grid.itemDelegate()->sizeHint(option, index);
                 const QString where = QStringLiteral("%1, row %2: %3x%4 asked, %5x%6 given")
-                                          .arg(info.caption)
+                                          .arg(TBookGridModel::Caption(info))
                                           .arg(row)
                                           .arg(asked.width())
                                           .arg(asked.height())
@@ -279,7 +279,7 @@ private slots:
         ShowWithBooks(form);
         form.doCheckForCard();
         QCOMPARE(form.DestinationButtons().size(), 3);
-        form.pnlProgress->setStep(TProgressPanel::ErasingText);
+        form.pnlProgress->setStep(TProgressPanel::ErasingText());
         form.pnlProgress->setFileName(QStringLiteral("Röda rummet/ncc.html"));
         form.pnlProgress->show();
         form.pnlProgress->doPlace();

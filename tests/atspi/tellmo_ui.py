@@ -45,6 +45,10 @@ import time
 import pyatspi
 
 APP_TITLE = "Tellmo Vuzoruzize"
+# The title column's caption and the all-cards button's name, in Swedish and
+# in English (the screenshots are taken in both languages).
+TITLE_CAPTIONS = ("Titel", "Title")
+ALL_CARDS = ("Alla", "All")
 WAIT = 30.0  # seconds for anything the program does by itself
 
 # Controls a user operates: each one that is showing needs a name.
@@ -323,7 +327,7 @@ class BookList:
     def _title_column(self, t):
         for column in range(t.nColumns):
             header = t.getColumnHeader(column)
-            if header is not None and header.name == "Titel":
+            if header is not None and header.name in TITLE_CAPTIONS:
                 return column
         raise Failure("the book list has no column 'Titel'")
 
@@ -422,7 +426,7 @@ class BookList:
 def card_buttons(window):
     """A card's button is named after the card and described by its root."""
     return [b for b in walk(window) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON and
-            b.description.startswith("/") and b.name != "Alla"]
+            b.description.startswith("/") and b.name not in ALL_CARDS]
 
 
 class Listener:
@@ -636,7 +640,7 @@ def screenshot(program, args):
     window, _ = wait_for_start(program, args.books)
     wait_for(f"{args.cards} card buttons",
              lambda: len(card_buttons(window)) == args.cards and
-             (args.cards < 2 or find(window, pyatspi.ROLE_PUSH_BUTTON, "Alla") is not None))
+             (args.cards < 2 or any(find(window, pyatspi.ROLE_PUSH_BUTTON, name) is not None for name in ALL_CARDS)))
     time.sleep(0.5)  # the repaint after the splash window went
     # The accessibility bus gives the extents in the program's own pixels,
     # which QT_SCALE_FACTOR makes that many screen pixels.

@@ -2,6 +2,7 @@
 // archives for the cases real books do not show.
 #include "BookGenerator.h"
 #include "Bookfile.h"
+#include "SharedSamples.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ Q_DECLARE_METATYPE(BookSpec)
 
 namespace {
 
-const QString kSamples = QStringLiteral(TELLMO_SHARED_DIR "/daisy-samples");
+const QString kSamples = testsupport::SamplesFolder();
 
 QString unescapeTsv(const QString &value)
 {
@@ -82,7 +83,6 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
         QVERIFY(FDir.isValid());
-        QVERIFY2(QFile::exists(kSamples + QStringLiteral("/expected.tsv")), qPrintable(kSamples));
     }
 
     // Every real book, zipped as it lies, gives the values of expected.tsv.
@@ -93,8 +93,9 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("hasMaster");
         QTest::addColumn<QStringList>("expected");
+        TELLMO_SKIP_WITHOUT_SAMPLES();
         QFile tsv(kSamples + QStringLiteral("/expected.tsv"));
-        QVERIFY(tsv.open(QIODevice::ReadOnly));
+        QVERIFY2(tsv.open(QIODevice::ReadOnly), qPrintable(tsv.fileName()));
         const QStringList lines = QString::fromUtf8(tsv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.value(0).split(QLatin1Char('\t')).value(4), QStringLiteral("identifier"));
         for (const QString &line : lines.mid(1)) {

@@ -2,17 +2,22 @@
 // book files.
 #include "BookGenerator.h"
 #include "Settings.h"
+#include "SharedSamples.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
-const QString kSamples = QStringLiteral(TELLMO_SHARED_DIR "/daisy-samples/books");
+const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 const QString kHeader = QStringLiteral(
     "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename");
 
@@ -66,6 +71,7 @@ private slots:
     // neither listed nor logged; a broken one goes to the log only.
     void listsAFolder()
     {
+        TELLMO_SKIP_WITHOUT_SAMPLES();
         QTemporaryDir dir;
         const auto at = [&](const QString &name) { return dir.filePath(name); };
         testsupport::ZipFolder(at(QStringLiteral("kolibre-firesafety.zip")), kSamples + QStringLiteral("/kolibre-firesafety"));
@@ -131,6 +137,70 @@ private slots:
             QVERIFY(r.out[i].startsWith(QString::number(i) + QLatin1Char('\t')));
     }
 
+    // One object per book in list order, with every value whole (no escapes
+    // beyond JSON's own), sizes as numbers and dates in ISO 8601; a missing
+    // revision date is null.
+    void listsAsJson()
+    {
+        QTemporaryDir dir;
+        testsupport::BookSpec first;
+        first.identifier = QStringLiteral("CA\t7");
+        first.title = QStringLiteral("Rad\nbrytning \\ och \"citat\"");
+        first.author = QStringLiteral("Åsa Öberg");
+        first.narrator.reset();
+        first.revisionDate.reset();
+        first.description = QStringLiteral("Om allt.");
+        testsupport::WriteBook(dir.filePath(QStringLiteral("Udda bok.ZIP")), first);
+        testsupport::BookSpec second;
+        second.audioFiles = 2;
+        second.audioSize = 5000;
+        testsupport::WriteBook(dir.filePath(QStringLiteral("Boken.zip")), second);
+
+        const TRun r = run({QStringLiteral("books"), QStringLiteral("--folder"), dir.path(), QStringLiteral("--json"),
+                            QStringLiteral("--custom-sorting")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out.size(), 2);
+        const QStringList files{dir.filePath(QStringLiteral("Udda bok.ZIP")), dir.filePath(QStringLiteral("Boken.zip"))};
+        // By file, as listed in files; each in its place in the list.
+        QList<QJsonObject> books(2);
+        for (qsizetype line = 0; line < r.out.size(); ++line) {
+            QJsonParseError error;
+            const QJsonObject book = QJsonDocument::fromJson(r.out[line].toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(r.out[line]));
+            QCOMPARE(book["order"].toInt(), line + 1);
+            QVERIFY2(files.contains(book["filename"].toString()), qPrintable(r.out[line]));
+            books[files.indexOf(book["filename"].toString())] = book;
+        }
+        const QStringList keys{"author", "contentSize", "description", "downloaded", "fileSize", "filename", "id",
+                               "narrator", "order", "revisionDate", "selected", "state", "title"};
+        const QRegularExpression iso8601(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$"));
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject &book = books[i];
+            QCOMPARE(book.keys(), keys);
+            QCOMPARE(book["fileSize"].toInteger(), QFileInfo(files[i]).size());
+            QCOMPARE(book["state"].toString(), QStringLiteral("Available"));
+            QCOMPARE(book["selected"].toBool(), true);
+            const QString downloaded = book["downloaded"].toString();
+            QVERIFY2(iso8601.match(downloaded).hasMatch(), qPrintable(downloaded));
+            const QFileInfo info(files[i]);
+            const QDateTime expected = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+            QCOMPARE(QDateTime::fromString(downloaded, Qt::ISODate).toSecsSinceEpoch(), expected.toSecsSinceEpoch());
+        }
+        QCOMPARE(books[0]["id"].toString(), QStringLiteral("CA\t7"));
+        QCOMPARE(books[0]["title"].toString(), QStringLiteral("Rad\nbrytning \\ och \"citat\""));
+        QCOMPARE(books[0]["author"].toString(), QStringLiteral("Åsa Öberg"));
+        QCOMPARE(books[0]["narrator"].toString(), QString());
+        QVERIFY(books[0]["revisionDate"].isNull());
+        QCOMPARE(books[0]["description"].toString(), QStringLiteral("Om allt."));
+        QCOMPARE(books[0]["contentSize"].toInteger(),
+                 testsupport::MasterSmilBytes(first).size() + testsupport::NccHtmlBytes(first).size());
+        QCOMPARE(books[1]["title"].toString(), QStringLiteral("Boken"));
+        QCOMPARE(books[1]["narrator"].toString(), QStringLiteral("Bo Uppläsare"));
+        QCOMPARE(books[1]["revisionDate"].toString(), QStringLiteral("2021-03-15"));
+        QVERIFY(books[1]["contentSize"].toInteger() > 10000);
+    }
+
     void folderFromTheSettings()
     {
         QTemporaryDir dir;
@@ -156,9 +226,58 @@ private slots:
                                                        QStringLiteral("/finns/inte")}
                                         << 1 << "Nedladdningsmappen finns inte: /finns/inte";
         QTest::newRow("unknown option") << QStringList{QStringLiteral("books"), QStringLiteral("--sort")} << 2
-                                        << "Usage: tellmo-cli books";
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("bok")} << 2 << "Unknown command: bok";
-        QTest::newRow("no command") << QStringList{} << 2 << "Usage: tellmo-cli <command>";
+                                        << "Användning: tellmo-cli books";
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("bok")} << 2 << "Okänt kommando: bok";
+        QTest::newRow("no command") << QStringList{} << 2 << "Användning: tellmo-cli <kommando>";
+        QTest::newRow("help on an unknown command")
+            << QStringList{QStringLiteral("help"), QStringLiteral("bok")} << 2 << "Okänt kommando: bok";
+        QTest::newRow("json for copy") << QStringList{QStringLiteral("copy"), QStringLiteral("--json")} << 2
+                                       << "Användning: tellmo-cli copy";
+    }
+
+    // Help and version go to standard output and succeed, and asking for a
+    // command's help never runs it.
+    void information_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList overview{QStringLiteral("Användning: tellmo-cli <kommando>"), QStringLiteral("  books "),
+                                   QStringLiteral("  eject ROOT"), QStringLiteral("Slutstatus:"),
+                                   QStringLiteral("  2   fel i kommandoraden")};
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
+                                   << QStringList{QStringLiteral("tellmo-cli " TELLMO_VERSION_TEXT "\n")};
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << overview;
+        QTest::newRow("help") << QStringList{QStringLiteral("help")} << overview;
+        QTest::newRow("books --help") << QStringList{QStringLiteral("books"), QStringLiteral("--help")}
+                                      << QStringList{QStringLiteral("Användning: tellmo-cli books [--folder DIR]"),
+                                                     QStringLiteral("  --json ")};
+        QTest::newRow("help drives") << QStringList{QStringLiteral("help"), QStringLiteral("drives")}
+                                     << QStringList{QStringLiteral("Användning: tellmo-cli drives [--json]"),
+                                                    QStringLiteral("freeSize")};
+        QTest::newRow("copy -h after options")
+            << QStringList{QStringLiteral("copy"), QStringLiteral("--to"), QStringLiteral("/finns/inte"),
+                           QStringLiteral("-h")}
+            << QStringList{QStringLiteral("Användning: tellmo-cli copy"), QStringLiteral("  --keep-archives ")};
+        QTest::newRow("erase --help") << QStringList{QStringLiteral("erase"), QStringLiteral("/"), QStringLiteral("--help")}
+                                      << QStringList{QStringLiteral("Användning: tellmo-cli erase ROOT")};
+    }
+
+    void information()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, expected);
+        QFile::remove(logFile());
+        QProcess p;
+        p.start(kCli, args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.startsWith(expected.front()), qPrintable(out));
+        for (const QString &part : expected)
+            QVERIFY2(out.contains(part), qPrintable(part + QStringLiteral(" missing in:\n") + out));
+        // No command ran: not even the log was opened.
+        QVERIFY(!QFile::exists(logFile()));
     }
 
     void refusals()

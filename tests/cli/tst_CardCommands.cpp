@@ -7,11 +7,14 @@
 #include "FakeMounts.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
+#include "SharedSamples.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,7 +31,7 @@ using Disk = FakeMounts::Disk;
 namespace {
 
 const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
-const QString kSamples = QStringLiteral(TELLMO_SHARED_DIR "/daisy-samples/books");
+const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 
 struct TRun
 {
@@ -424,6 +427,34 @@ private slots:
         QCOMPARE(r.out, QStringList{root.replace("\\", "\\\\").replace("\t", "\\t") + "\tKort\\tmed\\\\tecken"});
     }
 
+    // The same cards as objects for scripts: every card whatever its name
+    // holds, its mount, file system and space; no entry for all cards.
+    void drivesAsJson()
+    {
+        FakeMounts mounts;
+        const FakeMount usb = mounts.addCard(Disk::RemovableUsb, "Kort\tmed \"citat\"");
+        mounts.setLabel(usb, QStringLiteral("USB Å"));
+        mounts.addCard(Disk::FixedUsb, "USB-disk");
+        const FakeMount sd = mounts.addCard(Disk::SdCard, "SD");
+        const TRun r = run({"drives", "--json"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.size(), 2);
+        const QList<FakeMount> cards{usb, sd};
+        const QStringList names{QStringLiteral("USB Å"), QStringLiteral("SD")};
+        for (int i = 0; i < 2; ++i) {
+            QJsonParseError error;
+            const QJsonObject card = QJsonDocument::fromJson(r.out[i].toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(r.out[i]));
+            QCOMPARE(card.keys(), (QStringList{"device", "fileSystem", "freeSize", "name", "root", "totalSize"}));
+            QCOMPARE(card["root"].toString(), cards[i].root);
+            QCOMPARE(card["name"].toString(), names[i]);
+            QCOMPARE(card["fileSystem"].toString(), cards[i].fileSystem);
+            QCOMPARE(card["device"].toString(), cards[i].source);
+            QVERIFY(card["totalSize"].toInteger() > 0);
+            QVERIFY(card["freeSize"].toInteger() > 0 && card["freeSize"].toInteger() <= card["totalSize"].toInteger());
+        }
+    }
+
     void drivesWithoutAMountTable()
     {
         FakeMounts mounts;
@@ -439,8 +470,7 @@ private slots:
     {
         // Real books (with their own whole identifiers) and a generated one,
         // in the user's own order, onto the single card, as Go does.
-        if (!QDir(kSamples).exists())
-            QSKIP("the DAISY samples are not here");
+        TELLMO_SKIP_WITHOUT_SAMPLES();
         FakeMounts mounts;
         const FakeMount card = mounts.addCard(Disk::RemovableUsb, "Kort, med blank");
         mounts.addCard(Disk::FixedUsb, "USB-disk");

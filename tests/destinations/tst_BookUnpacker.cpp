@@ -11,6 +11,7 @@
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 #include "FakeMounts.h"
+#include "SharedSamples.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -414,9 +415,8 @@ private slots:
 
     void realBooks()
     {
-        const QDir books(QStringLiteral(TELLMO_SHARED_DIR "/daisy-samples/books"));
-        if (!books.exists())
-            QSKIP("the DAISY samples are not here");
+        const QDir books(testsupport::SamplesFolder() + QStringLiteral("/books"));
+        TELLMO_SKIP_WITHOUT_SAMPLES();
         int count = 0;
         for (const QString &name : books.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString zip = FDir->filePath(name + ".zip");

@@ -1,6 +1,7 @@
 // `cmake --install` into a private prefix: the programs, the desktop entry
 // naming the installed program, the icon it names, and the program's own
-// pages where the installed program looks for them.
+// pages (and their English versions) where the installed program looks for
+// them, and the English translation.
 #include "WebAddresses.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -108,8 +110,19 @@ void tst_DesktopIntegration::installPlacesEverything()
         if (name.contains(u':'))
             continue; // a web address of the build, not one of the pages
         QVERIFY2(QFileInfo(QDir(pages).filePath(name)).isFile(), qPrintable(QDir(pages).filePath(name)));
+        // and each in English.
+        const QString english = QDir(pages).filePath(QStringLiteral("en/") + name);
+        QVERIFY2(QFileInfo(english).isFile(), qPrintable(english));
     }
     QVERIFY(QFileInfo(QDir(pages).filePath(QStringLiteral("style.css"))).isFile());
+
+    // The English translation is installed too (the programs also carry it
+    // inside).
+    const QString translation = QDir(prefix).filePath(QStringLiteral("share/tellmo/translations/tellmo_en.qm"));
+    QTranslator translator;
+    QVERIFY2(translator.load(translation), qPrintable(translation));
+    QCOMPARE(translator.translate("TCopyRun", "Alla böcker har kopierats"),
+             QStringLiteral("All books have been copied"));
 }
 
 QTEST_GUILESS_MAIN(tst_DesktopIntegration)

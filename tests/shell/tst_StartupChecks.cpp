@@ -174,7 +174,7 @@ void tst_StartupChecks::secondCopyTellsTheUserAndEnds()
 
     QVERIFY(checks.doIsAnotherInstanceRunning());
     QVERIFY(sink->Lines().join(u'\n').contains(QStringLiteral("Another instance is running, exiting")));
-    QCOMPARE(host.notifications, QStringList{ShellTexts::AppTitle + u'|' + ShellTexts::AlreadyRunning + u'|'});
+    QCOMPARE(host.notifications, QStringList{ShellTexts::AppTitle + u'|' + ShellTexts::AlreadyRunning() + u'|'});
     QCOMPARE(host.waits, QList<int>{5000});
     QCOMPARE(host.events, QStringList{"terminate"});
 }
@@ -251,7 +251,7 @@ void tst_StartupChecks::systemCheck()
     QCOMPARE(int(checks.doIsSystemStateBad()), result);
     QCOMPARE(host.events, events);
     for (const QString &question : std::as_const(host.questions))
-        QCOMPARE(question, ShellTexts::DownloadFolderMissing);
+        QCOMPARE(question, ShellTexts::DownloadFolderMissing());
 }
 
 void tst_StartupChecks::yesClosesTheSplashBeforeTheDialog()

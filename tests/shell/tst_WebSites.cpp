@@ -17,6 +17,10 @@ private slots:
     void resolve();
     void everyAddressOfTheBuildLeadsSomewhere_data();
     void everyAddressOfTheBuildLeadsSomewhere();
+    void pageInTheUsersLanguage_data();
+    void pageInTheUsersLanguage();
+    void everyOwnPageInEnglish_data() { everyAddressOfTheBuildLeadsSomewhere_data(); }
+    void everyOwnPageInEnglish();
 };
 
 void tst_WebSites::resolve_data()
@@ -67,6 +71,41 @@ void tst_WebSites::everyAddressOfTheBuildLeadsSomewhere()
         QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
     else
         QVERIFY2(url.scheme() == QStringLiteral("https"), qPrintable(url.toString()));
+}
+
+// The pages as the build lays them out: an English page lies in en/ under
+// the same name, and a page without one is shown in Swedish.
+void tst_WebSites::pageInTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<TLanguage>("language");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Swedish") << "manual.html" << TLanguage::Swedish << "manual.html";
+    QTest::newRow("English") << "manual.html" << TLanguage::English << "en/manual.html";
+    QTest::newRow("English, with a part") << "manual.html#bakgrund" << TLanguage::English
+                                          << "en/manual.html#bakgrund";
+    QTest::newRow("English of a file with none") << "style.css" << TLanguage::English << "style.css";
+}
+
+void tst_WebSites::pageInTheUsersLanguage()
+{
+    QFETCH(QString, setting);
+    QFETCH(TLanguage, language);
+    QFETCH(QString, page);
+    const QString pages = QStringLiteral(TELLMO_BUILD_PAGES_DIR);
+    QUrl expected = QUrl::fromLocalFile(pages + u'/' + page.section(u'#', 0, 0));
+    expected.setFragment(page.section(u'#', 1), QUrl::DecodedMode);
+    QCOMPARE(TWebSites::Resolve(setting, pages, language), expected.toString(QUrl::FullyEncoded));
+}
+
+void tst_WebSites::everyOwnPageInEnglish()
+{
+    QFETCH(QString, setting);
+    const QUrl url(TWebSites::Resolve(setting, QStringLiteral(TELLMO_BUILD_PAGES_DIR), TLanguage::English));
+    if (!url.isLocalFile())
+        QSKIP("a web site");
+    QVERIFY2(url.path().contains(QStringLiteral("/en/")), qPrintable(url.toString()));
+    QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
 }
 
 QTEST_GUILESS_MAIN(tst_WebSites)

@@ -84,10 +84,10 @@ void tst_DesktopTray::closing_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("question");
 
-    QTest::newRow("tray, No") << true << int(QMessageBox::No) << ShellTexts::ConfirmClose;
-    QTest::newRow("tray, Yes") << true << int(QMessageBox::Yes) << ShellTexts::ConfirmClose;
-    QTest::newRow("no tray, No") << false << int(QMessageBox::No) << ShellTexts::ConfirmQuit;
-    QTest::newRow("no tray, Yes") << false << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit;
+    QTest::newRow("tray, No") << true << int(QMessageBox::No) << ShellTexts::ConfirmClose();
+    QTest::newRow("tray, Yes") << true << int(QMessageBox::Yes) << ShellTexts::ConfirmClose();
+    QTest::newRow("no tray, No") << false << int(QMessageBox::No) << ShellTexts::ConfirmQuit();
+    QTest::newRow("no tray, Yes") << false << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit();
 }
 
 void tst_DesktopTray::closing()
@@ -119,7 +119,7 @@ void tst_DesktopTray::trayGoingAwayWithTheWindowInIt()
     {
         const TMessageBoxAnswerer answerer({QMessageBox::No});
         QVERIFY(!m_form->close());
-        QCOMPARE(answerer.Texts, QStringList{ShellTexts::ConfirmQuit});
+        QCOMPARE(answerer.Texts, QStringList{ShellTexts::ConfirmQuit()});
     }
 
     // The panel comes back: the icon joins it, and the tray is used again.
@@ -128,7 +128,7 @@ void tst_DesktopTray::trayGoingAwayWithTheWindowInIt()
     {
         const TMessageBoxAnswerer answerer({QMessageBox::No});
         QVERIFY(!m_form->close());
-        QCOMPARE(answerer.Texts, QStringList{ShellTexts::ConfirmClose});
+        QCOMPARE(answerer.Texts, QStringList{ShellTexts::ConfirmClose()});
     }
     TTrayIcon::RestoreApplication(m_form.get());
     QTRY_VERIFY(!m_form->isMinimized());

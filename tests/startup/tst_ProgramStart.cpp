@@ -89,7 +89,28 @@ class tst_ProgramStart : public QObject
 private slots:
     void firstCopyRunsSecondCopyEnds();
     void damagedBucketsDatabaseIsSetAsideAndToldOnce();
+    void versionWithoutADisplay();
 };
+
+// --version prints the version and ends at once, even where no window could
+// open, and leaves no trace of a start.
+void tst_ProgramStart::versionWithoutADisplay()
+{
+    QFile::remove(logFile());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TELLMO_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("tellmo " TELLMO_VERSION_TEXT "\n"));
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QVERIFY(!QFile::exists(logFile()));
+}
 
 void tst_ProgramStart::firstCopyRunsSecondCopyEnds()
 {

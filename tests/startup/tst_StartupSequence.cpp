@@ -175,8 +175,8 @@ void tst_StartupSequence::normalStart()
     QVERIFY(!form->IsTerminating());
     QVERIFY(answerer.Texts.isEmpty());
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Tellmo Vuzoruzize"));
-    QTRY_COMPARE(notifiesWithBody(ShellTexts::Started).size(), 1);
-    const MockNotifications::Notify started = notifiesWithBody(ShellTexts::Started).constFirst();
+    QTRY_COMPARE(notifiesWithBody(ShellTexts::Started()).size(), 1);
+    const MockNotifications::Notify started = notifiesWithBody(ShellTexts::Started()).constFirst();
     QCOMPARE(started.summary, QStringLiteral("Tellmo Vuzoruzize"));
     QVERIFY(started.actions.contains(QStringLiteral("RESTOREAPP")));
     QVERIFY(form->tmrCheckForBooks->isActive());
@@ -209,12 +209,12 @@ void tst_StartupSequence::secondCopyEndsWithoutTimers()
     QVERIFY(form->IsTerminating());
     Logger()->Flush();
     QVERIFY(capture.sink->Lines().join(u'\n').contains(QStringLiteral("Another instance is running, exiting")));
-    QTRY_COMPARE(notifiesWithBody(ShellTexts::AlreadyRunning).size(), 1);
-    QVERIFY(notifiesWithBody(ShellTexts::AlreadyRunning).constFirst().actions.isEmpty());
+    QTRY_COMPARE(notifiesWithBody(ShellTexts::AlreadyRunning()).size(), 1);
+    QVERIFY(notifiesWithBody(ShellTexts::AlreadyRunning()).constFirst().actions.isEmpty());
     QCOMPARE(m_waits, QList<int>{5000});
     QVERIFY(!form->tmrCheckForBooks->isActive());
     QVERIFY(!form->tmrCheckForDestinations->isActive());
-    QVERIFY(notifiesWithBody(ShellTexts::Started).isEmpty());
+    QVERIFY(notifiesWithBody(ShellTexts::Started()).isEmpty());
     QVERIFY(answerer.Texts.isEmpty());
 }
 
@@ -252,7 +252,7 @@ void tst_StartupSequence::missingDownloadFolder()
 
     QCOMPARE(answerer.Texts.size(), questions);
     for (int i = 0; i < questions; ++i) {
-        QCOMPARE(answerer.Texts.at(i), ShellTexts::DownloadFolderMissing);
+        QCOMPARE(answerer.Texts.at(i), ShellTexts::DownloadFolderMissing());
         QCOMPARE(answerer.Buttons.at(i), QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(answerer.Icons.at(i), QMessageBox::Question);
     }
@@ -294,10 +294,10 @@ void tst_StartupSequence::closeAndQuitQuestions_data()
 
     // No tray here, so closing asks the Quit command's question (with a
     // tray: tst_DesktopTray).
-    QTest::newRow("close, No") << "close" << int(QMessageBox::No) << ShellTexts::ConfirmQuit << true;
-    QTest::newRow("close, Yes") << "close" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit << false;
-    QTest::newRow("quit, No") << "quit" << int(QMessageBox::No) << ShellTexts::ConfirmQuit << true;
-    QTest::newRow("quit, Yes") << "quit" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit << false;
+    QTest::newRow("close, No") << "close" << int(QMessageBox::No) << ShellTexts::ConfirmQuit() << true;
+    QTest::newRow("close, Yes") << "close" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit() << false;
+    QTest::newRow("quit, No") << "quit" << int(QMessageBox::No) << ShellTexts::ConfirmQuit() << true;
+    QTest::newRow("quit, Yes") << "quit" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit() << false;
 }
 
 void tst_StartupSequence::closeAndQuitQuestions()

@@ -154,7 +154,7 @@ void tst_WelcomeView::localPageInTheRichTextBrowser()
     QVERIFY(view->WebPage() == nullptr);
     QVERIFY(view->PlainPage() != nullptr);
     QCOMPARE(view->PlainPage()->documentTitle(), QStringLiteral("Lokal sida"));
-    QCOMPARE(view->PlainPage()->accessibleName(), TWelcomeView::AccessibleName);
+    QCOMPARE(view->PlainPage()->accessibleName(), TWelcomeView::AccessibleName());
     // A page of the program's own never brings in the web engine.
     QVERIFY(!webEngineLoaded());
 
@@ -211,7 +211,7 @@ void tst_WelcomeView::webViewLivesOnlyWhileVisible()
     QVERIFY(view->WebPage() != nullptr);
     QVERIFY(view->PlainPage() == nullptr);
     QPointer<QWidget> browser = view->WebPage()->Widget();
-    QCOMPARE(browser->accessibleName(), TWelcomeView::AccessibleName);
+    QCOMPARE(browser->accessibleName(), TWelcomeView::AccessibleName());
     QSignalSpy shown(view, &TWelcomeView::PageShown);
     QVERIFY(shown.wait(kLoadTimeoutMs));
     QCOMPARE(shown.at(0).at(0).toUrl(), QUrl(page));
