@@ -37,12 +37,16 @@ std::filesystem::path moveAside(const std::filesystem::path &path)
 {
     const std::string stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    // Appended piece by piece: GCC 12 at -O3 takes "-" + std::to_string(n)
+    // for an overlapping copy and stops a -Werror build.
     std::filesystem::path stem = path;
-    stem += ".damaged-" + stamp;
+    stem += ".damaged-";
+    stem += stamp;
     std::filesystem::path kept = stem;
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept)); ++n) {
         kept = stem;
-        kept += "-" + std::to_string(n);
+        kept += "-";
+        kept += std::to_string(n);
     }
     std::filesystem::rename(path, kept);
     return kept;

@@ -33,10 +33,10 @@ mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll
                /usr/x86_64-w64-mingw32/lib/zlib1.dll)
 
 timed() {
-  local name=$1 started=$SECONDS
+  local step=$1 started=$SECONDS
   shift
   "$@"
-  printf 'build-windows: %-12s %5d s\n' "$name" $((SECONDS - started)) >&2
+  printf 'build-windows: %-12s %5d s\n' "$step" $((SECONDS - started)) >&2
 }
 
 install_packages() { bash scripts/install-deps.sh windows; }
@@ -108,12 +108,13 @@ deploy() {
 # Every DLL an executable or DLL of the folder imports is in the folder or
 # is part of Windows.
 check_imports() {
-  local folder=$1 missing=0 file dll
+  local folder=$1 missing=0 file dll lower
   for file in "$folder"/*.exe "$folder"/*.dll "$folder"/*/*.dll; do
     while read -r dll; do
       [ -f "$folder/$dll" ] && continue
       [[ $dll == api-ms-win-* ]] && continue
-      find /usr/x86_64-w64-mingw32/lib -maxdepth 1 -iname "lib${dll%.dll}.a" | grep -q . && continue
+      lower=${dll,,}
+      find /usr/x86_64-w64-mingw32/lib -maxdepth 1 -iname "lib${lower%.dll}.a" | grep -q . && continue
       find "$folder" -maxdepth 1 -iname "$dll" | grep -q . && continue
       echo "build-windows: $(basename "$file") imports $dll, which is not in the folder" >&2
       missing=1

@@ -25,15 +25,17 @@ packages=(
   # the Windows backend of platform/: cross-built with mingw-w64, tested under 64-bit Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
-packages+=("$@")
-
 # `install-deps.sh windows`: also what the whole Windows build needs (its
 # toolchain from Debian's source packages, the installer, the tests under Wine).
+windows=0
 if [ "${1:-}" = windows ]; then
+  windows=1
+  shift
   packages+=(
     dpkg-dev tcl libz-mingw-w64-dev qt6-base-dev-tools nsis zip xvfb xauth x11-utils imagemagick
   )
 fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -52,7 +54,7 @@ fi
 echo "Installing: ${missing[*]}" >&2
 # apt-get source needs the source entries: add deb-src to each "Types: deb" line.
 sources=/etc/apt/sources.list.d/debian.sources
-if [ "${1:-}" = windows ] && [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
+if [ "$windows" = 1 ] && [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sources"; then
   $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$sources"
 fi
 $sudo apt-get update -qq

@@ -9,7 +9,7 @@
 #
 # FOLDER (default $TELLMO_WINDOWS_TOOLCHAIN, else ~/.cache/tellmo-windows)
 # receives src/ (the sources), build/ (build folders and logs), prefix/
-# (SQLite, libzip, libxml2) and qt6-mingw/ (Qt). A step whose result is
+# (SQLite, libzip, libxml2, libdeflate) and qt6-mingw/ (Qt). A step whose result is
 # already there is skipped, so a later run costs seconds. Needs the packages
 # of `scripts/install-deps.sh windows`; the host's Qt tools of the same
 # version (moc, rcc, uic) serve the cross build.
@@ -28,6 +28,7 @@ qt_source=qt6-base=6.4.2+dfsg-10
 sqlite_source=sqlite3=3.40.1-2+deb12u2
 libzip_source=libzip=1.7.3-1
 libxml2_source=libxml2=2.9.14+dfsg-1.3~deb12u6
+libdeflate_source=libdeflate=1.14-1
 
 # One build at a time in a folder.
 exec 9>"$root/.lock"
@@ -98,6 +99,33 @@ build_libxml2() {
     -DLIBXML2_WITH_ZLIB=ON -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_TESTS=OFF \
     -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_DOCB=OFF >"$build/libxml2.log" 2>&1
   nice -n 19 cmake --build "$build/libxml2" --parallel "$jobs" --target install >>"$build/libxml2.log" 2>&1
+}
+
+# libdeflate (its CRC-32) as a static library: its few sources compiled
+# directly, as its own makefile would, so the program needs no further DLL.
+build_libdeflate() {
+  [ -f "$prefix/lib/libdeflate.a" ] && return
+  fetch "$libdeflate_source" libdeflate-1.14
+  local d=$src/libdeflate-1.14 b=$build/libdeflate
+  rm -rf "$b"
+  mkdir -p "$b" "$prefix"/{include,lib/pkgconfig}
+  local c
+  for c in "$d"/lib/*.c "$d"/lib/x86/*.c; do
+    nice -n 19 $mingw_cc -O2 -std=c99 -fvisibility=hidden -DBUILDING_LIBDEFLATE -I"$d" \
+      -c "$c" -o "$b/$(basename "${c%.c}").o"
+  done
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libdeflate.a" "$b"/*.o
+  cp "$d/libdeflate.h" "$prefix/include/"
+  cat >"$prefix/lib/pkgconfig/libdeflate.pc" <<PC
+prefix=\${pcfiledir}/../..
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+Name: libdeflate
+Description: Fast implementation of DEFLATE, zlib and gzip, with CRC-32
+Version: 1.14
+Libs: -L\${libdir} -ldeflate
+Cflags: -I\${includedir}
+PC
 }
 
 prepare_qt_source() {
@@ -178,6 +206,7 @@ started=$SECONDS
 step sqlite build_sqlite
 step libzip build_libzip
 step libxml2 build_libxml2
+step libdeflate build_libdeflate
 if ! qt_ready; then
   step qt-source prepare_qt_source
   step qt-configure configure_qt
