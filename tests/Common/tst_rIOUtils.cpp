@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,9 +118,12 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("book.zip"));
         writeFile(path);
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (sleep.isEmpty())
+            QSKIP("No sleep program to hold the file open; tests/windows holds one from a second process");
         QProcess browser;
         browser.setStandardOutputFile(path, QIODevice::Append);
-        browser.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        browser.start(sleep, {QStringLiteral("60")});
         QVERIFY(browser.waitForStarted());
         int slept = 0;
         QCOMPARE(WaitForFile(path, exclusive, 500, [&](int) { ++slept; }), expected);

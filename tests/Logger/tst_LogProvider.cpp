@@ -211,6 +211,10 @@ private slots:
             logger->Information(QStringLiteral("hello %s"), {"världen"});
             return;
         }
+#ifdef Q_OS_WIN
+        if (shown)
+            QSKIP("On Windows the lines go to the debugger (OutputDebugString), which only an attached debugger reads");
+#endif
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TELLMO_LOGGER_CHILD"), QStringLiteral("1"));

@@ -79,10 +79,10 @@ private slots:
     {
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing") << "" << TCardHousekeeping::NoDestinationMessage;
+        QTest::newRow("nothing") << "" << TCardHousekeeping::NoDestinationMessage();
         QTest::newRow("system drive") << QString::fromStdString(platform::SystemDriveRoot())
-                                      << TCardHousekeeping::NotACardMessage;
-        QTest::newRow("relative") << "E:bok" << TCardHousekeeping::NotACardMessage;
+                                      << TCardHousekeeping::NotACardMessage();
+        QTest::newRow("relative") << "E:bok" << TCardHousekeeping::NotACardMessage();
     }
 
     void eraseRefused()
