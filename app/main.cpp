@@ -1,6 +1,6 @@
 // Entry point of the desktop program: logging first, then the application,
-// the main window (whose construction runs the start-up sequence), the
-// splash window, the buckets database and the message loop.
+// the main window (whose construction runs the start-up sequence), shown
+// before the splash window and the buckets database, and the message loop.
 #include "AppLogging.h"
 #include "Application.h"
 #include "Contrast.h"
@@ -49,19 +49,20 @@ int main(int argc, char *argv[])
     try {
         TMainForm form;
         form.AfterConstruction();
-        new TSplashForm; // closes and releases itself
-        const TLocalDB localDB;
-        if (!localDB.DamagedFileKeptAs().empty())
-            form.doShowNotification(APP_TITLE, TLocalDB::DamagedFileNotice(localDB.DamagedFileKeptAs()));
+        // The main window is asked to map first; the splash and the buckets
+        // database, which its first frame does not need, follow while the
+        // window server maps it.
         if (!form.IsTerminating()) {
             if (const QScreen *screen = form.screen()) {
                 const QRect area = screen->availableGeometry();
                 form.move(area.center() - form.rect().center());
             }
             form.show();
-            if (SplashForm)
-                SplashForm->show();
+            (new TSplashForm)->show(); // closes and releases itself
         }
+        const TLocalDB localDB;
+        if (!localDB.DamagedFileKeptAs().empty())
+            form.doShowNotification(APP_TITLE, TLocalDB::DamagedFileNotice(localDB.DamagedFileKeptAs()));
         const int result = TApplication::exec();
         delete SplashForm.data();
         return result;
