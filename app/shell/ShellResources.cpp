@@ -17,15 +17,13 @@ static void ensureResources()
 
 namespace {
 
-QPixmap render(const QString &APath, const QSize &ASize, qreal ADevicePixelRatio)
+QPixmap render(QSvgRenderer &ARenderer, const QSize &ASize, qreal ADevicePixelRatio)
 {
-    ensureResources();
     QPixmap pixmap(ASize * ADevicePixelRatio);
     pixmap.setDevicePixelRatio(ADevicePixelRatio);
     pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(APath);
     QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(ASize)));
+    ARenderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(ASize)));
     return pixmap;
 }
 
@@ -33,13 +31,18 @@ QPixmap render(const QString &APath, const QSize &ASize, qreal ADevicePixelRatio
 
 QIcon ApplicationIcon()
 {
+    ensureResources();
+    // Read once, drawn at every size.
+    QSvgRenderer renderer(QStringLiteral(":/shell/tellmo.svg"));
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(render(QStringLiteral(":/shell/tellmo.svg"), QSize(size, size), 1.0));
+        icon.addPixmap(render(renderer, QSize(size, size), 1.0));
     return icon;
 }
 
 QPixmap SplashPicture(const QSize &ASize, qreal ADevicePixelRatio)
 {
-    return render(QStringLiteral(":/shell/splash.svg"), ASize, ADevicePixelRatio);
+    ensureResources();
+    QSvgRenderer renderer(QStringLiteral(":/shell/splash.svg"));
+    return render(renderer, ASize, ADevicePixelRatio);
 }
