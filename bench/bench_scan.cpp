@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -86,7 +87,16 @@ int main(int argc, char *argv[])
         spec.title = QStringLiteral("Bok nummer %1").arg(i);
         spec.audioFiles = kAudioFiles;
         spec.audioSize = 2048;
-        testsupport::WriteBook(dir.filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))), spec);
+        const QString path = dir.filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0')));
+        testsupport::WriteBook(path, spec);
+        // Downloaded an hour ago: the scan reads a file modified within the
+        // last two seconds again at every pass (it may still be written to
+        // within the file system's clock tick), which is not what an
+        // unchanged book is.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime))
+            return 1;
     }
 
     THost host;
@@ -96,6 +106,13 @@ int main(int argc, char *argv[])
     TBookCatalogue scan(table, host, quiet);
 
     QElapsedTimer timer;
+    // TELLMO_BENCH_PHASE=repeated: only repeated scans, many, for a profiler.
+    if (qgetenv("TELLMO_BENCH_PHASE") == "repeated") {
+        scan.doPopulateSource();
+        for (int r = 0; r < 50 * kRepeats; ++r)
+            scan.doPopulateSource();
+        return 0;
+    }
     // First scans: each by a new catalogue into an empty table, so nothing
     // is known of the archives (the files are in the page cache after the
     // first one, as they are for the peer's passes).

@@ -123,7 +123,7 @@ void applyZip64(std::string_view extra, std::uint64_t &size, std::uint64_t &comp
 
 } // namespace
 
-struct TZipDirectory::TEntryStream::TInflater
+struct TZipDirectory::TInflater
 {
     z_stream stream{};
     bool ready = false;
@@ -164,14 +164,35 @@ void TZipDirectory::Open(const QString &fileName)
     }
 }
 
+TZipDirectory::TZipDirectory() = default;
+TZipDirectory::~TZipDirectory() = default;
+
 void TZipDirectory::Close()
 {
     FFile.close();
     FSize = 0;
-    FTail.clear();
+    // The buffers keep their memory for the next archive of the scan.
+    FTail.resize(0);
     FTailOffset = 0;
-    FDirectory.clear();
+    FDirectory.resize(0);
     FRecords.clear();
+}
+
+std::unique_ptr<TZipDirectory::TInflater> TZipDirectory::takeInflater() const
+{
+    if (FSpareInflaters.empty())
+        return std::make_unique<TInflater>();
+    std::unique_ptr<TInflater> inflater = std::move(FSpareInflaters.back());
+    FSpareInflaters.pop_back();
+    return inflater;
+}
+
+void TZipDirectory::giveBack(std::unique_ptr<TInflater> inflater) const
+{
+    // Kept rather than freed: zlib's state and window are 40 KiB, allocated
+    // and freed for every entry otherwise.
+    if (inflateReset(&inflater->stream) == Z_OK && FSpareInflaters.size() < 2)
+        FSpareInflaters.push_back(std::move(inflater));
 }
 
 std::string_view TZipDirectory::readAt(std::uint64_t offset, std::uint64_t size, QByteArray &scratch) const
@@ -197,13 +218,14 @@ void TZipDirectory::readDirectory()
         const std::uint64_t length = std::min(FSize, reach);
         if (FSize - length >= tried)
             break;
-        FTail.clear();
+        FTail.resize(0);
         FTailOffset = FSize - length;
         QByteArray tail;
+        tail.swap(FTail);
         tail.resize(qsizetype(length));
         if (!FFile.seek(qint64(FTailOffset)) || FFile.read(tail.data(), qint64(length)) != qint64(length))
             throw EZipException(QStringLiteral("Read error"));
-        FTail = std::move(tail);
+        FTail.swap(tail);
         // The end record nearest to the file's end that leads to a sound
         // central directory wins; a signature inside a comment or inside
         // data leads nowhere and the one before it is tried.
@@ -215,7 +237,7 @@ void TZipDirectory::readDirectory()
                 return;
             } catch (const EZipException &e) {
                 FRecords.clear();
-                FDirectory.clear();
+                FDirectory.resize(0);
                 if (!firstError)
                     firstError = e;
             }
@@ -366,13 +388,17 @@ TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &archive, std::siz
     FRawLeft = FRecord.compressedSize - ahead;
 
     if (FRecord.method == TZipEntryInfo::Deflated)
-        FInflater = std::make_unique<TInflater>();
+        FInflater = archive.takeInflater();
     else if (FRecord.method == TZipEntryInfo::Deflate64)
         FDeflate64 = std::make_unique<TDeflate64Decoder>(
             [this](char *raw, std::int64_t size) { return readRaw(raw, size); });
 }
 
-TZipDirectory::TEntryStream::~TEntryStream() = default;
+TZipDirectory::TEntryStream::~TEntryStream()
+{
+    if (FInflater)
+        FArchive.giveBack(std::move(FInflater));
+}
 
 bool TZipDirectory::TEntryStream::refill()
 {

@@ -21,6 +21,8 @@
 
 class TZipDirectory
 {
+    struct TInflater; // zlib's inflater, kept for the next deflated entry
+
 public:
     // What the central directory says of one entry. `name` is the raw
     // stored name and stays valid while the archive is open.
@@ -39,7 +41,8 @@ public:
     // tens of KiB); it also bounds the memory a hostile archive can claim.
     static constexpr std::uint64_t MaxDirectoryBytes = 64 * 1024 * 1024;
 
-    TZipDirectory() = default;
+    TZipDirectory();
+    ~TZipDirectory();
     TZipDirectory(const TZipDirectory &) = delete;
     TZipDirectory &operator=(const TZipDirectory &) = delete;
 
@@ -84,7 +87,6 @@ public:
         std::uint64_t FRawLeft = 0;       // compressed bytes not yet taken
         QByteArray FInput;                // compressed bytes read ahead (deflate)
         qsizetype FInputPos = 0;
-        struct TInflater;
         std::unique_ptr<TInflater> FInflater;
         std::unique_ptr<class TDeflate64Decoder> FDeflate64;
         std::uint32_t FCrc = 0;
@@ -94,6 +96,9 @@ public:
     };
 
 private:
+    std::unique_ptr<TInflater> takeInflater() const;
+    void giveBack(std::unique_ptr<TInflater> inflater) const;
+
     // Reads `size` bytes at `offset` of the file, from the tail kept in
     // memory when it holds them; a short read raises EZipException.
     std::string_view readAt(std::uint64_t offset, std::uint64_t size, QByteArray &scratch) const;
@@ -108,4 +113,5 @@ private:
     QByteArray FDirectory;            // the central directory when not inside FTail
     std::uint64_t FDirectoryOffset = 0;
     std::vector<TRecord> FRecords;
+    mutable std::vector<std::unique_ptr<TInflater>> FSpareInflaters;
 };
