@@ -430,24 +430,26 @@ std::int64_t TZipDirectory::TEntryStream::inflate(char *buffer, std::int64_t siz
 {
     z_stream &z = FInflater->stream;
     while (!FEnded) {
-        // Compressed data that ends before its final block is damaged.
-        if (!refill())
-            throw EZipException(QStringLiteral("Compressed data invalid"));
-        const qsizetype consumedFrom = FInputPos;
-        z.next_in = reinterpret_cast<Bytef *>(FInput.data() + FInputPos);
-        z.avail_in = uInt(FInput.size() - FInputPos);
+        // Once every compressed byte is taken, zlib may still hold output.
+        const bool input = refill();
+        const qsizetype from = FInputPos;
+        z.next_in = input ? reinterpret_cast<Bytef *>(FInput.data() + FInputPos) : nullptr;
+        z.avail_in = input ? uInt(FInput.size() - FInputPos) : 0;
         z.next_out = reinterpret_cast<Bytef *>(buffer);
         z.avail_out = uInt(std::min<std::int64_t>(size, 1 << 30));
         const int result = ::inflate(&z, Z_NO_FLUSH);
-        FInputPos = qsizetype(reinterpret_cast<const char *>(z.next_in) - FInput.constData());
+        if (input)
+            FInputPos = qsizetype(reinterpret_cast<const char *>(z.next_in) - FInput.constData());
         const std::int64_t produced = reinterpret_cast<char *>(z.next_out) - buffer;
-        const bool stuck = produced == 0 && z.avail_in == uInt(FInput.size() - consumedFrom);
         if (result == Z_STREAM_END)
             FEnded = true;
-        else if ((result != Z_OK && result != Z_BUF_ERROR) || stuck)
+        else if (result != Z_OK && result != Z_BUF_ERROR)
             throw EZipException(QStringLiteral("Compressed data invalid"));
         if (produced > 0)
             return produced;
+        // No progress: the data ends before its final block, or is damaged.
+        if (!FEnded && FInputPos == from)
+            throw EZipException(QStringLiteral("Compressed data invalid"));
     }
     return 0;
 }
