@@ -106,11 +106,21 @@ int main(int argc, char *argv[])
     TBookCatalogue scan(table, host, quiet);
 
     QElapsedTimer timer;
-    // TELLMO_BENCH_PHASE=repeated: only repeated scans, many, for a profiler.
-    if (qgetenv("TELLMO_BENCH_PHASE") == "repeated") {
+    // TELLMO_BENCH_PHASE=first or repeated: only that kind of scan, many
+    // times, for a profiler.
+    const QByteArray phase = qgetenv("TELLMO_BENCH_PHASE");
+    if (phase == "repeated") {
         scan.doPopulateSource();
         for (int r = 0; r < 50 * kRepeats; ++r)
             scan.doPopulateSource();
+        return 0;
+    }
+    if (phase == "first") {
+        for (int r = 0; r < 5 * kRepeats; ++r) {
+            TBookTable freshTable;
+            TBookCatalogue fresh(freshTable, host, quiet);
+            fresh.doPopulateSource();
+        }
         return 0;
     }
     // First scans: each by a new catalogue into an empty table, so nothing
