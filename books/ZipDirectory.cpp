@@ -2,7 +2,7 @@
 
 #include "Deflate64.h"
 
-#include <QFileInfo>
+#include "RegularFiles.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -147,10 +147,10 @@ void TZipDirectory::Open(const QString &fileName)
 {
     Close();
     // Only plain files are archives; opening a FIFO named *.zip would block.
-    const QFileInfo info(fileName);
-    if (!info.exists())
+    const platform::FileKind kind = platform::KindOfFile(QFile::encodeName(fileName).toStdString());
+    if (kind == platform::FileKind::Missing)
         throw EZipException(QStringLiteral("No such file"));
-    if (!info.isFile())
+    if (kind != platform::FileKind::Regular)
         notZip();
     FFile.setFileName(fileName);
     if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
