@@ -378,12 +378,15 @@ TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &archive, std::siz
     const std::uint64_t dataOffset = FRecord.localOffset + headerSize;
     if (dataOffset > limit || FRecord.compressedSize > limit - dataOffset)
         inconsistent();
+    // What the first read gave of the data is kept; the rest is read on.
     const std::uint64_t ahead = headerSize < first ? std::min(first - headerSize, FRecord.compressedSize) : 0;
-    if (head.data() != FInput.constData())
+    if (ahead == 0)
+        FInput.resize(0);
+    else if (head.data() != FInput.constData())
         FInput = QByteArray(head.data(), qsizetype(headerSize + ahead));
     else
         FInput.resize(qsizetype(headerSize + ahead));
-    FInputPos = qsizetype(headerSize);
+    FInputPos = ahead == 0 ? 0 : qsizetype(headerSize);
     FRawOffset = dataOffset + ahead;
     FRawLeft = FRecord.compressedSize - ahead;
 

@@ -29,6 +29,7 @@ struct TLayout
 {
     bool zip64 = false;
     QByteArray comment;
+    int localExtra = 0; // bytes of padding in each local header's extra field
 };
 
 // Where the parts of a built archive lie, for the cases that damage them.
@@ -115,8 +116,14 @@ TBuilt build(const QList<TMember> &members, const TLayout &layout = {})
         put32(out, quint32(data.size()));
         put32(out, quint32(m.data.size()));
         put16(out, quint32(m.name.size()));
-        put16(out, 0);
+        const int extra = layout.localExtra > 0 ? layout.localExtra + 4 : 0;
+        put16(out, quint32(extra));
         out += m.name;
+        if (extra > 0) {
+            put16(out, 0xCAFE);
+            put16(out, quint32(layout.localExtra));
+            out += QByteArray(layout.localExtra, '\0');
+        }
         out += data;
     }
     const qsizetype directory = out.size();
@@ -322,6 +329,7 @@ private slots:
         QTest::newRow("longest comment, end record beyond the first read")
             << build(bookMembers(), {false, QByteArray(0xFFFF, 'c')}).bytes;
         QTest::newRow("zip64 and a long comment") << build(bookMembers(), {true, QByteArray(40000, 'c')}).bytes;
+        QTest::newRow("local headers longer than their records") << build(bookMembers(), {false, {}, 300}).bytes;
         QTest::newRow("no entries") << build({}).bytes;
     }
 
