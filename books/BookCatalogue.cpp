@@ -3,6 +3,8 @@
 #include "BookOrder.h"
 #include "Bookfile.h"
 
+#include "SettingsFiles.h"
+
 #include "rDatasetHelpers.h"
 #include "rIOUtils.h"
 #include "rLogger.h"
@@ -110,7 +112,7 @@ QStringList TBookCatalogue::doGetBookFiles()
 
 TBookFileFacts TBookCatalogue::ReadBookFile(const QString &APath)
 {
-    const std::filesystem::path file = QFile::encodeName(APath).toStdString();
+    const std::filesystem::path file = ToFilePath(APath);
     // One look answers for a free file (most of them, at every scan): it
     // gives the identity too. A file that is missing or held by another
     // program is waited for as before, and looked at again after the wait.

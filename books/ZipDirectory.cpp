@@ -3,6 +3,7 @@
 #include "Deflate64.h"
 
 #include "RegularFiles.h"
+#include "SettingsFiles.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -147,7 +148,7 @@ void TZipDirectory::Open(const QString &fileName)
 {
     Close();
     // Only plain files are archives; opening a FIFO named *.zip would block.
-    const platform::FileKind kind = platform::KindOfFile(QFile::encodeName(fileName).toStdString());
+    const platform::FileKind kind = platform::KindOfFile(ToFilePath(fileName));
     if (kind == platform::FileKind::Missing)
         throw EZipException(QStringLiteral("No such file"));
     if (kind != platform::FileKind::Regular)
