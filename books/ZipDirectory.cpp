@@ -153,11 +153,12 @@ void TZipDirectory::Open(const QString &fileName)
         throw EZipException(QStringLiteral("No such file"));
     if (kind != platform::FileKind::Regular)
         notZip();
-    FFile.setFileName(fileName);
-    if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EZipException(QStringLiteral("Can't open file: %1").arg(FFile.errorString()));
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EZipException(QStringLiteral("Can't open file: %1").arg(file->errorString()));
+    FFile = std::move(file);
     try {
-        FSize = std::uint64_t(std::max<qint64>(FFile.size(), 0));
+        FSize = std::uint64_t(std::max<qint64>(FFile->size(), 0));
         readDirectory();
     } catch (...) {
         Close();
@@ -170,7 +171,7 @@ TZipDirectory::~TZipDirectory() = default;
 
 void TZipDirectory::Close()
 {
-    FFile.close();
+    FFile.reset();
     FSize = 0;
     // The buffers keep their memory for the next archive of the scan.
     FTail.resize(0);
@@ -203,7 +204,7 @@ std::string_view TZipDirectory::readAt(std::uint64_t offset, std::uint64_t size,
     if (offset >= FTailOffset && !FTail.isEmpty())
         return std::string_view(FTail.constData() + (offset - FTailOffset), size);
     scratch.resize(qsizetype(size));
-    if (!FFile.seek(qint64(offset)) || FFile.read(scratch.data(), qint64(size)) != qint64(size))
+    if (!FFile->seek(qint64(offset)) || FFile->read(scratch.data(), qint64(size)) != qint64(size))
         throw EZipException(QStringLiteral("Read error"));
     return std::string_view(scratch.constData(), size);
 }
@@ -224,7 +225,7 @@ void TZipDirectory::readDirectory()
         QByteArray tail;
         tail.swap(FTail);
         tail.resize(qsizetype(length));
-        if (!FFile.seek(qint64(FTailOffset)) || FFile.read(tail.data(), qint64(length)) != qint64(length))
+        if (!FFile->seek(qint64(FTailOffset)) || FFile->read(tail.data(), qint64(length)) != qint64(length))
             throw EZipException(QStringLiteral("Read error"));
         FTail.swap(tail);
         // The end record nearest to the file's end that leads to a sound

@@ -50,7 +50,7 @@ public:
     // EZipException ("Not a zip archive", "Zip archive inconsistent", ...).
     void Open(const QString &fileName);
     void Close();
-    bool IsOpen() const { return FFile.isOpen(); }
+    bool IsOpen() const { return FFile != nullptr; }
 
     const std::vector<TRecord> &Records() const { return FRecords; }
 
@@ -106,7 +106,8 @@ private:
     void readDirectoryFrom(std::uint64_t endRecordOffset);
     void walkDirectory(std::string_view directory, std::uint64_t count, std::uint64_t directoryOffset);
 
-    mutable QFile FFile;
+    // One per open archive: the reader itself outlives scan threads.
+    std::unique_ptr<QFile> FFile;
     std::uint64_t FSize = 0;
     QByteArray FTail;                 // the last bytes of the file
     std::uint64_t FTailOffset = 0;    // where FTail begins in the file
