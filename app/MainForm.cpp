@@ -108,7 +108,8 @@ TMainForm::TMainForm(QWidget *parent)
     doCreateMenus();
     doConnectActions();
     doCreateShell();
-    doAdjustIconSizes();
+    // The images follow once the settings name their set (doApplySettings):
+    // a set built here would be drawn for nothing.
     connect(&tblBooks, &TBookTable::Changed, this, &TMainForm::doScheduleUpdate);
     connect(grdBooks, &TBookGridView::MarksToggled, this, &TMainForm::doScheduleUpdate);
     alMainUpdate();

@@ -1,9 +1,11 @@
 // Entry point of the desktop program: logging first, then the application,
 // the main window (whose construction runs the start-up sequence), the
-// splash window, the buckets database and the message loop.
+// message loop, and after the window's first frame the splash window and the
+// buckets database.
 #include "AppLogging.h"
 #include "Application.h"
 #include "Contrast.h"
+#include "FirstFrame.h"
 #include "LocalDB.h"
 #include "LocalTime.h"
 #include "HintStyle.h"
@@ -49,18 +51,32 @@ int main(int argc, char *argv[])
     try {
         TMainForm form;
         form.AfterConstruction();
-        new TSplashForm; // closes and releases itself
-        const TLocalDB localDB;
-        if (!localDB.DamagedFileKeptAs().empty())
-            form.doShowNotification(APP_TITLE, TLocalDB::DamagedFileNotice(localDB.DamagedFileKeptAs()));
-        if (!form.IsTerminating()) {
+        std::unique_ptr<TLocalDB> localDB;
+        const auto openDatabase = [&form, &localDB] {
+            localDB = std::make_unique<TLocalDB>();
+            if (!localDB->DamagedFileKeptAs().empty())
+                form.doShowNotification(APP_TITLE, TLocalDB::DamagedFileNotice(localDB->DamagedFileKeptAs()));
+        };
+        if (form.IsTerminating()) {
+            openDatabase();
+        } else {
             if (const QScreen *screen = form.screen()) {
                 const QRect area = screen->availableGeometry();
                 form.move(area.center() - form.rect().center());
             }
             form.show();
-            if (SplashForm)
-                SplashForm->show();
+            // The splash window and the buckets database follow the main
+            // window's first frame, which needs neither.
+            new TAfterFirstFrame(form, [&openDatabase] {
+                try {
+                    (new TSplashForm)->show(); // closes and releases itself
+                    openDatabase();
+                } catch (const std::exception &e) {
+                    delete SplashForm.data();
+                    TApplication::ShowError(QString::fromUtf8(e.what()));
+                    TApplication::exit(1);
+                }
+            });
         }
         const int result = TApplication::exec();
         delete SplashForm.data();

@@ -11,11 +11,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -53,9 +55,9 @@ def scan():
                 if i.filename.lower() in ('master.smil', 'ncc.html'):
                     z.read(i)
 for run in range(repeats + 1):
-    t = time.perf_counter()
+    t, c = time.perf_counter(), time.process_time()
     scan()
-    print(time.perf_counter() - t)
+    print(time.perf_counter() - t, time.process_time() - c)
 )PY";
 
 double median(std::vector<double> values)
@@ -86,7 +88,16 @@ int main(int argc, char *argv[])
         spec.title = QStringLiteral("Bok nummer %1").arg(i);
         spec.audioFiles = kAudioFiles;
         spec.audioSize = 2048;
-        testsupport::WriteBook(dir.filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))), spec);
+        const QString path = dir.filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0')));
+        testsupport::WriteBook(path, spec);
+        // Downloaded an hour ago: the scan reads a file modified within the
+        // last two seconds again at every pass (it may still be written to
+        // within the file system's clock tick), which is not what an
+        // unchanged book is.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime))
+            return 1;
     }
 
     THost host;
@@ -96,27 +107,50 @@ int main(int argc, char *argv[])
     TBookCatalogue scan(table, host, quiet);
 
     QElapsedTimer timer;
+    // TELLMO_BENCH_PHASE=first or repeated: only that kind of scan, many
+    // times, for a profiler.
+    const QByteArray phase = qgetenv("TELLMO_BENCH_PHASE");
+    if (phase == "repeated") {
+        scan.doPopulateSource();
+        for (int r = 0; r < 50 * kRepeats; ++r)
+            scan.doPopulateSource();
+        return 0;
+    }
+    if (phase == "first") {
+        for (int r = 0; r < 5 * kRepeats; ++r) {
+            TBookTable freshTable;
+            TBookCatalogue fresh(freshTable, host, quiet);
+            fresh.doPopulateSource();
+        }
+        return 0;
+    }
     // First scans: each by a new catalogue into an empty table, so nothing
     // is known of the archives (the files are in the page cache after the
     // first one, as they are for the peer's passes).
-    std::vector<double> firsts;
+    // Wall time, and this process's processor time, which waiting for a
+    // processor on a loaded machine does not add to.
+    std::vector<double> firsts, firstsCpu;
     for (int r = 0; r < kRepeats; ++r) {
         TBookTable freshTable;
         TBookCatalogue fresh(freshTable, host, quiet);
+        const std::clock_t cpu = std::clock();
         timer.restart();
         fresh.doPopulateSource();
         firsts.push_back(double(timer.nsecsElapsed()) / 1e9);
+        firstsCpu.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
         if (freshTable.RecordCount() != kBooks) {
             out << "scan listed " << freshTable.RecordCount() << " books, expected " << kBooks << "\n";
             return 1;
         }
     }
     scan.doPopulateSource();
-    std::vector<double> repeated;
+    std::vector<double> repeated, repeatedCpu;
     for (int r = 0; r < kRepeats; ++r) {
+        const std::clock_t cpu = std::clock();
         timer.restart();
         scan.doPopulateSource();
         repeated.push_back(double(timer.nsecsElapsed()) / 1e9);
+        repeatedCpu.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
     }
     const double first = median(firsts);
 
@@ -138,10 +172,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const double peerFirst = lines.value(0).toDouble();
-    std::vector<double> peerRepeated;
-    for (const QString &line : lines.mid(1))
-        peerRepeated.push_back(line.toDouble());
+    const double peerFirst = lines.value(0).section(QLatin1Char(' '), 0, 0).toDouble();
+    const double peerFirstCpu = lines.value(0).section(QLatin1Char(' '), 1, 1).toDouble();
+    std::vector<double> peerRepeated, peerRepeatedCpu;
+    for (const QString &line : lines.mid(1)) {
+        peerRepeated.push_back(line.section(QLatin1Char(' '), 0, 0).toDouble());
+        peerRepeatedCpu.push_back(line.section(QLatin1Char(' '), 1, 1).toDouble());
+    }
 
     const auto perBook = [](double seconds) { return seconds * 1e6 / kBooks; };
     const double ours = median(repeated);
@@ -160,5 +197,13 @@ int main(int argc, char *argv[])
     out << QStringLiteral("repeated scan / first scan: %1 (target <= 0.05)\n").arg(ours / first, 0, 'f', 3);
     out << QStringLiteral("first scan / python3 zipfile (warm passes): %1 (target <= 0.33)\n")
                .arg(first / peer, 0, 'f', 2);
+    const double firstCpu = median(firstsCpu);
+    const double oursCpu = median(repeatedCpu);
+    const double peerCpu = median(peerRepeatedCpu);
+    out << QStringLiteral("processor time:\n");
+    row(QStringLiteral("scan (doPopulateSource)"), firstCpu, oursCpu);
+    row(QStringLiteral("python3 zipfile: two entries + sizes"), peerFirstCpu, peerCpu);
+    out << QStringLiteral("repeated scan / first scan, processor time: %1\n").arg(oursCpu / firstCpu, 0, 'f', 3);
+    out << QStringLiteral("first scan / python3 zipfile, processor time: %1\n").arg(firstCpu / peerCpu, 0, 'f', 2);
     return 0;
 }

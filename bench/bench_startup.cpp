@@ -6,6 +6,10 @@
 // listens on its root window for the first top-level window of main-window
 // size to be mapped; the child is then ended.
 //   bench_startup [--repeats N]
+// BENCH_VERBOSE=1 prints every single run. BENCH_WRAP="strace -f -tt -o F"
+// (or "perf record -o F", ...) runs the program under that command, to see
+// where its time goes. BENCH_OTHER=/path/to/tellmo adds that build of the
+// program over the same two folders, for an old build beside the new one.
 #include "BookGenerator.h"
 #include "Settings.h"
 
@@ -200,7 +204,17 @@ struct TCase
     QString Program;
     QProcessEnvironment Environment;
     std::vector<double> Ms;
+    QStringList Arguments = {};
 };
+
+// The program's case, under BENCH_WRAP when that is set.
+TCase programCase(const QString &AName, const QString &AProgram, const QProcessEnvironment &AEnvironment)
+{
+    const QStringList wrap = qEnvironmentVariable("BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (wrap.isEmpty())
+        return {AName, AProgram, AEnvironment, {}};
+    return {AName, wrap.first(), AEnvironment, {}, wrap.mid(1) + QStringList{AProgram}};
+}
 
 // One start: exec to the main window mapped, in ms; negative on failure.
 double startOnce(TMapWatch &AWatch, const TCase &ACase)
@@ -212,7 +226,7 @@ double startOnce(TMapWatch &AWatch, const TCase &ACase)
     child.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    child.start(ACase.Program, {});
+    child.start(ACase.Program, ACase.Arguments);
     const bool mapped = child.waitForStarted() && AWatch.WaitForMainWindow(60000);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     child.terminate();
@@ -249,11 +263,18 @@ int runParent(int argc, char *argv[])
     bare.insert(QStringLiteral("TELLMO_BENCH_ROLE"), QStringLiteral("bare"));
     std::vector<TCase> cases = {
         {QStringLiteral("bare Qt window"), QCoreApplication::applicationFilePath(), bare, {}},
-        {QStringLiteral("program, %1 books").arg(kBooks), QStringLiteral(TELLMO_APP),
-         withBooks.Environment(server.Display()), {}},
-        {QStringLiteral("program, empty folder (welcome)"), QStringLiteral(TELLMO_APP),
-         empty.Environment(server.Display()), {}},
+        programCase(QStringLiteral("program, %1 books").arg(kBooks), QStringLiteral(TELLMO_APP),
+                    withBooks.Environment(server.Display())),
+        programCase(QStringLiteral("program, empty folder (welcome)"), QStringLiteral(TELLMO_APP),
+                    empty.Environment(server.Display())),
     };
+    const QString other = qEnvironmentVariable("BENCH_OTHER");
+    if (!other.isEmpty()) {
+        cases.push_back(programCase(QStringLiteral("other build, %1 books").arg(kBooks), other,
+                                    withBooks.Environment(server.Display())));
+        cases.push_back(programCase(QStringLiteral("other build, empty folder"), other,
+                                    empty.Environment(server.Display())));
+    }
     // One start of each first, not counted: the program makes its files.
     for (const TCase &c : cases) {
         if (startOnce(watch, c) < 0) {

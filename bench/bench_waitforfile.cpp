@@ -1,6 +1,7 @@
-// What WaitForFile costs the book scan for each free download (it runs on the
-// main thread for every archive every 5 s), beside the cheapest ways to look
-// at a file, measured in the same run: stat, and open + close.
+// What the hold-open test costs the book scan for each free download at every
+// scan (WaitForFile, and LookAtFile, which the scan now uses and which gives
+// the file's identity as well), beside the cheapest ways to look at a file,
+// measured in the same run: stat, and open + close.
 #include "FileAccess.h"
 #include "rIOUtils.h"
 
@@ -69,6 +70,7 @@ int main()
 
     const double wait = measure(files, [](const QString &f) { return WaitForFile(f, true, 500); });
     const double lease = measure(files, [&](const QString &) { return platform::TryOpenExclusive(next().constData()); });
+    const double look = measure(files, [&](const QString &) { return platform::LookAtFile(next().constData()).free; });
     const double shared = measure(files, [](const QString &f) { return WaitForFile(f, false, 500); });
     const double stats = measure(files, [&](const QString &) {
         struct stat st {};
@@ -85,6 +87,7 @@ int main()
     std::printf("free files: %d, median of %d rounds, ns per file\n", kFiles, kRounds);
     std::printf("  WaitForFile exclusive   %9.0f ns\n", wait);
     std::printf("  TryOpenExclusive alone  %9.0f ns\n", lease);
+    std::printf("  LookAtFile (the scan's) %9.0f ns\n", look);
     std::printf("  WaitForFile shared      %9.0f ns\n", shared);
     std::printf("  peer: stat              %9.0f ns\n", stats);
     std::printf("  peer: open + close      %9.0f ns\n", opens);

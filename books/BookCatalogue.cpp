@@ -4,6 +4,8 @@
 #include "BookOrder.h"
 #include "Bookfile.h"
 
+#include "SettingsFiles.h"
+
 #include "rDatasetHelpers.h"
 #include "rIOUtils.h"
 #include "rLogger.h"
@@ -13,12 +15,23 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+
+namespace {
+
+// The last part of a path as the folder listing gives it ('/' between parts).
+QString fileNameOf(const QString &APath)
+{
+    return APath.mid(APath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
 
 const QString TBookCatalogue::ReminderTitle = QStringLiteral("Tellmo Vuzoruzize");
 QString TBookCatalogue::ReminderBody()
@@ -61,7 +74,11 @@ void TBookCatalogue::FinishScan(const std::vector<TBookFileFacts> &AFacts)
         paths.push_back(facts.path);
     FRead.Retain(paths);
     ApplyBookFiles(AFacts);
-    doRemoveNonExistsingBooksFromDataSet();
+    QSet<QString> listed;
+    listed.reserve(qsizetype(paths.size()));
+    for (const QString &path : paths)
+        listed.insert(fileNameOf(path));
+    doRemoveNonExistsingBooksFromDataSet(listed);
     if (!FHost.UseCustomSorting())
         doAdjustSortOrder();
     doRemind();
@@ -96,10 +113,20 @@ QStringList TBookCatalogue::doGetBookFiles()
 
 TBookFileFacts TBookCatalogue::ReadBookFile(const QString &APath)
 {
-    const TFileState state = WaitForFile(APath, true, ExclusiveTimeoutMs, FSleep) ? TFileState::Available
-                                                                                  : TFileState::Unavailable;
     const std::filesystem::path file = ToFilePath(APath);
-    const std::optional<platform::FileIdentity> before = platform::IdentifyFile(file);
+    // One look answers for a free file (most of them, at every scan): it
+    // gives the identity too. A file that is missing or held by another
+    // program is waited for as before, and looked at again after the wait.
+    const platform::FileLook look = platform::LookAtFile(file);
+    TFileState state = TFileState::Available;
+    std::optional<platform::FileIdentity> before;
+    if (look.free) {
+        before = look.identity;
+    } else {
+        if (!WaitForFile(APath, true, ExclusiveTimeoutMs, FSleep))
+            state = TFileState::Unavailable;
+        before = platform::IdentifyFile(file);
+    }
     if (before) {
         if (std::optional<TBookFileFacts> known = FRead.Find(APath, *before)) {
             known->state = state;
@@ -193,13 +220,15 @@ void TBookCatalogue::logFailure(const QString &APath, const QString &AMessage)
     Logger()->Exception(FCaller, QStringLiteral("Failed to add book %s: %s"), {QFileInfo(APath).fileName(), AMessage});
 }
 
-void TBookCatalogue::doRemoveNonExistsingBooksFromDataSet()
+void TBookCatalogue::doRemoveNonExistsingBooksFromDataSet(const QSet<QString> &AListed)
 {
     const QString folder = FHost.ActiveDownloadFolder();
     const bool folderGiven = !folder.trimmed().isEmpty();
+    const QDir dir(folder);
     TDatasetHelper::ForEach(FTable, [&](TBookTable &ATable, bool &ADoNext) {
-        const QString name = QFileInfo(ATable.Current().filename).fileName();
-        if (!folderGiven || !QFileInfo::exists(QDir(folder).filePath(name))) {
+        // A file the scan has just listed is there; any other is looked for.
+        const QString name = fileNameOf(ATable.Current().filename);
+        if (!folderGiven || (!AListed.contains(name) && !QFileInfo::exists(dir.filePath(name)))) {
             ATable.Delete();
             ADoNext = false;
         }

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -74,8 +75,10 @@ public:
     // metadata kept of files that were not in this scan are forgotten.
     void FinishScan(const std::vector<TBookFileFacts> &AFacts);
 
-    // Removes the rows whose file is no longer in the active download folder.
-    void doRemoveNonExistsingBooksFromDataSet();
+    // Removes the rows whose file is no longer in the active download folder;
+    // the file names in AListed (just listed by a scan) count as there
+    // without a look at the disk.
+    void doRemoveNonExistsingBooksFromDataSet(const QSet<QString> &AListed = {});
 
     // Numbers the rows 1, 2, 3, ... in the table's row order.
     void doAdjustSortOrder();

@@ -42,10 +42,11 @@ void TBookOrder::doAdjustSortOrder()
         const TBookRecord *row = FTable.FindByRecId(recId);
         if (!row)
             continue;
+        if (row->order == ++k)
+            continue;
         TBookRecord changed = *row;
-        changed.order = ++k;
-        if (changed.order != row->order)
-            FTable.Post(std::move(changed));
+        changed.order = k;
+        FTable.Post(std::move(changed));
     }
 }
 

@@ -73,9 +73,21 @@ const TBookRecord *TBookTable::FindById(const QString &id) const
     if (id.isEmpty())
         return nullptr;
     const QString key = Cut(id, IdMaxLength);
+    // Identifiers are unique without regard to case, so a row whose
+    // identifier is exactly the key is the one; a scan asks for the same
+    // identifiers at every pass.
+    if (const auto hint = FIdHints.constFind(key); hint != FIdHints.constEnd()) {
+        const size_t index = size_t(hint->index);
+        if (index < FRows.size() && FRows[index].RecId == hint->recId && FRows[index].id == key)
+            return &FRows[index];
+    }
     for (const TBookRecord &row : FRows) {
-        if (sameId(row.id, key))
+        if (sameId(row.id, key)) {
+            if (FIdHints.size() > qsizetype(2 * FRows.size() + 64))
+                FIdHints.clear();
+            FIdHints.insert(key, TIdHint{row.RecId, int(&row - FRows.data())});
             return &row;
+        }
     }
     return nullptr;
 }

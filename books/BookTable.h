@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -126,6 +127,14 @@ private:
     void changed();
 
     std::vector<TBookRecord> FRows;
+    // Where FindById last found a row by each identifier; checked at every
+    // use, since rows move and go.
+    struct TIdHint
+    {
+        int recId;
+        int index;
+    };
+    mutable QHash<QString, TIdHint> FIdHints;
     int FNextRecId = 1;
     bool FSortedByOrder = false;
     int FDisableCount = 0;

@@ -32,12 +32,6 @@ bool sameName(const xmlChar *name, const char *expected)
     return name && xmlStrcasecmp(name, reinterpret_cast<const xmlChar *>(expected)) == 0;
 }
 
-struct DocDeleter
-{
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using TDoc = std::unique_ptr<xmlDoc, DocDeleter>;
-
 } // namespace
 
 // An attribute's value with its entity references resolved: those the
@@ -60,45 +54,9 @@ static QString attributeText(xmlDoc *doc, const xmlNode *children)
     return text;
 }
 
-// Fills a head from a parsed tree or from a stream of reader nodes.
+// Fills a head from the parsers' element events.
 struct TBookXmlHeadBuilder
 {
-    static void fromTree(TBookXmlHead &head, xmlDoc *doc)
-    {
-        const xmlNode *root = doc ? xmlDocGetRootElement(doc) : nullptr;
-        for (const xmlNode *node = root ? root->children : nullptr; node; node = node->next) {
-            if (node->type == XML_ELEMENT_NODE && sameName(node->name, "head")) {
-                head.FHasHead = true;
-                collect(head, node);
-                return;
-            }
-        }
-    }
-
-    // Depth-first below `parent`, a parent before its children; true once
-    // every wanted key has a value.
-    static bool collect(TBookXmlHead &head, const xmlNode *parent)
-    {
-        for (const xmlNode *node = parent->children; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE)
-                continue;
-            if (sameName(node->name, "meta")) {
-                TBookXmlHead::TMeta meta;
-                for (const xmlAttr *a = node->properties; a; a = a->next) {
-                    const bool isName = sameName(a->name, "name");
-                    if ((isName && meta.name) || (!isName && (meta.content || !sameName(a->name, "content"))))
-                        continue;
-                    (isName ? meta.name : meta.content) = attributeText(node->doc, a->children);
-                }
-                if (head.add(std::move(meta)))
-                    return true;
-            }
-            if (collect(head, node))
-                return true;
-        }
-        return false;
-    }
-
     static void found(TBookXmlHead &head) { head.FHasHead = true; }
 
     // A meta element of the XML reading: its attributes as the push parser
@@ -166,6 +124,7 @@ struct TXmlHeadState
     bool inHead = false;
     bool done = false;   // the head ended, or every wanted key has a value
     bool failed = false; // not well-formed (or an undeclared entity) before that
+    bool toTheEnd = false; // the whole document is parsed (strict reading)
 };
 
 TXmlHeadState *xmlState(void *context)
@@ -189,7 +148,8 @@ void xmlStart(void *context, const xmlChar *localname, const xmlChar *, const xm
     } else if (sameName(localname, "meta")) {
         if (TBookXmlHeadBuilder::meta(*state->head, ctxt->myDoc, attributeCount, attributes)) {
             state->done = true;
-            xmlStopParser(ctxt);
+            if (!state->toTheEnd)
+                xmlStopParser(ctxt);
         }
     }
 }
@@ -200,9 +160,12 @@ void xmlEnd(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
     const int level = --state->depth;
     if (state->inHead && !state->done && !state->failed && level == 1) {
         state->done = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+        if (!state->toTheEnd)
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
     }
 }
+
+void xmlIgnoreProblem(void *, xmlErrorPtr) {}
 
 // XML leaves an entity its DTD would declare out of the text; an HTML
 // reading of the same document resolves it.
@@ -430,12 +393,43 @@ TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringLi
     const QByteArray bytes = withHtmlEntitiesAsCharacters(source);
     TBookXmlHead head;
     head.FKeys = keys;
-    const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> ctxt(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    // The whole document is parsed, for its well-formedness, but no tree is
+    // built: the element events collect the meta elements of the root's
+    // first head, in document order, as a walk of the tree would; the
+    // default handlers keep the document's own entity declarations.
+    const auto freeCtxt = [](xmlParserCtxtPtr ctxt) {
+        if (ctxt->myDoc)
+            xmlFreeDoc(ctxt->myDoc);
+        xmlFreeParserCtxt(ctxt);
+    };
+    const std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxt(
+        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())), freeCtxt);
     if (!ctxt)
         return head;
-    TDoc doc(xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(bytes.size()), nullptr, nullptr, kXmlOptions));
-    if (doc && ctxt->wellFormed)
-        TBookXmlHeadBuilder::fromTree(head, doc.get());
+    xmlSAXHandler *sax = ctxt->sax;
+    sax->startElementNs = xmlStart;
+    sax->endElementNs = xmlEnd;
+    sax->characters = nullptr;
+    sax->ignorableWhitespace = nullptr;
+    sax->cdataBlock = nullptr;
+    sax->comment = nullptr;
+    sax->processingInstruction = nullptr;
+    sax->reference = nullptr;
+    sax->warning = nullptr;
+    sax->error = nullptr;
+    sax->fatalError = nullptr;
+    sax->serror = xmlIgnoreProblem;
+    TXmlHeadState state;
+    state.head = &head;
+    state.toTheEnd = true;
+    ctxt->_private = &state;
+    xmlCtxtUseOptions(ctxt.get(), kXmlOptions);
+    xmlParseDocument(ctxt.get());
+    if (!ctxt->wellFormed) {
+        TBookXmlHead none;
+        none.FKeys = keys;
+        return none;
+    }
     return head;
 }
 

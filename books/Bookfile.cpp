@@ -13,7 +13,6 @@ EBookFileMasterSmilNotFoundException::EBookFileMasterSmilNotFoundException()
 
 void TBookfile::setFileName(const QString &AFileName)
 {
-    FZip.reset();
     FFileName = AFileName;
     FId.clear();
     FTitle.clear();
@@ -23,16 +22,17 @@ void TBookfile::setFileName(const QString &AFileName)
     FRevisionDate = QDate();
     FUncompressedSize = 0;
 
-    FZip = std::make_unique<TZipArchive>();
+    if (!FZip)
+        FZip = std::make_unique<TZipDirectory>();
     FZip->Open(AFileName);
     // Closed whatever happens below; the reader object itself stays.
     struct CloseAtEnd
     {
-        TZipArchive &zip;
+        TZipDirectory &zip;
         ~CloseAtEnd() { zip.Close(); }
     } closeAtEnd{*FZip};
 
-    const std::optional<std::int64_t> master = FZip->Locate("master.smil");
+    const std::optional<std::size_t> master = FZip->Locate("master.smil");
     if (!master)
         throw EBookFileMasterSmilNotFoundException();
 
@@ -45,15 +45,14 @@ void TBookfile::setFileName(const QString &AFileName)
         // An unreadable master.smil leaves identifier and title empty.
     }
 
-    const std::int64_t count = FZip->EntryCount();
-    for (std::int64_t i = 0; i < count; ++i) {
+    for (const TZipDirectory::TRecord &record : FZip->Records()) {
         // Saturates instead of wrapping on absurd recorded sizes.
-        const std::uint64_t size = FZip->RecordedSize(i);
+        const std::uint64_t size = record.size;
         const std::uint64_t room = std::uint64_t(INT64_MAX - FUncompressedSize);
         FUncompressedSize = size > room ? INT64_MAX : FUncompressedSize + std::int64_t(size);
     }
 
-    const std::optional<std::int64_t> ncc = FZip->Locate("ncc.html");
+    const std::optional<std::size_t> ncc = FZip->Locate("ncc.html");
     if (!ncc)
         return;
     try {
@@ -61,7 +60,7 @@ void TBookfile::setFileName(const QString &AFileName)
         // over when the document is not well-formed XML: the body of a large
         // book's ncc.html is never decompressed.
         const TBookXmlHead::TReopen open = [index = *ncc] {
-            auto stream = std::make_shared<TZipArchive::TEntryStream>(*FZip, index, MaxXmlEntrySize);
+            auto stream = std::make_shared<TZipDirectory::TEntryStream>(*FZip, index, MaxXmlEntrySize);
             return TBookXmlHead::TReader(
                 [stream](char *buffer, std::int64_t size) { return stream->Read(buffer, size); });
         };

@@ -3,7 +3,7 @@
 // which the caller reads right after the call.
 #pragma once
 
-#include "ZipArchive.h"
+#include "ZipDirectory.h"
 
 #include <QDate>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     static constexpr std::int64_t MaxXmlEntrySize = 64 * 1024 * 1024;
 
     static inline QString FFileName;
-    static inline std::unique_ptr<TZipArchive> FZip;   // closed after every read
+    static inline std::unique_ptr<TZipDirectory> FZip; // closed after every read
     static inline std::int64_t FUncompressedSize = 0;  // sum of all recorded entry sizes
     static inline QDate FRevisionDate;                 // null: none
     static inline QString FId;

@@ -8,6 +8,7 @@
 #include "DestinationErrors.h"
 #include "Settings.h"
 #include "ZipArchive.h"
+#include "ZipDirectory.h"
 #include "rDateTime.h"
 #include "rExceptions.h"
 #include "rFormat.h"
@@ -215,6 +216,22 @@ int FuzzBookReader(const std::uint8_t *AData, std::size_t ASize)
     } catch (const EBookFileMasterSmilNotFoundException &) {
     } catch (const std::exception &) {
         // Whatever else the reader raises on a bad archive is its answer, not a fault.
+    }
+
+    // Every entry through the scan's own zip reader, whatever the archive
+    // claims of it: an error or at most the bytes allowed.
+    try {
+        TZipDirectory zip;
+        zip.Open(file);
+        constexpr std::int64_t limit = 1 << 20;
+        for (std::size_t i = 0; i < zip.Records().size() && i < 64; ++i) {
+            try {
+                if (zip.ReadEntry(i, limit).size() > limit)
+                    fail("book_reader", QStringLiteral("entry %1 read past its limit").arg(i));
+            } catch (const EZipException &) {
+            }
+        }
+    } catch (const EZipException &) {
     }
 
     try {

@@ -44,4 +44,19 @@ struct FileIdentity
 // such file or it cannot be examined. Never raises.
 std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path);
 
+// What one look at a file tells a scan that runs every few seconds: `free`
+// is what FileExists and TryOpenExclusive tell together (the file is there,
+// is no folder, and nobody else has it open), and while it is free,
+// `identity` is the file's identity at that moment. Never raises.
+//
+// Linux: one open, fstat and lease on the same descriptor instead of the
+// stat, open, lease and stat of the three calls; the lease ends with the
+// close.
+struct FileLook
+{
+    bool free = false;
+    FileIdentity identity; // valid only when free
+};
+FileLook LookAtFile(const std::filesystem::path &path);
+
 } // namespace platform

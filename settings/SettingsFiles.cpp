@@ -75,6 +75,15 @@ void WriteSettingsFile(const QString &AFileName, const QByteArray &ABytes)
         throw ESettingsFileError(QStringLiteral("Cannot create file \"%1\": it is %2, not a regular file")
                                      .arg(AFileName, kindText(kind)));
 
+    // A file that holds these bytes already is left alone: the settings are
+    // saved at every start, and a write with its flush to disk costs more
+    // than reading them back.
+    if (kind == platform::FileKind::Regular) {
+        QFile current(AFileName);
+        if (current.size() == ABytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == ABytes)
+            return;
+    }
+
     // Written beside the old file and renamed over it only when complete, so
     // an interrupted write never leaves half a file. Unbuffered: a failure
     // that only shows when a buffer is flushed inside commit() goes unseen

@@ -114,6 +114,17 @@ std::vector<std::string> readLines(const fs::path &file)
     return lines;
 }
 
+// Whether the regular file `file` holds exactly `text`.
+bool fileHolds(const fs::path &file, const std::string &text)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) != text.size() || error)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string content(text.size(), '\0');
+    return in.read(content.data(), static_cast<std::streamsize>(content.size())) && content == text;
+}
+
 bool isGroupHeader(const std::string &line)
 {
     return line.starts_with('[');
@@ -293,6 +304,12 @@ void WriteAutostartEntry(const std::string &title, const std::filesystem::path &
     std::for_each(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(header) + 1, append);
     std::for_each(group.begin(), group.end(), append);
     std::for_each(lines.begin() + static_cast<std::ptrdiff_t>(end), lines.end(), append);
+
+    // An entry that reads so already is left alone: the program writes it at
+    // every start, and a write with its flush to disk costs more than this
+    // comparison.
+    if (fileHolds(file, text))
+        return;
 
     // Written whole or not at all: a crash never leaves half an entry.
     QSaveFile out(QString::fromStdString(file.string()));

@@ -29,6 +29,37 @@ void ignoreLeaseBreaks()
     });
 }
 
+// Takes an open-file lease on fd, which the kernel grants only while no
+// other open file description refers to the file; the lease lasts until fd
+// is closed, which the caller does at once.
+bool nobodyElseHasItOpen(int fd)
+{
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+        return true;
+    // EAGAIN: someone else has the file open. Anything else means that this
+    // file system or this user cannot take leases at all; the open for
+    // reading is then the best answer there is.
+    return errno != EAGAIN && errno != EWOULDBLOCK;
+}
+
+// O_NONBLOCK: an open that would have to wait for another process's lease to
+// be broken fails with EWOULDBLOCK instead of hanging for the kernel's
+// lease-break time; it also keeps a FIFO from blocking the open.
+int openToLook(const std::filesystem::path &path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+FileIdentity identityOf(const struct stat &st)
+{
+    FileIdentity identity;
+    identity.size = std::int64_t(st.st_size);
+    identity.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + std::int64_t(st.st_mtim.tv_nsec);
+    identity.inode = std::uint64_t(st.st_ino);
+    identity.device = std::uint64_t(st.st_dev);
+    return identity;
+}
+
 } // namespace
 
 bool FileExists(const std::filesystem::path &path)
@@ -40,24 +71,28 @@ bool FileExists(const std::filesystem::path &path)
 bool TryOpenExclusive(const std::filesystem::path &path)
 {
     ignoreLeaseBreaks();
-    // O_NONBLOCK: an open that would have to wait for another process's lease
-    // to be broken fails with EWOULDBLOCK instead of hanging for the kernel's
-    // lease-break time; it also keeps a FIFO from blocking the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = openToLook(path);
     if (fd < 0)
         return false;
-    bool free = false;
-    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        free = true;
-    } else {
-        // EAGAIN: someone else has the file open. Anything else means that
-        // this file system or this user cannot take leases at all; the open
-        // for reading is then the best answer there is.
-        free = errno != EAGAIN && errno != EWOULDBLOCK;
-    }
+    const bool free = nobodyElseHasItOpen(fd);
     ::close(fd);
     return free;
+}
+
+FileLook LookAtFile(const std::filesystem::path &path)
+{
+    ignoreLeaseBreaks();
+    FileLook look;
+    const int fd = openToLook(path);
+    if (fd < 0)
+        return look;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
+        look.free = nobodyElseHasItOpen(fd);
+        look.identity = identityOf(st);
+    }
+    ::close(fd);
+    return look;
 }
 
 std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path)
@@ -65,12 +100,7 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    FileIdentity identity;
-    identity.size = std::int64_t(st.st_size);
-    identity.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + std::int64_t(st.st_mtim.tv_nsec);
-    identity.inode = std::uint64_t(st.st_ino);
-    identity.device = std::uint64_t(st.st_dev);
-    return identity;
+    return identityOf(st);
 }
 
 } // namespace platform

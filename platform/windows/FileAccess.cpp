@@ -5,6 +5,21 @@
 #include "Win32.h"
 
 namespace platform {
+namespace {
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION &info)
+{
+    // FILETIME counts 100 ns from 1601-01-01; Unix time starts 11644473600 s later.
+    constexpr std::int64_t epochDifference = 11644473600LL * 10000000LL;
+    FileIdentity identity;
+    identity.size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity.modifiedNs = (std::int64_t(win::FileTimeTicks(info.ftLastWriteTime)) - epochDifference) * 100;
+    identity.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.device = info.dwVolumeSerialNumber;
+    return identity;
+}
+
+} // namespace
 
 bool FileExists(const std::filesystem::path &path)
 {
@@ -31,14 +46,23 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path)
     BY_HANDLE_FILE_INFORMATION info {};
     if (!handle || !::GetFileInformationByHandle(handle.get(), &info))
         return std::nullopt;
-    // FILETIME counts 100 ns from 1601-01-01; Unix time starts 11644473600 s later.
-    constexpr std::int64_t epochDifference = 11644473600LL * 10000000LL;
-    FileIdentity identity;
-    identity.size = std::int64_t((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    identity.modifiedNs = (std::int64_t(win::FileTimeTicks(info.ftLastWriteTime)) - epochDifference) * 100;
-    identity.inode = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    identity.device = info.dwVolumeSerialNumber;
-    return identity;
+    return identityOf(info);
+}
+
+FileLook LookAtFile(const std::filesystem::path &path)
+{
+    // The exclusive handle of TryOpenExclusive (which no folder gives)
+    // also answers for the identity.
+    const win::UniqueHandle handle(
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info {};
+    FileLook look;
+    if (handle && ::GetFileInformationByHandle(handle.get(), &info)
+        && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        look.free = true;
+        look.identity = identityOf(info);
+    }
+    return look;
 }
 
 } // namespace platform

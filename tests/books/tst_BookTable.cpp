@@ -125,6 +125,58 @@ private slots:
             QCOMPARE(row->RecId, recId);
     }
 
+    // A lookup remembers where it found a row; whatever happens to the rows
+    // since, the next lookup finds the row that has the identifier now.
+    void lookupAfterRowsChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected"); // title of the row found, empty: none
+        QTest::newRow("unchanged") << "none" << "b";
+        QTest::newRow("rows moved by a sort") << "sort" << "b";
+        QTest::newRow("row deleted") << "delete" << "";
+        QTest::newRow("row deleted, another added in other case") << "replace" << "new";
+        QTest::newRow("identifier of the row changed") << "rename" << "";
+        QTest::newRow("identifier moved to another row") << "move" << "c";
+        QTest::newRow("table cleared and filled again") << "refill" << "new";
+    }
+
+    void lookupAfterRowsChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        TBookTable table;
+        const auto add = [&](const QString &id, const QString &title, int order) {
+            return table.Append(book(id, order, title));
+        };
+        add(QStringLiteral("CA1"), QStringLiteral("a"), 3);
+        const int b = add(QStringLiteral("CA2"), QStringLiteral("b"), 2);
+        const int c = add(QStringLiteral("CA3"), QStringLiteral("c"), 1);
+        QCOMPARE(table.FindById(QStringLiteral("CA2"))->RecId, b);
+        if (change == QLatin1String("sort")) {
+            table.SortByOrder();
+        } else if (change == QLatin1String("delete")) {
+            table.DeleteRecId(b);
+        } else if (change == QLatin1String("replace")) {
+            table.DeleteRecId(b);
+            add(QStringLiteral("ca2"), QStringLiteral("new"), 4);
+        } else if (change == QLatin1String("rename") || change == QLatin1String("move")) {
+            TBookRecord row = *table.FindByRecId(b);
+            row.id = QStringLiteral("CA9");
+            table.Post(row);
+            if (change == QLatin1String("move")) {
+                TBookRecord other = *table.FindByRecId(c);
+                other.id = QStringLiteral("CA2");
+                table.Post(other);
+            }
+        } else if (change == QLatin1String("refill")) {
+            table.Clear();
+            add(QStringLiteral("CA0"), QStringLiteral("first"), 1);
+            add(QStringLiteral("Ca2"), QStringLiteral("new"), 2);
+        }
+        const TBookRecord *found = table.FindById(QStringLiteral("CA2"));
+        QCOMPARE(found ? found->title : QString(), expected);
+    }
+
     void booksWithoutIdAreFoundByPath()
     {
         TBookTable table;

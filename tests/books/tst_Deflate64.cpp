@@ -2,6 +2,7 @@
 // through output buffers and input chunks of many sizes; the format's long
 // lengths and far distances on hand-made streams; damaged streams.
 #include "Deflate64.h"
+#include "ZipDirectory.h"
 
 #include <QHash>
 #include <QProcess>
@@ -601,6 +602,24 @@ private slots:
             }
         }
         QVERIFY(errors > 0);
+    }
+
+    // The scan's own zip reader hands deflate64 entries to the decoder too,
+    // and checks their CRC.
+    void scanReaderDecodes()
+    {
+        if (!FSkipReason.isEmpty())
+            QSKIP(qPrintable(FSkipReason));
+        TZipDirectory zip;
+        zip.Open(FDir.filePath(QStringLiteral("books.zip")));
+        QCOMPARE(zip.Records().size(), std::size_t(FEntries.size()));
+        for (std::size_t i = 0; i < zip.Records().size(); ++i) {
+            const TZipDirectory::TRecord &record = zip.Records()[i];
+            const TEntry *e = entry(QString::fromUtf8(record.name.data(), qsizetype(record.name.size())));
+            QVERIFY(e);
+            QCOMPARE(record.method, quint16(ZIP_CM_DEFLATE64));
+            QVERIFY(zip.ReadEntry(i, 64 * 1024 * 1024) == e->original);
+        }
     }
 
     void refusesASourceClaimingTooMuch_data()

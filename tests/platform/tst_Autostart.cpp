@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,7 @@ private slots:
     void execLineQuotesThePath_data();
     void execLineQuotesThePath();
     void rewritingReplacesTheEntry();
+    void rewritingTheSameEntryLeavesTheFile();
     void rewritingKeepsWhatTheUserAdded_data();
     void rewritingKeepsWhatTheUserAdded();
     void removeAndMissingFolder();
@@ -96,6 +98,24 @@ void tst_Autostart::rewritingReplacesTheEntry()
     const QStringList files = QDir(QString::fromStdString(platform::AutostartFolder().string()))
                                   .entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files, QStringList{QStringLiteral("T.desktop")});
+}
+
+// The program writes its entry at every start: an entry that reads so
+// already is not replaced (same inode), a changed one is.
+void tst_Autostart::rewritingTheSameEntryLeavesTheFile()
+{
+    const auto inode = [] {
+        struct stat status {};
+        return ::stat(platform::AutostartFile("T").c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    platform::WriteAutostartEntry("T", "/usr/bin/tellmo", "");
+    const ino_t first = inode();
+    QVERIFY(first != 0);
+    platform::WriteAutostartEntry("T", "/usr/bin/tellmo", "");
+    QCOMPARE(inode(), first);
+    platform::WriteAutostartEntry("T", "/usr/bin/tellmo", "--tray");
+    QVERIFY(inode() != first);
+    QCOMPARE(QString::fromStdString(*platform::AutostartCommand("T")), QStringLiteral("\"/usr/bin/tellmo\" --tray"));
 }
 
 void tst_Autostart::rewritingKeepsWhatTheUserAdded_data()

@@ -43,6 +43,11 @@ private slots:
         QFile::link(dir.filePath(QStringLiteral("gone.zip")), dir.filePath(QStringLiteral("dangling.zip")));
         QFile::link(dir.filePath(QStringLiteral("folder.zip")), dir.filePath(QStringLiteral("folderlink.zip")));
         QCOMPARE(platform::FileExists(dir.filePath(name).toStdString()), expected);
+        // Nobody holds these files: one look answers as FileExists.
+        const platform::FileLook look = platform::LookAtFile(dir.filePath(name).toStdString());
+        QCOMPARE(look.free, expected);
+        if (expected)
+            QCOMPARE(look.identity, platform::IdentifyFile(dir.filePath(name).toStdString()).value());
     }
 
     void exclusive_data()
@@ -79,12 +84,14 @@ private slots:
         }
 
         QCOMPARE(platform::TryOpenExclusive(path.toStdString()), expected);
+        QCOMPARE(platform::LookAtFile(path.toStdString()).free, expected);
 
         if (other.state() != QProcess::NotRunning) {
             other.kill();
             other.waitForFinished();
             // Once the holder is gone the file is free again.
             QVERIFY(platform::TryOpenExclusive(path.toStdString()));
+            QVERIFY(platform::LookAtFile(path.toStdString()).free);
         }
     }
 

@@ -76,6 +76,12 @@ QByteArray readBytes(const QString &APath)
     return file.readAll();
 }
 
+ino_t inodeOf(const QString &APath)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(APath).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 void writeBytes(const QString &APath, const QByteArray &ABytes)
 {
     QDir().mkpath(QFileInfo(APath).absolutePath());
@@ -442,7 +448,7 @@ private slots:
     }
 
     // A load rewrites the file, and a second load finds exactly what the
-    // first one wrote.
+    // first one wrote and leaves it alone.
     void twoLoadsAreByteIdentical_data()
     {
         QTest::addColumn<bool>("exists");
@@ -465,10 +471,13 @@ private slots:
         TSettings first;
         first.LoadSettings(FFile);
         const QByteArray written = readBytes(FFile);
+        const ino_t inode = inodeOf(FFile);
         TSettings second;
         second.LoadSettings(FFile);
         QCOMPARE(readBytes(FFile), written);
         QCOMPARE(second.FSerialNo, first.FSerialNo);
+        // The same text is not written again: the file was not replaced.
+        QCOMPARE(inodeOf(FFile), inode);
     }
 
     // The text is windows-1252 while every character fits and UTF-8 with a
