@@ -423,6 +423,17 @@ bool TZipDirectory::TEntryStream::refill()
 
 std::int64_t TZipDirectory::TEntryStream::readRaw(char *buffer, std::int64_t size)
 {
+    // A big piece asked for with nothing read ahead (the copy's stored
+    // audio) is read straight into the caller's buffer: no chunk copy.
+    const std::uint64_t direct = std::min(FRawLeft, std::uint64_t(std::max<std::int64_t>(size, 0)));
+    if (FInputPos >= FInput.size() && direct >= kChunk) {
+        if (!FArchive.FFile->seek(qint64(FRawOffset))
+            || FArchive.FFile->read(buffer, qint64(direct)) != qint64(direct))
+            throw EZipException(QStringLiteral("Read error"));
+        FRawOffset += direct;
+        FRawLeft -= direct;
+        return std::int64_t(direct);
+    }
     if (!refill())
         return 0;
     const qsizetype n = std::min<qsizetype>(qsizetype(size), FInput.size() - FInputPos);

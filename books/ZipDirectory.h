@@ -3,8 +3,9 @@
 // as the file's layout allows, and the data of single entries, stored,
 // deflated (zlib) or deflate64 (our own inflater), each CRC-checked when
 // read to its end. Every offset, size and count the archive states is
-// checked against the file before it is used. The copy goes through
-// TZipArchive (libzip).
+// checked against the file before it is used. The copy checks an archive
+// through TZipArchive (libzip) and reads the entries whose records agree
+// with libzip's through this reader.
 #pragma once
 
 #include "ZipArchive.h"

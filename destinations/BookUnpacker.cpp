@@ -6,6 +6,7 @@
 #include "Devices.h"
 #include "Drives.h"
 #include "ZipArchive.h"
+#include "ZipDirectory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -151,9 +152,45 @@ private:
     std::deque<std::pair<QString, platform::CardFolder>> FFolders;
 };
 
+// Reads one entry's data through our own zip reader when its record there
+// agrees with libzip's, else through libzip. libzip computes a stored
+// entry's CRC with zlib's code even when it is read raw, and copies each
+// read through its own buffers; ours computes it once, with libdeflate's,
+// and reads stored data straight into the caller's buffer.
+class TEntryReader
+{
+public:
+    TEntryReader(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookEntry &AEntry)
+    {
+        if (agree(AArchive, ADirectory, AEntry.index))
+            FOwn.emplace(ADirectory, std::size_t(AEntry.index), AEntry.size);
+        else
+            FLibzip.emplace(AArchive, AEntry.index, AEntry.size);
+    }
+
+    std::int64_t Read(char *ABuffer, std::int64_t ASize)
+    {
+        return FOwn ? FOwn->Read(ABuffer, ASize) : FLibzip->Read(ABuffer, ASize);
+    }
+
+private:
+    static bool agree(const TZipArchive &AArchive, const TZipDirectory &ADirectory, std::int64_t AIndex)
+    {
+        if (!ADirectory.IsOpen() || AIndex < 0 || std::uint64_t(AIndex) >= ADirectory.Records().size())
+            return false;
+        const TZipDirectory::TRecord &record = ADirectory.Records()[std::size_t(AIndex)];
+        const TZipEntryInfo info = AArchive.EntryInfo(AIndex);
+        return record.method == info.method && record.crc == info.crc && record.size == info.size
+               && record.compressedSize == info.compressedSize && !info.encrypted;
+    }
+
+    std::optional<TZipDirectory::TEntryStream> FOwn;
+    std::optional<TZipArchive::TEntryStream> FLibzip;
+};
+
 // Writes one entry into AFolder and hands the file to AWriter; on any
 // failure removes the file and raises.
-void writeEntry(const TZipArchive &AArchive, const TBookEntry &AEntry, const platform::CardFolder &AFolder,
+void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookEntry &AEntry, const platform::CardFolder &AFolder,
                 const QString &AShownName, const QString &AZipFile, std::vector<char> &ABuffer,
                 const TUnpackEvents &AEvents, TCardWriter &AWriter)
 {
@@ -180,7 +217,7 @@ void writeEntry(const TZipArchive &AArchive, const TBookEntry &AEntry, const pla
     try {
         // The stream stops one byte past the declared size: the room on the
         // card was checked against the declared sizes.
-        TZipArchive::TEntryStream in(AArchive, AEntry.index, AEntry.size);
+        TEntryReader in(AArchive, ADirectory, AEntry);
         for (;;) {
             const std::int64_t got = in.Read(ABuffer.data(), std::int64_t(ABuffer.size()));
             if (got == 0)
@@ -225,7 +262,7 @@ std::int64_t roomFor(const TBookContents &AContents, std::int64_t ACluster)
     return room;
 }
 
-void unpackInto(const TZipArchive &AArchive, const TBookContents &AContents, platform::CardFolder ABookFolder,
+void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookContents &AContents, platform::CardFolder ABookFolder,
                 const QString &AShownFolder, const TUnpackEvents &AEvents)
 {
     std::vector<char> buffer(kBufferSize);
@@ -244,7 +281,7 @@ void unpackInto(const TZipArchive &AArchive, const TBookContents &AContents, pla
             const platform::CardFolder &folder = book.Folder(slash < 0 ? QString() : entry.relativePath.left(slash));
             if (AEvents.writing)
                 AEvents.writing(shownName);
-            writeEntry(AArchive, entry, folder, shownName, AContents.zipFile, buffer, AEvents, writer);
+            writeEntry(AArchive, ADirectory, entry, folder, shownName, AContents.zipFile, buffer, AEvents, writer);
         } catch (const std::system_error &e) {
             throw ECopyError(CardFailureMessage(Text::tr("Kunde inte skapa mappen"), shownName, e));
         }
@@ -263,6 +300,12 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
     } catch (const EZipException &e) {
         throw ECopyError(
             Text::tr("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
+    }
+    TZipDirectory directory;
+    try {
+        directory.Open(AZipFile);
+    } catch (const EZipException &) {
+        // libzip reads every entry then.
     }
 
     QString shownFolder = AFolderPath;
@@ -329,7 +372,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         }
 
         step = Text::tr("Kunde inte skapa mappen");
-        unpackInto(archive, contents, incoming->Folder(name, true), shownFolder, AEvents);
+        unpackInto(archive, directory, contents, incoming->Folder(name, true), shownFolder, AEvents);
 
         // The folders and file sizes too must be on the card before the
         // book shows in the books folder.

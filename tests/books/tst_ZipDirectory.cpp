@@ -372,6 +372,10 @@ private slots:
         QTest::newRow("deflated, 1 byte") << 1 << 1;
         QTest::newRow("deflated, 1000 bytes") << 1 << 1000;
         QTest::newRow("stored audio, 4093 bytes") << 2 << 4093;
+        // Pieces of a chunk or more are read straight into the buffer once
+        // what the first read kept is handed out.
+        QTest::newRow("stored audio, 100000 bytes") << 2 << 100000;
+        QTest::newRow("stored audio, 1 MiB") << 2 << (1 << 20);
     }
 
     void readsInPieces()

@@ -283,20 +283,25 @@ private slots:
     }
 
     // A book that fails leaves nothing of its new copy, and an earlier copy
-    // of it stays byte for byte.
+    // of it stays byte for byte. The spoilt byte lies in the first read of
+    // the stored entry, or several reads into it.
     void failedCopyKeepsTheEarlierOne_data()
     {
         QTest::addColumn<bool>("earlier");
-        QTest::newRow("no earlier copy") << false;
-        QTest::newRow("earlier copy") << true;
+        QTest::addColumn<int>("spoiltAt");
+        QTest::newRow("no earlier copy") << false << 0;
+        QTest::newRow("earlier copy") << true << 0;
+        QTest::newRow("spoilt past the first reads") << true << (3 << 20) + 5;
     }
     void failedCopyKeepsTheEarlierOne()
     {
         QFETCH(bool, earlier);
+        QFETCH(int, spoiltAt);
         const QByteArray marker = "MARKER-OF-THE-SPOILT-ENTRY";
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteZip(zip, {{"ncc.html", "<html/>"},
-                                    {"dtb_0001.mp3", marker + QByteArray(200000, 'a'), -1, false, false},
+                                    {"dtb_0001.mp3", QByteArray(spoiltAt, 'b') + marker + QByteArray(200000, 'a'),
+                                     -1, false, false},
                                     {"dtb_0002.mp3", "after"}});
         SpoilStoredEntry(zip, marker);
         if (earlier) {
