@@ -1,5 +1,7 @@
 #include "BookXml.h"
 
+#include "XmlEncodings.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -390,6 +392,7 @@ QByteArray withHtmlEntitiesAsCharacters(const QByteArray &bytes)
 
 TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringList &keys)
 {
+    EnsureXmlEncodings();
     const QByteArray bytes = withHtmlEntitiesAsCharacters(source);
     TBookXmlHead head;
     head.FKeys = keys;
@@ -435,6 +438,7 @@ TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringLi
 
 TBookXmlHead TBookXmlHead::ParseLenient(const TReader &read, const TReopen &reopen, const QStringList &keys)
 {
+    EnsureXmlEncodings();
     TBookXmlHead head;
     head.FKeys = keys;
     if (streamXml(head, read))

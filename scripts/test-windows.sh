@@ -184,7 +184,9 @@ timeout 120 wine "$(winpath "$portable/tellmo.exe")" >"$smoke/tellmo.log" 2>&1 &
 window=
 for _ in $(seq 1 60); do
   sleep 2
-  window=$(xwininfo -root -tree 2>/dev/null | grep -m1 '"Tellmo Vuzoruzize' || true)
+  # The main window, not the smaller splash window of the same title.
+  window=$(xwininfo -root -tree 2>/dev/null | grep '"Tellmo Vuzoruzize' |
+             awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+[+-]/) { split($i, g, "x"); if (g[1] + 0 >= 600) { print; exit } } }' || true)
   [ -n "$window" ] && break
 done
 if [ -n "$window" ]; then

@@ -16,7 +16,11 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
+const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli.exe");
+#else
 const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
+#endif
 const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 const QString kHeader = QStringLiteral(
     "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename");

@@ -30,7 +30,11 @@ using Disk = FakeMounts::Disk;
 
 namespace {
 
+#ifdef Q_OS_WIN
+const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli.exe");
+#else
 const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
+#endif
 const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 
 struct TRun

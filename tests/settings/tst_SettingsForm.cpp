@@ -335,6 +335,8 @@ private slots:
         settings.setUseWindowsDownloadFolder(false);
         const QString picked = FDir->filePath(QStringLiteral("Böcker"));
         QVERIFY(QDir().mkpath(picked));
+        // The field and the settings hold the folder as the system writes it.
+        const QString shown = QDir::toNativeSeparators(picked);
 
         runDialog(settings, [&](TSettingsForm &AForm) {
             QTimer::singleShot(0, &AForm, [&picked] {
@@ -345,10 +347,10 @@ private slots:
                 QMetaObject::invokeMethod(chooser, "accept");
             });
             QTest::mouseClick(control<QToolButton>(AForm, "btnBrowseDownloadFolder"), Qt::LeftButton);
-            QCOMPARE(control<QLineEdit>(AForm, "edDownloadFolder")->text(), picked);
+            QCOMPARE(control<QLineEdit>(AForm, "edDownloadFolder")->text(), shown);
             QTest::mouseClick(control<QPushButton>(AForm, "btnOk"), Qt::LeftButton);
         });
-        QCOMPARE(settings.FCustomDownloadFolder, picked);
+        QCOMPARE(settings.FCustomDownloadFolder, shown);
     }
 
     // The serial number in force, in its braced upper-case form, and the

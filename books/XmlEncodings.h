@@ -1,0 +1,12 @@
+// Text encodings that book files declare and a libxml2 built without iconv
+// (as the Windows build's is) cannot read on its own.
+#pragma once
+
+// windows-1252 to UTF-8 in libxml2's manner: converts as many whole
+// characters of AIn as fit into AOut, then sets *AOutLength to the bytes
+// written and *AInLength to the bytes read; returns the bytes written.
+int Windows1252ToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength);
+
+// Gives libxml2 the conversions above where it has none of its own; a
+// libxml2 with iconv keeps its own. Cheap to call before every parse.
+void EnsureXmlEncodings();
