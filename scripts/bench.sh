@@ -9,7 +9,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELLMO_BENCH=ON -DT
 cmake --build "$build" --parallel "$(nproc)"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for b in "$build"/bench/bench_*; do [ -x "$b" ] && names+=("$(basename "$b")"); done
+  for b in "$build"/bench/bench_*; do [ -f "$b" ] && [ -x "$b" ] && names+=("$(basename "$b")"); done
 fi
 for n in "${names[@]}"; do
   echo "== $n"
