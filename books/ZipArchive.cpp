@@ -131,7 +131,7 @@ QByteArray TZipArchive::ReadEntry(std::int64_t index, std::int64_t maxBytes) con
 }
 
 TZipArchive::TEntryStream::TEntryStream(const TZipArchive &archive, std::int64_t index, std::int64_t maxBytes)
-    : FLeft(maxBytes)
+    : FCheck(maxBytes)
 {
     const TZipEntryInfo info = archive.EntryInfo(index);
     if (info.encrypted)
@@ -145,12 +145,12 @@ TZipArchive::TEntryStream::TEntryStream(const TZipArchive &archive, std::int64_t
     // raw too; our decoder inflates it. Deflated entries go through libzip,
     // which checks their CRC.
     const bool deflate64 = info.method == TZipEntryInfo::Deflate64;
-    FCheckHere = deflate64 || info.method == TZipEntryInfo::Stored;
-    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), FCheckHere ? ZIP_FL_COMPRESSED : 0);
+    const bool checkHere = deflate64 || info.method == TZipEntryInfo::Stored;
+    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), checkHere ? ZIP_FL_COMPRESSED : 0);
     if (!FFile)
         archive.raise(QStringLiteral("Cannot open entry"));
-    FExpectedCrc = info.crc;
-    FExpectedSize = info.size;
+    if (checkHere)
+        FCheck.Expect(info.crc, info.size);
     if (deflate64) {
         FDeflate64 = std::make_unique<TDeflate64Decoder>([this](char *raw, std::int64_t size) {
             const zip_int64_t n = zip_fread(FFile, raw, zip_uint64_t(size));
@@ -185,28 +185,45 @@ std::int64_t TZipArchive::TEntryStream::readDecoded(char *buffer, std::int64_t s
                                 crc ? EZipException::TKind::Crc : EZipException::TKind::Other);
         }
     }
-    if (!FCheckHere)
-        return n;
-    if (n > 0) {
-        FCrc = std::uint32_t(libdeflate_crc32(FCrc, buffer, size_t(n)));
-        FRead += std::uint64_t(n);
-    } else if (FCrc != FExpectedCrc) {
-        throw EZipException(QStringLiteral("CRC error"), EZipException::TKind::Crc);
-    } else if (FRead != FExpectedSize) {
-        // Stored data shorter or longer than the recorded size.
-        throw EZipException(QStringLiteral("Zip archive inconsistent"));
-    }
     return n;
 }
 
 std::int64_t TZipArchive::TEntryStream::Read(char *buffer, std::int64_t size)
 {
+    const std::int64_t asked = FCheck.Asked(size);
+    const std::int64_t n = asked > 0 ? readDecoded(buffer, asked) : 0;
+    FCheck.Took(buffer, n);
+    return n;
+}
+
+void TEntryCheck::Expect(std::uint32_t crc, std::uint64_t size)
+{
+    FCheckData = true;
+    FExpectedCrc = crc;
+    FExpectedSize = size;
+}
+
+std::int64_t TEntryCheck::Asked(std::int64_t size) const
+{
     // The recorded size may lie: never ask for more than one byte past the
     // limit, and stop there.
-    const std::int64_t asked = std::min(size, FLeft < INT64_MAX ? FLeft + 1 : FLeft);
-    const std::int64_t n = asked > 0 ? readDecoded(buffer, asked) : 0;
+    return std::min(size, FLeft < INT64_MAX ? FLeft + 1 : FLeft);
+}
+
+void TEntryCheck::Took(const char *buffer, std::int64_t n)
+{
+    if (FCheckData) {
+        if (n > 0) {
+            FCrc = std::uint32_t(libdeflate_crc32(FCrc, buffer, size_t(n)));
+            FRead += std::uint64_t(n);
+        } else if (FCrc != FExpectedCrc) {
+            throw EZipException(QStringLiteral("CRC error"), EZipException::TKind::Crc);
+        } else if (FRead != FExpectedSize) {
+            // Data shorter or longer than the recorded size.
+            throw EZipException(QStringLiteral("Zip archive inconsistent"));
+        }
+    }
     FLeft -= n;
     if (FLeft < 0)
         throw EZipException(QStringLiteral("Entry too large"), EZipException::TKind::TooLarge);
-    return n;
 }

@@ -51,6 +51,30 @@ struct TZipEntryInfo
     bool Readable() const;
 };
 
+// What every entry stream checks of the data it hands out: never more than
+// the caller's limit (one byte past it is asked for, so a lying size shows),
+// and, where the stream is told them, the CRC and size the archive records,
+// once the data ends.
+class TEntryCheck
+{
+public:
+    explicit TEntryCheck(std::int64_t maxBytes) : FLeft(maxBytes) {}
+    void Expect(std::uint32_t crc, std::uint64_t size);
+    // How much to ask the decoder for when the caller has room for size.
+    std::int64_t Asked(std::int64_t size) const;
+    // Counts n bytes handed out, or compares at the end (n == 0); raises
+    // EZipException on a fault.
+    void Took(const char *buffer, std::int64_t n);
+
+private:
+    std::int64_t FLeft;
+    bool FCheckData = false;
+    std::uint32_t FExpectedCrc = 0;
+    std::uint64_t FExpectedSize = 0;
+    std::uint32_t FCrc = 0;
+    std::uint64_t FRead = 0;
+};
+
 class TZipArchive
 {
 public:
@@ -102,14 +126,9 @@ public:
 
         struct zip_file *FFile = nullptr;
         std::unique_ptr<class TDeflate64Decoder> FDeflate64; // method 9 only, over the raw data
-        // Stored and deflate64 entries are read raw and checked here;
-        // libzip checks the deflated ones.
-        bool FCheckHere = false;
-        std::uint32_t FExpectedCrc = 0;
-        std::uint32_t FCrc = 0;
-        std::uint64_t FExpectedSize = 0;
-        std::uint64_t FRead = 0;
-        std::int64_t FLeft;
+        // Stored and deflate64 entries are read raw and their data checked
+        // here; libzip checks the deflated ones.
+        TEntryCheck FCheck;
     };
 
 private:

@@ -5,7 +5,6 @@
 #include "RegularFiles.h"
 #include "SettingsFiles.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -358,8 +357,9 @@ QByteArray TZipDirectory::ReadEntry(std::size_t index, std::int64_t maxBytes) co
 TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &archive, std::size_t index, std::int64_t maxBytes)
     : FArchive(archive)
     , FRecord(archive.FRecords.at(index))
-    , FLeft(maxBytes)
+    , FCheck(maxBytes)
 {
+    FCheck.Expect(FRecord.crc, FRecord.size);
     if (FRecord.flags & kEncryptedFlag)
         throw EZipException(QStringLiteral("Encrypted entry"), EZipException::TKind::Unsupported);
     if (FRecord.method != TZipEntryInfo::Stored && FRecord.method != TZipEntryInfo::Deflated
@@ -484,25 +484,13 @@ std::int64_t TZipDirectory::TEntryStream::readDecoded(char *buffer, std::int64_t
     } else {
         n = readRaw(buffer, size);
     }
-    if (n > 0) {
-        FCrc = std::uint32_t(libdeflate_crc32(FCrc, buffer, std::size_t(n)));
-        FRead += std::uint64_t(n);
-    } else if (FCrc != FRecord.crc) {
-        throw EZipException(QStringLiteral("CRC error"), EZipException::TKind::Crc);
-    } else if (FRead != FRecord.size) {
-        throw EZipException(QStringLiteral("Zip archive inconsistent"));
-    }
     return n;
 }
 
 std::int64_t TZipDirectory::TEntryStream::Read(char *buffer, std::int64_t size)
 {
-    // The recorded size may lie: never ask for more than one byte past the
-    // limit, and stop there.
-    const std::int64_t asked = std::min(size, FLeft < INT64_MAX ? FLeft + 1 : FLeft);
+    const std::int64_t asked = FCheck.Asked(size);
     const std::int64_t n = asked > 0 ? readDecoded(buffer, asked) : 0;
-    FLeft -= n;
-    if (FLeft < 0)
-        throw EZipException(QStringLiteral("Entry too large"), EZipException::TKind::TooLarge);
+    FCheck.Took(buffer, n);
     return n;
 }

@@ -90,9 +90,7 @@ public:
         qsizetype FInputPos = 0;
         std::unique_ptr<TInflater> FInflater;
         std::unique_ptr<class TDeflate64Decoder> FDeflate64;
-        std::uint32_t FCrc = 0;
-        std::uint64_t FRead = 0;
-        std::int64_t FLeft;
+        TEntryCheck FCheck;
         bool FEnded = false;
     };
 
