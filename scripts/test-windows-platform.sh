@@ -32,8 +32,14 @@ trap stop_wine EXIT
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX" >&2
-  timeout 300 wineboot -i >/dev/null 2>&1
-  timeout 120 wineserver -w
+  # wineboot's and wineserver's statuses vary with the machine's load; the
+  # prefix is ready when its registry is written.
+  timeout 300 wineboot -i >/dev/null 2>&1 || true
+  timeout 120 wineserver -w || true
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Wine could not make the prefix $WINEPREFIX" >&2
+    exit 1
+  fi
 fi
 
 # A removable drive E: made from a fresh folder: Wine reports a drive of

@@ -57,8 +57,14 @@ trap cleanup EXIT
 unset DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the Wine prefix $WINEPREFIX" >&2
-  timeout 300 wineboot -i >/dev/null 2>&1
-  timeout 120 wineserver -w
+  # wineboot's and wineserver's statuses vary with the machine's load; the
+  # prefix is ready when its registry is written.
+  timeout 300 wineboot -i >/dev/null 2>&1 || true
+  timeout 120 wineserver -w || true
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Wine could not make the prefix $WINEPREFIX" >&2
+    exit 1
+  fi
 fi
 stop_wine
 
