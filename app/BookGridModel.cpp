@@ -4,6 +4,7 @@
 #include "Contrast.h"
 
 #include "rFormat.h"
+#include "rTypesHelpers.h"
 #include "rUtils.h"
 
 #include <QCoreApplication>
@@ -266,13 +267,13 @@ std::vector<int> TBookGridModel::computeOrder() const
         case TBookColumn::RecId:
             return x.RecId < y.RecId;
         case TBookColumn::author:
-            return QString::localeAwareCompare(x.author, y.author) < 0;
+            return CompareText(x.author, y.author) < 0;
         case TBookColumn::narrator:
-            return QString::localeAwareCompare(x.narrator, y.narrator) < 0;
+            return CompareText(x.narrator, y.narrator) < 0;
         case TBookColumn::revisionDate:
             return x.revisionDate < y.revisionDate;
         case TBookColumn::description:
-            return QString::localeAwareCompare(x.description, y.description) < 0;
+            return CompareText(x.description, y.description) < 0;
         case TBookColumn::state:
             return x.state < y.state;
         default:

@@ -1,6 +1,7 @@
 #include "BookOrder.h"
 
 #include "rLogger.h"
+#include "rTypesHelpers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,7 +10,7 @@ bool BookListLess(const TBookRecord &a, const TBookRecord &b)
 {
     if (a.order != b.order)
         return a.order < b.order;
-    return QString::localeAwareCompare(a.title, b.title) < 0;
+    return CompareText(a.title, b.title) < 0;
 }
 
 std::vector<int> BookListOrder(const TBookTable &table)

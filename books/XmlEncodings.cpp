@@ -1,10 +1,14 @@
 #include "XmlEncodings.h"
 
+#include "CodePages.h"
 #include "Windows1252.h"
 
 #include <libxml/encoding.h>
 
+#include <QString>
+
 #include <array>
+#include <string>
 
 namespace {
 
@@ -25,7 +29,122 @@ const std::array<char16_t, 256> &windows1252Characters()
     return characters;
 }
 
+constexpr unsigned char kEscape = 0x1B;
+
+enum class TJisSet { Ascii, Roman, Kana, Kanji, Unknown };
+
+// The set an escape sequence of 3 bytes at AAt selects.
+TJisSet jisSetOf(const unsigned char *AAt)
+{
+    if (AAt[1] == '(' && (AAt[2] == 'B'))
+        return TJisSet::Ascii;
+    if (AAt[1] == '(' && AAt[2] == 'J')
+        return TJisSet::Roman;
+    if (AAt[1] == '(' && AAt[2] == 'I')
+        return TJisSet::Kana;
+    if (AAt[1] == '$' && (AAt[2] == '@' || AAt[2] == 'B'))
+        return TJisSet::Kanji;
+    return TJisSet::Unknown;
+}
+
+// The UTF-8 text of one run: ARun begins with the escape sequence that
+// leaves ASCII and ends before the one that returns to it.
+std::string decodeJisRun(const unsigned char *ARun, int ALength)
+{
+    QString text;
+    std::string shiftJis;
+    const auto flushKanji = [&] {
+        text += QString::fromStdU16String(platform::DecodeShiftJis(shiftJis));
+        shiftJis.clear();
+    };
+    TJisSet set = TJisSet::Ascii;
+    int at = 0;
+    while (at < ALength) {
+        const unsigned char c = ARun[at];
+        if (c == kEscape && at + 3 <= ALength) {
+            flushKanji();
+            set = jisSetOf(ARun + at);
+            at += 3;
+            continue;
+        }
+        if (set == TJisSet::Kanji && c >= 0x21 && c <= 0x7E && at + 1 < ALength && ARun[at + 1] >= 0x21
+            && ARun[at + 1] <= 0x7E) {
+            // JIS X 0208 row and cell to Shift_JIS.
+            const int j1 = c;
+            const int j2 = ARun[at + 1];
+            int s1 = ((j1 - 0x21) >> 1) + 0x81;
+            if (s1 > 0x9F)
+                s1 += 0x40;
+            int s2 = (j1 & 1) ? j2 + 0x1F + (j2 >= 0x60 ? 1 : 0) : j2 + 0x7E;
+            shiftJis.push_back(char(s1));
+            shiftJis.push_back(char(s2));
+            at += 2;
+            continue;
+        }
+        flushKanji();
+        if (c < 0x21 || c == 0x7F)
+            text += QChar(c); // controls and spaces are the same in every set
+        else if (c >= 0x80 || set == TJisSet::Kanji || set == TJisSet::Unknown)
+            text += QChar(0xFFFD);
+        else if (set == TJisSet::Kana)
+            text += c <= 0x5F ? QChar(0xFF61 + (c - 0x21)) : QChar(0xFFFD);
+        else if (set == TJisSet::Roman && c == 0x5C)
+            text += QChar(0x00A5);
+        else if (set == TJisSet::Roman && c == 0x7E)
+            text += QChar(0x203E);
+        else
+            text += QChar(c);
+        ++at;
+    }
+    flushKanji();
+    return text.toStdString();
+}
+
 } // namespace
+
+int Iso2022JpToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength)
+{
+    int written = 0;
+    int read = 0;
+    while (read < *AInLength) {
+        const unsigned char c = AIn[read];
+        if (c != kEscape) {
+            if (written + (c < 0x80 ? 1 : 3) > *AOutLength)
+                break;
+            if (c < 0x80) {
+                AOut[written++] = c;
+            } else {
+                // Not a byte of ISO-2022-JP: U+FFFD.
+                AOut[written++] = 0xEF;
+                AOut[written++] = 0xBF;
+                AOut[written++] = 0xBD;
+            }
+            ++read;
+            continue;
+        }
+        if (read + 3 > *AInLength)
+            break;
+        if (jisSetOf(AIn + read) == TJisSet::Ascii) {
+            read += 3;
+            continue;
+        }
+        // The run ends where ASCII comes back.
+        int end = read + 3;
+        while (end + 3 <= *AInLength && !(AIn[end] == kEscape && jisSetOf(AIn + end) == TJisSet::Ascii))
+            ++end;
+        if (end + 3 > *AInLength)
+            break;
+        const std::string run = decodeJisRun(AIn + read, end - read);
+        if (written + int(run.size()) > *AOutLength)
+            break;
+        std::copy(run.begin(), run.end(), AOut + written);
+        written += int(run.size());
+        read = end + 3;
+    }
+    *AOutLength = written;
+    *AInLength = read;
+    return written;
+}
 
 int Windows1252ToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength)
 {
@@ -57,13 +176,19 @@ int Windows1252ToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char 
 void EnsureXmlEncodings()
 {
     static const bool ready = [] {
-        if (xmlCharEncodingHandlerPtr own = xmlFindCharEncodingHandler("windows-1252")) {
-            xmlCharEncCloseFunc(own);
+        // libxml2 keeps its own conversion (iconv's) where it has one, and
+        // registers ours under the upper-case name.
+        const auto add = [](const char *AName, xmlCharEncodingInputFunc AInput) {
+            if (xmlCharEncodingHandlerPtr own = xmlFindCharEncodingHandler(AName)) {
+                xmlCharEncCloseFunc(own);
+                return false;
+            }
+            xmlNewCharEncodingHandler(AName, AInput, nullptr);
             return true;
-        }
-        // Registered by libxml2 itself under the upper-case name.
-        xmlNewCharEncodingHandler("windows-1252", Windows1252ToUtf8, nullptr);
-        xmlAddEncodingAlias("WINDOWS-1252", "CP1252");
+        };
+        if (add("windows-1252", Windows1252ToUtf8))
+            xmlAddEncodingAlias("WINDOWS-1252", "CP1252");
+        add("ISO-2022-JP", Iso2022JpToUtf8);
         return true;
     }();
     (void)ready;

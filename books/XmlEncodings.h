@@ -7,6 +7,13 @@
 // written and *AInLength to the bytes read; returns the bytes written.
 int Windows1252ToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength);
 
+// ISO-2022-JP to UTF-8 in the same manner. Each call starts in ASCII; a run
+// in another character set (from its escape sequence to the one back to
+// ASCII) is converted whole or, when its end is not yet in AIn or its text
+// does not fit into AOut, left unread for the next call. JIS X 0208 goes
+// through Shift_JIS as the system reads it.
+int Iso2022JpToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength);
+
 // Gives libxml2 the conversions above where it has none of its own; a
 // libxml2 with iconv keeps its own. Cheap to call before every parse.
 void EnsureXmlEncodings();

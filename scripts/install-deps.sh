@@ -33,6 +33,8 @@ if [ "${1:-}" = windows ]; then
   shift
   packages+=(
     dpkg-dev tcl libz-mingw-w64-dev qt6-base-dev-tools nsis zip xvfb xauth x11-utils imagemagick
+    # Wine takes the Windows user's locale from the Unix one, which must exist
+    locales
   )
 fi
 packages+=("$@")
@@ -43,13 +45,23 @@ for p in "${packages[@]}"; do
   [ "$status" = "installed" ] || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
+fi
+# The Windows tests run as the user of a Swedish Windows: Wine makes its
+# locale from LC_ALL=sv_SE.UTF-8, and reads file names in the locale's
+# character set only when the system has that locale.
+swedish_locale() {
+  if [ "$windows" = 1 ] && ! locale -a 2>/dev/null | grep -qx 'sv_SE.utf8'; then
+    echo "Generating the locale sv_SE.UTF-8" >&2
+    $sudo localedef -i sv_SE -f UTF-8 sv_SE.UTF-8
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  swedish_locale
+  exit 0
 fi
 echo "Installing: ${missing[*]}" >&2
 # apt-get source needs the source entries: add deb-src to each "Types: deb" line.
@@ -59,3 +71,4 @@ if [ "$windows" = 1 ] && [ -f "$sources" ] && ! grep -q '^Types:.*deb-src' "$sou
 fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+swedish_locale

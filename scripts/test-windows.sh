@@ -97,11 +97,14 @@ wine_env QT_FORCE_STDERR_LOGGING 1
 export WINEPATH="$(winpath "$toolchain/qt6-mingw/bin");$(winpath "$toolchain/prefix/bin");$(winpath /usr/x86_64-w64-mingw32/lib);$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix)"
 prepared=$SECONDS
 
-# 1. The suites.
+# 1. The suites. The offscreen platform finds fonts only in a folder it is
+# given; the Linux suites' offscreen fonts are DejaVu's too.
 wine_env QT_QPA_PLATFORM offscreen
+wine_env QT_QPA_FONTDIR "$(winpath /usr/share/fonts/truetype/dejavu)"
 suites=0
 (cd "$app_build" && ctest --output-on-failure --timeout 300 "$@") || suites=$?
 wine_env QT_QPA_PLATFORM ''
+wine_env QT_QPA_FONTDIR ''
 unset WINEPATH
 tested=$SECONDS
 
@@ -125,11 +128,15 @@ linux_cli() {
     XDG_RUNTIME_DIR="$smoke/home" DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
     "$@"
 }
-windows_cli() { timeout 300 wine "$(winpath "$portable/tellmo-cli.exe")" "$@"; }
+# The user of a Swedish Windows, as in the suites.
+windows_cli() { LC_ALL=sv_SE.UTF-8 timeout 300 wine "$(winpath "$portable/tellmo-cli.exe")" "$@"; }
 
 # books: the same lines; the paths differ in their folder ("Z:/..." under
-# Wine), so the last column is compared by file name.
-file_names() { awk -F'\t' 'BEGIN { OFS = "\t" } NR > 1 { n = split($NF, part, "/"); $NF = part[n] } { print }'; }
+# Wine), so the last column is compared by file name. New books are numbered
+# in the order the system lists the folder, which differs between the two,
+# so the numbers are left out and the lines compared in file-name order.
+file_names() { awk -F'\t' 'BEGIN { OFS = "\t" } NR > 1 { n = split($NF, part, "/"); $NF = part[n]; $1 = "" } { print }' |
+                 LC_ALL=C sort -t$'\t' -k10; }
 linux_cli "$linux_build/cli/tellmo-cli" books --folder "$smoke/books" | file_names >"$smoke/books-linux.txt"
 windows_cli books --folder "$(winpath "$smoke/books")" | tr -d '\r' | file_names >"$smoke/books-windows.txt"
 if [ "$(wc -l <"$smoke/books-linux.txt")" -gt 0 ] && cmp -s "$smoke/books-linux.txt" "$smoke/books-windows.txt"; then
@@ -155,6 +162,7 @@ printf 'Filename\tType\tSize\tUsed\tPriority\n' >"$fake/swaps"
 linux_cli env TELLMO_MOUNTINFO="$fake/mountinfo" TELLMO_SYSFS="$fake/sys" TELLMO_SWAPS="$fake/swaps" \
   TELLMO_DEV_DISK="$fake/dev/disk" "$linux_build/cli/tellmo-cli" copy --folder "$smoke/books" \
   --to "$smoke/linux-card/" --keep-archives 2>"$smoke/copy-linux.log" || failures+=(copy-linux)
+fresh_card
 windows_cli copy --folder "$(winpath "$smoke/books")" --to 'E:\' --keep-archives 2>"$smoke/copy-windows.log" ||
   failures+=(copy-windows)
 layout() { (cd "$1" && find . -path ./.windows-label -prune -o -type f -printf '%P\n' | sort |
@@ -186,7 +194,7 @@ mkdir -p "${downloads:=$WINEPREFIX/drive_c/users/$(id -un)/Downloads}"
 rm -f "$downloads"/*.zip
 cp "$smoke"/books/{amis-swedish-help,dp-petit-prince-avh,dlite-quran}.zip "$downloads/"
 fresh_card
-timeout 120 wine "$(winpath "$portable/tellmo.exe")" >"$smoke/tellmo.log" 2>&1 &
+LC_ALL=sv_SE.UTF-8 timeout 120 wine "$(winpath "$portable/tellmo.exe")" >"$smoke/tellmo.log" 2>&1 &
 window=
 for _ in $(seq 1 60); do
   sleep 2
@@ -198,7 +206,11 @@ done
 if [ -n "$window" ]; then
   sleep 5
   id=$(awk '{print $1}' <<<"$window")
-  import -window "$id" "$smoke/screenshot-windows.png"
+  # Read from the screen where the window lies: Wine's windows do not all
+  # answer a read of their own contents.
+  geometry=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                                       /Width:/ { w = $2 } /Height:/ { h = $2 } END { printf "%dx%d+%d+%d", w, h, x, y }')
+  import -window root -crop "$geometry" +repage "$smoke/screenshot-windows.png"
   echo "smoke: tellmo.exe shows its window ($(identify -format '%wx%h' "$smoke/screenshot-windows.png"))" >&2
   if [ "$keep_screenshot" = 1 ]; then
     cp "$smoke/screenshot-windows.png" docs/screenshot-windows.png

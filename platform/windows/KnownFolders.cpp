@@ -6,6 +6,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -33,6 +35,21 @@ std::filesystem::path DocumentsFolder()
 
 std::filesystem::path LocalAppDataFolder()
 {
+    // %LOCALAPPDATA% as the user's environment names it (Windows sets it
+    // from the known folder), so that a process can point itself and its
+    // children elsewhere; the known folder when it is unset or relative.
+    std::wstring value(MAX_PATH, L'\0');
+    DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), DWORD(value.size()));
+    if (length >= value.size()) {
+        value.resize(length);
+        length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), DWORD(value.size()));
+    }
+    if (length > 0 && length < value.size()) {
+        value.resize(length);
+        const std::filesystem::path fromEnvironment(value);
+        if (fromEnvironment.is_absolute())
+            return fromEnvironment;
+    }
     return knownFolder(FOLDERID_LocalAppData);
 }
 

@@ -1,15 +1,17 @@
 // Joining paths, and waiting for a download to become free: the polling
 // rhythm, a file another process holds open, a file that appears late.
+#include "ChildRole.h"
 #include "rExceptions.h"
 #include "rIOUtils.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
+
+static const bool childRoles = testsupport::RunChildRoleIfAsked({});
 
 class TestIOUtils : public QObject
 {
@@ -118,18 +120,13 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("book.zip"));
         writeFile(path);
-        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (sleep.isEmpty())
-            QSKIP("No sleep program to hold the file open; tests/windows holds one from a second process");
-        QProcess browser;
-        browser.setStandardOutputFile(path, QIODevice::Append);
-        browser.start(sleep, {QStringLiteral("60")});
-        QVERIFY(browser.waitForStarted());
+        auto browser = testsupport::StartChildRole("hold-file", path.toUtf8());
+        QVERIFY(browser);
         int slept = 0;
         QCOMPARE(WaitForFile(path, exclusive, 500, [&](int) { ++slept; }), expected);
         QCOMPARE(slept, pauses);
-        browser.kill();
-        browser.waitForFinished();
+        browser->kill();
+        browser->waitForFinished();
         QVERIFY(WaitForFile(path, true, 500));
     }
 

@@ -1,6 +1,7 @@
 // The catalogue scan over a real download folder of generated book files.
 #include "BookCatalogue.h"
 #include "BookGenerator.h"
+#include "ChildRole.h"
 #include "LogCapture.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+
+static const bool childRoles = testsupport::RunChildRoleIfAsked({});
 
 namespace {
 
@@ -280,19 +283,16 @@ private slots:
     void fileHeldOpenByAnotherProcess()
     {
         addBook(QStringLiteral("Boken.zip"), QStringLiteral("CA1"));
-        QProcess holder;
-        holder.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 60"),
-                      path(QStringLiteral("Boken.zip"))});
-        QVERIFY(holder.waitForReadyRead(10000));
+        auto holder = testsupport::StartChildRole("hold-file", path(QStringLiteral("Boken.zip")).toUtf8());
+        QVERIFY(holder);
 
         FScan->doPopulateSource();
         QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Unavailable);
         QCOMPARE(row(QStringLiteral("CA1")).selected, false);
         QCOMPARE(FSleeps, 5);
 
-        holder.kill();
-        holder.waitForFinished();
+        holder->kill();
+        holder->waitForFinished();
         FScan->doPopulateSource();
         QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Available);
         QCOMPARE(row(QStringLiteral("CA1")).selected, false);
@@ -363,15 +363,12 @@ private slots:
         FScan->doPopulateSource();
         FScan->doPopulateSource();
         QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Available);
-        QProcess holder;
-        holder.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo ready; exec sleep 60"),
-                      path(QStringLiteral("Boken.zip"))});
-        QVERIFY(holder.waitForReadyRead(10000));
+        auto holder = testsupport::StartChildRole("hold-file", path(QStringLiteral("Boken.zip")).toUtf8());
+        QVERIFY(holder);
         FScan->doPopulateSource();
         QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Unavailable);
-        holder.kill();
-        holder.waitForFinished();
+        holder->kill();
+        holder->waitForFinished();
         FScan->doPopulateSource();
         QCOMPARE(row(QStringLiteral("CA1")).fileState(), TFileState::Available);
         QCOMPARE(row(QStringLiteral("CA1")).title, QStringLiteral("CA1"));

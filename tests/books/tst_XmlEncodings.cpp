@@ -1,10 +1,14 @@
-// windows-1252 as the book reader converts it for a libxml2 without iconv:
-// every byte to the character the settings' decoder gives it, however the
-// output is cut into pieces.
+// windows-1252 and ISO-2022-JP as the book reader converts them for a
+// libxml2 without iconv: every windows-1252 byte to the character the
+// settings' decoder gives it, Japanese runs whole, however the input and the
+// output are cut into pieces.
 #include "Windows1252.h"
 #include "XmlEncodings.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 class TestXmlEncodings : public QObject
 {
@@ -41,7 +45,72 @@ class TestXmlEncodings : public QObject
         return result;
     }
 
+    // Feeds AIn to the ISO-2022-JP conversion APiece bytes at a time with
+    // ARoom bytes of output a call, keeping what a call leaves unread for
+    // the next one, as libxml2 does.
+    static QByteArray convertJis(const QByteArray &AIn, int APiece, int ARoom)
+    {
+        QByteArray result;
+        QByteArray unread;
+        int fed = 0;
+        for (int calls = 0; calls < 10000; ++calls) {
+            if (fed < AIn.size()) {
+                unread += AIn.mid(fed, APiece);
+                fed = int(std::min<qsizetype>(AIn.size(), fed + APiece));
+            } else if (unread.isEmpty()) {
+                return result;
+            }
+            std::vector<unsigned char> out(static_cast<std::size_t>(ARoom));
+            int outLength = ARoom;
+            int inLength = int(unread.size());
+            const int written = Iso2022JpToUtf8(out.data(), &outLength,
+                                                reinterpret_cast<const unsigned char *>(unread.constData()), &inLength);
+            if (written != outLength)
+                return "<wrong count>";
+            result += QByteArray(reinterpret_cast<const char *>(out.data()), outLength);
+            unread.remove(0, inLength);
+        }
+        return "<stuck with " + unread.toHex() + ">";
+    }
+
 private slots:
+    void iso2022Jp_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ASCII only") << QByteArray("<?xml version=\"1.0\"?>\r\n<a/>") << QStringLiteral("<?xml version=\"1.0\"?>\r\n<a/>");
+        QTest::newRow("kanji between ASCII") << QByteArray("A\x1b$BF|K\\\x1b(Bz") << QString::fromUtf8("A日本z");
+        QTest::newRow("kanji of odd rows and of rows past 0x5E") << QByteArray("\x1b$B;zqI\x1b(B") << QString::fromUtf8("字馼");
+        QTest::newRow("older kanji escape") << QByteArray("\x1b$@F|\x1b(B") << QString::fromUtf8("日");
+        QTest::newRow("JIS Roman") << QByteArray("\x1b(J\\~a\x1b(B\\~") << QString::fromUtf8("¥‾a\\~");
+        QTest::newRow("half-width katakana") << QByteArray("\x1b(I1\x1b(B") << QString::fromUtf8("ｱ");
+        QTest::newRow("sets switched without ASCII between") << QByteArray("\x1b$BF|\x1b(J\\\x1b(B.") << QString::fromUtf8("日¥.");
+        QTest::newRow("line break inside a kanji run") << QByteArray("\x1b$BF|\nK\\\x1b(B") << QString::fromUtf8("日\n本");
+        QTest::newRow("bytes outside the code") << QByteArray("a\x80\x1b$BF\x1b(B") << QString::fromUtf8("a\uFFFD\uFFFD");
+    }
+    void iso2022Jp()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, expected);
+        for (const int piece : {1, 2, 3, 64}) {
+            for (const int room : {16, 64}) {
+                QCOMPARE(QString::fromUtf8(convertJis(input, piece, room)), expected);
+            }
+        }
+    }
+
+    // A run whose way back to ASCII has not arrived yet stays unread.
+    void iso2022JpRunWaitsForItsEnd()
+    {
+        const QByteArray input("AB\x1b$BF|K\\\x1b(");
+        unsigned char out[64];
+        int outLength = 64;
+        int inLength = int(input.size());
+        QCOMPARE(Iso2022JpToUtf8(out, &outLength, reinterpret_cast<const unsigned char *>(input.constData()), &inLength), 2);
+        QCOMPARE(inLength, 2);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(out), outLength), QByteArray("AB"));
+    }
+
     void convertsEveryByte_data()
     {
         QTest::addColumn<QByteArray>("input");

@@ -1,6 +1,7 @@
 // tellmo-cli books, run as a program over a folder of real and generated
 // book files.
 #include "BookGenerator.h"
+#include "DataHome.h"
 #include "Settings.h"
 #include "SharedSamples.h"
 
@@ -32,6 +33,16 @@ struct TRun
     QString err;
 };
 
+// The program's output with Windows' line ends as "\n".
+QString text(const QByteArray &AOutput)
+{
+    QString decoded = QString::fromUtf8(AOutput);
+#ifdef Q_OS_WIN
+    decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return decoded;
+}
+
 TRun run(const QStringList &args)
 {
     QProcess p;
@@ -40,8 +51,8 @@ TRun run(const QStringList &args)
     if (!p.waitForFinished(60000))
         return r;
     r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.out = text(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.err = text(p.readAllStandardError());
     return r;
 }
 
@@ -69,6 +80,7 @@ private slots:
     {
         QVERIFY2(QFile::exists(kCli), qPrintable(kCli));
         QVERIFY(qEnvironmentVariable("XDG_DATA_HOME").contains(QLatin1String("home")));
+        testsupport::UseTestDataHome();
     }
 
     // Real and generated books in list order; non-book zip files are
@@ -276,7 +288,7 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardError(), QByteArray());
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString out = text(p.readAllStandardOutput());
         QVERIFY2(out.startsWith(expected.front()), qPrintable(out));
         for (const QString &part : expected)
             QVERIFY2(out.contains(part), qPrintable(part + QStringLiteral(" missing in:\n") + out));

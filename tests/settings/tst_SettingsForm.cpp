@@ -5,6 +5,7 @@
 // reader.
 #include "SettingsForm.h"
 
+#include "DataHome.h"
 #include "Settings.h"
 
 #include <QAccessible>
@@ -118,7 +119,7 @@ private slots:
     {
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
-        qputenv("XDG_DATA_HOME", FDir->filePath(QStringLiteral("data")).toUtf8());
+        testsupport::UseDataHome(FDir->filePath(QStringLiteral("data")));
         QVERIFY(QDir::setCurrent(FDir->path()));
     }
 

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace testsupport {
 namespace {
 
@@ -23,13 +21,14 @@ constexpr const char kReady[] = "ready\n";
 
 void TellParentReady()
 {
-    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, kReady, sizeof kReady - 1);
+    std::fwrite(kReady, 1, sizeof kReady - 1, stdout);
+    std::fflush(stdout);
 }
 
 void WaitForParent()
 {
     char buffer[64];
-    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
     }
 }
 
@@ -41,6 +40,14 @@ bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRole
     const char *argument = std::getenv(kArgumentVariable);
     const QByteArray argumentBytes(argument ? argument : "");
     if (std::strcmp(role, "wait") == 0) {
+        TellParentReady();
+        WaitForParent();
+        std::_Exit(0);
+    }
+    if (std::strcmp(role, "hold-file") == 0) {
+        QFile file(QString::fromUtf8(argumentBytes));
+        if (!file.open(QIODevice::ReadOnly))
+            std::_Exit(112);
         TellParentReady();
         WaitForParent();
         std::_Exit(0);

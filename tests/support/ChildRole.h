@@ -25,6 +25,8 @@ using ChildRoleFunction = std::function<int(const QByteArray &argument)>;
 
 // Built-in role "wait": tells the parent it is ready and waits until its
 // standard input closes (or it is killed).
+// Built-in role "hold-file": opens the file named by the argument for
+// reading, as a reader or browser would, and holds it the same way.
 bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRoleFunction>> roles);
 
 // Called by a role when it is ready: the parent's WaitUntilReady() returns.

@@ -10,21 +10,27 @@ bool isTrimmed(QChar AChar)
     return AChar.unicode() <= 32;
 }
 
-// A collator for the user's locale that ignores case. Building one is costly,
-// so each thread keeps one and renews it when the default locale changes.
-const QCollator &caseInsensitiveCollator()
+// A collator for the user's locale (QLocale(), which the program sets from
+// the system's). Building one is costly, so each thread keeps one of each
+// kind and renews it when the default locale changes.
+const QCollator &localeCollator(Qt::CaseSensitivity ACase)
 {
-    thread_local QCollator collator;
-    thread_local QString localeName;
-    thread_local bool ready = false;
+    struct TKept
+    {
+        QCollator collator;
+        QString localeName;
+        bool ready = false;
+    };
+    thread_local TKept kept[2];
+    TKept &k = kept[ACase == Qt::CaseInsensitive ? 1 : 0];
     const QLocale locale;
-    if (!ready || locale.name() != localeName) {
-        collator = QCollator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        localeName = locale.name();
-        ready = true;
+    if (!k.ready || locale.name() != k.localeName) {
+        k.collator = QCollator(locale);
+        k.collator.setCaseSensitivity(ACase);
+        k.localeName = locale.name();
+        k.ready = true;
     }
-    return collator;
+    return k.collator;
 }
 
 } // namespace
@@ -115,7 +121,12 @@ bool Equals(const QString &AText, const QString &AEquals, bool ACaseInsensitive)
         return AText == AEquals;
     if (AText == AEquals)
         return true;
-    return caseInsensitiveCollator().compare(AText, AEquals) == 0;
+    return localeCollator(Qt::CaseInsensitive).compare(AText, AEquals) == 0;
+}
+
+int CompareText(const QString &AText, const QString &AOther)
+{
+    return localeCollator(Qt::CaseSensitive).compare(AText, AOther);
 }
 
 QString IfEmpty(const QString &AText, const QString &AIfEmpty)

@@ -44,6 +44,11 @@ QString CutTo(QString &AText, const QString &ASubString, bool AInclusive = false
 // Exact comparison, or without regard to case under the user's locale.
 bool Equals(const QString &AText, const QString &AEquals, bool ACaseInsensitive = false);
 
+// The order of two texts in the user's locale (negative, zero, positive).
+// Unlike QString::localeAwareCompare, which follows the system's locale on
+// Windows, it follows QLocale() on every system.
+int CompareText(const QString &AText, const QString &AOther);
+
 QString IfEmpty(const QString &AText, const QString &AIfEmpty);
 QString IfNotEmpty(const QString &AText, const QString &AIfNotEmpty);
 // AIfTrue when AExpression holds, else AIfFalse; AText plays no part.
