@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -36,7 +37,7 @@ enum class TJisSet { Ascii, Roman, Kana, Kanji, Unknown };
 // The set an escape sequence of 3 bytes at AAt selects.
 TJisSet jisSetOf(const unsigned char *AAt)
 {
-    if (AAt[1] == '(' && (AAt[2] == 'B'))
+    if (AAt[1] == '(' && AAt[2] == 'B')
         return TJisSet::Ascii;
     if (AAt[1] == '(' && AAt[2] == 'J')
         return TJisSet::Roman;
@@ -75,7 +76,7 @@ std::string decodeJisRun(const unsigned char *ARun, int ALength)
             int s1 = ((j1 - 0x21) >> 1) + 0x81;
             if (s1 > 0x9F)
                 s1 += 0x40;
-            int s2 = (j1 & 1) ? j2 + 0x1F + (j2 >= 0x60 ? 1 : 0) : j2 + 0x7E;
+            const int s2 = (j1 & 1) ? j2 + 0x1F + (j2 >= 0x60 ? 1 : 0) : j2 + 0x7E;
             shiftJis.push_back(char(s1));
             shiftJis.push_back(char(s2));
             at += 2;

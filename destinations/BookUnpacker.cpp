@@ -326,14 +326,21 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
     std::optional<platform::CardFolder> root;
     std::optional<platform::CardFolder> staging;
     std::optional<platform::CardFolder> incoming;
+    // The staging folders go when empty. Windows removes no folder while a
+    // handle holds it or a folder in it, so each one is closed first.
+    const auto closeAndRemoveStaging = [&] {
+        incoming.reset();
+        staging->RemoveFolderIfEmpty("new");
+        staging.reset();
+        root->RemoveFolderIfEmpty(native(STAGING_FOLDER));
+    };
     // On any failure the new copy goes, and the staging folder with it
     // when nothing else is in it; the books folder is as it was.
     const auto removeNewCopy = [&] {
         try {
             if (incoming) {
                 incoming->RemoveTree(name);
-                staging->RemoveFolderIfEmpty("new");
-                root->RemoveFolderIfEmpty(native(STAGING_FOLDER));
+                closeAndRemoveStaging();
             }
         } catch (const std::system_error &) {
             // A pulled card: the next run or erase removes what is left.
@@ -383,17 +390,18 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         step = Text::tr("Kunde inte flytta boken på plats");
         where = shownFolder;
         if (books.Kind(name) == platform::CardEntryKind::Folder) {
-            const platform::CardFolder old = staging->Folder("old", true);
-            old.RemoveTree(name);
-            books.Rename(name, old, name);
-            incoming->Rename(name, books, name);
-            old.RemoveTree(name);
+            {
+                const platform::CardFolder old = staging->Folder("old", true);
+                old.RemoveTree(name);
+                books.Rename(name, old, name);
+                incoming->Rename(name, books, name);
+                old.RemoveTree(name);
+            }
             staging->RemoveFolderIfEmpty("old");
         } else {
             incoming->Rename(name, books, name);
         }
-        staging->RemoveFolderIfEmpty("new");
-        root->RemoveFolderIfEmpty(native(STAGING_FOLDER));
+        closeAndRemoveStaging();
     } catch (const std::system_error &e) {
         const ECopyError error(CardFailureMessage(step, where, e));
         removeNewCopy();

@@ -24,6 +24,31 @@ std::string native(const QString &AName)
     return ToFileName(AName);
 }
 
+// Empties the staging folder AStaging: a book moved aside before its new
+// copy was renamed in goes back to the books folder when it is not there,
+// everything else goes.
+void removeStagedBooks(const platform::CardFolder &ARoot, const platform::CardFolder &AStaging,
+                       const QString &ABooksFolder)
+{
+    if (AStaging.Kind("old") == platform::CardEntryKind::Folder) {
+        const platform::CardFolder old = AStaging.Folder("old", false);
+        std::optional<platform::CardFolder> books;
+        if (ARoot.Kind(native(ABooksFolder)) == platform::CardEntryKind::Folder)
+            books.emplace(ARoot.Folder(native(ABooksFolder), false));
+        for (const auto &[name, entryKind] : old.List()) {
+            if (books && entryKind == platform::CardEntryKind::Folder
+                && books->Kind(name) == platform::CardEntryKind::Missing)
+                old.Rename(name, *books, name);
+            else
+                old.RemoveTree(name);
+        }
+    }
+    AStaging.RemoveTree("old");
+    AStaging.RemoveTree("new");
+    for (const auto &[name, entryKind] : AStaging.List())
+        AStaging.RemoveTree(name);
+}
+
 } // namespace
 
 void CleanStaging(const platform::CardFolder &ARoot, const QString &ABooksFolder)
@@ -37,24 +62,9 @@ void CleanStaging(const platform::CardFolder &ARoot, const QString &ABooksFolder
         ARoot.RemoveTree(staging);
         return;
     }
-    const platform::CardFolder folder = ARoot.Folder(staging, false);
-    if (folder.Kind("old") == platform::CardEntryKind::Folder) {
-        const platform::CardFolder old = folder.Folder("old", false);
-        std::optional<platform::CardFolder> books;
-        if (ARoot.Kind(native(ABooksFolder)) == platform::CardEntryKind::Folder)
-            books.emplace(ARoot.Folder(native(ABooksFolder), false));
-        for (const auto &[name, entryKind] : old.List()) {
-            if (books && entryKind == platform::CardEntryKind::Folder
-                && books->Kind(name) == platform::CardEntryKind::Missing)
-                old.Rename(name, *books, name);
-            else
-                old.RemoveTree(name);
-        }
-    }
-    folder.RemoveTree("old");
-    folder.RemoveTree("new");
-    for (const auto &[name, entryKind] : folder.List())
-        folder.RemoveTree(name);
+    removeStagedBooks(ARoot, ARoot.Folder(staging, false), ABooksFolder);
+    // Only once its handle is closed: Windows removes no folder that a
+    // handle holds.
     ARoot.RemoveFolderIfEmpty(staging);
 }
 
