@@ -67,6 +67,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   fi
 fi
 stop_wine
+# Wine links the user's Desktop, Documents, Downloads, ... to the Unix home;
+# the tests get folders of their own inside the prefix.
+for link in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+  if [ -L "$link" ]; then
+    rm "$link"
+    mkdir "$link"
+  fi
+done
 
 # Wine hands no QT_* variables from the Unix environment to Windows
 # programs; the user's environment in the registry reaches them.
@@ -192,9 +200,13 @@ done
 downloads=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Downloads ! -path '*/Public/*' | head -1)
 mkdir -p "${downloads:=$WINEPREFIX/drive_c/users/$(id -un)/Downloads}"
 rm -f "$downloads"/*.zip
-cp "$smoke"/books/{amis-swedish-help,dp-petit-prince-avh,dlite-quran}.zip "$downloads/"
+cp "$smoke"/books/{amis-swedish-help,dp-petit-prince-avh,kolibre-firesafety}.zip "$downloads/"
+# The program starts as at its first use: no settings, logs or database
+# left by earlier runs.
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/{"Vantor AB",Tellmo}
 fresh_card
 LC_ALL=sv_SE.UTF-8 timeout 120 wine "$(winpath "$portable/tellmo.exe")" >"$smoke/tellmo.log" 2>&1 &
+tellmo_pid=$!
 window=
 for _ in $(seq 1 60); do
   sleep 2
@@ -204,7 +216,8 @@ for _ in $(seq 1 60); do
   [ -n "$window" ] && break
 done
 if [ -n "$window" ]; then
-  sleep 5
+  # The splash window stays in front for its 5 seconds.
+  sleep 8
   id=$(awk '{print $1}' <<<"$window")
   # Read from the screen where the window lies: Wine's windows do not all
   # answer a read of their own contents.
@@ -220,6 +233,7 @@ else
   failures+=(window)
 fi
 stop_wine
+wait "$tellmo_pid" 2>/dev/null || true
 
 echo "Windows build under Wine: build $((built - started)) s, prefix and drive $((prepared - built)) s," \
      "suites $((tested - prepared)) s, smoke test $((SECONDS - tested)) s" >&2
