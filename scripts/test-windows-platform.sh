@@ -21,38 +21,10 @@ cmake -S . -B "$build" -G Ninja --toolchain "$PWD/cmake/mingw-w64.cmake" -DTELLM
 cmake --build "$build" --parallel "$(nproc)"
 built=$SECONDS
 
-# Quiet, 64-bit Wine in a prefix of our own; no Mono or Gecko installers.
-export WINEPREFIX="$build/wineprefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-stop_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
+. scripts/windows/wine.sh
 trap stop_wine EXIT
-
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX" >&2
-  # wineboot's and wineserver's statuses vary with the machine's load; the
-  # prefix is ready when its registry is written.
-  timeout 300 wineboot -i >/dev/null 2>&1 || true
-  timeout 120 wineserver -w || true
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "Wine could not make the prefix $WINEPREFIX" >&2
-    exit 1
-  fi
-fi
-
-# A removable drive E: made from a fresh folder: Wine reports a drive of
-# type "floppy" as DRIVE_REMOVABLE and reads its label from .windows-label.
-# A wine server left running still knows the previous folder: stop it first.
-stop_wine
-card="$build/wine-card"
-rm -rf "$card"
-mkdir -p "$card"
-printf 'KORT\n' >"$card/.windows-label"
-ln -sfn "$card" "$WINEPREFIX/dosdevices/e:"
-timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
-stop_wine
+wine_prefix "$build"
+fresh_card "$build/wine-card"
 
 prepared=$SECONDS
 

@@ -40,65 +40,17 @@ version=$(sed -n 's/^project(tellmo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 portable=$out/Tellmo-Vuzoruzize-$version
 built=$SECONDS
 
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-# Quiet, 64-bit Wine in a prefix of our own; no Mono or Gecko installers.
-export WINEPREFIX=$out/wineprefix
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
+. scripts/windows/wine.sh
 xvfb_pid=
 cleanup() {
   stop_wine
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-unset DISPLAY
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX" >&2
-  # wineboot's and wineserver's statuses vary with the machine's load; the
-  # prefix is ready when its registry is written.
-  timeout 300 wineboot -i >/dev/null 2>&1 || true
-  timeout 120 wineserver -w || true
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "Wine could not make the prefix $WINEPREFIX" >&2
-    exit 1
-  fi
-fi
-stop_wine
-# Wine links the user's Desktop, Documents, Downloads, ... to the Unix home;
-# the tests get folders of their own inside the prefix.
-for link in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
-  if [ -L "$link" ]; then
-    rm "$link"
-    mkdir "$link"
-  fi
-done
-
-# Wine hands no QT_* variables from the Unix environment to Windows
-# programs; the user's environment in the registry reaches them.
-wine_env() { # wine_env NAME VALUE (an empty VALUE removes it)
-  if [ -n "$2" ]; then
-    timeout 60 wine reg add 'HKCU\Environment' /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1
-  else
-    timeout 60 wine reg delete 'HKCU\Environment' /v "$1" /f >/dev/null 2>&1 || true
-  fi
-}
-
-# A removable drive E: made from a fresh folder: Wine reports a drive of
-# type "floppy" as DRIVE_REMOVABLE and reads its label from .windows-label.
+wine_prefix "$out"
+# Drive E:, the card, removable and labelled KORT.
 card=$out/wine-card
-fresh_card() {
-  stop_wine
-  rm -rf "$card"
-  mkdir -p "$card"
-  printf 'KORT\n' >"$card/.windows-label"
-  ln -sfn "$card" "$WINEPREFIX/dosdevices/e:"
-  timeout 60 wine reg add 'HKLM\Software\Wine\Drives' /v e: /d floppy /f >/dev/null 2>&1
-  stop_wine
-}
-fresh_card
+fresh_card "$card"
 wine_env QT_FORCE_STDERR_LOGGING 1
 # The Qt libraries and plugins of the toolchain, the cross-built libraries
 # and mingw-w64's runtime, for the test programs in the build folder.
@@ -170,7 +122,7 @@ printf 'Filename\tType\tSize\tUsed\tPriority\n' >"$fake/swaps"
 linux_cli env TELLMO_MOUNTINFO="$fake/mountinfo" TELLMO_SYSFS="$fake/sys" TELLMO_SWAPS="$fake/swaps" \
   TELLMO_DEV_DISK="$fake/dev/disk" "$linux_build/cli/tellmo-cli" copy --folder "$smoke/books" \
   --to "$smoke/linux-card/" --keep-archives 2>"$smoke/copy-linux.log" || failures+=(copy-linux)
-fresh_card
+fresh_card "$card"
 windows_cli copy --folder "$(winpath "$smoke/books")" --to 'E:\' --keep-archives 2>"$smoke/copy-windows.log" ||
   failures+=(copy-windows)
 layout() { (cd "$1" && find . -path ./.windows-label -prune -o -type f -printf '%P\n' | sort |
@@ -204,8 +156,10 @@ cp "$smoke"/books/{amis-swedish-help,dp-petit-prince-avh,kolibre-firesafety}.zip
 # The program starts as at its first use: no settings, logs or database
 # left by earlier runs.
 rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Local/{"Vantor AB",Tellmo}
-fresh_card
-LC_ALL=sv_SE.UTF-8 timeout 120 wine "$(winpath "$portable/tellmo.exe")" >"$smoke/tellmo.log" 2>&1 &
+fresh_card "$card"
+# Its end when Wine is stopped is no failure: the shell's "Killed" for it
+# goes nowhere.
+(LC_ALL=sv_SE.UTF-8 timeout 120 wine "$(winpath "$portable/tellmo.exe")" >"$smoke/tellmo.log" 2>&1 || true) 2>/dev/null &
 tellmo_pid=$!
 window=
 for _ in $(seq 1 60); do
