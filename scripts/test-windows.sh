@@ -15,7 +15,9 @@
 #      table), file for file and byte for byte;
 #    - tellmo.exe starts on a virtual display and shows its window, whose
 #      picture goes to build/windows/smoke/screenshot-windows.png (and to
-#      docs/screenshot-windows.png with --screenshot).
+#      docs/screenshot-windows.png with --screenshot);
+#    - the installer installs silently and the uninstaller removes the
+#      program again, keeping the user's data.
 # Further arguments go to ctest. TELLMO_WINDOWS_SKIP_BUILD=1 uses the build
 # as it is.
 set -euo pipefail
@@ -188,6 +190,40 @@ else
 fi
 stop_wine
 wait "$tellmo_pid" 2>/dev/null || true
+
+# install: the installer, silent, puts the portable folder's files into
+# Program Files with a Start-menu entry and an entry in the list of
+# programs, and the installed program runs; its uninstaller takes all of it
+# away and leaves what the user's program keeps under %LOCALAPPDATA%.
+installed="$WINEPREFIX/drive_c/Program Files/Tellmo Vuzoruzize"
+menu_entry="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tellmo Vuzoruzize.lnk"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tellmo Vuzoruzize'
+user_data="$(dirname "$downloads")/AppData/Local/Vantor AB/Tellmo"
+mkdir -p "$user_data"
+printf 'kvar\n' >"$user_data/kept.txt"
+LC_ALL=sv_SE.UTF-8 timeout 300 wine "$(winpath "$out/Tellmo-Vuzoruzize-$version-setup.exe")" /S || true
+timeout 120 wineserver -w || true
+version_line=$(LC_ALL=sv_SE.UTF-8 timeout 60 wine 'C:\Program Files\Tellmo Vuzoruzize\tellmo-cli.exe' --version | tr -d '\r' || true)
+if diff -r -x Avinstallera.exe "$portable" "$installed" >"$smoke/install.diff" && [ -f "$installed/Avinstallera.exe" ] &&
+   [ -f "$menu_entry" ] && timeout 60 wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 &&
+   [ "$version_line" = "tellmo-cli $version" ]; then
+  echo "smoke: install: $(find "$installed" -type f | wc -l) files in Program Files, the Start-menu entry," \
+       "the entry in the list of programs; the installed program runs" >&2
+else
+  head -5 "$smoke/install.diff" >&2
+  failures+=(install)
+fi
+LC_ALL=sv_SE.UTF-8 timeout 300 wine 'C:\Program Files\Tellmo Vuzoruzize\Avinstallera.exe' /S || true
+# The uninstaller hands over to a copy of itself in the temporary folder
+# and returns at once; wineserver -w waits for the copy.
+timeout 120 wineserver -w || true
+if [ ! -e "$installed" ] && [ ! -e "$menu_entry" ] && ! timeout 60 wine reg query "$uninstall_key" >/dev/null 2>&1 &&
+   [ "$(cat "$user_data/kept.txt" 2>/dev/null)" = kvar ]; then
+  echo "smoke: uninstall: the program, its menu entry and list entry gone, the user's data kept" >&2
+else
+  failures+=(uninstall)
+fi
+stop_wine
 
 echo "Windows build under Wine: build $((built - started)) s, prefix and drive $((prepared - built)) s," \
      "suites $((tested - prepared)) s, smoke test $((SECONDS - tested)) s" >&2

@@ -9,6 +9,9 @@
 ; each user's %LOCALAPPDATA%, apart from the program, and stays when the
 ; program is removed; the uninstaller only takes away the start at log-in.
 Unicode true
+; A 64-bit installer for the 64-bit program (it also runs under Wine
+; without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "x64.nsh"
