@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 namespace platform {
 namespace {
