@@ -1,0 +1,165 @@
+#include "OrcaDesktop.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+constexpr int kScriptTimeoutMs = 60000;
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Runs a shared script with bash; its standard output, or a null string
+// when it failed (AError then says why).
+QString RunScript(const QString &AScript, const QStringList &AArguments, QString *AError = nullptr)
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"), QStringList{OrcaDesktop::ScriptsFolder() + u'/' + AScript} + AArguments);
+    if (!script.waitForFinished(kScriptTimeoutMs) || script.exitStatus() != QProcess::NormalExit
+        || script.exitCode() != 0) {
+        if (AError)
+            *AError = QStringLiteral("%1 failed: %2%3")
+                          .arg(AScript, QString::fromLocal8Bit(script.readAllStandardError()), script.errorString());
+        script.kill();
+        script.waitForFinished(5000);
+        return QString();
+    }
+    return QString::fromUtf8(script.readAllStandardOutput());
+}
+
+} // namespace
+
+QString OrcaDesktop::ScriptsFolder()
+{
+    return QDir::cleanPath(QStringLiteral(TELLMO_SHARED_DIR "/orca"));
+}
+
+QString OrcaDesktop::UnavailableReason()
+{
+    for (const char *script : {"orca-desktop.sh", "orca-said.sh"}) {
+        if (!QFileInfo::exists(ScriptsFolder() + u'/' + QString::fromLatin1(script)))
+            return QStringLiteral("the screen reader's desktop is missing: no %1/%2 "
+                                  "(configure with -DTELLMO_SHARED_DIR=<folder holding orca/>)")
+                .arg(ScriptsFolder(), QString::fromLatin1(script));
+    }
+    for (const char *program : {"Xvfb", "dbus-daemon", "openbox", "speech-dispatcher", "orca", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program));
+    }
+    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+        return QStringLiteral("at-spi2-core is not installed");
+    QProcess probe;
+    probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import pyatspi, orca")});
+    if (!probe.waitForFinished(kScriptTimeoutMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("Orca's Python modules (orca, python3-pyatspi) are not installed");
+    return QString();
+}
+
+OrcaDesktop::OrcaDesktop()
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot create a folder for the desktop: %1").arg(m_dir.errorString());
+        return;
+    }
+    m_started = true;
+    if (RunScript(QStringLiteral("orca-desktop.sh"), {QStringLiteral("start"), m_dir.path()}, &m_error).isNull())
+        return;
+    // env.sh holds lines "export NAME=value NAME=value ..." without quotes.
+    QFile env(m_dir.filePath(QStringLiteral("env.sh")));
+    if (!env.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("the desktop wrote no env.sh");
+        return;
+    }
+    static const QRegularExpression assignment(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)=(\\S*)"));
+    for (const QByteArray &line : env.readAll().split('\n')) {
+        if (!line.startsWith("export "))
+            continue;
+        auto matches = assignment.globalMatch(QString::fromUtf8(line.mid(7)));
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            m_desktop.insert(match.captured(1), match.captured(2));
+        }
+    }
+    if (!m_desktop.contains(QStringLiteral("DISPLAY")) || !m_desktop.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+        m_error = QStringLiteral("env.sh names no display or session bus");
+}
+
+OrcaDesktop::~OrcaDesktop()
+{
+    if (m_started)
+        RunScript(QStringLiteral("orca-desktop.sh"), {QStringLiteral("stop"), m_dir.path()});
+}
+
+QProcessEnvironment OrcaDesktop::Environment(QProcessEnvironment ABase) const
+{
+    for (const char *name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
+                             "QT_ACCESSIBILITY", "NO_AT_BRIDGE", "GTK_MODULES"}) {
+        const QString key = QString::fromLatin1(name);
+        if (m_desktop.contains(key))
+            ABase.insert(key, m_desktop.value(key));
+    }
+    // A window on the X server, not the offscreen platform of the tests.
+    ABase.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ABase.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return ABase;
+}
+
+int OrcaDesktop::Mark() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("orca.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count('\n'));
+}
+
+QStringList OrcaDesktop::SaidSince(int AMark) const
+{
+    const QString said =
+        RunScript(QStringLiteral("orca-said.sh"), {m_dir.path(), QString::number(AMark)});
+    return said.split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool OrcaDesktop::WaitForSaid(int AMark, const QString &AText, int ATimeoutMs) const
+{
+    const QDeadlineTimer deadline(ATimeoutMs);
+    for (;;) {
+        for (const QString &line : SaidSince(AMark)) {
+            if (line.contains(AText))
+                return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(250);
+    }
+}
+
+void OrcaDesktop::WaitUntilQuiet(int AQuietMs, int ATimeoutMs) const
+{
+    const QDeadlineTimer deadline(ATimeoutMs);
+    int lines = Mark();
+    QDeadlineTimer quiet(AQuietMs);
+    while (!quiet.hasExpired() && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        const int now = Mark();
+        if (now != lines) {
+            lines = now;
+            quiet.setRemainingTime(AQuietMs);
+        }
+    }
+}
+
+bool OrcaDesktop::Key(const QString &AKeys) const
+{
+    QProcess xdotool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_desktop.value(QStringLiteral("DISPLAY")));
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), AKeys});
+    return xdotool.waitForFinished(kScriptTimeoutMs) && xdotool.exitStatus() == QProcess::NormalExit
+           && xdotool.exitCode() == 0;
+}

@@ -1,0 +1,78 @@
+// A real screen reader listening to a program under test: Orca on a
+// desktop of its own (Xvfb, a session bus with the accessibility bus,
+// openbox, speech-dispatcher with its dummy voice), started and stopped by
+// the shared orca/orca-desktop.sh beside the repository. What Orca spoke is
+// read back with orca/orca-said.sh, one utterance a line, and keys are
+// pressed on the desktop with xdotool, as a keyboard user presses them.
+//
+//   ORCADESKTOP_SKIP_IF_UNAVAILABLE();            // in initTestCase()
+//   OrcaDesktop orca;                             // starts it; orca.isValid()
+//   program.setProcessEnvironment(orca.Environment());
+//   const int mark = orca.Mark();
+//   orca.Key("ctrl+g");
+//   QVERIFY(orca.WaitForSaid(mark, "Vill du"));   // or orca.SaidSince(mark)
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+class OrcaDesktop
+{
+public:
+    // Starts the desktop and Orca (a few seconds); check isValid().
+    OrcaDesktop();
+    // Ends every process the desktop started, by its pid.
+    ~OrcaDesktop();
+    OrcaDesktop(const OrcaDesktop &) = delete;
+    OrcaDesktop &operator=(const OrcaDesktop &) = delete;
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+    // ABase with what a program needs to be heard on this desktop: the
+    // display, the session bus (which leads to the accessibility bus) and
+    // the toolkits' accessibility switched on. Home, data and runtime
+    // folders stay ABase's, so the program keeps the test's private world.
+    QProcessEnvironment Environment(QProcessEnvironment ABase = QProcessEnvironment::systemEnvironment()) const;
+
+    // A point in what Orca spoke: SaidSince(point) is what came after it.
+    int Mark() const;
+    // Everything Orca spoke after AMark, one utterance a line.
+    QStringList SaidSince(int AMark = 0) const;
+    // Waits until an utterance after AMark contains AText (case matters);
+    // true when one did within ATimeoutMs.
+    bool WaitForSaid(int AMark, const QString &AText, int ATimeoutMs = 20000) const;
+    // Waits until Orca has said nothing new for AQuietMs (at most
+    // ATimeoutMs): the events of what just happened have been presented.
+    void WaitUntilQuiet(int AQuietMs = 1500, int ATimeoutMs = 15000) const;
+
+    // Presses keys on the desktop with xdotool, e.g. "ctrl+g", "space",
+    // "Return", "Down"; true when xdotool did.
+    bool Key(const QString &AKeys) const;
+
+    // The desktop's folder: env.sh, orca.log and the processes' logs.
+    QString Folder() const { return m_dir.path(); }
+
+    // Why this machine cannot run Orca tests (the shared orca/ folder or a
+    // program missing), empty when it can.
+    static QString UnavailableReason();
+    // The shared orca/ folder with orca-desktop.sh and orca-said.sh.
+    static QString ScriptsFolder();
+
+private:
+    QTemporaryDir m_dir{QStringLiteral("/tmp/tellmo-orca-XXXXXX")};
+    QProcessEnvironment m_desktop; // the variables of env.sh
+    QString m_error;
+    bool m_started = false;
+};
+
+// Skips the running test when Orca cannot run here, naming what is missing.
+#define ORCADESKTOP_SKIP_IF_UNAVAILABLE()                                                         \
+    do {                                                                                          \
+        const QString reason_ = OrcaDesktop::UnavailableReason();                                 \
+        if (!reason_.isEmpty())                                                                   \
+            QSKIP(qPrintable(reason_));                                                           \
+    } while (false)
