@@ -172,8 +172,8 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (Available())
-            names << toggleAction();
+        if (HoldsMark())
+            names << ToggleName;
         for (const QAction *action : RowActions())
             names << action->text();
         return names;
@@ -183,7 +183,7 @@ public:
         const int row = Row();
         if (row < 0)
             return;
-        if (AName == toggleAction()) {
+        if (IsToggle(AName)) {
             FView->ToggleRowMark(row);
             return;
         }
@@ -197,7 +197,7 @@ public:
     }
     QStringList keyBindingsForAction(const QString &AName) const override
     {
-        if (AName == toggleAction())
+        if (IsToggle(AName))
             return {QStringLiteral("Space")};
         for (const QAction *action : RowActions()) {
             if (action->text() == AName && !action->shortcut().isEmpty())
@@ -207,14 +207,14 @@ public:
     }
     QString localizedActionName(const QString &AName) const override
     {
-        if (AName != toggleAction())
+        if (!IsToggle(AName))
             return AName;
         return Marked() ? QCoreApplication::translate("BookGridAccessible", "Avmarkera")
                         : QCoreApplication::translate("BookGridAccessible", "Markera");
     }
     QString localizedActionDescription(const QString &AName) const override
     {
-        if (AName == toggleAction())
+        if (IsToggle(AName))
             return Marked() ? QCoreApplication::translate("BookGridAccessible", "Boken kopieras inte")
                             : QCoreApplication::translate("BookGridAccessible", "Boken kopieras till minneskortet");
         for (const QAction *action : RowActions()) {
@@ -225,6 +225,25 @@ public:
     }
 
 private:
+    // Orca takes a cell as a check box, and speaks its mark, only when it
+    // offers an action named exactly "toggle"; the toolkit's own name is
+    // "Toggle". Either runs it.
+    static inline const QString ToggleName = QStringLiteral("toggle");
+    static bool IsToggle(const QString &AName) { return AName.compare(ToggleName, Qt::CaseInsensitive) == 0; }
+
+    // One cell per row offers the mark, so that a reader reading the row
+    // says it once: the current cell in the current row, the title cell in
+    // the others. A book that cannot be marked offers none.
+    bool HoldsMark() const
+    {
+        if (!Available())
+            return false;
+        const QModelIndex current = FView->currentIndex();
+        if (current.isValid() && current.row() == Row())
+            return FColumn == CurrentColumn(current);
+        return FColumn == int(TBookColumn::title);
+    }
+
     // The column whose cell holds the focus: the current one, or the title
     // when the current index lies in a hidden column.
     int CurrentColumn(const QModelIndex &ACurrent) const

@@ -4,7 +4,10 @@
 // action selects the row. This one shows only the visible columns, in the
 // order shown, each cell named by its text and described by the book's
 // description; every cell of a row carries the row's mark as a checkable
-// state, and its "Toggle" action marks or unmarks the book as Space does.
+// state, and one cell of the row (the current one, else the title) offers
+// the "toggle" action (named as Orca looks for it) that marks or unmarks
+// the book as Space does, so a reader takes that cell as a check box and
+// says the mark once per row.
 // The view's row actions (moving a book up or down, the keyboard's way of
 // dragging it) are offered beside it.
 //

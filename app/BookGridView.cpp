@@ -435,6 +435,8 @@ void TBookGridView::ToggleRowMark(int row)
     if (FModel.ToggleMark(row)) {
         notifyMarks();
         emit MarksToggled();
+    } else if (!FModel.index(row, 0).data(TBookGridModel::AvailableRole).toBool()) {
+        emit MarkRefused(row);
     }
 }
 
@@ -466,12 +468,34 @@ void TBookGridView::notifyMarks()
 void TBookGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QAbstractItemView::currentChanged(current, previous);
+    notifyCurrentCell();
+}
+
+void TBookGridView::notifyCurrentCell()
+{
+    const QModelIndex current = currentIndex();
     TBookGridAccessible *grid = current.isValid() ? listeningInterface() : nullptr;
     if (!grid)
         return;
     QAccessibleEvent event(this, QAccessible::Focus);
     event.setChild(grid->ChildIndexOf(current));
     QAccessible::updateAccessibility(&event);
+}
+
+void TBookGridView::focusInEvent(QFocusEvent *event)
+{
+    EnsureCurrentRow();
+    QTableView::focusInEvent(event);
+    // The toolkit tells of the table's own focus after this handler; a
+    // screen reader that hears of the table last says only its size, so
+    // the current book's cell is told once the table's news is out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                notifyCurrentCell();
+        },
+        Qt::QueuedConnection);
 }
 
 void TBookGridView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

@@ -109,6 +109,8 @@ signals:
     void BookDropped(const QPoint &pos);
     // The marks changed through a click or a key in the grid.
     void MarksToggled();
+    // A click or a key asked to mark a book that cannot be marked.
+    void MarkRefused(int row);
     // A drag of a book from the grid ended (dropped or cancelled).
     void DragFinished();
 
@@ -126,6 +128,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -140,6 +143,8 @@ private:
     TBookGridAccessible *listeningInterface() const;
     // Tells a screen reader of marks that changed.
     void notifyMarks();
+    // Tells a screen reader that the current book's cell has the focus.
+    void notifyCurrentCell();
     // The preview line of a row, wrapped to the current width.
     const QStringList &PreviewLines(int row) const;
     void doClearLayoutCache();

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Announcer.h"
 #include "BookGridView.h"
 #include "ChangeWatch.h"
 #include "CopyRunGlue.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(QWidget *parent)
     connect(&FUpdateTimer, &QTimer::timeout, this, &TMainForm::alMainUpdate);
 
     doCreateControls();
+    FAnnouncer = new TAnnouncer(this);
     FProgress = std::make_unique<TCopyProgressForwarder>(*pnlProgress);
     connect(FProgress.get(), &TCopyProgressForwarder::BookFinished, this,
             [this](int ANumber, int ACount) { doAnnounce(TProgressPanel::BookDoneText(ANumber, ACount)); });
@@ -112,6 +114,9 @@ TMainForm::TMainForm(QWidget *parent)
     // a set built here would be drawn for nothing.
     connect(&tblBooks, &TBookTable::Changed, this, &TMainForm::doScheduleUpdate);
     connect(grdBooks, &TBookGridView::MarksToggled, this, &TMainForm::doScheduleUpdate);
+    // A grey book says why it cannot be marked.
+    connect(grdBooks, &TBookGridView::MarkRefused, this,
+            [this] { FAnnouncer->Announce(TBookGridModel::UnavailableHint()); });
     alMainUpdate();
 }
 
@@ -510,6 +515,9 @@ void TMainForm::doApplyScan(const std::vector<TBookFileFacts> &AFacts)
         doFinishScan();
         return;
     }
+    QSet<QString> before;
+    for (const TBookRecord &row : tblBooks.Rows())
+        before.insert(row.id.toLower());
     try {
         // One change of the grid for the whole scan.
         const TBookTableControlsOff quiet(tblBooks);
@@ -519,6 +527,9 @@ void TMainForm::doApplyScan(const std::vector<TBookFileFacts> &AFacts)
         doShowError(e);
         return;
     }
+    if (FScannedOnce)
+        doAnnounceNewBooks(before);
+    FScannedOnce = true;
     doFinishScan();
 }
 
@@ -626,6 +637,7 @@ void TMainForm::doSetZoom(int APercent)
         return;
     doShowZoom(APercent);
     TextZoom::Save(APercent);
+    FAnnouncer->Announce(tr("Textstorlek %1 %").arg(APercent));
 }
 
 void TMainForm::doShowZoom(int APercent)
@@ -704,6 +716,13 @@ void TMainForm::alMainUpdate()
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
         FWelcomeView->setVisible(!gridVisible);
+    // The list's first books take the keyboard, on the current book, from
+    // wherever it was (the cards, the welcome page): the list is the work.
+    if (gridVisible && !FGridShown) {
+        grdBooks->EnsureCurrentRow();
+        grdBooks->setFocus(Qt::OtherFocusReason);
+    }
+    FGridShown = gridVisible;
     const bool canMove = FSettings.FUseCustomSorting && records > 1;
     Actions.actMoveUp->setEnabled(canMove);
     Actions.actMoveDown->setEnabled(canMove);
@@ -853,6 +872,7 @@ void TMainForm::doPopulateDestination()
                             {QString::fromUtf8(e.what())});
     }
     lblDestinationCaption->setVisible(FDestinations->CaptionVisible());
+    doAnnounceCardChanges();
     doScheduleUpdate();
 }
 
@@ -967,6 +987,44 @@ void TMainForm::doAnnounce(const QString &AText)
 {
     lblStatus->Announce(AText);
     pnlProgress->setAccessibleDescription(AText);
+    FAnnouncer->Announce(AText);
+}
+
+void TMainForm::doAnnounceCardChanges()
+{
+    QMap<QString, QString> cards;
+    for (const TDestinationEntry &entry : FDestinations->Entries()) {
+        if (!entry.AllDrives)
+            cards.insert(entry.Path, entry.Caption);
+    }
+    if (!FCardsHeard) {
+        FCardsHeard = cards;
+        return;
+    }
+    if (FRunning)
+        return;
+    for (auto it = FCardsHeard->constBegin(); it != FCardsHeard->constEnd(); ++it) {
+        if (!cards.contains(it.key()))
+            FAnnouncer->Announce(tr("Minneskortet %1 har tagits bort").arg(it.value()));
+    }
+    for (auto it = cards.constBegin(); it != cards.constEnd(); ++it) {
+        if (!FCardsHeard->contains(it.key()))
+            FAnnouncer->Announce(tr("Minneskortet %1 har satts i").arg(it.value()));
+    }
+    FCardsHeard = cards;
+}
+
+void TMainForm::doAnnounceNewBooks(const QSet<QString> &ABefore)
+{
+    int added = 0;
+    for (const TBookRecord &row : tblBooks.Rows()) {
+        if (!ABefore.contains(row.id.toLower()))
+            ++added;
+    }
+    if (added == 0 || !IsApplicationActive())
+        return;
+    FAnnouncer->Announce(added == 1 ? tr("1 ny bok i nedladdningsmappen")
+                                    : tr("%1 nya böcker i nedladdningsmappen").arg(added));
 }
 
 void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartText, const QString &ADoneText,
@@ -1003,6 +1061,7 @@ void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartTex
             doAnnounce(TProgressPanel::FailedText(QString::fromUtf8(e.what())));
             doShowError(e);
         }
+        doAnnounceCardChanges();
         alMainUpdate();
         // The keyboard goes on in the book list, or on the welcome page that
         // stands in for an empty list.

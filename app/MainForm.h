@@ -21,17 +21,21 @@
 #include "StartupChecks.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
 class QMenu;
 class QThread;
 class QToolButton;
+class TAnnouncer;
 class TBookGridView;
 class TCopyProgressForwarder;
 class TDestinationButton;
@@ -95,6 +99,8 @@ public:
     TMainActions Actions;
 
     TBookGridModel &GridModel() const { return *FGridModel; }
+    // What a screen reader is told of the program's own accord.
+    TAnnouncer &Announcer() const { return *FAnnouncer; }
     TBookCatalogue &Catalogue() const { return *FCatalogue; }
     TDestinationList &Destinations() const { return *FDestinations; }
     TCopyRun &CopyRun() const { return *FCopyRun; }
@@ -269,8 +275,14 @@ private:
     void doRunInBackground(const QString &AStep, const QString &AStartText, const QString &ADoneText,
                            std::function<void()> AWork, std::function<void()> AAfterwards = nullptr);
     // Shows a run's news in the status line and the progress panel's
-    // description, where a screen reader hears it.
+    // description, and announces it to a screen reader.
     void doAnnounce(const QString &AText);
+    // Announces the cards that arrived or left since the last announcement
+    // (none for the cards found at the start, nor while a run works: it
+    // ejects cards itself and tells of them when it has ended).
+    void doAnnounceCardChanges();
+    // Announces books that a scan added while the window is active.
+    void doAnnounceNewBooks(const QSet<QString> &ABefore);
     void actCopyToClipboardExecute();
     void actTogglePreviewExecute();
     // Shows a zoom without keeping it.
@@ -281,6 +293,11 @@ private:
     std::unique_ptr<TBookMarks> FMarks;
     std::unique_ptr<TBookOrder> FOrder;
     TBookGridModel *FGridModel = nullptr;
+    TAnnouncer *FAnnouncer = nullptr;
+    // The cards told of last, by root; unset until the first drive search.
+    std::optional<QMap<QString, QString>> FCardsHeard;
+    bool FScannedOnce = false; // the first scan's books are not news
+    bool FGridShown = false;   // the book list had books at the last update
     TIcons *FIcons = nullptr;
     std::unique_ptr<TDestinationList> FDestinations;
     std::unique_ptr<TMainThreadNotifier> FWorkerNotifier;

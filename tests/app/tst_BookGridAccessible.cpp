@@ -158,31 +158,50 @@ private slots:
         QCOMPARE(g.grid->childAt(author->rect().center().x(), author->rect().center().y()), author);
     }
 
+    // Orca takes a cell as a check box, and speaks its mark, only when the
+    // cell offers an action named exactly "toggle"; one cell a row offers
+    // it, so that the mark is said once when the row is read.
     void theToggleActionMarksTheBook()
     {
         TGrid g;
         QVERIFY(g.ok);
+        const QString toggle = QStringLiteral("toggle");
         QSignalSpy toggled(&g.view, &TBookGridView::MarksToggled);
+        QSignalSpy refused(&g.view, &TBookGridView::MarkRefused);
+        g.view.setCurrentRecId(g.model.RecIdAt(0));
         QAccessibleInterface *author = g.Cell(2, QStringLiteral("Författare"));
         QAccessibleInterface *title = g.Cell(2, QStringLiteral("Titel"));
-        QVERIFY(author->actionInterface());
-        QVERIFY(author->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
-        g.view.setCurrentRecId(g.model.RecIdAt(0));
-        author->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        // Outside the current row the title holds the mark.
+        QCOMPARE(title->actionInterface()->actionNames().count(toggle), 1);
+        QVERIFY(!author->actionInterface()->actionNames().contains(toggle));
+        title->actionInterface()->doAction(toggle);
         QCOMPARE(g.model.MarkedCount(), 1);
         QCOMPARE(toggled.count(), 1);
         QVERIFY(!title->state().checked);
+        QVERIFY(!author->state().checked);
         // The action marks; it does not move the current row.
         QCOMPARE(g.view.CurrentRecId(), g.model.RecIdAt(0));
-        // Space (and the action again) marks it again.
+        // In the current row the current cell holds it; Space marks.
         g.view.setFocus();
         g.view.setCurrentRecId(g.model.RecIdAt(2));
+        QTest::keyClick(&g.view, Qt::Key_Right);
+        QVERIFY(author->actionInterface()->actionNames().contains(toggle));
+        QVERIFY(!title->actionInterface()->actionNames().contains(toggle));
         QTest::keyClick(&g.view, Qt::Key_Space);
         QVERIFY(title->state().checked);
         QCOMPARE(g.model.MarkedCount(), 2);
-        // A grey book offers no mark to toggle.
+        // The toolkit's own name for the action runs it too.
+        author->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!title->state().checked);
+        QCOMPARE(refused.count(), 0);
+        // A grey book offers no mark to toggle; Space on it is refused.
         QAccessibleInterface *grey = g.Cell(1, QStringLiteral("Titel"));
-        QVERIFY(!grey->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        QVERIFY(!grey->actionInterface()->actionNames().contains(toggle));
+        g.view.setCurrentRecId(g.model.RecIdAt(1));
+        QTest::keyClick(&g.view, Qt::Key_Space);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().first().toInt(), 1);
+        QCOMPARE(g.model.MarkedCount(), 1);
     }
 
     void theFocusIsOnTheCurrentCell()
@@ -239,15 +258,15 @@ private slots:
         int movedRecId = 0;
         connect(&up, &QAction::triggered, this, [&] { movedRecId = g.view.CurrentRecId(); });
         g.view.setRowActions({&up, &hidden});
-        QAccessibleInterface *cell = g.Cell(2, QStringLiteral("Storlek"));
+        QAccessibleInterface *cell = g.Cell(2, QStringLiteral("Titel"));
         QAccessibleActionInterface *actions = cell->actionInterface();
-        QCOMPARE(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(), QStringLiteral("Flytta upp")}));
+        QCOMPARE(actions->actionNames(), (QStringList{QStringLiteral("toggle"), QStringLiteral("Flytta upp")}));
         QCOMPARE(actions->keyBindingsForAction(QStringLiteral("Flytta upp")).size(), 1);
         // The command runs on the cell's book.
         actions->doAction(QStringLiteral("Flytta upp"));
         QCOMPARE(movedRecId, g.model.RecIdAt(2));
         up.setEnabled(false);
-        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+        QCOMPARE(actions->actionNames(), QStringList{QStringLiteral("toggle")});
     }
 };
 

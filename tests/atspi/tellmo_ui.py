@@ -12,7 +12,7 @@ without a window manager (Xvfb):
       questions); checks that the book list shows just the named columns and
       that every cell carries its book's mark; unmarks every book, marks the
       named ones (the first by a click, the second from the keyboard: arrows
-      and Space, any others with the cells' "Toggle" action); presses
+      and Space, any others with the "toggle" action of their rows); presses
       "Starta", answers each question (its text must match) and waits until
       the copied books have left the list; writes what a screen reader was
       told from the marking on (text changes, marks, focus) to FILE, a JSON
@@ -388,33 +388,42 @@ class BookList:
 
     def toggle_by_action(self, title):
         before = self.marked()
-        log(f"toggling '{title}' with the action of its author's cell")
         t = self.table.queryTable()
         row = self.rows()[title][0]
-        do_action(t.getAccessibleAt(row, 1), "Toggle")
+        cells = [t.getAccessibleAt(row, c) for c in range(t.nColumns)]
+        holder = [c for c in cells if c is not None and "toggle" in action_names(c)]
+        if len(holder) != 1:
+            raise Failure(f"row {row} has {len(holder)} cells offering 'toggle', wanted one")
+        log(f"toggling '{title}' with the 'toggle' action of its {describe(holder[0])} cell")
+        do_action(holder[0], "toggle")
         wait_for(f"the action to toggle the mark of '{title}'", lambda: self.marked() != before, 10)
 
     def check_columns(self, captions):
-        """Only the named columns, in order, each with its header; every cell
-        of a book that can be marked offers "Toggle" (a screen reader then
-        says checked or not checked) and agrees with its row on the mark;
-        every cell carries the book's description."""
+        """Only the named columns, in order, each with its header; one cell
+        of each row of a book that can be marked offers the action "toggle"
+        (so Orca takes it as a check box and says checked or not checked,
+        once per row); every cell agrees with its row on the mark and carries
+        the book's description."""
         t = self.table.queryTable()
         shown = [t.getColumnHeader(c).name if t.getColumnHeader(c) is not None else "" for c in range(t.nColumns)]
         if shown != captions:
             raise Failure(f"the book list shows the columns {shown}, wanted {captions}")
         for row in range(t.nRows):
             marks = set()
+            toggles = 0
             for column in range(t.nColumns):
                 cell = t.getAccessibleAt(row, column)
-                if cell is None or "Toggle" not in action_names(cell):
-                    raise Failure(f"cell {row},{column} ({describe(cell)}) offers no action to mark its book")
+                if cell is None:
+                    raise Failure(f"no cell {row},{column}")
+                toggles += "toggle" in action_names(cell)
                 marks.add(has_state(cell, pyatspi.STATE_CHECKED))
                 if not cell.description:
                     raise Failure(f"cell {row},{column} ({describe(cell)}) has no description")
             if len(marks) != 1:
                 raise Failure(f"the cells of row {row} disagree about its mark")
-        log(f"the book list shows {shown}; every cell offers 'Toggle' and carries its row's mark")
+            if toggles != 1:
+                raise Failure(f"row {row} has {toggles} cells offering 'toggle', wanted one")
+        log(f"the book list shows {shown}; one cell a row offers 'toggle', every cell carries its row's mark")
 
     def _cell(self, title):
         rows = self.rows()

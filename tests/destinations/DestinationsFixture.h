@@ -25,14 +25,7 @@
 // leaving the recorded CRC as it was.
 inline void SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
 {
-    QFile file(zipPath);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf(marker);
-    QVERIFY(at >= 0);
-    bytes[at + marker.size() + 10] = char(bytes[at + marker.size() + 10] ^ 0x55);
-    QVERIFY(file.seek(0));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(testsupport::SpoilStoredEntry(zipPath, marker));
 }
 
 // The fields of an entry's headers that a damaged or foreign archive can

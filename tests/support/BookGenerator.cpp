@@ -359,4 +359,18 @@ void PatchRecordedSize(const QString &zipPath, const QString &entryName, quint32
     fail(QStringLiteral("no central directory entry %1 in %2").arg(entryName, zipPath));
 }
 
+bool SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
+{
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(marker);
+    const qsizetype spoilt = at + marker.size() + 10;
+    if (at < 0 || spoilt >= bytes.size())
+        return false;
+    bytes[spoilt] = char(bytes[spoilt] ^ 0x55);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 } // namespace testsupport

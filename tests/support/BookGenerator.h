@@ -74,4 +74,9 @@ QByteArray NccHtmlBytes(const BookSpec &spec);
 // Writes the book archive described by `spec` to `zipPath`.
 void WriteBook(const QString &zipPath, const BookSpec &spec);
 
+// Damages an archive as a bad download does: flips one byte of the stored
+// entry whose content begins with `marker`, leaving its recorded CRC as it
+// was. False when the archive cannot be rewritten or holds no such entry.
+bool SpoilStoredEntry(const QString &zipPath, const QByteArray &marker);
+
 } // namespace testsupport

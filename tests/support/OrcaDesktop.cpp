@@ -9,14 +9,18 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kScriptTimeoutMs = 60000;
+constexpr int kOtherOrcaWaitMs = 240000;
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
-// Runs a shared script with bash; its standard output, or a null string
-// when it failed (AError then says why).
-QString RunScript(const QString &AScript, const QStringList &AArguments, QString *AError = nullptr)
+// Runs a shared script with bash; false when it failed (AError then says
+// why). Its standard output goes to AOutput.
+bool RunScript(const QString &AScript, const QStringList &AArguments, QString *AError = nullptr,
+               QString *AOutput = nullptr)
 {
     QProcess script;
     script.start(QStringLiteral("bash"), QStringList{OrcaDesktop::ScriptsFolder() + u'/' + AScript} + AArguments);
@@ -27,9 +31,21 @@ QString RunScript(const QString &AScript, const QStringList &AArguments, QString
                           .arg(AScript, QString::fromLocal8Bit(script.readAllStandardError()), script.errorString());
         script.kill();
         script.waitForFinished(5000);
-        return QString();
+        return false;
     }
-    return QString::fromUtf8(script.readAllStandardOutput());
+    if (AOutput)
+        *AOutput = QString::fromUtf8(script.readAllStandardOutput());
+    return true;
+}
+
+// Orca's own test for another copy: a process named orca of this user.
+bool OtherOrcaRuns()
+{
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"),
+                {QStringLiteral("-u"), QString::number(getuid()), QStringLiteral("-x"), QStringLiteral("orca")});
+    return pgrep.waitForFinished(kScriptTimeoutMs) && pgrep.exitStatus() == QProcess::NormalExit
+           && pgrep.exitCode() == 0;
 }
 
 } // namespace
@@ -66,14 +82,44 @@ OrcaDesktop::OrcaDesktop()
         m_error = QStringLiteral("cannot create a folder for the desktop: %1").arg(m_dir.errorString());
         return;
     }
-    m_started = true;
-    if (RunScript(QStringLiteral("orca-desktop.sh"), {QStringLiteral("start"), m_dir.path()}, &m_error).isNull())
-        return;
+    // The script gives the X server a few seconds to name its display; on a
+    // busy machine it can take longer, and then the desktop has no display:
+    // it is stopped and started again.
+    // Each attempt in a folder of its own: the script would take the
+    // display named by an earlier attempt's files for its own.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_error.clear();
+        m_desktop.clear();
+        m_folder = m_dir.filePath(QStringLiteral("desktop%1").arg(attempt));
+        m_started = true;
+        if (Start())
+            return;
+        RunScript(QStringLiteral("orca-desktop.sh"), {QStringLiteral("stop"), m_folder});
+        m_started = false;
+        QThread::sleep(1);
+    }
+}
+
+bool OrcaDesktop::Start()
+{
+    // Orca refuses to start while another Orca of the same user runs
+    // (another test, a developer's own): wait for it to end.
+    const QDeadlineTimer othersGone(kOtherOrcaWaitMs);
+    while (OtherOrcaRuns()) {
+        if (othersGone.hasExpired()) {
+            m_error = QStringLiteral("another Orca of this user still runs after %1 s (Orca allows one per user)")
+                          .arg(kOtherOrcaWaitMs / 1000);
+            return false;
+        }
+        QThread::msleep(500);
+    }
+    if (!RunScript(QStringLiteral("orca-desktop.sh"), {QStringLiteral("start"), m_folder}, &m_error))
+        return false;
     // env.sh holds lines "export NAME=value NAME=value ..." without quotes.
-    QFile env(m_dir.filePath(QStringLiteral("env.sh")));
+    QFile env(m_folder + QStringLiteral("/env.sh"));
     if (!env.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("the desktop wrote no env.sh");
-        return;
+        return false;
     }
     static const QRegularExpression assignment(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)=(\\S*)"));
     for (const QByteArray &line : env.readAll().split('\n')) {
@@ -85,14 +131,35 @@ OrcaDesktop::OrcaDesktop()
             m_desktop.insert(match.captured(1), match.captured(2));
         }
     }
-    if (!m_desktop.contains(QStringLiteral("DISPLAY")) || !m_desktop.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
-        m_error = QStringLiteral("env.sh names no display or session bus");
+    static const QRegularExpression display(QStringLiteral("^:[0-9]+$"));
+    if (!display.match(m_desktop.value(QStringLiteral("DISPLAY"))).hasMatch()) {
+        m_error = QStringLiteral("the desktop's X server named no display in time");
+        return false;
+    }
+    if (!m_desktop.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))) {
+        m_error = QStringLiteral("env.sh names no session bus");
+        return false;
+    }
+    return true;
 }
 
 OrcaDesktop::~OrcaDesktop()
 {
-    if (m_started)
-        RunScript(QStringLiteral("orca-desktop.sh"), {QStringLiteral("stop"), m_dir.path()});
+    if (!m_started)
+        return;
+    RunScript(QStringLiteral("orca-desktop.sh"), {QStringLiteral("stop"), m_folder});
+    // The folder goes once the processes that write into it have ended.
+    QFile pids(m_folder + QStringLiteral("/pids"));
+    if (!pids.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = pids.readAll().split('\n');
+    const QDeadlineTimer deadline(10000);
+    for (const QByteArray &line : lines) {
+        const QByteArray pid = line.split(' ').value(0);
+        while (!pid.isEmpty() && QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid))
+               && !deadline.hasExpired())
+            QThread::msleep(100);
+    }
 }
 
 QProcessEnvironment OrcaDesktop::Environment(QProcessEnvironment ABase) const
@@ -111,7 +178,7 @@ QProcessEnvironment OrcaDesktop::Environment(QProcessEnvironment ABase) const
 
 int OrcaDesktop::Mark() const
 {
-    QFile log(m_dir.filePath(QStringLiteral("orca.log")));
+    QFile log(m_folder + QStringLiteral("/orca.log"));
     if (!log.open(QIODevice::ReadOnly))
         return 0;
     return int(log.readAll().count('\n'));
@@ -119,8 +186,8 @@ int OrcaDesktop::Mark() const
 
 QStringList OrcaDesktop::SaidSince(int AMark) const
 {
-    const QString said =
-        RunScript(QStringLiteral("orca-said.sh"), {m_dir.path(), QString::number(AMark)});
+    QString said;
+    RunScript(QStringLiteral("orca-said.sh"), {m_folder, QString::number(AMark)}, nullptr, &said);
     return said.split(u'\n', Qt::SkipEmptyParts);
 }
 

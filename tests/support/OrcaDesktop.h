@@ -4,6 +4,9 @@
 // the shared orca/orca-desktop.sh beside the repository. What Orca spoke is
 // read back with orca/orca-said.sh, one utterance a line, and keys are
 // pressed on the desktop with xdotool, as a keyboard user presses them.
+// Orca runs once per user: the constructor waits for another Orca of the
+// same user to end, and the tests that start one carry the CTest resource
+// lock "orca" (see tests/orca/CMakeLists.txt), so they take turns.
 //
 //   ORCADESKTOP_SKIP_IF_UNAVAILABLE();            // in initTestCase()
 //   OrcaDesktop orca;                             // starts it; orca.isValid()
@@ -54,7 +57,7 @@ public:
     bool Key(const QString &AKeys) const;
 
     // The desktop's folder: env.sh, orca.log and the processes' logs.
-    QString Folder() const { return m_dir.path(); }
+    QString Folder() const { return m_folder; }
 
     // Why this machine cannot run Orca tests (the shared orca/ folder or a
     // program missing), empty when it can.
@@ -63,7 +66,12 @@ public:
     static QString ScriptsFolder();
 
 private:
+    // One start of the desktop; false with m_error set when it has no
+    // display or session bus.
+    bool Start();
+
     QTemporaryDir m_dir{QStringLiteral("/tmp/tellmo-orca-XXXXXX")};
+    QString m_folder;              // of the desktop that runs, in m_dir
     QProcessEnvironment m_desktop; // the variables of env.sh
     QString m_error;
     bool m_started = false;
