@@ -4,12 +4,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 const QString NoticeName = QStringLiteral("announcementNotice");
+constexpr int NoticeLifetimeMs = 30000;
 
 QAccessibleInterface *NoticeFactory(const QString &AClassName, QObject *AObject)
 {
@@ -31,15 +33,6 @@ TAnnouncer::TAnnouncer(QWidget *AWindow)
         return true;
     }();
     Q_UNUSED(installed);
-    // The notification a screen reader speaks when it shows: its name is
-    // the sentence. One pixel without a look of its own, so nobody sees it
-    // and no click lands on it; it never takes the focus.
-    FNotice = new QWidget(AWindow);
-    FNotice->setObjectName(NoticeName);
-    FNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FNotice->setFocusPolicy(Qt::NoFocus);
-    FNotice->setGeometry(0, 0, 1, 1);
-    FNotice->hide();
 #endif
 }
 
@@ -52,12 +45,20 @@ void TAnnouncer::Announce(const QString &AText)
     QAccessibleAnnouncementEvent event(FWindow, AText);
     QAccessible::updateAccessibility(&event);
 #else
-    // Hidden and shown again, so that it becomes showing for every sentence,
-    // the same one again included.
-    FNotice->hide();
-    FNotice->setAccessibleName(AText);
-    FNotice->raise();
-    FNotice->show();
+    // The notification a screen reader speaks when it shows: its name is
+    // the sentence. One for each sentence, as the reader asks for the name
+    // only when it comes to the event, by which time the next sentence may
+    // be out; it lives long enough for a slow reader to ask. One pixel
+    // without a look of its own, so nobody sees it and no click lands on
+    // it; it never takes the focus.
+    auto *notice = new QWidget(FWindow);
+    notice->setObjectName(NoticeName);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->setFocusPolicy(Qt::NoFocus);
+    notice->setGeometry(0, 0, 1, 1);
+    notice->setAccessibleName(AText);
+    notice->show();
+    QTimer::singleShot(NoticeLifetimeMs, notice, &QObject::deleteLater);
     platform::RaiseScreenReaderAnnouncement(std::uintptr_t(FWindow->window()->internalWinId()), AText.toStdString());
 #endif
     emit Announced(AText);

@@ -6,14 +6,13 @@
 // From Qt 6.8 the toolkit sends it as an announcement (AT-SPI on Linux, UI
 // Automation's notification event on Windows). Before 6.8 it has no such
 // event, and a screen reader drops text changes of a label it is not on;
-// so an object of the notification role, named by the sentence, becomes
-// showing for each sentence (Orca speaks that), and on Windows the system's
-// own notification event is raised through platform/.
+// so for each sentence an object of the notification role, named by it,
+// becomes showing (Orca speaks that), and on Windows the system's own
+// notification event is raised through platform/.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <QtGlobal>
 
 class QWidget;
 
@@ -35,8 +34,5 @@ signals:
 
 private:
     QWidget *FWindow;
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    QWidget *FNotice = nullptr; // the notification object
-#endif
     QString FLastText;
 };

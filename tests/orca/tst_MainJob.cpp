@@ -12,11 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -50,14 +53,18 @@ testsupport::BookSpec Spec(const TBook &ABook)
     return spec;
 }
 
-// The first utterance after AMark that contains AText, or a null string.
-[[maybe_unused]] QString SaidLine(const QStringList &ASaid, const QString &AText)
+// The sentences announced (Orca speaks a notification as "notification"
+// and its name), without the role's word and the closing full stop.
+QStringList Notifications(const QStringList &ASaid)
 {
+    static const QRegularExpression notification(QStringLiteral("^notification (.*?)\\.?$"));
+    QStringList sentences;
     for (const QString &line : ASaid) {
-        if (line.contains(AText))
-            return line;
+        const QRegularExpressionMatch match = notification.match(line);
+        if (match.hasMatch())
+            sentences << match.captured(1);
     }
-    return QString();
+    return sentences;
 }
 
 // A download folder with books, a card that the mock disk service knows,
@@ -165,37 +172,103 @@ private:
 
 void tst_MainJob::theMainJobIsHeard()
 {
-    TWorld world({kHemso, kKallocain, kRummet});
+    const QList<TBook> books = {kHemso, kKallocain, kRummet};
+    TWorld world(books);
     QVERIFY(world.valid);
     FTestStart = FOrca->Mark();
     QVERIFY(world.Start(*FOrca));
-    // The window opens on the first book of the list.
-    QVERIFY(FOrca->WaitForSaid(FTestStart, kHemso.author, 30000));
-    FOrca->WaitUntilQuiet();
-    qInfo().noquote() << "Opening:\n" << FOrca->SaidSince(FTestStart).join(u'\n');
 
+    // The window opens on the first book of the list, heard with its mark
+    // (Orca says a cell it takes as a check box that way), then its row.
+    QVERIFY(FOrca->WaitForSaid(FTestStart, QStringLiteral(" check box checked."), 30000));
+    FOrca->WaitUntilQuiet();
+    const QStringList opening = FOrca->SaidSince(FTestStart);
+    static const QRegularExpression markedBook(QStringLiteral("^(.+) check box checked\\.$"));
+    const TBook *first = nullptr;
+    for (const QString &line : opening) {
+        const QRegularExpressionMatch match = markedBook.match(line);
+        for (const TBook &book : books) {
+            if (match.hasMatch() && match.captured(1) == book.title)
+                first = &book;
+        }
+    }
+    QVERIFY2(first, "no book was heard with its mark");
+    QVERIFY(opening.contains(first->author + u'.'));
+
+    // Space unmarks it, and Orca says so.
     int mark = FOrca->Mark();
     QVERIFY(FOrca->Key(QStringLiteral("space")));
+    QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("not checked.")));
     FOrca->WaitUntilQuiet();
-    qInfo().noquote() << "Space:\n" << FOrca->SaidSince(mark).join(u'\n');
 
+    // Ctrl+G asks whether to erase the card first.
     mark = FOrca->Mark();
     QVERIFY(FOrca->Key(QStringLiteral("ctrl+g")));
     QVERIFY(FOrca->WaitForSaid(mark, kEraseQuestion));
     FOrca->WaitUntilQuiet();
-    qInfo().noquote() << "Ctrl+G:\n" << FOrca->SaidSince(mark).join(u'\n');
 
+    // Enter answers "Ja": the run is heard from its start to its end,
+    // with no key pressed to ask for it.
     mark = FOrca->Mark();
     QVERIFY(FOrca->Key(QStringLiteral("Return")));
     QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Alla böcker har kopierats"), 60000));
     FOrca->WaitUntilQuiet();
-    qInfo().noquote() << "Run:\n" << FOrca->SaidSince(mark).join(u'\n');
-    qInfo() << world.BookFolders();
+    const QStringList run = FOrca->SaidSince(mark);
+    qInfo().noquote() << "Orca spoke during the run:\n" << run.join(u'\n');
+    QCOMPARE(Notifications(run), (QStringList{QStringLiteral("Kopierar 2 böcker till minneskortet"),
+                                              QStringLiteral("Bok 1 av 2 klar"), QStringLiteral("Bok 2 av 2 klar"),
+                                              QStringLiteral("Alla böcker har kopierats")}));
+    // What was heard is what happened: the two marked books on the card.
+    QStringList copied;
+    for (const TBook &book : books) {
+        if (&book != first)
+            copied << book.title + QStringLiteral(" - ") + book.id;
+    }
+    copied.sort();
+    QCOMPARE(world.BookFolders(), copied);
 }
 
 void tst_MainJob::aFailureIsHeardWithItsReason()
 {
-    QSKIP("later");
+    const TBook damaged{QStringLiteral("Trasig.zip"), QStringLiteral("CA99999"), QStringLiteral("Trasig"),
+                        QStringLiteral("Okänd")};
+    TWorld world({kHemso});
+    QVERIFY(world.valid);
+    testsupport::BookSpec spec = Spec(damaged);
+    spec.extraEntries = {{QStringLiteral("z.mp3"), kSpoiltMarker + QByteArray(50000, 'z'), -1, false, false}};
+    const QString damagedFile = world.downloads.filePath(damaged.fileName);
+    testsupport::WriteBook(damagedFile, spec);
+    QVERIFY(testsupport::SpoilStoredEntry(damagedFile, kSpoiltMarker));
+    FTestStart = FOrca->Mark();
+    QVERIFY(world.Start(*FOrca));
+    QVERIFY(FOrca->WaitForSaid(FTestStart, QStringLiteral("table with 2 rows"), 30000));
+    FOrca->WaitUntilQuiet();
+
+    int mark = FOrca->Mark();
+    QVERIFY(FOrca->Key(QStringLiteral("ctrl+g")));
+    QVERIFY(FOrca->WaitForSaid(mark, kEraseQuestion));
+    FOrca->WaitUntilQuiet();
+    mark = FOrca->Mark();
+    QVERIFY(FOrca->Key(QStringLiteral("Return")));
+    QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Kopieringen avbröts: "), 60000));
+    FOrca->WaitUntilQuiet();
+    const QStringList run = FOrca->SaidSince(mark);
+    qInfo().noquote() << "Orca spoke during the run:\n" << run.join(u'\n');
+    // The start, perhaps the sound book, then the failure with its reason:
+    // the damaged book's file and the check that caught it.
+    const QStringList heard = Notifications(run);
+    QVERIFY2(!heard.isEmpty() && heard.first() == QStringLiteral("Kopierar 2 böcker till minneskortet"),
+             qPrintable(heard.join(QStringLiteral(" / "))));
+    const QString failure = heard.last();
+    QVERIFY2(failure.startsWith(QStringLiteral("Kopieringen avbröts: ")) && failure.contains(damaged.fileName)
+                 && failure.contains(QStringLiteral("z.mp3")) && failure.contains(QStringLiteral("CRC")),
+             qPrintable(failure));
+    QVERIFY(!run.join(u'\n').contains(QStringLiteral("Alla böcker har kopierats")));
+    // The error's message box is heard too, with the same reason.
+    QVERIFY(std::any_of(run.begin(), run.end(), [&](const QString &line) {
+        return !line.startsWith(QStringLiteral("notification ")) && line.contains(QStringLiteral("CRC"));
+    }));
+    QVERIFY(QFileInfo::exists(damagedFile));
 }
 
 QTEST_GUILESS_MAIN(tst_MainJob)
