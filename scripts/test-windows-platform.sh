@@ -30,5 +30,7 @@ prepared=$SECONDS
 
 cd "$build"
 ctest --output-on-failure --timeout 300 "$@"
+# What could not be checked here, and why (e.g. an event Wine lacks).
+grep -h "^SKIP" Testing/Temporary/LastTest.log >&2 || true
 echo "Windows backend under Wine: build ${built} s, Wine prefix and drive $((prepared - built)) s," \
   "tests $((SECONDS - prepared)) s" >&2

@@ -774,6 +774,26 @@ Commands:
         <source>Minneskortet är utmatat</source>
         <translation>The memory card is ejected</translation>
     </message>
+    <message>
+        <source>Textstorlek %1 %</source>
+        <translation>Text size %1 %</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 har tagits bort</source>
+        <translation>The memory card %1 was removed</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 har satts i</source>
+        <translation>The memory card %1 was inserted</translation>
+    </message>
+    <message>
+        <source>1 ny bok i nedladdningsmappen</source>
+        <translation>1 new book in the download folder</translation>
+    </message>
+    <message>
+        <source>%1 nya böcker i nedladdningsmappen</source>
+        <translation>%1 new books in the download folder</translation>
+    </message>
 </context>
 <context>
     <name>TProgressPanel</name>

@@ -3,6 +3,7 @@
 // and the settings file, start at log-in through the settings dialog,
 // reordering by drop and by keyboard, the clipboard command and the
 // grid/welcome switch.
+#include "Announcer.h"
 #include "BookGenerator.h"
 #include "BookGridView.h"
 #include "MainForm.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -194,6 +196,78 @@ private slots:
         form.alMainUpdate();
         QVERIFY(form.grdBooks->isHidden());
         QVERIFY(!form.Actions.actUnselectAll->isEnabled());
+    }
+
+    // The list's first books take the keyboard, on the current book, from
+    // wherever it was. Books a later scan adds while the window is active
+    // are announced; those of the first scan are the list itself, not news.
+    void newBooksTakeTheFocusAndAreAnnounced()
+    {
+        QTemporaryDir downloads;
+        QVERIFY(downloads.isValid());
+        WriteSettings(downloads.path(), false);
+        const auto addBook = [&](const QString &id) {
+            testsupport::BookSpec spec;
+            spec.identifier = id;
+            spec.title = id;
+            testsupport::WriteBook(QDir(downloads.path()).filePath(id + QStringLiteral(".zip")), spec);
+        };
+        TMainForm form;
+        form.doReadSettings();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.alMainUpdate();
+        QSignalSpy finished(&form, &TMainForm::ScanFinished);
+        QSignalSpy announced(&form.Announcer(), &TAnnouncer::Announced);
+        const auto scan = [&] {
+            form.doPopulateSource();
+            QVERIFY(finished.wait(10000));
+            form.alMainUpdate();
+        };
+
+        scan();
+        QVERIFY(form.grdBooks->isHidden());
+        addBook(QStringLiteral("CA1"));
+        scan();
+        QVERIFY(form.grdBooks->hasFocus());
+        QCOMPARE(form.grdBooks->CurrentRecId(), form.GridModel().RecIdAt(0));
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.takeFirst().first().toString(), QStringLiteral("1 ny bok i nedladdningsmappen"));
+
+        // Two more while the focus is elsewhere: announced, the focus stays.
+        form.btnSettings->setFocus();
+        addBook(QStringLiteral("CA2"));
+        addBook(QStringLiteral("CA3"));
+        scan();
+        QCOMPARE(form.tblBooks.RecordCount(), 3);
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(announced.takeFirst().first().toString(), QStringLiteral("2 nya böcker i nedladdningsmappen"));
+        QVERIFY(!form.grdBooks->hasFocus());
+        // A scan that finds nothing new says nothing.
+        scan();
+        QCOMPARE(announced.count(), 0);
+    }
+
+    void booksOfTheFirstScanAreNoNews()
+    {
+        QTemporaryDir downloads;
+        QVERIFY(downloads.isValid());
+        WriteSettings(downloads.path(), false);
+        testsupport::WriteBook(QDir(downloads.path()).filePath(QStringLiteral("bok.zip")), testsupport::BookSpec());
+        TMainForm form;
+        form.doReadSettings();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QSignalSpy finished(&form, &TMainForm::ScanFinished);
+        QSignalSpy announced(&form.Announcer(), &TAnnouncer::Announced);
+        form.doPopulateSource();
+        QVERIFY(finished.wait(10000));
+        form.alMainUpdate();
+        QCOMPARE(form.tblBooks.RecordCount(), 1);
+        QVERIFY(form.grdBooks->hasFocus());
+        QCOMPARE(announced.count(), 0);
     }
 
     // With both polls off, the download folder's watch alone brings new

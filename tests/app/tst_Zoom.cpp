@@ -4,6 +4,7 @@
 // to 300 % each header caption, each cell text and each preview line fits
 // its place; under a normal and a doubled desktop font the toolbar buttons,
 // the card buttons and the labels get at least the size they ask for.
+#include "Announcer.h"
 #include "BookGridDelegate.h"
 #include "BookGridView.h"
 #include "DestinationButton.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -136,6 +138,7 @@ private slots:
         ShowWithBooks(form);
         form.doSetZoom(from);
         const QFont before = form.grdBooks->font();
+        QSignalSpy announced(&form.Announcer(), &TAnnouncer::Announced);
         const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier);
         QTest::keyClick(form.grdBooks, Qt::Key(key), modifiers);
         QCOMPARE(form.grdBooks->Zoom(), to);
@@ -146,6 +149,10 @@ private slots:
         QCOMPARE(form.grdBooks->horizontalHeader()->font(), form.grdBooks->font());
         if (to != from)
             QVERIFY(form.grdBooks->font() != before);
+        // A screen reader hears the new zoom.
+        QCOMPARE(announced.count(), to != from ? 1 : 0);
+        if (to != from)
+            QCOMPARE(announced.first().first().toString(), QStringLiteral("Textstorlek %1 %").arg(to));
         // The command at an end is dimmed.
         QCOMPARE(form.Actions.actZoomIn->isEnabled(), to < 300);
         QCOMPARE(form.Actions.actZoomOut->isEnabled(), to > 100);
