@@ -13,7 +13,7 @@
 #include "FakeMounts.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
-#include "Settings.h"
+#include "ProgramCopy.h"
 #include "VirtualDisplay.h"
 
 #include <QDir>
@@ -24,7 +24,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -134,24 +133,11 @@ public:
         for (const TBook &book : ABooks)
             testsupport::WriteBook(downloads.filePath(book.fileName), Spec(book));
 
-        TSettings settings;
-        settings.LoadSettings();
-        settings.setUseWindowsDownloadFolder(false);
-        settings.setCustomDownloadFolder(downloads.path());
-        settings.setStartWithWindows(false);
-        settings.setUseCustomSorting(false);
-        settings.setAutoEject(true);
-        settings.SaveSettings();
-
-        // A name of its own, so that no other copy on this machine counts as
-        // the program running already; a runtime folder of its own for the
-        // program's lock and the accessibility bus.
-        program = work.filePath(QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-        runtime = work.filePath(QStringLiteral("runtime"));
-        valid = QFile::copy(QStringLiteral(TELLMO_PROGRAM), program)
-                && QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
-                && QDir().mkpath(runtime)
-                && QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        testsupport::WriteRunSettings(downloads.path());
+        const testsupport::ProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
+        program = copy.program;
+        runtime = copy.runtime;
+        valid = copy.valid;
     }
 
     // Runs tellmo_ui.py with the program and AArguments; true when every

@@ -8,7 +8,7 @@
 #include "OrcaDesktop.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
-#include "Settings.h"
+#include "ProgramCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 #include <algorithm>
@@ -83,25 +82,11 @@ public:
         for (const TBook &book : ABooks)
             testsupport::WriteBook(downloads.filePath(book.fileName), Spec(book));
 
-        TSettings settings;
-        settings.LoadSettings();
-        settings.setUseWindowsDownloadFolder(false);
-        settings.setCustomDownloadFolder(downloads.path());
-        settings.setStartWithWindows(false);
-        settings.setUseCustomSorting(false);
-        settings.setAutoEject(true);
-        settings.SaveSettings();
-
-        // A name of its own, so that no other copy on this machine counts
-        // as the program running already.
-        programFile =
-            work.filePath(QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-        runtime = work.filePath(QStringLiteral("runtime"));
-        valid = QFile::copy(QStringLiteral(TELLMO_PROGRAM), programFile)
-                && QFile::setPermissions(programFile,
-                                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
-                && QDir().mkpath(runtime)
-                && QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        testsupport::WriteRunSettings(downloads.path());
+        const testsupport::ProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
+        programFile = copy.program;
+        runtime = copy.runtime;
+        valid = copy.valid;
     }
 
     ~TWorld()
@@ -166,9 +151,33 @@ private slots:
     void aFailureIsHeardWithItsReason();
 
 private:
+    QStringList GoAndAnswer(const QString &AEnd) const;
+
     std::unique_ptr<OrcaDesktop> FOrca;
     int FTestStart = 0;
 };
+
+// Ctrl+G, the question whether to erase the card first heard, Enter on it
+// ("Ja"): what Orca spoke after Enter until it said AEnd and fell quiet;
+// empty when a step was not heard.
+QStringList tst_MainJob::GoAndAnswer(const QString &AEnd) const
+{
+    int mark = FOrca->Mark();
+    if (!FOrca->Key(QStringLiteral("ctrl+g")) || !FOrca->WaitForSaid(mark, kEraseQuestion)) {
+        qWarning("the question after Ctrl+G was not heard");
+        return {};
+    }
+    FOrca->WaitUntilQuiet();
+    mark = FOrca->Mark();
+    if (!FOrca->Key(QStringLiteral("Return")) || !FOrca->WaitForSaid(mark, AEnd, 60000)) {
+        qWarning("'%s' was not heard after Enter", qPrintable(AEnd));
+        return {};
+    }
+    FOrca->WaitUntilQuiet();
+    const QStringList run = FOrca->SaidSince(mark);
+    qInfo().noquote() << "Orca spoke during the run:\n" << run.join(u'\n');
+    return run;
+}
 
 void tst_MainJob::theMainJobIsHeard()
 {
@@ -201,20 +210,10 @@ void tst_MainJob::theMainJobIsHeard()
     QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("not checked.")));
     FOrca->WaitUntilQuiet();
 
-    // Ctrl+G asks whether to erase the card first.
-    mark = FOrca->Mark();
-    QVERIFY(FOrca->Key(QStringLiteral("ctrl+g")));
-    QVERIFY(FOrca->WaitForSaid(mark, kEraseQuestion));
-    FOrca->WaitUntilQuiet();
-
-    // Enter answers "Ja": the run is heard from its start to its end,
-    // with no key pressed to ask for it.
-    mark = FOrca->Mark();
-    QVERIFY(FOrca->Key(QStringLiteral("Return")));
-    QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Alla böcker har kopierats"), 60000));
-    FOrca->WaitUntilQuiet();
-    const QStringList run = FOrca->SaidSince(mark);
-    qInfo().noquote() << "Orca spoke during the run:\n" << run.join(u'\n');
+    // Ctrl+G asks whether to erase the card first; Enter answers "Ja": the
+    // run is heard from its start to its end, with no key pressed to ask.
+    const QStringList run = GoAndAnswer(QStringLiteral("Alla böcker har kopierats"));
+    QVERIFY(!run.isEmpty());
     QCOMPARE(Notifications(run), (QStringList{QStringLiteral("Kopierar 2 böcker till minneskortet"),
                                               QStringLiteral("Bok 1 av 2 klar"), QStringLiteral("Bok 2 av 2 klar"),
                                               QStringLiteral("Alla böcker har kopierats")}));
@@ -244,16 +243,8 @@ void tst_MainJob::aFailureIsHeardWithItsReason()
     QVERIFY(FOrca->WaitForSaid(FTestStart, QStringLiteral("table with 2 rows"), 30000));
     FOrca->WaitUntilQuiet();
 
-    int mark = FOrca->Mark();
-    QVERIFY(FOrca->Key(QStringLiteral("ctrl+g")));
-    QVERIFY(FOrca->WaitForSaid(mark, kEraseQuestion));
-    FOrca->WaitUntilQuiet();
-    mark = FOrca->Mark();
-    QVERIFY(FOrca->Key(QStringLiteral("Return")));
-    QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Kopieringen avbröts: "), 60000));
-    FOrca->WaitUntilQuiet();
-    const QStringList run = FOrca->SaidSince(mark);
-    qInfo().noquote() << "Orca spoke during the run:\n" << run.join(u'\n');
+    const QStringList run = GoAndAnswer(QStringLiteral("Kopieringen avbröts: "));
+    QVERIFY(!run.isEmpty());
     // The start, perhaps the sound book, then the failure with its reason:
     // the damaged book's file and the check that caught it.
     const QStringList heard = Notifications(run);
