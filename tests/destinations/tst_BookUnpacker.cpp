@@ -8,6 +8,7 @@
 
 #include "BookGenerator.h"
 #include "BookUnpacker.h"
+#include "CardRun.h"
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 #include "FakeMounts.h"
@@ -394,6 +395,10 @@ private slots:
         QTest::newRow("moved aside, replacement in place")
             << QStringList{".tellmo-staging/old/B - x/old.html", "$VRDTB/B - x/ncc.html"}
             << QStringList{"$VRDTB/", "$VRDTB/B - x/", "$VRDTB/B - x/ncc.html"};
+        QTest::newRow("a killed run's own folder")
+            << QStringList{".tellmo-staging/run-1/old/B - x/ncc.html", ".tellmo-staging/run-1/new/B - x/ncc.html",
+                           ".tellmo-staging/run-1/lock", ".tellmo-staging/lock"}
+            << QStringList{"$VRDTB/", "$VRDTB/B - x/", "$VRDTB/B - x/ncc.html"};
         QTest::newRow("nothing left") << QStringList{"$VRDTB/A - y/ncc.html"}
                                       << QStringList{"$VRDTB/", "$VRDTB/A - y/", "$VRDTB/A - y/ncc.html"};
     }
@@ -404,10 +409,10 @@ private slots:
         for (const QString &file : left)
             WriteAll(FCard.root + file, file.toUtf8());
         QDir().mkpath(FCard.root + "$VRDTB");
-        CleanStaging(FCard.root, "$VRDTB");
+        TCardRun(FCard.root).Release();
         QCOMPARE(Tree(FCard.root), expected);
-        if (left.first().contains("/old/") && expected.contains("$VRDTB/B - x/ncc.html") && !left.contains("$VRDTB/B - x/ncc.html"))
-            QCOMPARE(ReadAll(FCard.root + "$VRDTB/B - x/ncc.html"), QByteArray(".tellmo-staging/old/B - x/ncc.html"));
+        if (left.first().contains("/old/B - x/ncc.html") && expected.contains("$VRDTB/B - x/ncc.html") && !left.contains("$VRDTB/B - x/ncc.html"))
+            QCOMPARE(ReadAll(FCard.root + "$VRDTB/B - x/ncc.html"), left.first().toUtf8());
     }
 
     void unreadableArchive()
