@@ -380,7 +380,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCard
             throw platform::CardFileError(int(std::errc::file_exists), native(shownFolder));
         if (existing == platform::CardEntryKind::Folder) {
             const std::int64_t cluster = std::max<std::int64_t>(QStorageInfo(rootPath).blockSize(), 1);
-            const platform::DriveSpace space = ARun.Space();
+            const platform::DriveSpace space = platform::GetDriveSpace(native(ARun.Root()));
             if (space.available >= 0 && space.available < roomFor(contents, folderName, ARun.FileSystem(), cluster)) {
                 step = Text::tr("Kunde inte radera mappen");
                 books.RemoveTree(name);

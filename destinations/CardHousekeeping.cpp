@@ -79,6 +79,8 @@ void TCardHousekeeping::CheckErasable(const QString &ADestination)
 void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
 {
     CheckErasable(ADestination);
+    // Refused before the card is taken: taking it cleans its staging.
+    CheckCardFolders(TrUtils::IncludeTrailingSlash(ADestination), NEEDED_FOLDERS, {});
     const TCardRun run(TrUtils::IncludeTrailingSlash(ADestination));
     doEraseDestination(ADestination, run);
 }

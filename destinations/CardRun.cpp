@@ -61,6 +61,9 @@ TCardRun::TCardRun(const QString &ARoot)
         if (!FMachineLock)
             throw EDestinationRefused(BusyMessage().arg(FRoot));
 
+        // The space before the run's own staging takes any: the room check
+        // counts that staging among what the run needs.
+        FAvailableBefore = platform::GetDriveSpace(drive->root).available;
         step = tr("Kunde inte skapa mappen");
         where = FRoot + STAGING_FOLDER;
         // The staging folder's name is ours: whatever else stands there (a
@@ -74,7 +77,6 @@ TCardRun::TCardRun(const QString &ARoot)
             throw EDestinationRefused(BusyMessage().arg(FRoot));
 
         step = tr("Kunde inte städa minneskortet");
-        FAvailableBefore = platform::GetDriveSpace(drive->root).available;
         FCleaned = CleanStaleStaging(*FCard, *FStaging, DESTINATION_FOLDER);
 
         step = tr("Kunde inte skapa mappen");

@@ -58,8 +58,10 @@ public:
     // This run's own staging folder.
     const platform::CardFolder &Staging() const { return *FOwn; }
 
-    // The card's space now; the staging cleaned when it was taken counts as
-    // free even where the file system reports its freeing late.
+    // The card's space: what was free when it was taken, before this run's
+    // own staging folders (RunRoom counts them), with the staging cleaned
+    // then counted as free even where the file system reports its freeing
+    // late; or what is free now when that is more.
     platform::DriveSpace Space() const;
 
     // Raises ECopyError (CardChangedMessage) when the card is gone or

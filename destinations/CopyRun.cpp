@@ -231,7 +231,9 @@ std::optional<TCopyPlan> TCopyRun::Prepare(const QStringList &ADestinations, boo
         }
     }
     // The cards are taken (and what killed runs left on them cleaned)
-    // before their room is counted.
+    // before their room is counted, and only once every other check passed.
+    if (!plan.books.empty() && !plan.destinations.isEmpty())
+        cardRooms(plan);
     takeCards(plan);
     CheckPlan(plan);
     for (const auto &[root, room] : cardRooms(plan)) {

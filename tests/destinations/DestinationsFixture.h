@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,9 +87,10 @@ public:
     {
         asked << AQuestion;
         buttons << AButtons;
-        return answer;
+        return answers.value(AQuestion, answer);
     }
     TQuestionAnswer answer = TQuestionAnswer::No;
+    QHash<QString, TQuestionAnswer> answers; // by question, before `answer`
     QStringList asked;
     QList<TQuestionButtons> buttons;
 };

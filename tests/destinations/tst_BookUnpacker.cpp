@@ -347,7 +347,9 @@ private slots:
         QTest::newRow("books folder") << "$VRDTB" << true;
         QTest::newRow("book folder") << "$VRDTB/Boken - CA12345" << true;
         QTest::newRow("staging folder") << ".tellmo-staging" << false;
-        QTest::newRow("staging's new folder") << ".tellmo-staging/new" << true;
+        // Removed itself as staging a killed run left, never followed.
+        QTest::newRow("staging's new folder") << ".tellmo-staging/new" << false;
+        QTest::newRow("a run's staging folder") << ".tellmo-staging/run-1" << false;
         QTest::newRow("a file in the earlier copy") << "$VRDTB/Boken - CA12345/ncc.html" << false;
         QTest::newRow("a folder in the earlier copy") << "$VRDTB/Boken - CA12345/sub" << false;
     }

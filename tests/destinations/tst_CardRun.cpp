@@ -147,10 +147,11 @@ void verifyWhole(const QString &AZip, const QString &AFolder)
     QVERIFY(files > 0);
 }
 
-// Fills the card at ARoot with one file so that exactly AFree bytes (in
-// whole clusters) stay free.
-void fillTo(const QString &ARoot, std::int64_t AFree)
+// Fills the card at ARoot with one file so that AFree bytes, rounded up to
+// whole clusters of ACluster bytes, stay free.
+void fillTo(const QString &ARoot, std::int64_t AFree, std::int64_t ACluster)
 {
+    AFree = (AFree + ACluster - 1) / ACluster * ACluster;
     const std::int64_t available = platform::GetDriveSpace(ARoot.toStdString()).available;
     QVERIFY(available >= AFree);
     QFile filler(ARoot + "filler.bin");
@@ -188,19 +189,27 @@ private slots:
                 QCOMPARE(e.Message(), TCardRun::BusyMessage().arg(card.root));
             }
             QVERIFY(QFile::exists(book));
-
-            // The command line beside a window's run.
-            QProcess cli;
-            cli.start(kCli, {"copy", "--folder", w.downloads.path(), "--to", card.root});
-            QVERIFY(cli.waitForFinished(60000));
-            QVERIFY(cli.exitCode() != 0);
-            QVERIFY2(QString::fromUtf8(cli.readAllStandardError()).contains(card.root), "the card is not named");
-            QVERIFY(QFile::exists(book));
         }
-        // Once the first run is over, the next one runs.
-        QVERIFY(w.run.doExtractBooks({card.root}, true));
+        // The window's run holds the card from its checks on: the command
+        // line beside it is refused, naming the card.
+        const std::optional<TCopyPlan> plan = w.run.Prepare({card.root}, true);
+        QVERIFY(plan);
+        QProcess cli;
+        cli.start(kCli, {"copy", "--folder", w.downloads.path(), "--to", card.root});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY(cli.exitCode() != 0);
+        QVERIFY2(QString::fromUtf8(cli.readAllStandardError()).contains(TCardRun::BusyMessage().arg(card.root)),
+                 "the card is not named");
+        QVERIFY(QFile::exists(book));
+        w.run.Execute(*plan);
+        w.run.Finish(*plan);
         QVERIFY(!QFile::exists(book));
-        QCOMPARE(Tree(card.root + ".tellmo-staging"), QStringList());
+        QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
+
+        // Once the first run is over, the next one runs.
+        w.addBook("Boken.zip", "CA1");
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card.root}, true));
         QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
     }
 
@@ -224,6 +233,7 @@ private slots:
         }
         liveLock.reset();
 
+        QVERIFY(QDir().mkpath(card.root + "$VRDTB"));
         WriteAll(card.root + ".tellmo-staging/run-killed/old/C - 3/ncc.html", "the earlier copy");
         QVERIFY(TCardRun::RestoreMovedAside(card.root));
         QCOMPARE(ReadAll(card.root + "$VRDTB/C - 3/ncc.html"), QByteArray("the earlier copy"));
@@ -331,15 +341,17 @@ private slots:
         const std::int64_t cluster = 32768;
         const std::int64_t needed = RunRoom("fuseblk", cluster)
                                     + BookRoom("Boken - CA9", files, sizes, {}, "fuseblk", cluster);
-        fillTo(card.root, needed + 2 * 1024 * 1024);
+        fillTo(card.root, needed + 2 * 1024 * 1024, cluster);
 
         QProcess cli;
         cli.start(kCli, {"copy", "--folder", w.downloads.path(), "--to", card.root});
         QVERIFY(cli.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(platform::GetDriveSpace(card.root.toStdString()).available < needed - 2 * 1024 * 1024
+        // Killed once the half-written copy takes more than the room
+        // left beside the new one.
+        QTRY_VERIFY_WITH_TIMEOUT(platform::GetDriveSpace(card.root.toStdString()).available < needed - 1024 * 1024
                                      || cli.state() == QProcess::NotRunning,
                                  30000);
-        QCOMPARE(cli.state(), QProcess::Running);
+        QVERIFY2(cli.state() == QProcess::Running, cli.readAllStandardError().constData());
         cli.kill();
         QVERIFY(cli.waitForFinished());
         QVERIFY(QFile::exists(book));
@@ -351,6 +363,40 @@ private slots:
         verifyWhole(reference, card.root + "$VRDTB/Boken - CA9");
         QVERIFY(!QFile::exists(book));
         QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
+    }
+
+    // A card without room for both copies of a book: the user hears that
+    // the earlier copy goes first, and a No changes nothing.
+    void replacingOnAFullCardAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void replacingOnAFullCardAsksFirst()
+    {
+        EXFAT_SKIP_IF_UNAVAILABLE();
+        QFETCH(bool, yes);
+        QTemporaryDir dir;
+        TExfatCard exfat(dir.path(), 32);
+        QVERIFY2(exfat.isValid(), qPrintable(exfat.errorString()));
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+        const QString book = w.addBook("Boken.zip", "CA5", 8, 1000000);
+        const QString reference = dir.filePath("reference.zip");
+        QVERIFY(QFile::copy(book, reference));
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card.root}, false));
+        const QString copy = card.root + "$VRDTB/Boken - CA5";
+        verifyWhole(reference, copy);
+        fillTo(card.root, 4 * 1024 * 1024, 32768);
+
+        const QString question = TCopyRun::ReplaceFirstQuestion().arg(card.root, "Boken.zip");
+        w.questions.answers.insert(question, yes ? TQuestionAnswer::Yes : TQuestionAnswer::No);
+        QCOMPARE(w.run.doExtractBooks({card.root}, true), yes);
+        QVERIFY(w.questions.asked.contains(question));
+        verifyWhole(reference, copy);
+        QCOMPARE(QFile::exists(book), !yes);
     }
 
     // exFAT with 32 KiB clusters: 2,000 small files in their folders take
@@ -390,7 +436,7 @@ private slots:
         const std::int64_t cluster = 32768;
         const std::int64_t needed = RunRoom("fuseblk", cluster)
                                     + BookRoom("Boken - CA2000", files, sizes, folders, "fuseblk", cluster);
-        fillTo(card.root, needed);
+        fillTo(card.root, needed, cluster);
         QVERIFY(w.run.doExtractBooks({card.root}, true));
         verifyWhole(reference, card.root + "$VRDTB/Boken - CA2000");
         QVERIFY(!QFile::exists(book));
