@@ -162,6 +162,23 @@ std::int64_t treeSizeAt(int parent, const std::string &name, std::uint64_t devic
     return total;
 }
 
+// Opens (creating when missing) the regular file `name` in the folder
+// `folder` with AFlags, never through a link: anything else there is
+// refused. O_NONBLOCK: a FIFO planted under the name never blocks the open.
+int openRegularAt(int folder, const std::string &name, int AFlags, const std::filesystem::path &path)
+{
+    const int fd = ::openat(folder, name.c_str(), AFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(errno, path);
+    struct stat info {};
+    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
+    if (error != 0) {
+        ::close(fd);
+        fail(error, path);
+    }
+    return fd;
+}
+
 // Locks the open file fd, or closes it and returns false when another
 // holder has the lock.
 bool lockOrClose(int fd, const std::filesystem::path &path)
@@ -321,17 +338,7 @@ CardFile CardFolder::CreateFile(const std::string &name) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    // O_NONBLOCK: a FIFO planted under the name never blocks the open.
-    const int fd =
-        ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fail(errno, path);
-    struct stat info {};
-    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
-    if (error != 0) {
-        ::close(fd);
-        fail(error, path);
-    }
+    const int fd = openRegularAt(int(m_fd), name, O_WRONLY | O_TRUNC, path);
     return CardFile(fd, path);
 }
 
@@ -377,15 +384,7 @@ std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    const int fd = ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fail(errno, path);
-    struct stat info {};
-    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
-    if (error != 0) {
-        ::close(fd);
-        fail(error, path);
-    }
+    const int fd = openRegularAt(int(m_fd), name, O_RDWR, path);
     if (!lockOrClose(fd, path))
         return std::nullopt;
     return FileLock(fd);

@@ -14,6 +14,7 @@
 #include "CardRoom.h"
 #include "CardRun.h"
 #include "DestinationErrors.h"
+#include "FatImage.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -130,6 +131,39 @@ const QString &exfatUnavailable()
             QSKIP(qPrintable(exfatUnavailable()));                                                         \
     } while (false)
 
+// A copy world whose card is a new exFAT card of ASizeMiB MiB.
+struct TExfatWorld
+{
+    QTemporaryDir dir;
+    TExfatCard exfat;
+    TCopyWorld w;
+    FakeMount card;
+    explicit TExfatWorld(int ASizeMiB)
+        : exfat(dir.path(), ASizeMiB)
+    {
+        if (exfat.isValid())
+            card = w.mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+    }
+};
+
+// What the room check counts for a run of the book AZip into the book
+// folder AFolderName on an exFAT card with ACluster-byte clusters.
+std::int64_t roomOnExfat(const QString &AZip, const QString &AFolderName, std::int64_t ACluster)
+{
+    QStringList files;
+    QStringList folders;
+    std::vector<std::int64_t> sizes;
+    for (const TBookEntry &entry : ReadBookContents(AZip).entries) {
+        if (entry.directory) {
+            folders << entry.relativePath;
+        } else {
+            files << entry.relativePath;
+            sizes.push_back(entry.size);
+        }
+    }
+    return RunRoom("fuseblk", ACluster) + BookRoom(AFolderName, files, sizes, folders, "fuseblk", ACluster);
+}
+
 // Every file of the archive lies in AFolder with its size, ncc.html among them.
 void verifyWhole(const QString &AZip, const QString &AFolder)
 {
@@ -173,6 +207,9 @@ class TestCardRun : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { GlobalLog(); }
+    void init() { GlobalLog().ClearLines(); }
+
     void secondRunIsRefusedNamingTheCard()
     {
         TCopyWorld w;
@@ -242,11 +279,9 @@ private slots:
     void twoRunsAtOnce()
     {
         EXFAT_SKIP_IF_UNAVAILABLE();
-        QTemporaryDir dir;
-        TExfatCard exfat(dir.path(), 32);
-        QVERIFY2(exfat.isValid(), qPrintable(exfat.errorString()));
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+        TExfatWorld world(32);
+        QVERIFY2(world.exfat.isValid(), qPrintable(world.exfat.errorString()));
+        auto &[dir, exfat, w, card] = world;
         testsupport::BookSpec spec;
         spec.identifier = "CA77";
         spec.audioFiles = 12;
@@ -292,11 +327,9 @@ private slots:
     {
         EXFAT_SKIP_IF_UNAVAILABLE();
         QFETCH(bool, tableChanged);
-        QTemporaryDir dir;
-        TExfatCard exfat(dir.path(), 32);
-        QVERIFY2(exfat.isValid(), qPrintable(exfat.errorString()));
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+        TExfatWorld world(32);
+        QVERIFY2(world.exfat.isValid(), qPrintable(world.exfat.errorString()));
+        auto &[dir, exfat, w, card] = world;
         const QString first = w.addBook("A.zip", "CA1");
         const QString second = w.addBook("B.zip", "CA2");
         w.scan();
@@ -322,25 +355,15 @@ private slots:
     void killedMidBookThenTheNextRunFits()
     {
         EXFAT_SKIP_IF_UNAVAILABLE();
-        QTemporaryDir dir;
-        TExfatCard exfat(dir.path(), 48);
-        QVERIFY2(exfat.isValid(), qPrintable(exfat.errorString()));
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+        TExfatWorld world(48);
+        QVERIFY2(world.exfat.isValid(), qPrintable(world.exfat.errorString()));
+        auto &[dir, exfat, w, card] = world;
         const QString book = w.addBook("Boken.zip", "CA9", 40, 300000);
         w.scan();
         const QString reference = dir.filePath("reference.zip");
         QVERIFY(QFile::copy(book, reference));
-        const TBookContents contents = ReadBookContents(book);
-        QStringList files;
-        std::vector<std::int64_t> sizes;
-        for (const TBookEntry &entry : contents.entries) {
-            files << entry.relativePath;
-            sizes.push_back(entry.size);
-        }
         const std::int64_t cluster = 32768;
-        const std::int64_t needed = RunRoom("fuseblk", cluster)
-                                    + BookRoom("Boken - CA9", files, sizes, {}, "fuseblk", cluster);
+        const std::int64_t needed = roomOnExfat(book, "Boken - CA9", cluster);
         fillTo(card.root, needed + 2 * 1024 * 1024, cluster);
 
         QProcess cli;
@@ -377,11 +400,9 @@ private slots:
     {
         EXFAT_SKIP_IF_UNAVAILABLE();
         QFETCH(bool, yes);
-        QTemporaryDir dir;
-        TExfatCard exfat(dir.path(), 32);
-        QVERIFY2(exfat.isValid(), qPrintable(exfat.errorString()));
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+        TExfatWorld world(32);
+        QVERIFY2(world.exfat.isValid(), qPrintable(world.exfat.errorString()));
+        auto &[dir, exfat, w, card] = world;
         const QString book = w.addBook("Boken.zip", "CA5", 8, 1000000);
         const QString reference = dir.filePath("reference.zip");
         QVERIFY(QFile::copy(book, reference));
@@ -399,16 +420,41 @@ private slots:
         QCOMPARE(QFile::exists(book), !yes);
     }
 
+    // FAT32 through fusefat, which reports no size: the lock holds there
+    // too, and a run says in the log and the progress that the room could
+    // not be checked.
+    void fusefatCardWithoutSize()
+    {
+        FATIMAGE_SKIP_IF_UNAVAILABLE();
+        TCopyWorld w;
+        QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
+        FatImage image(w.mounts.path());
+        QVERIFY2(image.isValid(), qPrintable(image.errorString()));
+        QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
+        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+        {
+            const TCardRun held(card.root);
+            QVERIFY_THROWS_EXCEPTION(EDestinationRefused, TCardRun{card.root});
+        }
+        w.addBook("Boken.zip", "CA3");
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card.root}, false));
+        const QString message = TCardRun::NoSizeMessage().arg(card.root);
+        QVERIFY(w.progress.files.contains(message));
+        QVERIFY(!GlobalLog().Lines().filter(message).isEmpty());
+        QVERIFY(QFile::exists(w.download("Boken.zip")));
+        QVERIFY2(image.unmount(), qPrintable(image.errorString()));
+        QVERIFY(image.list().filter(".tellmo-staging").isEmpty());
+    }
+
     // exFAT with 32 KiB clusters: 2,000 small files in their folders take
     // their clusters, the folders' clusters and their entries' room.
     void justBigEnoughWithSmallFiles()
     {
         EXFAT_SKIP_IF_UNAVAILABLE();
-        QTemporaryDir dir;
-        TExfatCard exfat(dir.path(), 96);
-        QVERIFY2(exfat.isValid(), qPrintable(exfat.errorString()));
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+        TExfatWorld world(96);
+        QVERIFY2(world.exfat.isValid(), qPrintable(world.exfat.errorString()));
+        auto &[dir, exfat, w, card] = world;
         testsupport::BookSpec spec;
         spec.identifier = "CA2000";
         spec.audioFiles = 1;
@@ -421,21 +467,8 @@ private slots:
         const QString reference = dir.filePath("reference.zip");
         QVERIFY(QFile::copy(book, reference));
         w.scan();
-        const TBookContents contents = ReadBookContents(book);
-        QStringList files;
-        QStringList folders;
-        std::vector<std::int64_t> sizes;
-        for (const TBookEntry &entry : contents.entries) {
-            if (entry.directory) {
-                folders << entry.relativePath;
-            } else {
-                files << entry.relativePath;
-                sizes.push_back(entry.size);
-            }
-        }
         const std::int64_t cluster = 32768;
-        const std::int64_t needed = RunRoom("fuseblk", cluster)
-                                    + BookRoom("Boken - CA2000", files, sizes, folders, "fuseblk", cluster);
+        const std::int64_t needed = roomOnExfat(book, "Boken - CA2000", cluster);
         fillTo(card.root, needed, cluster);
         QVERIFY(w.run.doExtractBooks({card.root}, true));
         verifyWhole(reference, card.root + "$VRDTB/Boken - CA2000");
