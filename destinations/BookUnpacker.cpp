@@ -251,24 +251,6 @@ void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
     AWriter.Finished(std::move(*out), AShownName, written);
 }
 
-// The room a book takes on a card.
-std::int64_t roomFor(const TBookContents &AContents, const QString &AFolderName, const QString &AFileSystem,
-                     std::int64_t ACluster)
-{
-    QStringList files;
-    QStringList folders;
-    std::vector<std::int64_t> sizes;
-    for (const TBookEntry &entry : AContents.entries) {
-        if (entry.directory) {
-            folders.append(entry.relativePath);
-        } else {
-            files.append(entry.relativePath);
-            sizes.push_back(entry.size);
-        }
-    }
-    return BookRoom(AFolderName, files, sizes, folders, AFileSystem, ACluster);
-}
-
 void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookContents &AContents, platform::CardFolder ABookFolder,
                 const QString &AShownFolder, const TUnpackEvents &AEvents)
 {
@@ -381,7 +363,8 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCard
         if (existing == platform::CardEntryKind::Folder) {
             const std::int64_t cluster = std::max<std::int64_t>(QStorageInfo(rootPath).blockSize(), 1);
             const platform::DriveSpace space = platform::GetDriveSpace(native(ARun.Root()));
-            if (space.available >= 0 && space.available < roomFor(contents, folderName, ARun.FileSystem(), cluster)) {
+            const std::int64_t room = BookRoom(folderName, contents.entries, ARun.FileSystem(), cluster);
+            if (space.available >= 0 && space.available < room) {
                 step = Text::tr("Kunde inte radera mappen");
                 books.RemoveTree(name);
             }

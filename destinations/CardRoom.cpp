@@ -87,6 +87,23 @@ std::int64_t BookRoom(const QString &AFolderName, const QStringList &AFiles, con
     return room;
 }
 
+std::int64_t BookRoom(const QString &AFolderName, const std::vector<TBookEntry> &AEntries, const QString &AFileSystem,
+                      std::int64_t ACluster)
+{
+    QStringList files;
+    QStringList folders;
+    std::vector<std::int64_t> sizes;
+    for (const TBookEntry &entry : AEntries) {
+        if (entry.directory) {
+            folders.append(entry.relativePath);
+        } else {
+            files.append(entry.relativePath);
+            sizes.push_back(entry.size);
+        }
+    }
+    return BookRoom(AFolderName, files, sizes, folders, AFileSystem, ACluster);
+}
+
 std::int64_t RunRoom(const QString &AFileSystem, std::int64_t ACluster)
 {
     Q_UNUSED(AFileSystem);

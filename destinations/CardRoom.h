@@ -8,6 +8,8 @@
 // systems count a cluster per folder.
 #pragma once
 
+#include "BookContents.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,10 @@
 // files lie in), and its entry in the books folder.
 std::int64_t BookRoom(const QString &AFolderName, const QStringList &AFiles, const std::vector<std::int64_t> &ASizes,
                       const QStringList &AFolders, const QString &AFileSystem, std::int64_t ACluster);
+
+// The same for the entries of a book archive.
+std::int64_t BookRoom(const QString &AFolderName, const std::vector<TBookEntry> &AEntries, const QString &AFileSystem,
+                      std::int64_t ACluster);
 
 // The bytes a run needs on a card besides its books: the staging folder,
 // the run's own folders in it, and a cluster more for the books folder

@@ -363,7 +363,7 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
         if (run->Space().available < 0) {
             const QString message = TCardRun::NoSizeMessage().arg(root);
             Logger()->Warning(FCaller, QStringLiteral("%s"), {message});
-            FProgress.SetFileName(message);
+            FProgress.Notice(message);
             FProgress.ProcessMessages();
         }
     }

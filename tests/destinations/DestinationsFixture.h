@@ -123,6 +123,7 @@ public:
     {
         events << QStringLiteral("done:%1/%2").arg(ANumber).arg(ACount);
     }
+    void Notice(const QString &ANotice) override { events << QStringLiteral("notice:") + ANotice; }
     void ProcessMessages() override { ++pumped; }
 
     QStringList events;

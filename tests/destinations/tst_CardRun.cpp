@@ -15,6 +15,7 @@
 #include "CardRun.h"
 #include "DestinationErrors.h"
 #include "FatImage.h"
+#include "OtherUser.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -150,18 +151,7 @@ struct TExfatWorld
 // folder AFolderName on an exFAT card with ACluster-byte clusters.
 std::int64_t roomOnExfat(const QString &AZip, const QString &AFolderName, std::int64_t ACluster)
 {
-    QStringList files;
-    QStringList folders;
-    std::vector<std::int64_t> sizes;
-    for (const TBookEntry &entry : ReadBookContents(AZip).entries) {
-        if (entry.directory) {
-            folders << entry.relativePath;
-        } else {
-            files << entry.relativePath;
-            sizes.push_back(entry.size);
-        }
-    }
-    return RunRoom("fuseblk", ACluster) + BookRoom(AFolderName, files, sizes, folders, "fuseblk", ACluster);
+    return RunRoom("fuseblk", ACluster) + BookRoom(AFolderName, ReadBookContents(AZip).entries, "fuseblk", ACluster);
 }
 
 // Every file of the archive lies in AFolder with its size, ncc.html among them.
@@ -248,6 +238,32 @@ private slots:
         w.scan();
         QVERIFY(w.run.doExtractBooks({card.root}, true));
         QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
+    }
+
+    // Another user of the computer finds the card taken too: the machine
+    // lock is a file every user may open and lock.
+    void machineLockHoldsForAnotherUser()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        const platform::CardFolder root = platform::CardFolder::OpenRoot(card.root.toStdString());
+        const QString folder = QFileInfo("/run/lock").isWritable() ? "/run/lock" : "/tmp";
+        const QString lockFile = folder + "/tellmo-card-" + QString::fromStdString(root.Identity()) + ".lock";
+        const QString tryLock = QString("import fcntl,sys\nf=open('%1')\ntry:\n fcntl.flock(f,fcntl.LOCK_EX|fcntl.LOCK_NB)\n"
+                                        "except BlockingIOError:\n sys.exit(3)\n").arg(lockFile);
+        const auto otherUserLocks = [&](int AExpected) {
+            QString whyNot;
+            const std::unique_ptr<QProcess> other = testsupport::StartAsOtherUser("/usr/bin/python3", {"-c", tryLock}, whyNot);
+            if (!other)
+                QSKIP(qPrintable(whyNot));
+            QVERIFY(other->waitForFinished(30000));
+            QVERIFY2(other->exitCode() == AExpected, other->readAllStandardError().constData());
+        };
+        {
+            const TCardRun held(card.root);
+            otherUserLocks(3);
+        }
+        otherUserLocks(0);
     }
 
     // The clean-up removes what killed runs left and keeps what a live run
@@ -440,7 +456,7 @@ private slots:
         w.scan();
         QVERIFY(w.run.doExtractBooks({card.root}, false));
         const QString message = TCardRun::NoSizeMessage().arg(card.root);
-        QVERIFY(w.progress.files.contains(message));
+        QVERIFY(w.progress.events.contains("notice:" + message));
         QVERIFY(!GlobalLog().Lines().filter(message).isEmpty());
         QVERIFY(QFile::exists(w.download("Boken.zip")));
         QVERIFY2(image.unmount(), qPrintable(image.errorString()));
