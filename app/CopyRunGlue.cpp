@@ -65,6 +65,15 @@ void TCopyProgressForwarder::BookDone(int ANumber, int ACount)
     post();
 }
 
+void TCopyProgressForwarder::Notice(const QString &ANotice)
+{
+    {
+        const std::lock_guard lock(FLock);
+        FState.notices.append(ANotice);
+    }
+    post();
+}
+
 void TCopyProgressForwarder::ProcessMessages()
 {
     if (QThread::currentThread() == thread())
@@ -94,6 +103,7 @@ void TCopyProgressForwarder::Apply()
         state = FState;
         FState.visibleSet = FState.stepSet = FState.fileNameSet = FState.progressSet = false;
         FState.booksDone.clear();
+        FState.notices.clear();
         FPosted = false;
     }
     if (state.stepSet)
@@ -109,6 +119,8 @@ void TCopyProgressForwarder::Apply()
         if (state.visible)
             FPanel.doPlace();
     }
+    for (const QString &notice : state.notices)
+        emit Noticed(notice);
     for (const auto &[number, count] : state.booksDone)
         emit BookFinished(number, count);
 }

@@ -33,6 +33,7 @@ public:
     void SetFileName(const QString &AFileName) override;
     void SetProgress(std::int64_t APosition, std::int64_t AMaximum) override;
     void BookDone(int ANumber, int ACount) override;
+    void Notice(const QString &ANotice) override;
     // On the main thread: processes pending events; on a worker: nothing.
     void ProcessMessages() override;
 
@@ -42,6 +43,8 @@ public:
 signals:
     // On the main thread, once for every book done (none is coalesced away).
     void BookFinished(int ANumber, int ACount);
+    // On the main thread, once for every notice.
+    void Noticed(const QString &ANotice);
 
 private:
     struct TState
@@ -56,6 +59,7 @@ private:
         std::int64_t maximum = 0;
         bool progressSet = false;
         std::vector<std::pair<int, int>> booksDone;
+        QStringList notices;
     };
     void post();
 

@@ -105,6 +105,7 @@ TMainForm::TMainForm(QWidget *parent)
     FProgress = std::make_unique<TCopyProgressForwarder>(*pnlProgress);
     connect(FProgress.get(), &TCopyProgressForwarder::BookFinished, this,
             [this](int ANumber, int ACount) { doAnnounce(TProgressPanel::BookDoneText(ANumber, ACount)); });
+    connect(FProgress.get(), &TCopyProgressForwarder::Noticed, this, &TMainForm::doAnnounce);
     FCopyRun = std::make_unique<TCopyRun>(tblBooks, *FCatalogue, FSettings, *FDestinations, *this, *FQuestions,
                                           *FProgress, *FWorkerNotifier, caller);
     doCreateMenus();

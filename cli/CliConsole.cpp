@@ -40,6 +40,11 @@ void TCliProgress::SetFileName(const QString &AFileName)
     FErr << "  " << percent << "% " << AFileName << Qt::endl;
 }
 
+void TCliProgress::Notice(const QString &ANotice)
+{
+    FErr << ANotice << Qt::endl;
+}
+
 void TCliProgress::SetProgress(std::int64_t APosition, std::int64_t AMaximum)
 {
     FPosition = APosition;

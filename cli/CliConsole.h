@@ -62,6 +62,7 @@ public:
     void SetFileName(const QString &AFileName) override;
     void SetProgress(std::int64_t APosition, std::int64_t AMaximum) override;
     void BookDone(int, int) override {}
+    void Notice(const QString &ANotice) override;
     void ProcessMessages() override {}
 
 private:

@@ -4,7 +4,8 @@
 // DIR) onto the given roots, or, without --to, onto the single card as the
 // Go command does. --keep-archives keeps the book files ("Kopiera böcker
 // hit"); --eject ejects the cards after a run that removed the book files.
-// Never asks: --erase answers the erase question. Progress on standard error.
+// Never waits for an answer: --erase answers the erase question, any other
+// is answered yes and written out. Progress on standard error.
 // SIGINT or SIGTERM stops the run after the current file with a message and
 // exit code 1; the book being copied leaves nothing on the card and every
 // book file stays.
@@ -29,6 +30,31 @@ namespace {
 const char kUsage[] =
     "copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] "
     "[--custom-sorting]";
+
+// The command line never waits for an answer: the erase question is
+// answered by --erase, any other (whether an earlier copy on a full card
+// may go before its new copy is written) with yes, and written out.
+class TCliCopyQuestions : public IQuestions
+{
+public:
+    TCliCopyQuestions(bool AErase, QTextStream &AErr)
+        : FErase(AErase)
+        , FErr(AErr)
+    {
+    }
+    TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons) override
+    {
+        if (AQuestion == TCopyRun::EraseQuestion())
+            return FErase ? TQuestionAnswer::Yes : TQuestionAnswer::No;
+        FErr << AQuestion << " " << QCoreApplication::translate("Cli", "Ja.") << "\n";
+        FErr.flush();
+        return TQuestionAnswer::Yes;
+    }
+
+private:
+    bool FErase;
+    QTextStream &FErr;
+};
 
 // Every available book is marked after the scan; nothing has the focus.
 class TCliRunHost : public ICopyRunHost
@@ -94,7 +120,7 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
 
     TDestinationList destinations;
     TCliRunHost runHost(table);
-    TCliQuestions questions(erase ? TQuestionAnswer::Yes : TQuestionAnswer::No);
+    TCliCopyQuestions questions(erase, err);
     TCliProgress progress(err);
     TCopyRun run(table, catalogue, settings, destinations, runHost, questions, progress, notifier);
     // Ctrl+C or a stop request ends the run after the file being written:

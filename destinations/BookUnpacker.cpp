@@ -1,12 +1,16 @@
 #include "BookUnpacker.h"
 
 #include "rPaths.h"
+#include "CardRoom.h"
+#include "CardRun.h"
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 #include "Devices.h"
 #include "Drives.h"
 #include "ZipArchive.h"
 #include "ZipDirectory.h"
+
+#include "rUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,11 +47,6 @@ std::string native(const QString &AName)
 QString bookName(const QString &AZipFile)
 {
     return QFileInfo(AZipFile).fileName();
-}
-
-std::int64_t roundUp(std::int64_t ASize, std::int64_t AUnit)
-{
-    return AUnit <= 1 ? ASize : (ASize + AUnit - 1) / AUnit * AUnit;
 }
 
 // The files written but not yet known to be on the card. Each finished
@@ -252,16 +251,6 @@ void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
     AWriter.Finished(std::move(*out), AShownName, written);
 }
 
-// The room a book takes on a card: every file rounded up to whole clusters,
-// and a cluster per folder.
-std::int64_t roomFor(const TBookContents &AContents, std::int64_t ACluster)
-{
-    std::int64_t room = ACluster;
-    for (const TBookEntry &entry : AContents.entries)
-        room += entry.directory ? ACluster : roundUp(entry.size, ACluster);
-    return room;
-}
-
 void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookContents &AContents, platform::CardFolder ABookFolder,
                 const QString &AShownFolder, const TUnpackEvents &AEvents)
 {
@@ -293,6 +282,15 @@ void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
 
 void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackEvents &AEvents)
 {
+    QString folder = AFolderPath;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    TCardRun run(QFileInfo(QFileInfo(folder).path()).path());
+    UnpackBook(AZipFile, AFolderPath, run, AEvents);
+}
+
+void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCardRun &ARun, const TUnpackEvents &AEvents)
+{
     const TBookContents contents = ReadBookContents(AZipFile);
     TZipArchive archive;
     try {
@@ -321,44 +319,37 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         throw ECopyError(Text::tr("Kunde inte skapa mappen %1").arg(shownFolder));
 
     const std::string name = native(folderName);
-    QString step = Text::tr("Kunde inte öppna minneskortet");
-    QString where = rootPath;
-    std::optional<platform::CardFolder> root;
-    std::optional<platform::CardFolder> staging;
+    QString step = Text::tr("Kunde inte skapa mappen");
+    QString where = booksPath;
+    const platform::CardFolder &root = ARun.Card();
+    const platform::CardFolder &staging = ARun.Staging();
     std::optional<platform::CardFolder> incoming;
-    // The staging folders go when empty. Windows removes no folder while a
-    // handle holds it or a folder in it, so each one is closed first.
-    const auto closeAndRemoveStaging = [&] {
+    // "new" goes when empty. Windows removes no folder while a handle holds
+    // it or a folder in it, so it is closed first.
+    const auto closeAndRemoveIncoming = [&] {
         incoming.reset();
-        staging->RemoveFolderIfEmpty("new");
-        staging.reset();
-        root->RemoveFolderIfEmpty(native(STAGING_FOLDER));
+        staging.RemoveFolderIfEmpty("new");
     };
-    // On any failure the new copy goes, and the staging folder with it
-    // when nothing else is in it; the books folder is as it was.
+    // On any failure the new copy goes; the books folder is as it was.
     const auto removeNewCopy = [&] {
         try {
             if (incoming) {
                 incoming->RemoveTree(name);
-                closeAndRemoveStaging();
+                closeAndRemoveIncoming();
             }
         } catch (const std::system_error &) {
             // A pulled card: the next run or erase removes what is left.
         }
     };
     try {
-        root.emplace(platform::CardFolder::OpenRoot(native(rootPath)));
-        step = Text::tr("Kunde inte skapa mappen");
-        where = booksPath;
-        const platform::CardFolder books = root->Folder(native(booksName), true);
-        where = rootPath + QLatin1Char('/') + STAGING_FOLDER;
-        // The staging folder's name is ours: whatever else stands there (a
-        // link, a file) is removed, never followed.
-        const platform::CardEntryKind stagingKind = root->Kind(native(STAGING_FOLDER));
-        if (stagingKind != platform::CardEntryKind::Folder && stagingKind != platform::CardEntryKind::Missing)
-            root->RemoveTree(native(STAGING_FOLDER));
-        staging.emplace(root->Folder(native(STAGING_FOLDER), true));
-        incoming.emplace(staging->Folder("new", true));
+        // The book folder lies in the books folder at the root of the card
+        // the run holds, and nowhere else.
+        if (TrUtils::IncludeTrailingSlash(rootPath) != ARun.Root())
+            throw platform::CardFileError(int(std::errc::cross_device_link), native(shownFolder));
+        ARun.CheckCard();
+        const platform::CardFolder books = root.Folder(native(booksName), true);
+        where = ARun.Root() + STAGING_FOLDER;
+        incoming.emplace(staging.Folder("new", true));
         incoming->RemoveTree(name);
 
         // A complete copy already there stays until the new one is whole,
@@ -371,8 +362,9 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
             throw platform::CardFileError(int(std::errc::file_exists), native(shownFolder));
         if (existing == platform::CardEntryKind::Folder) {
             const std::int64_t cluster = std::max<std::int64_t>(QStorageInfo(rootPath).blockSize(), 1);
-            const platform::DriveSpace space = platform::GetDriveSpace(native(rootPath));
-            if (space.available >= 0 && space.available < roomFor(contents, cluster)) {
+            const platform::DriveSpace space = platform::GetDriveSpace(native(ARun.Root()));
+            const std::int64_t room = BookRoom(folderName, contents.entries, ARun.FileSystem(), cluster);
+            if (space.available >= 0 && space.available < room) {
                 step = Text::tr("Kunde inte radera mappen");
                 books.RemoveTree(name);
             }
@@ -385,23 +377,25 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         // book shows in the books folder.
         step = Text::tr("Kunde inte skriva klart till minneskortet");
         where = rootPath;
-        platform::FlushDrive(native(rootPath));
+        ARun.CheckCard();
+        root.FlushFileSystem();
+        ARun.CheckCard();
 
         step = Text::tr("Kunde inte flytta boken på plats");
         where = shownFolder;
         if (books.Kind(name) == platform::CardEntryKind::Folder) {
             {
-                const platform::CardFolder old = staging->Folder("old", true);
+                const platform::CardFolder old = staging.Folder("old", true);
                 old.RemoveTree(name);
                 books.Rename(name, old, name);
                 incoming->Rename(name, books, name);
                 old.RemoveTree(name);
             }
-            staging->RemoveFolderIfEmpty("old");
+            staging.RemoveFolderIfEmpty("old");
         } else {
             incoming->Rename(name, books, name);
         }
-        closeAndRemoveStaging();
+        closeAndRemoveIncoming();
     } catch (const std::system_error &e) {
         const ECopyError error(CardFailureMessage(step, where, e));
         removeNewCopy();

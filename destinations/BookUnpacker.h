@@ -8,7 +8,8 @@
 // killed, or loses the card, leaves at most the staging folder, which the
 // next run or erase on that card removes (CardStaging.h). A complete copy
 // already on the card stays until the new one is complete; only when the
-// card has no room for both is it removed first.
+// card has no room for both is it removed first (the run asks before: a
+// card pulled then holds no copy of that book at all).
 //
 // Nothing follows a link: the folders are walked from the card's root
 // without following links and must lie on the root's file system.
@@ -24,6 +25,8 @@
 #pragma once
 
 #include "BookContents.h"
+
+class TCardRun;
 
 #include <QString>
 
@@ -45,9 +48,15 @@ struct TUnpackEvents
 };
 
 // Unpacks the archive into the book folder AFolderPath, which is
-// "<card root>/<books folder>/<book folder name>"; the books folder is made
-// when missing. Raises ECopyError, with nothing of the new copy left in the
-// books folder, when the archive is refused, a file cannot be read (a CRC
-// mismatch, an entry inflating past its size) or written, the card is
-// pulled, or a folder on the way is a link or lies off the card.
+// "<card root>/<books folder>/<book folder name>", on the card ARun holds,
+// staging in ARun's own folder; the books folder is made when missing.
+// Raises ECopyError, with nothing of the new copy left in the books folder,
+// when the archive is refused, a file cannot be read (a CRC mismatch, an
+// entry inflating past its size) or written, the card is pulled or
+// replaced, or a folder on the way is a link or lies off the card.
+void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCardRun &ARun,
+                const TUnpackEvents &AEvents = {});
+
+// The same on a card taken for this one book (refused with
+// EDestinationRefused while another run holds it).
 void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackEvents &AEvents = {});

@@ -4,6 +4,7 @@
 #include "CardFiles.h"
 #include "CardFolders.h"
 #include "CardLayout.h"
+#include "CardRun.h"
 #include "CardStaging.h"
 #include "DestinationChecks.h"
 #include "DestinationErrors.h"
@@ -44,6 +45,11 @@ QString TCardHousekeeping::EjectFailedMessage()
     return tr("Misslyckades mata ut minneskortet");
 }
 
+QString TCardHousekeeping::FlushFailedMessage()
+{
+    return tr("Kunde inte skriva klart till minneskortet %1: %2");
+}
+
 namespace {
 
 std::string native(const QString &AName)
@@ -73,6 +79,15 @@ void TCardHousekeeping::CheckErasable(const QString &ADestination)
 void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
 {
     CheckErasable(ADestination);
+    // Refused before the card is taken: taking it cleans its staging.
+    CheckCardFolders(TrUtils::IncludeTrailingSlash(ADestination), NEEDED_FOLDERS, {});
+    const TCardRun run(TrUtils::IncludeTrailingSlash(ADestination));
+    doEraseDestination(ADestination, run);
+}
+
+void TCardHousekeeping::doEraseDestination(const QString &ADestination, const TCardRun &ARun) const
+{
+    CheckErasable(ADestination);
     const IrLogTracerPtr trace =
         Logger()->Trace(FCaller, QStringLiteral("doEraseDestination"), {ADestination}, TrLogLevel::Debug);
 
@@ -80,18 +95,15 @@ void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
     // Nothing is changed when a folder of the layout is a link or lies off
     // the card: the erase walks from the card's root and never follows one.
     CheckCardFolders(root, NEEDED_FOLDERS, {});
-    QString step = tr("Kunde inte öppna minneskortet");
+    ARun.CheckCard();
+    QString step = tr("Kunde inte skapa mappen");
     QString where = root;
     try {
-        const platform::CardFolder card = platform::CardFolder::OpenRoot(native(root));
+        const platform::CardFolder &card = ARun.Card();
         if (card.Kind(native(DESTINATION_FOLDER)) != platform::CardEntryKind::Folder) {
             Logger()->Warning(FCaller, QStringLiteral("Root destination folder doesn't exist"));
             return;
         }
-        step = tr("Kunde inte städa minneskortet");
-        where = root + STAGING_FOLDER;
-        CleanStaging(card, DESTINATION_FOLDER);
-        step = tr("Kunde inte skapa mappen");
         for (const QString &name : NEEDED_FOLDERS) {
             where = root + name;
             card.Folder(native(name), true);
@@ -145,7 +157,7 @@ void TCardHousekeeping::doFlushDrive(const QString &ADrive) const
     } catch (const std::system_error &e) {
         // The card is named as the user chose it, never by the drive its
         // folder falls back to once the card is gone.
-        throw ECopyError(tr("Kunde inte skriva klart till minneskortet %1: %2")
+        throw ECopyError(FlushFailedMessage()
                              .arg(ADrive, QString::fromStdString(e.code().message())));
     }
 }

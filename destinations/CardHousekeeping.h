@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class TCardRun;
+
 class TCardHousekeeping
 {
     Q_DECLARE_TR_FUNCTIONS(TCardHousekeeping)
@@ -25,6 +27,7 @@ public:
     static QString EraseQuestion();          // asked by the menu command before erasing
     static const QString NotificationTitle;      // "Tellmo Vuzoruzize"
     static QString EjectFailedMessage();     // "Misslyckades mata ut minneskortet"
+    static QString FlushFailedMessage();     // "%1" the card, "%2" the reason
 
     // ACaller names the lines and traces (the main window passes itself).
     explicit TCardHousekeeping(INotifier &ANotifier, const TrCaller &ACaller = TrCaller());
@@ -40,7 +43,11 @@ public:
     // deletes every folder directly in "$VRDTB" with its content. Files in
     // "$VRDTB" and everything else on the card stay. A folder that cannot be
     // created or deleted raises ECopyError there.
+    // The card is taken for the erase (CardRun.h): refused while a run
+    // holds it.
     void doEraseDestination(const QString &ADestination) const;
+    // The same on a card that ARun already holds (a copy run's erase).
+    void doEraseDestination(const QString &ADestination, const TCardRun &ARun) const;
 
     // The bytes an erase of ADestination would free: the space the folders
     // in "$VRDTB" take on the card. 0 when there are none.

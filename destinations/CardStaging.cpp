@@ -10,6 +10,7 @@
 #include <system_error>
 
 const QString STAGING_FOLDER = QStringLiteral(".tellmo-staging");
+const std::string STAGING_LOCK = "lock";
 
 namespace {
 
@@ -24,58 +25,89 @@ std::string native(const QString &AName)
     return ToFileName(AName);
 }
 
-// Empties the staging folder AStaging: a book moved aside before its new
-// copy was renamed in goes back to the books folder when it is not there,
-// everything else goes.
-void removeStagedBooks(const platform::CardFolder &ARoot, const platform::CardFolder &AStaging,
-                       const QString &ABooksFolder)
+// Moves each book folder in AOld back into the books folder where it is
+// missing there; removes the others when ARemove. Returns the bytes removed.
+std::int64_t restoreFrom(const platform::CardFolder &ARoot, const platform::CardFolder &AOld,
+                         const QString &ABooksFolder, bool ARemove)
 {
-    if (AStaging.Kind("old") == platform::CardEntryKind::Folder) {
-        const platform::CardFolder old = AStaging.Folder("old", false);
-        std::optional<platform::CardFolder> books;
-        if (ARoot.Kind(native(ABooksFolder)) == platform::CardEntryKind::Folder)
-            books.emplace(ARoot.Folder(native(ABooksFolder), false));
-        for (const auto &[name, entryKind] : old.List()) {
-            if (books && entryKind == platform::CardEntryKind::Folder
-                && books->Kind(name) == platform::CardEntryKind::Missing)
-                old.Rename(name, *books, name);
-            else
-                old.RemoveTree(name);
+    std::optional<platform::CardFolder> books;
+    if (ARoot.Kind(native(ABooksFolder)) == platform::CardEntryKind::Folder)
+        books.emplace(ARoot.Folder(native(ABooksFolder), false));
+    std::int64_t removed = 0;
+    for (const auto &[name, entryKind] : AOld.List()) {
+        if (books && entryKind == platform::CardEntryKind::Folder
+            && books->Kind(name) == platform::CardEntryKind::Missing) {
+            AOld.Rename(name, *books, name);
+        } else if (ARemove) {
+            removed += AOld.TreeSize(name);
+            AOld.RemoveTree(name);
         }
     }
-    AStaging.RemoveTree("old");
-    AStaging.RemoveTree("new");
-    for (const auto &[name, entryKind] : AStaging.List())
-        AStaging.RemoveTree(name);
+    return removed;
+}
+
+// Whether a live run holds the run folder ARun (its lock file is taken).
+bool isHeld(const platform::CardFolder &AStaging, const std::string &ARun)
+{
+    const platform::CardFolder run = AStaging.Folder(ARun, false);
+    if (run.Kind(STAGING_LOCK) != platform::CardEntryKind::File)
+        return false;
+    // Taken for a moment only: Windows removes no file a handle holds.
+    return !run.TryLock(STAGING_LOCK).has_value();
 }
 
 } // namespace
 
-void CleanStaging(const platform::CardFolder &ARoot, const QString &ABooksFolder)
+std::int64_t CleanRunFolder(const platform::CardFolder &ARoot, const platform::CardFolder &AStaging,
+                            const std::string &ARun, const QString &ABooksFolder)
 {
-    const std::string staging = native(STAGING_FOLDER);
-    const platform::CardEntryKind kind = ARoot.Kind(staging);
-    if (kind == platform::CardEntryKind::Missing)
-        return;
-    if (kind != platform::CardEntryKind::Folder) {
-        // Not ours (a link or a file under our name): removed, never followed.
-        ARoot.RemoveTree(staging);
-        return;
+    std::int64_t removed = 0;
+    {
+        const platform::CardFolder run = AStaging.Folder(ARun, false);
+        if (run.Kind("old") == platform::CardEntryKind::Folder)
+            removed += restoreFrom(ARoot, run.Folder("old", false), ABooksFolder, true);
     }
-    removeStagedBooks(ARoot, ARoot.Folder(staging, false), ABooksFolder);
-    // Only once its handle is closed: Windows removes no folder that a
-    // handle holds.
-    ARoot.RemoveFolderIfEmpty(staging);
+    removed += AStaging.TreeSize(ARun);
+    AStaging.RemoveTree(ARun);
+    return removed;
 }
 
-void CleanStaging(const QString &ARoot, const QString &ABooksFolder)
+std::int64_t CleanStaleStaging(const platform::CardFolder &ARoot, const platform::CardFolder &AStaging,
+                               const QString &ABooksFolder, const std::string &AKeep)
 {
-    try {
-        const platform::CardFolder root = platform::CardFolder::OpenRoot(native(ARoot));
-        CleanStaging(root, ABooksFolder);
-    } catch (const std::system_error &e) {
-        throw ECopyError(CardFailureMessage(Text::tr("Kunde inte städa minneskortet"),
-                                            ARoot + STAGING_FOLDER, e));
+    std::int64_t removed = 0;
+    // A copy moved aside by an earlier version's run.
+    if (AStaging.Kind("old") == platform::CardEntryKind::Folder) {
+        removed += restoreFrom(ARoot, AStaging.Folder("old", false), ABooksFolder, true);
+        AStaging.RemoveTree("old");
+    }
+    for (const auto &[name, entryKind] : AStaging.List()) {
+        if (name == STAGING_LOCK || name == AKeep)
+            continue;
+        if (entryKind == platform::CardEntryKind::Folder) {
+            if (isHeld(AStaging, name))
+                continue;
+            removed += CleanRunFolder(ARoot, AStaging, name, ABooksFolder);
+        } else {
+            // Not ours (a link or a file under our names): removed, never followed.
+            removed += AStaging.TreeSize(name);
+            AStaging.RemoveTree(name);
+        }
+    }
+    return removed;
+}
+
+void RestoreMovedAside(const platform::CardFolder &ARoot, const platform::CardFolder &AStaging,
+                       const QString &ABooksFolder)
+{
+    if (AStaging.Kind("old") == platform::CardEntryKind::Folder)
+        restoreFrom(ARoot, AStaging.Folder("old", false), ABooksFolder, false);
+    for (const auto &[name, entryKind] : AStaging.List()) {
+        if (entryKind != platform::CardEntryKind::Folder || name == "old" || name == "new" || isHeld(AStaging, name))
+            continue;
+        const platform::CardFolder run = AStaging.Folder(name, false);
+        if (run.Kind("old") == platform::CardEntryKind::Folder)
+            restoreFrom(ARoot, run.Folder("old", false), ABooksFolder, false);
     }
 }
 

@@ -37,6 +37,9 @@ public:
     virtual void SetProgress(std::int64_t APosition, std::int64_t AMaximum) = 0;
     // Book ANumber of ACount is whole on every card of the run.
     virtual void BookDone(int ANumber, int ACount) = 0;
+    // Something the user must hear of while the run goes on (a card whose
+    // room could not be checked): shown and announced, each one.
+    virtual void Notice(const QString &ANotice) = 0;
     // Lets the window process pending messages (repaint, timers, clicks);
     // nothing to do when the run is on a worker thread.
     virtual void ProcessMessages() = 0;

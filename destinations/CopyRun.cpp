@@ -9,6 +9,8 @@
 #include "CardFolders.h"
 #include "CardStaging.h"
 #include "CardLayout.h"
+#include "CardRoom.h"
+#include "CardRun.h"
 #include "DestinationChecks.h"
 #include "DestinationErrors.h"
 #include "Drives.h"
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -70,11 +73,43 @@ QString TCopyRun::FileTooLargeMessage()
     return tr("Filen %1 i boken %2 är för stor för minneskortet %3, som rymmer högst %4 per fil.");
 }
 
+QString TCopyRun::ReplaceFirstQuestion()
+{
+    return tr("Minneskortet %1 har inte plats för både den gamla och den nya kopian av %2. Den gamla kopian "
+              "raderas därför innan den nya skrivs, och om kortet tas ut under tiden finns ingen kopia av boken "
+              "kvar på kortet (bokfilen finns kvar i nedladdningsmappen). Vill du fortsätta?");
+}
+
+TCardRuns::TCardRuns() = default;
+
+TCardRuns::~TCardRuns() = default;
+
+const TCardRun &TCardRuns::For(const QString &ADestination) const
+{
+    const auto drive = DestinationDriveOf(TrUtils::IncludeTrailingSlash(ADestination));
+    const auto found = drive ? byRoot.find(drive->root) : byRoot.end();
+    if (found == byRoot.end())
+        throw ECopyError(TCardRun::CardChangedMessage().arg(ADestination));
+    return *found->second;
+}
+
+void TCardRuns::Release()
+{
+    for (auto &[root, run] : byRoot)
+        run->Release();
+}
+
 namespace {
 
-std::int64_t roundUp(std::int64_t ASize, std::int64_t AUnit)
+// The space on the card at ARoot, as the run holding it counts it.
+platform::DriveSpace spaceOf(const TCopyPlan &APlan, const QString &ARoot)
 {
-    return AUnit <= 1 ? ASize : (ASize + AUnit - 1) / AUnit * AUnit;
+    if (APlan.cards) {
+        const auto found = APlan.cards->byRoot.find(ARoot);
+        if (found != APlan.cards->byRoot.end())
+            return found->second->Space();
+    }
+    return platform::GetDriveSpace(ARoot.toStdString());
 }
 
 // The progress panel is hidden when a run ends, also on error.
@@ -188,14 +223,44 @@ std::optional<TCopyPlan> TCopyRun::Prepare(const QStringList &ADestinations, boo
         for (const TBookEntry &entry : contents.entries) {
             if (entry.directory) {
                 ++book.folders;
+                book.folderEntries.append(entry.relativePath);
             } else {
                 book.fileSizes.push_back(entry.size);
                 book.relativePaths.append(entry.relativePath);
             }
         }
     }
+    // The cards are taken (and what killed runs left on them cleaned)
+    // before their room is counted, and only once every other check passed.
+    if (!plan.books.empty() && !plan.destinations.isEmpty())
+        cardRooms(plan);
+    takeCards(plan);
     CheckPlan(plan);
+    for (const auto &[root, room] : cardRooms(plan)) {
+        if (room.replaced.isEmpty())
+            continue;
+        const platform::DriveSpace space = spaceOf(plan, root);
+        if (space.available >= 0 && room.needed > space.available + room.freedByErase
+            && FQuestions.Ask(ReplaceFirstQuestion().arg(root, room.replaced.join(QStringLiteral(", "))),
+                              TQuestionButtons::YesNo)
+                   != TQuestionAnswer::Yes)
+            return std::nullopt;
+    }
     return plan;
+}
+
+void TCopyRun::takeCards(TCopyPlan &APlan) const
+{
+    APlan.cards = std::make_shared<TCardRuns>();
+    if (!APlan.erase && APlan.books.empty())
+        return;
+    for (const QString &destination : APlan.destinations) {
+        const auto drive = DestinationDriveOf(TrUtils::IncludeTrailingSlash(destination));
+        // What is not a card is refused by the checks that follow.
+        if (!drive || !drive->removable || APlan.cards->byRoot.count(drive->root))
+            continue;
+        APlan.cards->byRoot.emplace(drive->root, std::make_unique<TCardRun>(drive->root));
+    }
 }
 
 void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
@@ -209,15 +274,22 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
     if (APlan.destinations.isEmpty())
         throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage());
 
+    for (const auto &[root, card] : cardRooms(APlan)) {
+        const platform::DriveSpace space = spaceOf(APlan, root);
+        // A file system that does not tell its free space cannot be checked
+        // (the run says so in the log and the progress).
+        if (space.available < 0)
+            continue;
+        const std::int64_t free = space.available + card.freedByErase + card.freedByReplacing;
+        if (card.needed > free)
+            throw EDestinationRefused(NoRoomMessage().arg(root, TrUtils::NiceSize(card.needed), TrUtils::NiceSize(free)));
+    }
+}
+
+std::map<QString, TCopyRun::TCardRoom> TCopyRun::cardRooms(const TCopyPlan &APlan) const
+{
     // Room per drive: two destinations on one card share its space.
-    struct TCard
-    {
-        QString root;
-        QString fileSystem;
-        std::int64_t needed = 0;
-        std::int64_t freed = 0;
-    };
-    std::map<QString, TCard> cards;
+    std::map<QString, TCardRoom> cards;
     for (qsizetype d = 0; d < APlan.destinations.size(); ++d) {
         const QString &destination = APlan.destinations.at(d);
         const auto drive = DestinationDriveOf(TrUtils::IncludeTrailingSlash(destination));
@@ -235,12 +307,14 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
         }
         CheckCardFolders(destination, APlan.erase ? NEEDED_FOLDERS : QStringList(), bookFolders);
 
-        TCard &card = cards[drive->root];
+        const bool first = !cards.count(drive->root);
+        TCardRoom &card = cards[drive->root];
         card.root = drive->root;
-        card.fileSystem = drive->fileSystem;
         const std::int64_t cluster = std::max<std::int64_t>(QStorageInfo(destination).blockSize(), 1);
+        if (first)
+            card.needed += RunRoom(drive->fileSystem, cluster);
         if (APlan.erase)
-            card.freed += TCardHousekeeping::SpaceFreedByErase(destination);
+            card.freedByErase += TCardHousekeeping::SpaceFreedByErase(destination);
 
         const std::int64_t maxFile = platform::MaxFileSize(drive->fileSystem.toStdString());
         for (const TCopyBook &book : APlan.books) {
@@ -249,24 +323,19 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
                                                                   QFileInfo(book.fileName).fileName(),
                                                                   destination, TrUtils::NiceSize(maxFile)));
             const QString folder = book.folderPaths.at(d);
-            card.needed += std::int64_t(book.folders) * cluster;
-            for (const std::int64_t size : book.fileSizes)
-                card.needed += roundUp(size, cluster);
+            card.needed += BookRoom(QFileInfo(folder).fileName(), book.relativePaths, book.fileSizes,
+                                    book.folderEntries, drive->fileSystem, cluster);
             // A copy of the book already there is replaced as a whole (and
             // removed first when the card has no room for both).
-            if (!APlan.erase)
-                card.freed += BookFolderSize(folder);
+            if (!APlan.erase) {
+                const std::int64_t existing = BookFolderSize(folder);
+                card.freedByReplacing += existing;
+                if (existing > 0)
+                    card.replaced.append(QFileInfo(book.fileName).fileName());
+            }
         }
     }
-    for (const auto &[root, card] : cards) {
-        const platform::DriveSpace space = platform::GetDriveSpace(root.toStdString());
-        // A file system that does not tell its free space cannot be checked.
-        if (space.available < 0)
-            continue;
-        if (card.needed > space.available + card.freed)
-            throw EDestinationRefused(NoRoomMessage().arg(root, TrUtils::NiceSize(card.needed),
-                                                        TrUtils::NiceSize(space.available + card.freed)));
-    }
+    return cards;
 }
 
 void TCopyRun::Execute(const TCopyPlan &APlan)
@@ -281,15 +350,27 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
     FProgress.SetFileName(QString());
     FProgress.ProcessMessages();
 
-    // What a run that ended early left in the staging folders goes first
-    // (a copy moved aside back into place when its replacement never came).
-    if (APlan.erase || !APlan.books.empty()) {
-        for (const QString &destination : APlan.destinations)
-            CleanStaging(TrUtils::IncludeTrailingSlash(destination), DESTINATION_FOLDER);
+    // The cards stay taken until the run is over, and are given up before
+    // they are ejected (an open folder keeps a card from being unmounted).
+    std::shared_ptr<TCardRuns> cards = APlan.cards;
+    if (!cards) {
+        TCopyPlan taken = APlan;
+        takeCards(taken);
+        cards = taken.cards;
     }
+    const auto release = qScopeGuard([&cards] { cards->Release(); });
+    for (const auto &[root, run] : cards->byRoot) {
+        if (run->Space().available < 0) {
+            const QString message = TCardRun::NoSizeMessage().arg(root);
+            Logger()->Warning(FCaller, QStringLiteral("%s"), {message});
+            FProgress.Notice(message);
+            FProgress.ProcessMessages();
+        }
+    }
+
     if (APlan.erase) {
         for (const QString &destination : APlan.destinations)
-            FHousekeeping.doEraseDestination(destination);
+            FHousekeeping.doEraseDestination(destination, cards->For(destination));
     }
 
     const int bookCount = int(APlan.books.size());
@@ -301,19 +382,23 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
         FProgress.SetStep(bookFileName);
         FProgress.SetFileName(QString());
         FProgress.ProcessMessages();
-        for (const QString &folder : book.folderPaths) {
+        for (qsizetype d = 0; d < book.folderPaths.size(); ++d) {
+            const QString &folder = book.folderPaths.at(d);
+            const TCardRun &run = cards->For(APlan.destinations.value(d, folder));
+            run.CheckCard();
             Logger()->Information(FCaller, QStringLiteral("Expanding zip %s to %s"), {bookFileName, folder});
-            doExtractToDestination(book.fileName, folder);
+            doExtractToDestination(book.fileName, folder, &run);
         }
         FProgress.BookDone(++booksDone, bookCount);
     }
 
     // Every card holds its books before any book file goes: a flush that
-    // fails stops the run with the book files kept.
+    // fails, or a card gone or replaced, stops the run with the book files
+    // kept.
     const bool wroteToCards = APlan.erase || !APlan.books.empty();
-    for (const QString &destination : APlan.destinations) {
+    for (const auto &[root, run] : cards->byRoot) {
         try {
-            FHousekeeping.doFlushDrive(destination);
+            run->Flush();
         } catch (const ECopyError &) {
             if (wroteToCards)
                 throw;
@@ -326,6 +411,8 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
         throw ECopyStopped();
 
     if (APlan.deleteSources) {
+        for (const auto &[root, run] : cards->byRoot)
+            run->CheckCard();
         for (const TCopyBook &book : APlan.books) {
             std::error_code error;
             std::filesystem::remove(ToFilePath(book.fileName), error);
@@ -334,6 +421,7 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
         }
     }
 
+    cards->Release();
     if (APlan.eject) {
         for (const QString &destination : APlan.destinations)
             FHousekeeping.doEjectDrive(destination);
@@ -347,7 +435,7 @@ void TCopyRun::Finish(const TCopyPlan &APlan)
     FNotifier.doShowNotification(DoneTitle, DoneMessage());
 }
 
-void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath)
+void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath, const TCardRun *ARun)
 {
     const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doExtractToDestination"),
                                                  {AZipFile, ADestinationPath}, TrLogLevel::Debug);
@@ -372,7 +460,10 @@ void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &AD
     events.stop = &FStop;
     // A book that fails leaves nothing of its new copy on the card; an
     // earlier copy of it stays as it was.
-    UnpackBook(AZipFile, ADestinationPath, events);
+    if (ARun)
+        UnpackBook(AZipFile, ADestinationPath, *ARun, events);
+    else
+        UnpackBook(AZipFile, ADestinationPath, events);
     FDestinations.MarkNeedToEjectCard(ADestinationPath);
 }
 

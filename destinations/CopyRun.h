@@ -40,10 +40,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class TBookTable;
+class TCardRun;
 class TBookCatalogue;
 struct TSettings;
 
@@ -57,8 +60,22 @@ struct TCopyBook
     std::vector<std::int64_t> fileSizes;  // every file's size, for the room on a card
     QStringList relativePaths;            // every file's place in the book folder
     int folders = 0;                      // the folders it makes, the book folder included
+    QStringList folderEntries;            // the archive's folder entries' places
     std::int64_t largestFile = 0;
     QString largestFileName;
+};
+
+// The cards a run holds, by drive root (see CardRun.h), from Prepare to
+// the end of Execute.
+struct TCardRuns
+{
+    std::map<QString, std::unique_ptr<TCardRun>> byRoot;
+    TCardRuns();
+    ~TCardRuns();
+    // The run holding the card of ADestination (any path on it); raises
+    // ECopyError when none does.
+    const TCardRun &For(const QString &ADestination) const;
+    void Release();
 };
 
 // Everything Prepare decided.
@@ -70,6 +87,7 @@ struct TCopyPlan
     bool eject = false;        // deleteSources and auto-eject
     std::vector<TCopyBook> books; // the books taken, in the order taken
     std::int64_t maximum = 0;  // the progress maximum
+    std::shared_ptr<TCardRuns> cards; // taken by Prepare, given up by Execute
 };
 
 class TCopyRun
@@ -86,6 +104,7 @@ public:
     static QString NoRoomMessage();        // "%1" card, "%2" needed, "%3" free
     static QString FileTooLargeMessage();  // "%1" entry, "%2" book, "%3" card, "%4" limit
     static QString SameFolderMessage();    // "%1" book file, "%2" book folder
+    static QString ReplaceFirstQuestion(); // "%1" card, "%2" the books
 
     // ACaller names the lines and traces (the main window passes itself).
     TCopyRun(TBookTable &ATable, TBookCatalogue &ACatalogue, const TSettings &ASettings,
@@ -109,7 +128,10 @@ public:
     // path ("Målet är inte angivet") or one not on a card ("Målet är inte ett
     // minneskort"); on failure removes the half-written folder while the
     // card is there and raises. Marks the card's entries NeedToEjectCard.
-    void doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath);
+    // ARun is the run holding the card; without one the card is taken for
+    // this book alone.
+    void doExtractToDestination(const QString &AZipFile, const QString &ADestinationPath,
+                                const TCardRun *ARun = nullptr);
 
     // A file starts being written: the panel shows it (the full path it
     // will have in its book folder) and it becomes the last reported file.
@@ -137,6 +159,19 @@ public:
     void CheckPlan(const TCopyPlan &APlan) const;
 
 private:
+    // The room on each card (by drive root): needed, freed by the erase or
+    // by earlier copies replaced, and the books whose earlier copy must go
+    // before the new one is written.
+    struct TCardRoom
+    {
+        QString root;
+        std::int64_t needed = 0;
+        std::int64_t freedByErase = 0;
+        std::int64_t freedByReplacing = 0;
+        QStringList replaced;
+    };
+    std::map<QString, TCardRoom> cardRooms(const TCopyPlan &APlan) const;
+    void takeCards(TCopyPlan &APlan) const;
 
     TBookTable &FTable;
     TBookCatalogue &FCatalogue;

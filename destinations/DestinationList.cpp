@@ -1,5 +1,6 @@
 #include "DestinationList.h"
 
+#include "CardRun.h"
 #include "DestinationChecks.h"
 #include "Drives.h"
 
@@ -102,6 +103,12 @@ bool TDestinationList::setDestinationDrives(const QStringList &ADestinationDrive
 {
     // QStringList's == compares length and every entry, case-sensitively.
     const bool differs = ADestinationDrives != FDestinationDrives;
+    // A card just found gets back the copy of a book that a run killed
+    // between its two renames left aside.
+    for (const QString &root : ADestinationDrives) {
+        if (!root.isEmpty() && !FDestinationDrives.contains(root))
+            TCardRun::RestoreMovedAside(root);
+    }
     if (differs) {
         FDestinationDrives = ADestinationDrives;
         doPopulateDestination();

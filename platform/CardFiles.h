@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -43,6 +44,33 @@ private:
 enum class CardEntryKind { Missing, File, Folder, Link, Other };
 
 class CardFile;
+
+// An exclusive lock on a file, held across processes (flock on Linux,
+// LockFileEx on Windows) until the object goes or Release() is called.
+class FileLock
+{
+public:
+    FileLock(FileLock &&other) noexcept;
+    FileLock &operator=(FileLock &&other) noexcept;
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // Gives the lock up and closes the file.
+    void Release();
+
+private:
+    friend class CardFolder;
+    friend std::optional<FileLock> TryMachineLock(const std::string &key);
+    explicit FileLock(std::intptr_t fd);
+    std::intptr_t m_fd = -1;
+};
+
+// The lock named `key` (letters, digits, '-' and '.') that every process of
+// every user on this machine sees: a file in the system's lock folder
+// (/run/lock, else /tmp; on Windows the common program data folder).
+// Nothing when another holder has it.
+std::optional<FileLock> TryMachineLock(const std::string &key);
 
 class CardFolder
 {
@@ -87,6 +115,24 @@ public:
     // The bytes that the files below `name` take on the card (links and
     // other file systems not counted). 0 when missing.
     std::int64_t TreeSize(const std::string &name) const;
+
+    // Locks the file `name` (made when missing; a link there is refused)
+    // for as long as the FileLock lives. Nothing when another open of the
+    // file holds it, in this process or another.
+    std::optional<FileLock> TryLock(const std::string &name) const;
+    // What tells this folder apart from every other folder on the machine
+    // while it is mounted: its file system's device and its own number,
+    // as "<device>-<number>" in hexadecimal.
+    std::string Identity() const;
+    // Whether `path`, looked up now, is this very folder. False when a card
+    // was unmounted (the path now shows the folder below it) or another
+    // card is mounted there; raises when this folder cannot be reached
+    // any more (the card is gone).
+    bool IsAt(const std::filesystem::path &path) const;
+    // Writes every cached change of the folder's file system to the device
+    // and waits until it is there, through this handle (never by path, which
+    // may lead elsewhere once the card is gone).
+    void FlushFileSystem() const;
 
 private:
     // m_fd is a descriptor on Linux and a HANDLE on Windows; -1 when closed.

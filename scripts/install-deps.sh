@@ -17,6 +17,8 @@ packages=(
   # a window manager, keys pressed with xdotool; zenity's dialog proves the set-up
   orca speech-dispatcher openbox xdotool zenity
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
+  # exFAT cards for the tests: made with mkfs.exfat, mounted with exfat-fuse on a loop device
+  exfatprogs exfat-fuse
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
   # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
   clang libclang-rt-14-dev

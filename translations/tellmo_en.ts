@@ -133,10 +133,6 @@
         <translation>Could not create the folder %1</translation>
     </message>
     <message>
-        <source>Kunde inte öppna minneskortet</source>
-        <translation>Could not open the memory card</translation>
-    </message>
-    <message>
         <source>Kunde inte radera mappen</source>
         <translation>Could not delete the folder</translation>
     </message>
@@ -158,10 +154,6 @@
 </context>
 <context>
     <name>CardStaging</name>
-    <message>
-        <source>Kunde inte städa minneskortet</source>
-        <translation>Could not tidy up the memory card</translation>
-    </message>
     <message>
         <source>%1: %2 på minneskortet är en länk. Programmet skriver och raderar aldrig genom en länk; ta bort länken och försök igen.</source>
         <translation>%1: %2 on the memory card is a link. The program never writes or deletes through a link; remove the link and try again.</translation>
@@ -298,6 +290,10 @@ Commands:
     <message>
         <source>Okänt kommando: %1</source>
         <translation>Unknown command: %1</translation>
+    </message>
+    <message>
+        <source>Ja.</source>
+        <translation>Yes.</translation>
     </message>
 </context>
 <context>
@@ -624,14 +620,6 @@ Commands:
         <translation>Failed to eject the memory card</translation>
     </message>
     <message>
-        <source>Kunde inte öppna minneskortet</source>
-        <translation>Could not open the memory card</translation>
-    </message>
-    <message>
-        <source>Kunde inte städa minneskortet</source>
-        <translation>Could not tidy up the memory card</translation>
-    </message>
-    <message>
         <source>Kunde inte skapa mappen</source>
         <translation>Could not create the folder</translation>
     </message>
@@ -646,6 +634,33 @@ Commands:
     <message>
         <source>Kunde inte skriva klart till minneskortet %1: %2</source>
         <translation>Could not finish writing to the memory card %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TCardRun</name>
+    <message>
+        <source>Minneskortet %1 används redan av en annan kopiering eller tömning, i det här fönstret, i ett annat eller från kommandoraden. Vänta tills den är klar och försök sedan igen.</source>
+        <translation>The memory card %1 is already in use by another copy or erase, in this window, in another one or from the command line. Wait until it is done and then try again.</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 togs bort eller byttes ut under kopieringen. Kopieringen avbröts och inga bokfiler har raderats; sätt i kortet igen och starta om.</source>
+        <translation>The memory card %1 was removed or replaced during the copy. The copy was stopped and no book files were deleted; insert the card again and start over.</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 anger inte hur stort det är eller hur mycket som är ledigt; det går inte att kontrollera i förväg att böckerna får plats.</source>
+        <translation>The memory card %1 does not tell its size or how much is free; it cannot be checked beforehand that the books fit.</translation>
+    </message>
+    <message>
+        <source>Kunde inte öppna minneskortet</source>
+        <translation>Could not open the memory card</translation>
+    </message>
+    <message>
+        <source>Kunde inte skapa mappen</source>
+        <translation>Could not create the folder</translation>
+    </message>
+    <message>
+        <source>Kunde inte städa minneskortet</source>
+        <translation>Could not tidy up the memory card</translation>
     </message>
 </context>
 <context>
@@ -681,6 +696,10 @@ Commands:
     <message>
         <source>Filen %1 i boken %2 är för stor för minneskortet %3, som rymmer högst %4 per fil.</source>
         <translation>The file %1 in the book %2 is too large for the memory card %3, which holds at most %4 per file.</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 har inte plats för både den gamla och den nya kopian av %2. Den gamla kopian raderas därför innan den nya skrivs, och om kortet tas ut under tiden finns ingen kopia av boken kvar på kortet (bokfilen finns kvar i nedladdningsmappen). Vill du fortsätta?</source>
+        <translation>The memory card %1 has no room for both the old and the new copy of %2. The old copy is therefore deleted before the new one is written, and if the card is removed meanwhile no copy of the book is left on the card (the book file stays in the download folder). Do you want to continue?</translation>
     </message>
 </context>
 <context>

@@ -8,10 +8,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -159,7 +162,99 @@ std::int64_t treeSizeAt(int parent, const std::string &name, std::uint64_t devic
     return total;
 }
 
+// Opens (creating when missing) the regular file `name` in the folder
+// `folder` with AFlags, never through a link: anything else there is
+// refused. O_NONBLOCK: a FIFO planted under the name never blocks the open.
+int openRegularAt(int folder, const std::string &name, int AFlags, const std::filesystem::path &path)
+{
+    const int fd = ::openat(folder, name.c_str(), AFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fail(errno, path);
+    struct stat info {};
+    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
+    if (error != 0) {
+        ::close(fd);
+        fail(error, path);
+    }
+    return fd;
+}
+
+// Locks the open file fd, or closes it and returns false when another
+// holder has the lock.
+bool lockOrClose(int fd, const std::filesystem::path &path)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        return false;
+    fail(error, path);
+}
+
 } // namespace
+
+FileLock::FileLock(std::intptr_t fd)
+    : m_fd(fd)
+{
+}
+
+FileLock::FileLock(FileLock &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+FileLock &FileLock::operator=(FileLock &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+FileLock::~FileLock()
+{
+    Release();
+}
+
+void FileLock::Release()
+{
+    // Closing the last descriptor of the open file gives the lock up.
+    const std::intptr_t fd = std::exchange(m_fd, -1);
+    if (fd >= 0)
+        ::close(int(fd));
+}
+
+std::optional<FileLock> TryMachineLock(const std::string &key)
+{
+    for (const char c : key) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.')
+            fail(EINVAL, key);
+    }
+    // /run/lock is the system's folder for such locks, writable by everyone
+    // with the sticky bit set, as /tmp is where it is missing.
+    const std::filesystem::path folder = ::access("/run/lock", W_OK | X_OK) == 0 ? "/run/lock" : "/tmp";
+    const std::filesystem::path path = folder / ("tellmo-card-" + key + ".lock");
+    // Another user's lock file is opened as it is, read-only, and never
+    // created over: a sticky folder refuses O_CREAT on another user's file.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0)
+                ::fchmod(fd, 0644);
+            else if (errno == EEXIST)
+                continue;
+        }
+        if (fd < 0)
+            fail(errno, path);
+        if (!lockOrClose(fd, path))
+            return std::nullopt;
+        return FileLock(fd);
+    }
+    fail(EAGAIN, path);
+}
 
 CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
     : m_fd(fd)
@@ -243,17 +338,7 @@ CardFile CardFolder::CreateFile(const std::string &name) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    // O_NONBLOCK: a FIFO planted under the name never blocks the open.
-    const int fd =
-        ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fail(errno, path);
-    struct stat info {};
-    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
-    if (error != 0) {
-        ::close(fd);
-        fail(error, path);
-    }
+    const int fd = openRegularAt(int(m_fd), name, O_WRONLY | O_TRUNC, path);
     return CardFile(fd, path);
 }
 
@@ -293,6 +378,44 @@ std::int64_t CardFolder::TreeSize(const std::string &name) const
 {
     checkName(name, m_path);
     return treeSizeAt(m_fd, name, m_device);
+}
+
+std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
+{
+    checkName(name, m_path);
+    const std::filesystem::path path = m_path / name;
+    const int fd = openRegularAt(int(m_fd), name, O_RDWR, path);
+    if (!lockOrClose(fd, path))
+        return std::nullopt;
+    return FileLock(fd);
+}
+
+std::string CardFolder::Identity() const
+{
+    struct stat info {};
+    if (::fstat(int(m_fd), &info) != 0)
+        fail(errno, m_path);
+    char text[64];
+    std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    return text;
+}
+
+bool CardFolder::IsAt(const std::filesystem::path &path) const
+{
+    struct stat held {};
+    if (::fstat(int(m_fd), &held) != 0)
+        fail(errno, m_path);
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0)
+        return false;
+    return now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+}
+
+void CardFolder::FlushFileSystem() const
+{
+    if (::syncfs(int(m_fd)) != 0)
+        fail(errno, m_path);
 }
 
 CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)

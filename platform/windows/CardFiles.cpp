@@ -7,12 +7,15 @@
 // FlushFileBuffers; Windows has no call that only starts the write-back.
 #include "CardFiles.h"
 
+#include "Devices.h"
 #include "Win32.h"
 // windows.h names CreateFileW CreateFile; the member keeps its own name.
 #undef CreateFile
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -194,7 +197,83 @@ void closeValue(std::intptr_t &value)
         ::CloseHandle(handleOf(std::exchange(value, -1)));
 }
 
+// Locks the whole of an open file, or returns false when another holder
+// has it.
+bool lockWhole(HANDLE file, const std::filesystem::path &path)
+{
+    OVERLAPPED at {};
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION)
+        return false;
+    failWin32(error, path);
+}
+
+BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, const std::filesystem::path &path)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(handle, &info))
+        failWin32(::GetLastError(), path);
+    return info;
+}
+
 } // namespace
+
+FileLock::FileLock(std::intptr_t fd)
+    : m_fd(fd)
+{
+}
+
+FileLock::FileLock(FileLock &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+FileLock &FileLock::operator=(FileLock &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+FileLock::~FileLock()
+{
+    Release();
+}
+
+void FileLock::Release()
+{
+    // Closing the handle gives the lock up.
+    closeValue(m_fd);
+}
+
+std::optional<FileLock> TryMachineLock(const std::string &key)
+{
+    for (const char c : key) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.')
+            fail(EINVAL, key);
+    }
+    // The common program data folder is shared by every user; each may
+    // create files there and read the others'.
+    wchar_t common[MAX_PATH] {};
+    const DWORD length = ::GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
+    std::filesystem::path folder = length > 0 && length < MAX_PATH ? std::filesystem::path(common)
+                                                                    : std::filesystem::temp_directory_path();
+    folder /= L"Tellmo Vuzoruzize";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::filesystem::path path = folder / win::Wide("card-" + key + ".lock");
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        failWin32(::GetLastError(), path);
+    if (!lockWhole(file.get(), path))
+        return std::nullopt;
+    return FileLock(valueOf(file.release()));
+}
 
 CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
     : m_fd(fd)
@@ -336,6 +415,61 @@ std::int64_t CardFolder::TreeSize(const std::string &name) const
 {
     checkName(name, m_path);
     return treeSizeAt(child(m_path, name), m_device);
+}
+
+std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
+{
+    checkName(name, m_path);
+    const std::filesystem::path path = child(m_path, name);
+    if (kindAt(path) == CardEntryKind::Link)
+        fail(ELOOP, path);
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file)
+        failWin32(::GetLastError(), path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(file.get(), path);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        fail(ELOOP, path);
+    if (info.dwVolumeSerialNumber != m_device)
+        fail(EXDEV, path);
+    if (!lockWhole(file.get(), path))
+        return std::nullopt;
+    return FileLock(valueOf(file.release()));
+}
+
+std::string CardFolder::Identity() const
+{
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handleOf(m_fd), m_path);
+    char text[64];
+    std::snprintf(text, sizeof text, "%lx-%lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    return text;
+}
+
+bool CardFolder::IsAt(const std::filesystem::path &path) const
+{
+    const BY_HANDLE_FILE_INFORMATION held = informationOf(handleOf(m_fd), m_path);
+    const UniqueHandle now(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!now || !::GetFileInformationByHandle(now.get(), &info))
+        return false;
+    return info.dwVolumeSerialNumber == held.dwVolumeSerialNumber && info.nFileIndexHigh == held.nFileIndexHigh
+           && info.nFileIndexLow == held.nFileIndexLow;
+}
+
+void CardFolder::FlushFileSystem() const
+{
+    // The held handle must still reach the card; the volume is flushed as
+    // FlushDrive does it.
+    informationOf(handleOf(m_fd), m_path);
+    try {
+        FlushDrive(win::PathUtf8(m_path));
+    } catch (const std::system_error &e) {
+        fail(e.code().category() == std::generic_category() ? e.code().value() : EIO, m_path);
+    }
 }
 
 CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,9 +80,10 @@ public:
     {
         asked << AQuestion;
         buttons << AButtons;
-        return answer;
+        return answers.value(AQuestion, answer);
     }
     TQuestionAnswer answer = TQuestionAnswer::No;
+    QHash<QString, TQuestionAnswer> answers; // by question, before `answer`
     QStringList asked;
     QList<TQuestionButtons> buttons;
 };
@@ -114,6 +116,7 @@ public:
     {
         events << QStringLiteral("done:%1/%2").arg(ANumber).arg(ACount);
     }
+    void Notice(const QString &ANotice) override { events << QStringLiteral("notice:") + ANotice; }
     void ProcessMessages() override { ++pumped; }
 
     QStringList events;

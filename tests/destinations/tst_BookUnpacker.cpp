@@ -8,6 +8,7 @@
 
 #include "BookGenerator.h"
 #include "BookUnpacker.h"
+#include "CardRun.h"
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 #include "FakeMounts.h"
@@ -346,7 +347,9 @@ private slots:
         QTest::newRow("books folder") << "$VRDTB" << true;
         QTest::newRow("book folder") << "$VRDTB/Boken - CA12345" << true;
         QTest::newRow("staging folder") << ".tellmo-staging" << false;
-        QTest::newRow("staging's new folder") << ".tellmo-staging/new" << true;
+        // Removed itself as staging a killed run left, never followed.
+        QTest::newRow("staging's new folder") << ".tellmo-staging/new" << false;
+        QTest::newRow("a run's staging folder") << ".tellmo-staging/run-1" << false;
         QTest::newRow("a file in the earlier copy") << "$VRDTB/Boken - CA12345/ncc.html" << false;
         QTest::newRow("a folder in the earlier copy") << "$VRDTB/Boken - CA12345/sub" << false;
     }
@@ -394,6 +397,10 @@ private slots:
         QTest::newRow("moved aside, replacement in place")
             << QStringList{".tellmo-staging/old/B - x/old.html", "$VRDTB/B - x/ncc.html"}
             << QStringList{"$VRDTB/", "$VRDTB/B - x/", "$VRDTB/B - x/ncc.html"};
+        QTest::newRow("a killed run's own folder")
+            << QStringList{".tellmo-staging/run-1/old/B - x/ncc.html", ".tellmo-staging/run-1/new/B - x/ncc.html",
+                           ".tellmo-staging/run-1/lock", ".tellmo-staging/lock"}
+            << QStringList{"$VRDTB/", "$VRDTB/B - x/", "$VRDTB/B - x/ncc.html"};
         QTest::newRow("nothing left") << QStringList{"$VRDTB/A - y/ncc.html"}
                                       << QStringList{"$VRDTB/", "$VRDTB/A - y/", "$VRDTB/A - y/ncc.html"};
     }
@@ -404,10 +411,10 @@ private slots:
         for (const QString &file : left)
             WriteAll(FCard.root + file, file.toUtf8());
         QDir().mkpath(FCard.root + "$VRDTB");
-        CleanStaging(FCard.root, "$VRDTB");
+        TCardRun(FCard.root).Release();
         QCOMPARE(Tree(FCard.root), expected);
-        if (left.first().contains("/old/") && expected.contains("$VRDTB/B - x/ncc.html") && !left.contains("$VRDTB/B - x/ncc.html"))
-            QCOMPARE(ReadAll(FCard.root + "$VRDTB/B - x/ncc.html"), QByteArray(".tellmo-staging/old/B - x/ncc.html"));
+        if (left.first().contains("/old/B - x/ncc.html") && expected.contains("$VRDTB/B - x/ncc.html") && !left.contains("$VRDTB/B - x/ncc.html"))
+            QCOMPARE(ReadAll(FCard.root + "$VRDTB/B - x/ncc.html"), left.first().toUtf8());
     }
 
     void unreadableArchive()

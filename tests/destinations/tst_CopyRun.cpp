@@ -5,6 +5,7 @@
 #include "DestinationsFixture.h"
 
 #include "CardLayout.h"
+#include "CardRun.h"
 #include "DestinationErrors.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
@@ -449,8 +450,8 @@ private slots:
         try {
             w.run.doExtractBooks({card.root}, true);
             QFAIL("a run onto a pulled card went on");
-        } catch (const EDestinationRefused &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Målet är inte ett minneskort"));
+        } catch (const ECopyError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), TCardRun::CardChangedMessage().arg(card.root));
         }
         QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"01 - A - CAA"});
         QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));

@@ -110,6 +110,25 @@ private slots:
         QCOMPARE(QSet<QString>({entries[0].Name, entries[1].Name, entries[2].Name}).size(), 3);
     }
 
+    // A card found with a book moved aside by a run killed between its two
+    // renames gets it back in "$VRDTB" before anything is shown; a half
+    // copy stays for the next run to clean.
+    void foundCardGetsItsBookBack()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addUnmountedCard(Disk::RemovableUsb);
+        QVERIFY(QDir().mkpath(card.root + "$VRDTB"));
+        QVERIFY(WriteAll(card.root + ".tellmo-staging/run-1/old/Boken - CA1/ncc.html", "earlier"));
+        QVERIFY(WriteAll(card.root + ".tellmo-staging/run-1/new/Boken - CA1/ncc.html", "half"));
+        TDestinationList list;
+        list.doCheckForCard();
+        QCOMPARE(ReadAll(card.root + "$VRDTB/Boken - CA1/ncc.html"), QByteArray("<missing>"));
+        mounts.mountCard(card);
+        list.doCheckForCard();
+        QCOMPARE(ReadAll(card.root + "$VRDTB/Boken - CA1/ncc.html"), QByteArray("earlier"));
+        QCOMPARE(ReadAll(card.root + ".tellmo-staging/run-1/new/Boken - CA1/ncc.html"), QByteArray("half"));
+    }
+
     void cardCaption_data()
     {
         QTest::addColumn<QString>("root");

@@ -10,6 +10,7 @@
 #undef CreateFile
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -175,4 +176,37 @@ TEST_CASE(card_folder_removed_and_renamed_while_open)
     CHECK(books.Folder("Bok", false).Kind("ny.mp3") == platform::CardEntryKind::File);
     const platform::CardFolder open = staging.Folder("tom", true);
     CHECK(staging.RemoveFolderIfEmpty("tom"));
+}
+
+TEST_CASE(card_lock_is_held_until_released)
+{
+    const fixture::TempFolder temp(cardRoot());
+    platform::CardFolder root = platform::CardFolder::OpenRoot(cardRoot());
+    const platform::CardFolder folder = root.Folder(temp.Path().filename().string(), false);
+    std::optional<platform::FileLock> first = folder.TryLock("lock");
+    CHECK(first.has_value());
+    // A second open of the file, as another run would make, finds it taken.
+    CHECK(!folder.TryLock("lock").has_value());
+    first.reset();
+    std::optional<platform::FileLock> again = folder.TryLock("lock");
+    CHECK(again.has_value());
+    // The lock file can be removed while held (the run removes it last).
+    folder.RemoveFile("lock");
+    again.reset();
+    CHECK(folder.Kind("lock") == platform::CardEntryKind::Missing);
+}
+
+TEST_CASE(machine_lock_is_one_per_key)
+{
+    platform::CardFolder root = platform::CardFolder::OpenRoot(cardRoot());
+    const std::string key = root.Identity();
+    CHECK(!key.empty());
+    CHECK(root.IsAt(cardRoot()));
+    std::optional<platform::FileLock> first = platform::TryMachineLock(key);
+    CHECK(first.has_value());
+    CHECK(!platform::TryMachineLock(key).has_value());
+    CHECK(platform::TryMachineLock(key + "-other").has_value());
+    first.reset();
+    CHECK(platform::TryMachineLock(key).has_value());
+    CHECK_EQ(errorOf([&] { platform::TryMachineLock("a/b"); }), EINVAL);
 }
