@@ -13,6 +13,8 @@ packages=(
   # CRC-32 of stored entries at memory speed
   libdeflate-dev
   xvfb xauth at-spi2-core python3-pyatspi dbus dbus-x11 python3-dbusmock python3-dbus libnotify-bin
+  # a real screen reader on a headless desktop: the tests in tests/orca
+  orca speech-dispatcher openbox xdotool zenity
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
   # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
