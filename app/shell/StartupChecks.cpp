@@ -21,20 +21,20 @@ namespace {
 // Why a folder could not be made, in the user's words.
 QString folderProblem(const std::error_code &AError)
 {
-    const auto text = [](const char *ASource) { return QCoreApplication::translate("TStartupChecks", ASource); };
     if (AError == std::errc::permission_denied || AError == std::errc::operation_not_permitted)
-        return text("du saknar behörighet att skapa mappen där");
+        return QCoreApplication::translate("TStartupChecks", "du saknar behörighet att skapa mappen där");
     if (AError == std::errc::read_only_file_system)
-        return text("enheten är skrivskyddad");
+        return QCoreApplication::translate("TStartupChecks", "enheten är skrivskyddad");
     if (AError == std::errc::file_exists || AError == std::errc::not_a_directory)
-        return text("något som inte är en mapp står i vägen");
+        return QCoreApplication::translate("TStartupChecks", "något som inte är en mapp står i vägen");
     if (AError == std::errc::no_such_file_or_directory)
-        return text("en del av sökvägen finns inte");
+        return QCoreApplication::translate("TStartupChecks", "en del av sökvägen finns inte");
     if (AError == std::errc::no_space_on_device)
-        return text("det finns inget utrymme kvar på enheten");
+        return QCoreApplication::translate("TStartupChecks", "det finns inget utrymme kvar på enheten");
     if (AError == std::errc::filename_too_long)
-        return text("sökvägen är för lång");
-    return text("systemet svarade \"%1\"").arg(QString::fromStdString(AError.message()));
+        return QCoreApplication::translate("TStartupChecks", "sökvägen är för lång");
+    return QCoreApplication::translate("TStartupChecks", "systemet svarade \"%1\"")
+        .arg(QString::fromStdString(AError.message()));
 }
 
 } // namespace

@@ -109,7 +109,3 @@ window_wait() {
   return 1
 }
 
-# How many question boxes (narrower windows titled as the program) are open.
-window_count_questions() {
-  windows_named "Tellmo Vuzoruzize" | awk '$2 < 1000 { n++ } END { print n + 0 }'
-}
