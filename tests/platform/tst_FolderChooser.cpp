@@ -6,6 +6,7 @@
 #include "FolderChooser.h"
 
 #include "PrivateBus.h"
+#include "ScopedVariable.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -47,9 +47,7 @@ private slots:
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
         PrivateBus bus;
         QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-        const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-        const auto restore = qScopeGuard([&saved] { qputenv("DBUS_SESSION_BUS_ADDRESS", saved); });
+        const ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
         const auto mock = [&](const QString &AMethod, const QVariantList &AArguments) {
             QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),

@@ -4,6 +4,8 @@
 // folders, and one that cannot be made says why.
 #include "KnownFolders.h"
 
+#include "ScopedVariable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,25 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Sets $XDG_DOWNLOAD_DIR (unsets it for a null value) until the guard goes.
-auto downloadDirVariable(const QByteArray &AValue)
-{
-    const QByteArray saved = qgetenv("XDG_DOWNLOAD_DIR");
-    if (AValue.isNull())
-        qunsetenv("XDG_DOWNLOAD_DIR");
-    else
-        qputenv("XDG_DOWNLOAD_DIR", AValue);
-    return qScopeGuard([saved] {
-        if (saved.isNull())
-            qunsetenv("XDG_DOWNLOAD_DIR");
-        else
-            qputenv("XDG_DOWNLOAD_DIR", saved);
-    });
-}
-
-} // namespace
 
 class TestKnownFolders : public QObject
 {
@@ -102,7 +85,7 @@ private slots:
             file.write(userDirs);
             file.close();
         }
-        const auto restore = downloadDirVariable(variable);
+        const ScopedVariable downloadDir("XDG_DOWNLOAD_DIR", variable);
         const auto expanded = [](QString APath) { return APath.replace(QStringLiteral("~"), QDir::homePath()); };
         QCOMPARE(QString::fromStdString(platform::DownloadsFolder().string()), expanded(downloads));
         QCOMPARE(QString::fromStdString(platform::DocumentsFolder().string()), expanded(documents));
@@ -148,7 +131,7 @@ private slots:
         } else if (layout == QStringLiteral("dangling link")) {
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("ingenstans")), folder));
         }
-        const auto restore = downloadDirVariable(QFile::encodeName(folder));
+        const ScopedVariable downloadDir("XDG_DOWNLOAD_DIR", QFile::encodeName(folder));
         // Made with the user's usual permissions: everything the umask allows.
         const mode_t savedMask = ::umask(027);
         const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });

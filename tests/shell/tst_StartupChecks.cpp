@@ -8,6 +8,7 @@
 #include "KnownFolders.h"
 #include "LogCapture.h"
 #include "OtherUser.h"
+#include "ScopedVariable.h"
 #include "ShellTexts.h"
 #include "SingleInstance.h"
 #include "SplashForm.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -335,14 +335,7 @@ void tst_StartupChecks::standardFolder()
     } else if (layout == QStringLiteral("dangling link")) {
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("ingenstans")), downloads));
     }
-    const QByteArray saved = qgetenv("XDG_DOWNLOAD_DIR");
-    qputenv("XDG_DOWNLOAD_DIR", QFile::encodeName(downloads));
-    const auto restore = qScopeGuard([&] {
-        if (saved.isNull())
-            qunsetenv("XDG_DOWNLOAD_DIR");
-        else
-            qputenv("XDG_DOWNLOAD_DIR", saved);
-    });
+    const ScopedVariable downloadDir("XDG_DOWNLOAD_DIR", QFile::encodeName(downloads));
 
     TRecordingHost host;
     host.standard = true;
