@@ -32,7 +32,7 @@ done
 rm -rf "$work"
 mkdir -p "$work"
 desktop=$work/desktop
-orca_start "$desktop" || exit 1
+orca_start "$desktop" || exit $?
 trap 'program_stop; orca_stop' EXIT
 
 failures=0

@@ -12,12 +12,24 @@ program_world=""
 # orca_start DIR: the desktop and Orca; its environment (DISPLAY, HOME, the
 # session bus) from then on. The program speaks Swedish and never reaches
 # the machine's system bus (no real card is touched).
+# Orca runs once per user: while another one runs (another test, another
+# checkout) it is tried again for a minute, then the test is skipped (77).
 orca_start() {
   orca_dir=$1
-  bash "$orca_shared/orca/orca-desktop.sh" start "$orca_dir" || {
-    echo "FAIL: the headless desktop with Orca did not start (see $orca_dir)"
-    return 1
-  }
+  local try
+  for try in 1 2 3 4 5 6; do
+    bash "$orca_shared/orca/orca-desktop.sh" start "$orca_dir" && break
+    bash "$orca_shared/orca/orca-desktop.sh" stop "$orca_dir"
+    if ! grep -q "Another screen reader process" "$orca_dir/orca.out" 2>/dev/null; then
+      echo "FAIL: the headless desktop with Orca did not start (see $orca_dir)"
+      return 1
+    fi
+    if [ "$try" = 6 ]; then
+      echo "SKIP: another Orca of this user runs (Orca runs once per user)"
+      return 77
+    fi
+    sleep 10
+  done
   . "$orca_dir/env.sh"
   export LC_ALL=C.UTF-8 LANGUAGE=
   export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/tellmo-no-system-bus
