@@ -5,6 +5,23 @@
 #include <QAction>
 #include <QCoreApplication>
 
+namespace {
+
+// The texts that name the system's file manager: Windows names its own; a
+// Linux desktop has one of many.
+#ifdef Q_OS_WIN
+const char *const kOpenDownloadFolderHint = QT_TRANSLATE_NOOP("MainActions", "Öppna nedladdningsmappen i Windows Explorer");
+const char *const kOpenInFileManager = QT_TRANSLATE_NOOP("MainActions", "Visa i Windows Explorer");
+const char *const kOpenInFileManagerHint =
+    QT_TRANSLATE_NOOP("MainActions", "Visa minneskortets innehåll i Windows Explorer");
+#else
+const char *const kOpenDownloadFolderHint = QT_TRANSLATE_NOOP("MainActions", "Öppna nedladdningsmappen i filhanteraren");
+const char *const kOpenInFileManager = QT_TRANSLATE_NOOP("MainActions", "Visa i filhanteraren");
+const char *const kOpenInFileManagerHint = QT_TRANSLATE_NOOP("MainActions", "Visa minneskortets innehåll i filhanteraren");
+#endif
+
+} // namespace
+
 const QList<TActionInfo> &MainActionTable()
 {
     const QString sources = QStringLiteral("Sources");
@@ -22,8 +39,7 @@ const QList<TActionInfo> &MainActionTable()
          QT_TRANSLATE_NOOP("MainActions", "Avmarkera alla nedladdade böcker"),
          2, QKeySequence(), false},
         {"actOpenDownloadFolder", sources, QT_TRANSLATE_NOOP("MainActions", "Öppna nedladdningsmappen"),
-         QT_TRANSLATE_NOOP("MainActions", "Öppna nedladdningsmappen i Windows Explorer"),
-         3, QKeySequence(), false},
+         kOpenDownloadFolderHint, 3, QKeySequence(), false},
         {"actDeleteBook", sources, QT_TRANSLATE_NOOP("MainActions", "Radera markerade böcker"),
          QT_TRANSLATE_NOOP("MainActions", "Radera boken från nedladdningsmappen"),
          4, QKeySequence(Qt::CTRL | Qt::Key_Delete), false},
@@ -33,9 +49,7 @@ const QList<TActionInfo> &MainActionTable()
         {"actDeleteAll", destinations, QT_TRANSLATE_NOOP("MainActions", "Töm minneskortet"),
          QT_TRANSLATE_NOOP("MainActions", "Radera alla filer och mappar på minneskortet"),
          10, QKeySequence(), false},
-        {"actOpenInExplorer", destinations, QT_TRANSLATE_NOOP("MainActions", "Visa i Windows Explorer"),
-         QT_TRANSLATE_NOOP("MainActions", "Visa minneskortets innehåll i Windows Explorer"),
-         11, QKeySequence(), false},
+        {"actOpenInExplorer", destinations, kOpenInFileManager, kOpenInFileManagerHint, 11, QKeySequence(), false},
         {"actRestore", QString(), QT_TRANSLATE_NOOP("MainActions", "Visa applikationen"),
          nullptr, -1, QKeySequence(), false},
         {"actQuit", QString(), QT_TRANSLATE_NOOP("MainActions", "Avsluta Tellmo Vuzoruzize"),

@@ -36,6 +36,7 @@ public:
 
     void doReadSettings() override { FForm.doReadSettings(); }
     QString ActiveDownloadFolder() const override { return FForm.ActiveDownloadFolder(); }
+    bool UsesStandardDownloadFolder() const override { return FForm.FSettings.FUseWindowsDownloadFolder; }
     void doShowSettings() override { FForm.doShowSettings(); }
     IQuestions &Questions() override { return FForm.Questions(); }
     INotifier &Notifier() override { return FForm; }

@@ -3,7 +3,9 @@
 #include "DesignFont.h"
 #include "Settings.h"
 
+#include "FolderChooser.h"
 #include "rIOUtils.h"
+#include "rPaths.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -85,8 +89,20 @@ void TSettingsForm::doCreateControls()
     column->setContentsMargins(kPadding, kPadding, kPadding, 0);
     column->setSpacing(0);
 
-    edUseWindowsDownloadFolder = newCheckBox(content, "edUseWindowsDownloadFolder",
-                                             tr("Använd Windows standardmapp för nedladdningar"));
+    // The texts that name the system: Windows names itself; a Linux desktop
+    // goes by many names, so there they say what the desktop has.
+#ifdef Q_OS_WIN
+    const QString useStandardFolder = tr("Använd Windows standardmapp för nedladdningar");
+    const QString startAtLogIn = tr("Starta med Windows");
+    const QString startAtLogInDescription = tr("Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta "
+                                               "automatiskt när du loggar in Windows.");
+#else
+    const QString useStandardFolder = tr("Använd systemets standardmapp för nedladdningar");
+    const QString startAtLogIn = tr("Starta vid inloggning");
+    const QString startAtLogInDescription = tr("Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta "
+                                               "automatiskt när du loggar in på datorn.");
+#endif
+    edUseWindowsDownloadFolder = newCheckBox(content, "edUseWindowsDownloadFolder", useStandardFolder);
     column->addWidget(edUseWindowsDownloadFolder);
     column->addSpacing(kCheckBoxGap);
 
@@ -120,13 +136,10 @@ void TSettingsForm::doCreateControls()
     column->addLayout(folderRow);
 
     column->addSpacing(kCheckBoxGap);
-    edStartWithWindows = newCheckBox(content, "edStartWithWindows", tr("Starta med Windows"));
+    edStartWithWindows = newCheckBox(content, "edStartWithWindows", startAtLogIn);
     column->addWidget(edStartWithWindows);
-    lblStartWithWindowsDescription = newDescription(
-        content, "lblStartWithWindowsDescription",
-        tr("Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt "
-           "när du loggar in Windows."),
-        edStartWithWindows);
+    lblStartWithWindowsDescription = newDescription(content, "lblStartWithWindowsDescription",
+                                                    startAtLogInDescription, edStartWithWindows);
     column->addWidget(lblStartWithWindowsDescription);
 
     column->addSpacing(kCheckBoxGap);
@@ -306,7 +319,24 @@ void TSettingsForm::actCancelExecute()
 
 void TSettingsForm::btnBrowseDownloadFolderClick()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, lblDownloadTitle->text(), edDownloadFolder->text());
-    if (!folder.isEmpty())
-        edDownloadFolder->setText(QDir::toNativeSeparators(folder));
+    // The desktop's own chooser where it offers one (the XDG portal);
+    // otherwise Qt's static call, which shows the platform's chooser where
+    // Qt has one (the shell's on Windows) and Qt's own dialog elsewhere.
+    const QString title = lblDownloadTitle->text();
+    const QString start = edDownloadFolder->text();
+    // The portal keeps its chooser above ours by the X11 window id.
+    const std::uintptr_t parent =
+        QGuiApplication::platformName() == QLatin1String("xcb") ? std::uintptr_t(window()->winId()) : 0;
+    const platform::FolderChoice desktop = platform::ChooseFolderOnDesktop(title.toStdString(), ToFilePath(start), parent);
+    QString folder;
+    if (desktop.outcome == platform::FolderChoice::Outcome::Chosen)
+        folder = FromFilePath(desktop.folder);
+    else if (desktop.outcome == platform::FolderChoice::Outcome::NoChooser)
+        folder = QFileDialog::getExistingDirectory(this, title, start);
+    if (folder.isEmpty())
+        return;
+    edDownloadFolder->setText(QDir::toNativeSeparators(folder));
+    // Back in the text box, a screen reader reads the folder chosen.
+    edDownloadFolder->setFocus(Qt::OtherFocusReason);
+    edDownloadFolder->selectAll();
 }

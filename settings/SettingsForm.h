@@ -29,7 +29,7 @@ public:
     // it off, leaving it so keeps the setting as it was, and only ticking it
     // turns start at log-in back on. Set before ShowModal.
     void setStartWithWindowsSwitchedOff(bool AValue) { FStartWithWindowsSwitchedOff = AValue; }
-    // After OK: "Starta med Windows" was ticked where it was shown off.
+    // After OK: the start-at-log-in box was ticked where it was shown off.
     bool StartWithWindowsTicked() const { return FStartWithWindowsTicked; }
 
 private slots:

@@ -201,7 +201,7 @@ finns två eller fler.
            att läsa); ingen rad för alla kort
 </source>
         <translation>Prints the memory cards: one card per line, its root, a tab and its name (the volume
-label, or the mount folder's name when it has none), and last &quot;*&quot; for all cards when
+label, or the mount folder&apos;s name when it has none), and last &quot;*&quot; for all cards when
 there are two or more.
 
   --json   one JSON object per card and line, with the keys root, name, fileSystem,
@@ -231,7 +231,7 @@ book file is kept.
   --folder DIR       read DIR instead of the download folder of the settings
   --to ROOT          copy to the card with the root ROOT (may be repeated); without --to
                      the one inserted card is used
-  --erase            erase the card's books first
+  --erase            erase the card&apos;s books first
   --keep-archives    keep the book files in the download folder
   --eject            eject the cards after copying
   --custom-sorting   custom sorting: the order the user gave the books
@@ -266,7 +266,7 @@ Commands:
   tellmo-cli --version           programmets version
 </source>
         <translation>  tellmo-cli &lt;command&gt; --help    help on a command
-  tellmo-cli --version           the program's version
+  tellmo-cli --version           the program&apos;s version
 </translation>
     </message>
     <message>
@@ -508,6 +508,18 @@ Commands:
         <source>Visa boklistans text i normal storlek</source>
         <translation>Show the book list&apos;s text at normal size</translation>
     </message>
+    <message>
+        <source>Öppna nedladdningsmappen i filhanteraren</source>
+        <translation>Open the download folder in the file manager</translation>
+    </message>
+    <message>
+        <source>Visa i filhanteraren</source>
+        <translation>Show in the file manager</translation>
+    </message>
+    <message>
+        <source>Visa minneskortets innehåll i filhanteraren</source>
+        <translation>Show the memory card&apos;s contents in the file manager</translation>
+    </message>
 </context>
 <context>
     <name>Questions</name>
@@ -561,6 +573,14 @@ Commands:
     <message>
         <source>Hämta uppdateringen</source>
         <translation>Get the update</translation>
+    </message>
+    <message>
+        <source>Nedladdningsmappen %1 fanns inte och har skapats.</source>
+        <translation>The download folder %1 did not exist and has been created.</translation>
+    </message>
+    <message>
+        <source>Standardmappen för nedladdningar (%1) finns inte och kunde inte skapas: %2. Avmarkera standardmappen i inställningarna och välj en annan mapp med Bläddra. Vill du göra det nu? Om du väljer nej avslutas programmet.</source>
+        <translation>The standard download folder (%1) does not exist and could not be created: %2. Untick the standard folder in the settings and choose another folder with Browse. Do you want to do that now? If you choose no, the program ends.</translation>
     </message>
 </context>
 <context>
@@ -911,6 +931,18 @@ Commands:
         <source>Avbryt</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>Använd systemets standardmapp för nedladdningar</source>
+        <translation>Use the system&apos;s standard download folder</translation>
+    </message>
+    <message>
+        <source>Starta vid inloggning</source>
+        <translation>Start at log-in</translation>
+    </message>
+    <message>
+        <source>Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt när du loggar in på datorn.</source>
+        <translation>Turn this on if you want Tellmo Vuzoruzize to start automatically when you log in to the computer.</translation>
+    </message>
 </context>
 <context>
     <name>TSplashForm</name>
@@ -921,6 +953,37 @@ Commands:
     <message>
         <source>Från Vantor AB</source>
         <translation>From Vantor AB</translation>
+    </message>
+</context>
+<context>
+    <name>TStartupChecks</name>
+    <message>
+        <source>du saknar behörighet att skapa mappen där</source>
+        <translation>you are not allowed to create the folder there</translation>
+    </message>
+    <message>
+        <source>enheten är skrivskyddad</source>
+        <translation>the drive is write-protected</translation>
+    </message>
+    <message>
+        <source>något som inte är en mapp står i vägen</source>
+        <translation>something that is not a folder is in the way</translation>
+    </message>
+    <message>
+        <source>en del av sökvägen finns inte</source>
+        <translation>part of the path does not exist</translation>
+    </message>
+    <message>
+        <source>det finns inget utrymme kvar på enheten</source>
+        <translation>there is no space left on the drive</translation>
+    </message>
+    <message>
+        <source>sökvägen är för lång</source>
+        <translation>the path is too long</translation>
+    </message>
+    <message>
+        <source>systemet svarade &quot;%1&quot;</source>
+        <translation>the system answered &quot;%1&quot;</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,22 @@ inline QString DownloadFolderMissing()
         "Det verkar inte som om rätt nedladdningsmapp är angiven. Vill du ange den nu? Om du väljer nej "
         "avslutas programmet.");
 }
+// The system's standard download folder was missing and has been made.
+inline QString DownloadFolderCreated(const QString &AFolder)
+{
+    return QCoreApplication::translate("ShellTexts", "Nedladdningsmappen %1 fanns inte och har skapats.").arg(AFolder);
+}
+// The system's standard download folder is missing and could not be made,
+// for the reason given.
+inline QString DownloadFolderNotCreated(const QString &AFolder, const QString &AReason)
+{
+    return QCoreApplication::translate(
+               "ShellTexts",
+               "Standardmappen för nedladdningar (%1) finns inte och kunde inte skapas: %2. Avmarkera "
+               "standardmappen i inställningarna och välj en annan mapp med Bläddra. Vill du göra det nu? Om du "
+               "väljer nej avslutas programmet.")
+        .arg(AFolder, AReason);
+}
 // 61942
 inline QString ConfirmClose()
 {

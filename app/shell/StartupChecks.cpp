@@ -2,6 +2,7 @@
 
 #include "rPaths.h"
 #include "AppConstants.h"
+#include "KnownFolders.h"
 #include "Processes.h"
 #include "ShellTexts.h"
 #include "SplashForm.h"
@@ -9,8 +10,34 @@
 #include "rTypesHelpers.h"
 #include "rWindows.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+
+#include <system_error>
+
+namespace {
+
+// Why a folder could not be made, in the user's words.
+QString folderProblem(const std::error_code &AError)
+{
+    if (AError == std::errc::permission_denied || AError == std::errc::operation_not_permitted)
+        return QCoreApplication::translate("TStartupChecks", "du saknar behörighet att skapa mappen där");
+    if (AError == std::errc::read_only_file_system)
+        return QCoreApplication::translate("TStartupChecks", "enheten är skrivskyddad");
+    if (AError == std::errc::file_exists || AError == std::errc::not_a_directory)
+        return QCoreApplication::translate("TStartupChecks", "något som inte är en mapp står i vägen");
+    if (AError == std::errc::no_such_file_or_directory)
+        return QCoreApplication::translate("TStartupChecks", "en del av sökvägen finns inte");
+    if (AError == std::errc::no_space_on_device)
+        return QCoreApplication::translate("TStartupChecks", "det finns inget utrymme kvar på enheten");
+    if (AError == std::errc::filename_too_long)
+        return QCoreApplication::translate("TStartupChecks", "sökvägen är för lång");
+    return QCoreApplication::translate("TStartupChecks", "systemet svarade \"%1\"")
+        .arg(QString::fromStdString(AError.message()));
+}
+
+} // namespace
 
 TStartupChecks::TStartupChecks(IStartupHost &AHost)
     : FHost(AHost)
@@ -64,20 +91,33 @@ bool TStartupChecks::doIsAnotherInstanceRunning()
 
 TSystemState TStartupChecks::doVerifySystem()
 {
-    TSystemState result = TSystemState::OK;
-    const QFileInfo folder(FHost.ActiveDownloadFolder());
+    const QString path = FHost.ActiveDownloadFolder();
     // QFileInfo follows links: a link to a folder is a folder.
-    if (FHost.ActiveDownloadFolder().trimmed().isEmpty() || !folder.isDir()) {
-        if (FHost.Questions().Ask(ShellTexts::DownloadFolderMissing(), TQuestionButtons::YesNo)
-            == TQuestionAnswer::Yes) {
-            CloseSplashForm();
-            FHost.doShowSettings();
-            result = TSystemState::Recheck;
-        } else {
-            result = TSystemState::Terminate;
+    if (!path.trimmed().isEmpty() && QFileInfo(path).isDir())
+        return TSystemState::OK;
+
+    QString question = ShellTexts::DownloadFolderMissing();
+    if (FHost.UsesStandardDownloadFolder()) {
+        // A new account often has no Downloads folder yet: the system's own
+        // folder is made rather than asked for. A folder the user chose is
+        // never made, as it may stand on a drive that is not there now.
+        try {
+            const QString made = FromFilePath(platform::CreateDownloadsFolder());
+            Logger()->Information(QStringLiteral("The download folder %s was missing and has been created"), {made});
+            FHost.Notifier().doShowNotification(ShellTexts::AppTitle, ShellTexts::DownloadFolderCreated(made),
+                                                QString());
+            return TSystemState::OK;
+        } catch (const std::system_error &error) {
+            Logger()->Error(QStringLiteral("Could not create the download folder: %s"),
+                            {QString::fromUtf8(error.what())});
+            question = ShellTexts::DownloadFolderNotCreated(path, folderProblem(error.code()));
         }
     }
-    return result;
+    if (FHost.Questions().Ask(question, TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+        return TSystemState::Terminate;
+    CloseSplashForm();
+    FHost.doShowSettings();
+    return TSystemState::Recheck;
 }
 
 TSystemState TStartupChecks::doIsSystemStateBad()

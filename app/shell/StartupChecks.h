@@ -22,6 +22,9 @@ public:
     virtual void doReadSettings() = 0;
     // The download folder the settings name now.
     virtual QString ActiveDownloadFolder() const = 0;
+    // Whether that is the system's standard download folder (which the
+    // checks may make) rather than one the user chose.
+    virtual bool UsesStandardDownloadFolder() const = 0;
     // The modal settings dialog.
     virtual void doShowSettings() = 0;
     virtual IQuestions &Questions() = 0;
@@ -48,9 +51,11 @@ public:
     TSystemState doIsSystemStateBad();
 
     // One pass: OK when the download folder exists (a link to a folder
-    // counts); otherwise asks whether to name it now: Yes closes the splash
-    // window, shows the settings dialog and gives Recheck; any other answer
-    // gives Terminate.
+    // counts). The system's standard download folder, when missing, is made
+    // (logged, and the user told once) and gives OK too. Otherwise asks
+    // whether to name another folder now, for the standard folder with the
+    // reason it could not be made: Yes closes the splash window, shows the
+    // settings dialog and gives Recheck; any other answer gives Terminate.
     TSystemState doVerifySystem();
 
     // Whether another copy of this program runs: the lock every copy takes

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -26,6 +27,25 @@ std::filesystem::path knownFolder(REFKNOWNFOLDERID id)
 std::filesystem::path DownloadsFolder()
 {
     return knownFolder(FOLDERID_Downloads);
+}
+
+std::filesystem::path CreateDownloadsFolder()
+{
+    // The shell makes the known folder where the user's profile names it,
+    // with its desktop.ini and the profile's permissions.
+    wchar_t *path = nullptr;
+    const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &path);
+    std::filesystem::path folder;
+    if (SUCCEEDED(result) && path)
+        folder = path;
+    ::CoTaskMemFree(path);
+    if (folder.empty()) {
+        const DWORD error = HRESULT_FACILITY(result) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(result))
+                                                                      : DWORD(ERROR_PATH_NOT_FOUND);
+        throw std::system_error(win::GenericError(error), std::generic_category(),
+                                win::PathUtf8(DownloadsFolder()) + ": " + win::ErrorText(error));
+    }
+    return folder;
 }
 
 std::filesystem::path DocumentsFolder()

@@ -81,7 +81,7 @@ private slots:
                            "Inga nedladdade böcker hittades i nedladdningsmappen"}
             << QStringList{"Visa applikationen", "Starta", "Avsluta Tellmo Vuzoruzize"}
             << QStringList{"Tellmo Vuzoruzize - Hjälp", "- Öppna manualen online"}
-            << QStringList{"Tellmo Vuzoruzize - Inställningar", "Starta med Windows", "Avbryt"}
+            << QStringList{"Tellmo Vuzoruzize - Inställningar", "Starta vid inloggning", "Avbryt"}
             << QStringList{"Vill du tömma minneskortet innan kopieringen startar?", "Ja", "Nej", "Avbryt"}
             << QStringLiteral("qrc:/welcome/valkommen.html");
         QTest::newRow("English")
@@ -90,7 +90,7 @@ private slots:
                            "No downloaded books were found in the download folder"}
             << QStringList{"Show the application", "Start", "Quit Tellmo Vuzoruzize"}
             << QStringList{"Tellmo Vuzoruzize - Help", "- Open the manual online"}
-            << QStringList{"Tellmo Vuzoruzize - Settings", "Start with Windows", "Cancel"}
+            << QStringList{"Tellmo Vuzoruzize - Settings", "Start at log-in", "Cancel"}
             << QStringList{"Do you want to empty the memory card before the copying starts?", "Yes", "No", "Cancel"}
             << QStringLiteral("qrc:/welcome/en/valkommen.html");
     }

@@ -328,30 +328,109 @@ private slots:
         QVERIFY(!startTicked);
     }
 
-    // A folder picked with the browse button lands in the box and is stored.
+    // A folder picked with the browse button, by mouse or by keys alone,
+    // lands in the box, which takes the focus so that a screen reader reads
+    // it back, and is stored; a cancelled chooser changes nothing.
+    void browse_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("click") << "click" << true;
+        QTest::newRow("keys alone") << "keys" << true;
+        QTest::newRow("cancelled") << "keys" << false;
+    }
     void browse()
     {
+        QFETCH(QString, how);
+        QFETCH(bool, picked);
         TSettings settings;
         settings.LoadSettings();
         settings.setUseWindowsDownloadFolder(false);
-        const QString picked = FDir->filePath(QStringLiteral("Böcker"));
-        QVERIFY(QDir().mkpath(picked));
+        const QString before = settings.FCustomDownloadFolder;
+        const QString chosen = FDir->filePath(QStringLiteral("Böcker"));
+        QVERIFY(QDir().mkpath(chosen));
         // The field and the settings hold the folder as the system writes it.
-        const QString shown = QDir::toNativeSeparators(picked);
+        const QString shown = QDir::toNativeSeparators(chosen);
 
         runDialog(settings, [&](TSettingsForm &AForm) {
-            QTimer::singleShot(0, &AForm, [&picked] {
+            QVERIFY(QTest::qWaitForWindowActive(&AForm));
+            QTimer::singleShot(0, &AForm, [&chosen, picked] {
                 auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
                 QVERIFY(chooser);
-                chooser->setDirectory(picked);
-                chooser->selectFile(picked);
+                if (!picked) {
+                    QTest::keyClick(chooser, Qt::Key_Escape);
+                    return;
+                }
+                chooser->setDirectory(chosen);
+                chooser->selectFile(chosen);
                 QMetaObject::invokeMethod(chooser, "accept");
             });
-            QTest::mouseClick(control<QToolButton>(AForm, "btnBrowseDownloadFolder"), Qt::LeftButton);
-            QCOMPARE(control<QLineEdit>(AForm, "edDownloadFolder")->text(), shown);
-            QTest::mouseClick(control<QPushButton>(AForm, "btnOk"), Qt::LeftButton);
+            auto *button = control<QToolButton>(AForm, "btnBrowseDownloadFolder");
+            auto *field = control<QLineEdit>(AForm, "edDownloadFolder");
+            if (how == QLatin1String("click")) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                // Tab from the folder box to the button, Space presses it.
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), button);
+                QTest::keyClick(button, Qt::Key_Space);
+            }
+            QCOMPARE(field->text(), picked ? shown : before);
+            // The dialog's focus, which it has again once it is active.
+            QCOMPARE(AForm.focusWidget(), picked ? static_cast<QWidget *>(field) : button);
+            QTest::keyClick(AForm.focusWidget(), Qt::Key_Return);
         });
-        QCOMPARE(settings.FCustomDownloadFolder, shown);
+        QCOMPARE(settings.FCustomDownloadFolder, picked ? shown : before);
+    }
+
+    // The texts that name the system: Windows names itself, Linux says what
+    // its desktop has, and no text of the Linux dialog names Windows.
+    void systemWords_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+#ifdef Q_OS_WIN
+        QTest::newRow("standard folder") << "edUseWindowsDownloadFolder"
+                                         << "Använd Windows standardmapp för nedladdningar";
+        QTest::newRow("start at log-in") << "edStartWithWindows" << "Starta med Windows";
+        QTest::newRow("its description")
+            << "lblStartWithWindowsDescription"
+            << "Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt när du loggar in "
+               "Windows.";
+#else
+        QTest::newRow("standard folder") << "edUseWindowsDownloadFolder"
+                                         << "Använd systemets standardmapp för nedladdningar";
+        QTest::newRow("start at log-in") << "edStartWithWindows" << "Starta vid inloggning";
+        QTest::newRow("its description")
+            << "lblStartWithWindowsDescription"
+            << "Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt när du loggar in på "
+               "datorn.";
+#endif
+    }
+    void systemWords()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        const TSettingsForm form;
+        QWidget *widget = form.findChild<QWidget *>(control);
+        QVERIFY(widget);
+        const auto *box = qobject_cast<const QCheckBox *>(widget);
+        const auto *label = qobject_cast<const QLabel *>(widget);
+        QCOMPARE(box ? box->text() : label->text(), text);
+#ifndef Q_OS_WIN
+        QStringList windows;
+        for (const QWidget *child : form.findChildren<QWidget *>()) {
+            const auto *button = qobject_cast<const QAbstractButton *>(child);
+            const auto *childLabel = qobject_cast<const QLabel *>(child);
+            for (const QString &said : {button ? button->text() : QString(), childLabel ? childLabel->text() : QString(),
+                                        child->accessibleName(), child->accessibleDescription(), child->toolTip()}) {
+                if (said.contains(QStringLiteral("Windows")))
+                    windows << child->objectName() + QStringLiteral(": ") + said;
+            }
+        }
+        QCOMPARE(windows, QStringList());
+#endif
     }
 
     // The serial number in force, in its braced upper-case form, and the

@@ -1,19 +1,25 @@
 // The start-up checks against a recording host: the second-copy refusal, the
-// loop through the settings dialog while the download folder is missing, and
+// loop through the settings dialog while the download folder is missing, the
+// system's standard download folder made when missing (and the question,
+// with its reason, when it cannot be made), and
 // the running-copy test with real copies of this program started beside it,
 // ended copies, other users' copies and a lock file that cannot be made.
 #include "ChildRole.h"
+#include "KnownFolders.h"
 #include "LogCapture.h"
 #include "OtherUser.h"
+#include "ScopedVariable.h"
 #include "ShellTexts.h"
 #include "SingleInstance.h"
 #include "SplashForm.h"
 #include "StartupChecks.h"
+#include "rPaths.h"
 #include "rWindows.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -70,6 +76,8 @@ class TRecordingHost : public IStartupHost, public IQuestions, public INotifier
 {
 public:
     QString folder;
+    // The system's standard download folder instead of `folder`.
+    bool standard = false;
     // The answers to the questions, in order; No when none is left.
     std::deque<TQuestionAnswer> answers;
     // What the settings dialog does to the folder.
@@ -81,7 +89,11 @@ public:
     QList<int> waits;
 
     void doReadSettings() override { events << QStringLiteral("read"); }
-    QString ActiveDownloadFolder() const override { return folder; }
+    QString ActiveDownloadFolder() const override
+    {
+        return standard ? FromFilePath(platform::DownloadsFolder()) : folder;
+    }
+    bool UsesStandardDownloadFolder() const override { return standard; }
     void doShowSettings() override
     {
         events << QStringLiteral("settings");
@@ -151,6 +163,8 @@ private slots:
     void firstCopyGoesOn();
     void systemCheck_data();
     void systemCheck();
+    void standardFolder_data();
+    void standardFolder();
     void yesClosesTheSplashBeforeTheDialog();
     void runningCopies_data();
     void runningCopies();
@@ -252,6 +266,108 @@ void tst_StartupChecks::systemCheck()
     QCOMPARE(host.events, events);
     for (const QString &question : std::as_const(host.questions))
         QCOMPARE(question, ShellTexts::DownloadFolderMissing());
+    // A folder the user named is never made: it may be on a drive that is
+    // not there now.
+    if (folder == QStringLiteral("missing"))
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("borta"))));
+    QVERIFY(host.notifications.isEmpty());
+}
+
+void tst_StartupChecks::standardFolder_data()
+{
+    QTest::addColumn<QString>("layout");      // what stands where $XDG_DOWNLOAD_DIR points
+    QTest::addColumn<QList<int>>("answers");  // 1 Yes, 0 No
+    QTest::addColumn<bool>("dialogChoosesOther");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("made");           // made by the check, and the user told
+    QTest::addColumn<QString>("reason");      // in the question; none when not asked
+
+    const QList<int> none;
+    const QString inTheWay = QStringLiteral("något som inte är en mapp står i vägen");
+    QTest::newRow("exists") << "exists" << none << false << int(TSystemState::OK) << QStringList{"read"} << false
+                            << QString();
+    QTest::newRow("missing: made, no question")
+        << "missing" << none << false << int(TSystemState::OK) << QStringList{"read"} << true << QString();
+    QTest::newRow("missing with the folders above it: all made")
+        << "missing deep" << none << false << int(TSystemState::OK) << QStringList{"read"} << true << QString();
+    QTest::newRow("a file at its name, No ends")
+        << "file" << QList<int>{0} << false << int(TSystemState::Terminate) << QStringList{"read", "ask", "terminate"}
+        << false << inTheWay;
+    QTest::newRow("a file above it, No ends")
+        << "file above" << QList<int>{0} << false << int(TSystemState::Terminate)
+        << QStringList{"read", "ask", "terminate"} << false << inTheWay;
+    QTest::newRow("a link to nowhere at its name")
+        << "dangling link" << QList<int>{0} << false << int(TSystemState::Terminate)
+        << QStringList{"read", "ask", "terminate"} << false << inTheWay;
+    QTest::newRow("cannot be made, Yes, another folder chosen: asked once")
+        << "file above" << QList<int>{1} << true << int(TSystemState::OK)
+        << QStringList{"read", "ask", "settings", "read"} << false << inTheWay;
+}
+
+void tst_StartupChecks::standardFolder()
+{
+    QFETCH(QString, layout);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, dialogChoosesOther);
+    QFETCH(int, result);
+    QFETCH(QStringList, events);
+    QFETCH(bool, made);
+    QFETCH(QString, reason);
+
+    TLogCaptureScope capture;
+    auto sink = capture.sink;
+    Logger()->AddProvider(sink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString other = dir.filePath(QStringLiteral("Egen mapp"));
+    QVERIFY(QDir().mkpath(other));
+    QString downloads = dir.filePath(QStringLiteral("Hämtade filer"));
+    if (layout == QStringLiteral("exists")) {
+        QVERIFY(QDir().mkpath(downloads));
+    } else if (layout == QStringLiteral("missing deep")) {
+        downloads = dir.filePath(QStringLiteral("hem/användare/Hämtade filer"));
+    } else if (layout == QStringLiteral("file") || layout == QStringLiteral("file above")) {
+        QFile file(downloads);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (layout == QStringLiteral("file above"))
+            downloads += QStringLiteral("/Downloads");
+    } else if (layout == QStringLiteral("dangling link")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("ingenstans")), downloads));
+    }
+    const ScopedVariable downloadDir("XDG_DOWNLOAD_DIR", QFile::encodeName(downloads));
+
+    TRecordingHost host;
+    host.standard = true;
+    for (const int answer : answers)
+        host.answers.push_back(answer == 1 ? TQuestionAnswer::Yes : TQuestionAnswer::No);
+    if (dialogChoosesOther)
+        host.settingsDialog = [&] {
+            host.standard = false;
+            host.folder = other;
+        };
+
+    TStartupChecks checks(host);
+    QCOMPARE(int(checks.doIsSystemStateBad()), result);
+    QCOMPARE(host.events, events);
+    if (reason.isEmpty())
+        QCOMPARE(host.questions, QStringList());
+    else
+        QCOMPARE(host.questions, QStringList{ShellTexts::DownloadFolderNotCreated(downloads, reason)});
+    const QString log = sink->Lines().join(u'\n');
+    if (made) {
+        QVERIFY(QFileInfo(downloads).isDir());
+        QCOMPARE(host.notifications,
+                 QStringList{ShellTexts::AppTitle + u'|' + ShellTexts::DownloadFolderCreated(downloads) + u'|'});
+        QVERIFY2(log.contains(QStringLiteral("The download folder %1 was missing and has been created").arg(downloads)),
+                 qPrintable(log));
+    } else {
+        QCOMPARE(host.notifications, QStringList());
+    }
+    if (layout == QStringLiteral("dangling link"))
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("ingenstans"))));
+    if (!reason.isEmpty())
+        QVERIFY2(log.contains(QStringLiteral("Could not create the download folder")), qPrintable(log));
 }
 
 void tst_StartupChecks::yesClosesTheSplashBeforeTheDialog()

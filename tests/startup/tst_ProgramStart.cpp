@@ -2,7 +2,8 @@
 // daemon on a private session bus: the first copy starts, notifies, registers
 // itself to start at log-in and writes its log; the second copy says so and
 // ends, leaving the first one running. A damaged buckets database is set
-// aside at start and the user is told once.
+// aside at start and the user is told once; so is a missing standard download
+// folder, made at the first start of a new account.
 #include "Autostart.h"
 #include "LocalDB.h"
 #include "MockNotifications.h"
@@ -89,6 +90,7 @@ class tst_ProgramStart : public QObject
 private slots:
     void firstCopyRunsSecondCopyEnds();
     void damagedBucketsDatabaseIsSetAsideAndToldOnce();
+    void missingDownloadFolderIsMadeAndToldOnce();
     void versionWithoutADisplay();
 };
 
@@ -238,6 +240,46 @@ void tst_ProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
     QFile fresh(database);
     QVERIFY(fresh.open(QIODevice::ReadOnly));
     QVERIFY(fresh.read(16).startsWith("SQLite format 3"));
+}
+
+// A new account with no settings and no download folder: the first start
+// makes the folder, says so once and runs; the next start finds it.
+void tst_ProgramStart::missingDownloadFolderIsMadeAndToldOnce()
+{
+    PRIVATEBUS_SKIP_IF_UNAVAILABLE();
+    PrivateBus bus;
+    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+    MockNotifications mock(bus);
+    QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
+
+    QTemporaryDir home;
+    QTemporaryDir programs;
+    QVERIFY(home.isValid() && programs.isValid());
+    QFile::remove(TSettings::DefaultFileName());
+    QFile::remove(logFile());
+    const QString downloads = home.filePath(QStringLiteral("Hämtade filer"));
+    const QString program = copyOfTheProgram(programs);
+    QVERIFY(!program.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), downloads);
+    const QString made = QStringLiteral("Nedladdningsmappen %1 fanns inte och har skapats.").arg(downloads);
+
+    for (int start = 1; start <= 2; ++start) {
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(program, {});
+        QVERIFY(run.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(countNotifies(mock, kStarted), start, 60000);
+        QVERIFY(QFileInfo(downloads).isDir());
+        if (start == 1)
+            QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("was missing and has been created")), 20000);
+        QCOMPARE(run.state(), QProcess::Running);
+        run.terminate();
+        QVERIFY(run.waitForFinished(30000));
+    }
+    QCOMPARE(countNotifies(mock, made), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ProgramStart)

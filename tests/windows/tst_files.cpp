@@ -106,6 +106,9 @@ TEST_CASE(known_folders_are_the_shells)
     CHECK(documents != downloads);
     CHECK(local.filename() == "Local");
     CHECK(std::filesystem::is_directory(local));
+    // Making the download folder hands back the same folder, there.
+    CHECK(platform::CreateDownloadsFolder() == downloads);
+    CHECK(std::filesystem::is_directory(downloads));
 }
 
 TEST_CASE(local_time_matches_the_system_clock)
