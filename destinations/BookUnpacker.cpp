@@ -1,6 +1,7 @@
 #include "BookUnpacker.h"
 
 #include "rPaths.h"
+#include "CardReadBack.h"
 #include "CardStaging.h"
 #include "DestinationErrors.h"
 #include "Devices.h"
@@ -401,6 +402,8 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpa
         } else {
             incoming->Rename(name, books, name);
         }
+        // A book that the card does not give back goes back to staging.
+        ReadBackBook(contents, books, name, *incoming, rootPath, shownFolder, AEvents);
         closeAndRemoveStaging();
     } catch (const std::system_error &e) {
         const ECopyError error(CardFailureMessage(step, where, e));

@@ -38,7 +38,10 @@ struct TUnpackEvents
     std::function<void(const QString &AFileName)> writing;
     // A file's data is on the card (in the archive's order) with its size.
     std::function<void(const QString &AFileName, std::int64_t ASize)> onCard;
-    // Called every few MiB while a big file is written.
+    // A file is read back from the card once the book is in place (its
+    // full path in the book folder).
+    std::function<void(const QString &AFileName)> checking;
+    // Called every few MiB while a big file is written or read back.
     std::function<void()> keepAlive;
     // When set, the unpacking stops before the next file (ECopyStopped).
     const std::atomic<bool> *stop = nullptr;
@@ -49,5 +52,6 @@ struct TUnpackEvents
 // when missing. Raises ECopyError, with nothing of the new copy left in the
 // books folder, when the archive is refused, a file cannot be read (a CRC
 // mismatch, an entry inflating past its size) or written, the card is
-// pulled, or a folder on the way is a link or lies off the card.
+// pulled, a folder on the way is a link or lies off the card, or the book
+// in its place does not read back from the card as written (CardReadBack.h).
 void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackEvents &AEvents = {});
