@@ -14,6 +14,8 @@ packages=(
   libdeflate-dev
   xvfb xauth at-spi2-core python3-pyatspi dbus dbus-x11 python3-dbusmock python3-dbus libnotify-bin
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
+  # the tests' own lying card: a FUSE file system in Python
+  python3-fusepy
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
   # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
   clang libclang-rt-14-dev
