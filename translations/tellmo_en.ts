@@ -157,6 +157,37 @@
     </message>
 </context>
 <context>
+    <name>CardReadBack</name>
+    <message>
+        <source>saknas</source>
+        <translation>is missing</translation>
+    </message>
+    <message>
+        <source>har fel storlek</source>
+        <translation>has the wrong size</translation>
+    </message>
+    <message>
+        <source>har inte samma innehåll som i boken</source>
+        <translation>does not hold what the book holds</translation>
+    </message>
+    <message>
+        <source>kunde inte läsas (%1)</source>
+        <translation>could not be read (%1)</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 ger inte tillbaka det som skrevs på det: filen %2 i boken %3 %4.</source>
+        <translation>The memory card %1 does not give back what was written to it: the file %2 in the book %3 %4.</translation>
+    </message>
+    <message>
+        <source>Boken har tagits bort från kortet och bokfilen finns kvar.</source>
+        <translation>The book has been removed from the card and the book file is kept.</translation>
+    </message>
+    <message>
+        <source>Bokfilen finns kvar.</source>
+        <translation>The book file is kept.</translation>
+    </message>
+</context>
+<context>
     <name>CardStaging</name>
     <message>
         <source>Kunde inte städa minneskortet</source>
@@ -681,6 +712,10 @@ Commands:
     <message>
         <source>Filen %1 i boken %2 är för stor för minneskortet %3, som rymmer högst %4 per fil.</source>
         <translation>The file %1 in the book %2 is too large for the memory card %3, which holds at most %4 per file.</translation>
+    </message>
+    <message>
+        <source>Kontrollerar att %1 går att läsa från minneskortet</source>
+        <translation>Checking that %1 reads back from the memory card</translation>
     </message>
 </context>
 <context>
