@@ -19,6 +19,9 @@
 // a file as on the card only once its data and that of every file before
 // it have been written there.
 //
+// Once in place, the book is read back from the card (CardReadBack.h): a
+// book the card does not give back as written leaves the books folder.
+//
 // Threading: no state is kept; the functions may run on any thread; the
 // events are called on the calling thread.
 #pragma once

@@ -1,14 +1,13 @@
 #include "LyingCard.h"
 
-#include <QDeadlineTimer>
+#include "FuseMount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <fcntl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +15,6 @@
 
 namespace {
 
-constexpr long kFuseSuperMagic = 0x65735546;
 constexpr int kTimeoutMs = 30000;
 const char kPython[] = "/usr/bin/python3";
 
@@ -28,13 +26,6 @@ QString script()
 QString fusermount()
 {
     return QStandardPaths::findExecutable(QStringLiteral("fusermount"));
-}
-
-bool isFuseMount(const QString &path)
-{
-    struct statfs info {};
-    return ::statfs(QFile::encodeName(path).constData(), &info) == 0
-           && static_cast<long>(info.f_type) == kFuseSuperMagic;
 }
 
 QString probe()
@@ -100,17 +91,8 @@ bool LyingCard::mount(const QString &backing, const QString &mountPoint, const Q
         m_error = QStringLiteral("cannot start %1: %2").arg(script(), m_fuse.errorString());
         return false;
     }
-    const QDeadlineTimer deadline(kTimeoutMs);
-    while (!isFuseMount(m_mountPoint)) {
-        if (m_fuse.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            m_fuse.kill();
-            m_fuse.waitForFinished(kTimeoutMs);
-            m_error = QStringLiteral("%1 did not mount: %2").arg(script(), QString::fromLocal8Bit(m_fuse.readAll()));
-            return false;
-        }
-        QThread::msleep(10);
-    }
-    return true;
+    m_error = WaitForFuseMount(m_fuse, m_mountPoint, kTimeoutMs);
+    return m_error.isEmpty();
 }
 
 bool LyingCard::unmount()
