@@ -23,9 +23,10 @@ struct Text
     Q_DECLARE_TR_FUNCTIONS(CardReadBack)
 };
 
-// Large reads keep the card streaming; the buffer is aligned as reads past
-// the cache need.
-constexpr std::size_t kBlockSize = std::size_t(4) << 20;
+// Blocks large enough to keep the card streaming and small enough to stay
+// in the processor's cache between the read and the CRC; aligned as reads
+// past the cache need.
+constexpr std::size_t kBlockSize = std::size_t(1) << 20;
 
 struct TAlignedDelete
 {

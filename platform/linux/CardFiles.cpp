@@ -281,7 +281,10 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
     // data is waited for first, which costs nothing when it is there.
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    // The whole file is asked of the card at once, so it reads ahead of
+    // the comparison instead of waiting for each block.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
     return CardFileReader(fd, path);
 }
 
