@@ -5,12 +5,21 @@
 // each followed by sync, measured in the same run; once on tmpfs and once on
 // disk. tellmo-cli checks every entry's CRC and has the data on the card
 // when it ends; the sync after it should find little left to do.
+// tellmo-cli reads each book back from the card before it counts as copied;
+// after each of its runs that check is timed alone, in this process, on the
+// book just written (it drops the cache as the copy's does), and the copy
+// without it is the copy's time less the check's.
 //   bench_copy [--repeats N] [--tmpfs DIR] [--disk DIR]
 // BENCH_VERBOSE=1 prints every single run. BENCH_WRAP="strace -f -c -w -o F"
 // (or "perf record -o F", ...) runs tellmo-cli under that command, to see
 // where its time goes.
+#include "BookContents.h"
 #include "BookGenerator.h"
+#include "CardFiles.h"
+#include "CardReadBack.h"
+#include "DestinationErrors.h"
 #include "FakeMounts.h"
+#include "rPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +79,24 @@ qint64 treeSize(const QString &folder)
     return size;
 }
 
+// The read-back check alone on the book folder ABook of the card ACard:
+// the call the copy makes once the book is in place. Negative on failure.
+double timeCheck(const QString &AZip, const QString &ACard, const QString &ABook, QTextStream &out)
+{
+    try {
+        const TBookContents contents = ReadBookContents(AZip);
+        const platform::CardFolder root = platform::CardFolder::OpenRoot(ToFileName(ACard));
+        const platform::CardFolder books = root.Folder("$VRDTB", false);
+        QElapsedTimer timer;
+        timer.start();
+        ReadBackBook(contents, books, ToFileName(ABook), root, ACard, ACard + QStringLiteral("/$VRDTB/") + ABook, {});
+        return double(timer.nsecsElapsed()) / 1e9;
+    } catch (const std::exception &e) {
+        out << "the read-back check failed: " << e.what() << "\n";
+        return -1;
+    }
+}
+
 // One place (tmpfs or disk): the archive in a download folder there, a card
 // folder there in the fake mount table, every peer `repeats` times in turn.
 bool measure(const QString &label, const QString &base, int repeats, QTextStream &out)
@@ -99,7 +126,8 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-    const QString bookFolder = card + QStringLiteral("/$VRDTB/Boken - CA12345");
+    const QString bookName = QStringLiteral("Boken - CA12345");
+    const QString bookFolder = card + QStringLiteral("/$VRDTB/") + bookName;
     const QString peerFolder = card + QStringLiteral("/peer");
 
     std::vector<TPeer> peers = {{QStringLiteral("tellmo-cli copy"), {}},
@@ -118,6 +146,7 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
     const QStringList wrap = qEnvironmentVariable("BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (!wrap.isEmpty())
         commands[0] = {wrap.first(), wrap.mid(1) + QStringList{commands[0].first} + commands[0].second};
+    std::vector<double> checks;
     QElapsedTimer timer;
     for (int r = 0; r < repeats; ++r) {
         for (int i = 0; i < int(peers.size()); ++i) {
@@ -138,6 +167,11 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
                 out << peers[p].name << " wrote only " << written << " bytes\n";
                 return false;
             }
+            if (p == 0) {
+                checks.push_back(timeCheck(zip, card, bookName, out));
+                if (checks.back() < 0)
+                    return false;
+            }
         }
     }
     clear(card, out);
@@ -156,6 +190,17 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
             out << QStringLiteral("  tellmo-cli / %1 = %2").arg(peer.name).arg(ours / seconds, 0, 'f', 2);
         out << "\n";
     }
+    // The check runs after the book is written, so the copy without it
+    // takes the copy's time less the check's.
+    const double check = median(checks);
+    const double bsdtar = median(peers[1].seconds);
+    out << QStringLiteral("  %1 %2 s  (the copy without it: %3 s, tellmo-cli without it / bsdtar -xf = %4)\n")
+               .arg(QStringLiteral("read-back check"), -16)
+               .arg(check, 7, 'f', 3)
+               .arg(ours - check, 0, 'f', 3)
+               .arg((ours - check) / bsdtar, 0, 'f', 2);
+    out << QStringLiteral("  the check adds %1 % to the copy without it (at most 33 %)\n")
+               .arg(100.0 * check / (ours - check), 0, 'f', 1);
     out.flush();
     return true;
 }

@@ -84,6 +84,7 @@ TBookEntry checkedEntry(const TZipArchive &AArchive, std::int64_t AIndex, const 
         || (entry.directory && info.size != 0))
         throw refuse(Text::tr("filen \"%1\" har en storlek som inte stämmer"));
     entry.size = std::int64_t(info.size);
+    entry.crc = info.crc;
     return entry;
 }
 

@@ -18,6 +18,7 @@ struct TBookEntry
     QString relativePath;       // card-safe, '/'-separated, inside the book folder
     bool directory = false;
     std::int64_t size = 0;      // uncompressed size from the central directory
+    std::uint32_t crc = 0;      // CRC-32 of the uncompressed data, from the central directory
 };
 
 // What an archive holds, checked.

@@ -1,6 +1,7 @@
 #include "BookUnpacker.h"
 
 #include "rPaths.h"
+#include "CardReadBack.h"
 #include "CardRoom.h"
 #include "CardRun.h"
 #include "CardStaging.h"
@@ -395,6 +396,8 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCard
         } else {
             incoming->Rename(name, books, name);
         }
+        // A book that the card does not give back goes back to staging.
+        ReadBackBook(contents, books, name, *incoming, rootPath, shownFolder, AEvents);
         closeAndRemoveIncoming();
     } catch (const std::system_error &e) {
         const ECopyError error(CardFailureMessage(step, where, e));

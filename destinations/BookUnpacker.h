@@ -20,6 +20,9 @@
 // a file as on the card only once its data and that of every file before
 // it have been written there.
 //
+// Once in place, the book is read back from the card (CardReadBack.h): a
+// book the card does not give back as written leaves the books folder.
+//
 // Threading: no state is kept; the functions may run on any thread; the
 // events are called on the calling thread.
 #pragma once
@@ -41,7 +44,10 @@ struct TUnpackEvents
     std::function<void(const QString &AFileName)> writing;
     // A file's data is on the card (in the archive's order) with its size.
     std::function<void(const QString &AFileName, std::int64_t ASize)> onCard;
-    // Called every few MiB while a big file is written.
+    // A file is read back from the card once the book is in place (its
+    // full path in the book folder).
+    std::function<void(const QString &AFileName)> checking;
+    // Called every few MiB while a big file is written or read back.
     std::function<void()> keepAlive;
     // When set, the unpacking stops before the next file (ECopyStopped).
     const std::atomic<bool> *stop = nullptr;
@@ -53,7 +59,9 @@ struct TUnpackEvents
 // Raises ECopyError, with nothing of the new copy left in the books folder,
 // when the archive is refused, a file cannot be read (a CRC mismatch, an
 // entry inflating past its size) or written, the card is pulled or
-// replaced, or a folder on the way is a link or lies off the card.
+// replaced, a folder on the way is a link or lies off the card, or the
+// book in its place does not read back from the card as written
+// (CardReadBack.h).
 void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCardRun &ARun,
                 const TUnpackEvents &AEvents = {});
 

@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <system_error>
 
 QString TCopyRun::EraseQuestion()
@@ -50,6 +51,11 @@ QString TCopyRun::GoRefusal()
 QString TCopyRun::ErasingStep()
 {
     return tr("Tömmer minneskort");
+}
+
+QString TCopyRun::CheckingStep()
+{
+    return tr("Kontrollerar att %1 går att läsa från minneskortet");
 }
 
 const QString TCopyRun::DoneTitle = QStringLiteral("Tellmo Vuzoruzize");
@@ -380,6 +386,7 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
             throw ECopyStopped();
         const QString bookFileName = QFileInfo(book.fileName).fileName();
         FProgress.SetStep(bookFileName);
+        FCheckShown = false;
         FProgress.SetFileName(QString());
         FProgress.ProcessMessages();
         for (qsizetype d = 0; d < book.folderPaths.size(); ++d) {
@@ -443,11 +450,23 @@ void TCopyRun::doExtractToDestination(const QString &AZipFile, const QString &AD
         throw EDestinationRefused(TCardHousekeeping::NoDestinationMessage());
     if (!IsOnRemovableDrive(ADestinationPath))
         throw EDestinationRefused(TCardHousekeeping::NotACardMessage());
+    const QString bookFileName = QFileInfo(AZipFile).fileName();
     TUnpackEvents events;
-    events.writing = [this](const QString &AFileName) {
+    events.writing = [this, &bookFileName](const QString &AFileName) {
         if (stopRequested())
             FStop = true;
+        // The next card of the same book: its step again after a read-back.
+        if (std::exchange(FCheckShown, false))
+            FProgress.SetStep(bookFileName);
         OnExtractionProgress(AFileName, 0);
+    };
+    // Once in place, the book is read back before its book file may go.
+    events.checking = [this, &bookFileName](const QString &) {
+        if (!std::exchange(FCheckShown, true)) {
+            FProgress.SetStep(CheckingStep().arg(bookFileName));
+            FProgress.SetFileName(QString());
+        }
+        FProgress.ProcessMessages();
     };
     events.onCard = [this](const QString &AFileName, std::int64_t ASize) { OnFileOnCard(AFileName, ASize); };
     events.keepAlive = [this] {

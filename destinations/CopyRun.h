@@ -99,6 +99,7 @@ public:
     static QString CopyHereQuestion();     // "Vill du kopiera alla böcker hit? ..."
     static QString GoRefusal();            // "Implicit start kräver exakt en destination"
     static QString ErasingStep();          // "Tömmer minneskort"
+    static QString CheckingStep();         // "%1" book file: its book read back from the card
     static const QString DoneTitle;            // "Tellmo Vuzoruzize"
     static QString DoneMessage();          // "Alla böcker har kopierats"
     static QString NoRoomMessage();        // "%1" card, "%2" needed, "%3" free
@@ -188,6 +189,7 @@ private:
     const std::atomic<bool> *FStopFlag = nullptr;
     bool stopRequested() const { return FStop || (FStopFlag && *FStopFlag); }
     QString FLastExtractedFile;
+    bool FCheckShown = false; // the step shows a book's read-back
     std::int64_t FPosition = 0;
     std::int64_t FMaximum = 0;
 };

@@ -4,7 +4,9 @@
 // time, never through a symbolic link, and checked to lie on the root's own
 // file system: what is written into it or erased from it is on the card,
 // whatever the folders' names say. A CardFile is a file created in such a
-// folder, written with its write-back started early and waited for.
+// folder, written with its write-back started early and waited for. A
+// CardFileReader reads a file back from the card itself, past the
+// computer's cache of it.
 //
 // Errors are CardFileError (a std::system_error) with the system's code: ELOOP for a link
 // where a folder or file was expected, EXDEV for a folder on another file
@@ -44,6 +46,7 @@ private:
 enum class CardEntryKind { Missing, File, Folder, Link, Other };
 
 class CardFile;
+class CardFileReader;
 
 // An exclusive lock on a file, held across processes (flock on Linux,
 // LockFileEx on Windows) until the object goes or Release() is called.
@@ -98,6 +101,9 @@ public:
     CardFolder Folder(const std::string &name, bool create) const;
     // Creates (or truncates) the file `name`; a link there is refused.
     CardFile CreateFile(const std::string &name) const;
+    // Opens the file `name` to read it back from the card; a link there is
+    // refused (ELOOP), a missing file raises ENOENT.
+    CardFileReader ReadBack(const std::string &name) const;
 
     // Moves `name` to `toName` in `to` (a folder on the same card). An
     // existing target is not replaced: EEXIST (or ENOTEMPTY) is raised.
@@ -167,6 +173,37 @@ public:
 private:
     friend class CardFolder;
     CardFile(std::intptr_t fd, std::filesystem::path path);
+    std::intptr_t m_fd = -1;
+    std::filesystem::path m_path;
+};
+
+// A file read from the card, not from the computer's cache: its written
+// data is on the card and its cached pages are dropped when it is opened
+// (Linux), or the cache is bypassed (Windows, FILE_FLAG_NO_BUFFERING), so
+// every read asks the card for the bytes it holds. What was read is not
+// left in the cache either.
+class CardFileReader
+{
+public:
+    // Reads go into buffers aligned to this many bytes, in sizes that are
+    // multiples of it (what reads past the cache need).
+    static constexpr std::size_t Alignment = 4096;
+
+    CardFileReader(CardFileReader &&other) noexcept;
+    CardFileReader &operator=(CardFileReader &&other) noexcept;
+    ~CardFileReader();
+    CardFileReader(const CardFileReader &) = delete;
+    CardFileReader &operator=(const CardFileReader &) = delete;
+
+    const std::filesystem::path &Path() const { return m_path; }
+
+    // Fills `buffer` with up to `size` bytes (both aligned as above) and
+    // returns how many: fewer only at the end of the file, 0 past it.
+    std::size_t Read(char *buffer, std::size_t size);
+
+private:
+    friend class CardFolder;
+    CardFileReader(std::intptr_t fd, std::filesystem::path path);
     std::intptr_t m_fd = -1;
     std::filesystem::path m_path;
 };

@@ -19,6 +19,8 @@ packages=(
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
   # exFAT cards for the tests: made with mkfs.exfat, mounted with exfat-fuse on a loop device
   exfatprogs exfat-fuse
+  # the tests' own lying card: a FUSE file system in Python
+  python3-fusepy
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
   # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
   clang libclang-rt-14-dev

@@ -153,6 +153,37 @@
     </message>
 </context>
 <context>
+    <name>CardReadBack</name>
+    <message>
+        <source>saknas</source>
+        <translation>is missing</translation>
+    </message>
+    <message>
+        <source>har fel storlek</source>
+        <translation>has the wrong size</translation>
+    </message>
+    <message>
+        <source>har inte samma innehåll som i boken</source>
+        <translation>does not hold what the book holds</translation>
+    </message>
+    <message>
+        <source>kunde inte läsas (%1)</source>
+        <translation>could not be read (%1)</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 ger inte tillbaka det som skrevs på det: filen %2 i boken %3 %4.</source>
+        <translation>The memory card %1 does not give back what was written to it: the file %2 in the book %3 %4.</translation>
+    </message>
+    <message>
+        <source>Boken har tagits bort från kortet och bokfilen finns kvar.</source>
+        <translation>The book has been removed from the card and the book file is kept.</translation>
+    </message>
+    <message>
+        <source>Bokfilen finns kvar.</source>
+        <translation>The book file is kept.</translation>
+    </message>
+</context>
+<context>
     <name>CardStaging</name>
     <message>
         <source>%1: %2 på minneskortet är en länk. Programmet skriver och raderar aldrig genom en länk; ta bort länken och försök igen.</source>
@@ -720,6 +751,10 @@ Commands:
     <message>
         <source>Minneskortet %1 har inte plats för både den gamla och den nya kopian av %2. Den gamla kopian raderas därför innan den nya skrivs, och om kortet tas ut under tiden finns ingen kopia av boken kvar på kortet (bokfilen finns kvar i nedladdningsmappen). Vill du fortsätta?</source>
         <translation>The memory card %1 has no room for both the old and the new copy of %2. The old copy is therefore deleted before the new one is written, and if the card is removed meanwhile no copy of the book is left on the card (the book file stays in the download folder). Do you want to continue?</translation>
+    </message>
+    <message>
+        <source>Kontrollerar att %1 går att läsa från minneskortet</source>
+        <translation>Checking that %1 reads back from the memory card</translation>
     </message>
 </context>
 <context>

@@ -3,7 +3,9 @@
 // neither a link nor a mount inside the card leads a write or an erase off
 // it. Data is pushed out with sync_file_range: WRITE starts the write-back,
 // WAIT_BEFORE | WRITE | WAIT_AFTER waits for it without flushing the whole
-// file system.
+// file system. A file read back has its data waited for and its cached
+// pages dropped with posix_fadvise(POSIX_FADV_DONTNEED), so its reads go to
+// the card (O_DIRECT is refused by some file systems, tmpfs among them).
 #include "CardFiles.h"
 
 #include <dirent.h>
@@ -342,6 +344,35 @@ CardFile CardFolder::CreateFile(const std::string &name) const
     return CardFile(fd, path);
 }
 
+CardFileReader CardFolder::ReadBack(const std::string &name) const
+{
+    checkName(name, m_path);
+    const std::filesystem::path path = m_path / name;
+    // O_NONBLOCK: a FIFO planted under the name never blocks the open.
+    const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno, path);
+    struct stat info {};
+    int error = ::fstat(fd, &info) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (error == 0 && std::uint64_t(info.st_dev) != m_device)
+        error = EXDEV;
+    if (error != 0) {
+        ::close(fd);
+        fail(error, path);
+    }
+    // Only pages that are on the card (clean) can be dropped: the file's
+    // data is waited for first, which costs nothing when it is there.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    // The whole file is asked of the card at once, so it reads ahead of
+    // the comparison instead of waiting for each block.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    return CardFileReader(fd, path);
+}
+
 void CardFolder::Rename(const std::string &name, const CardFolder &to, const std::string &toName) const
 {
     checkName(name, m_path);
@@ -480,6 +511,55 @@ void CardFile::Close()
     const int fd = std::exchange(m_fd, -1);
     if (fd >= 0 && ::close(fd) != 0)
         fail(errno, m_path);
+}
+
+CardFileReader::CardFileReader(std::intptr_t fd, std::filesystem::path path)
+    : m_fd(fd)
+    , m_path(std::move(path))
+{
+}
+
+CardFileReader::CardFileReader(CardFileReader &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+{
+}
+
+CardFileReader &CardFileReader::operator=(CardFileReader &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+CardFileReader::~CardFileReader()
+{
+    if (m_fd >= 0) {
+        // What was read back stays on the card, not in the cache.
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(m_fd);
+    }
+}
+
+std::size_t CardFileReader::Read(char *buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(m_fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, m_path);
+        }
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
 }
 
 } // namespace platform

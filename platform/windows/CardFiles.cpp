@@ -5,6 +5,8 @@
 // that a folder still open can be removed or renamed, as on Linux (the
 // program empties and removes folders it holds). Data is pushed out with
 // FlushFileBuffers; Windows has no call that only starts the write-back.
+// A file read back is opened with FILE_FLAG_NO_BUFFERING, so its reads go
+// to the card and not to the cache; they take sector-aligned buffers.
 #include "CardFiles.h"
 
 #include "Devices.h"
@@ -372,6 +374,32 @@ CardFile CardFolder::CreateFile(const std::string &name) const
     return CardFile(valueOf(handle.release()), path);
 }
 
+CardFileReader CardFolder::ReadBack(const std::string &name) const
+{
+    checkName(name, m_path);
+    const std::filesystem::path path = child(m_path, name);
+    // OPEN_REPARSE_POINT: a link is opened itself and refused, never
+    // followed off the card.
+    UniqueHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    if (!handle)
+        failWin32(::GetLastError(), path);
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(handle.get(), &info))
+        failWin32(::GetLastError(), path);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        fail(ELOOP, path);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        fail(EISDIR, path);
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
+        fail(EINVAL, path);
+    if (info.dwVolumeSerialNumber != m_device)
+        fail(EXDEV, path);
+    return CardFileReader(valueOf(handle.release()), path);
+}
+
 void CardFolder::Rename(const std::string &name, const CardFolder &to, const std::string &toName) const
 {
     checkName(name, m_path);
@@ -529,6 +557,57 @@ void CardFile::Close()
     const std::intptr_t value = std::exchange(m_fd, -1);
     if (value != -1 && !::CloseHandle(handleOf(value)))
         failWin32(::GetLastError(), m_path);
+}
+
+CardFileReader::CardFileReader(std::intptr_t fd, std::filesystem::path path)
+    : m_fd(fd)
+    , m_path(std::move(path))
+{
+}
+
+CardFileReader::CardFileReader(CardFileReader &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+{
+}
+
+CardFileReader &CardFileReader::operator=(CardFileReader &&other) noexcept
+{
+    if (this != &other) {
+        closeValue(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+CardFileReader::~CardFileReader()
+{
+    closeValue(m_fd);
+}
+
+std::size_t CardFileReader::Read(char *buffer, std::size_t size)
+{
+    // Whole sectors at a time: every chunk but the file's last is a
+    // multiple of the alignment, so the next read starts on a sector.
+    constexpr std::size_t chunk = std::size_t(1) << 30;
+    std::size_t done = 0;
+    while (done < size) {
+        const DWORD want = DWORD(std::min(size - done, chunk));
+        DWORD got = 0;
+        if (!::ReadFile(handleOf(m_fd), buffer + done, want, &got, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                break;
+            failWin32(error, m_path);
+        }
+        if (got == 0)
+            break;
+        done += got;
+        if (got % Alignment != 0)
+            break;
+    }
+    return done;
 }
 
 } // namespace platform

@@ -116,7 +116,12 @@ private slots:
             if (event.startsWith("step:") || event.startsWith("done:"))
                 books << event;
         }
-        QCOMPARE(books.mid(1), (QStringList{"step:B.zip", "done:1/3", "step:A.zip", "done:2/3", "step:C.zip", "done:3/3"}));
+        // Each is read back from the card before it counts as done.
+        const auto checking = [](const QString &ABook) {
+            return "step:" + TCopyRun::CheckingStep().arg(ABook);
+        };
+        QCOMPARE(books.mid(1), (QStringList{"step:B.zip", checking("B.zip"), "done:1/3", "step:A.zip", checking("A.zip"),
+                                            "done:2/3", "step:C.zip", checking("C.zip"), "done:3/3"}));
     }
 
     void upperCaseZipKeepsItsSuffix()

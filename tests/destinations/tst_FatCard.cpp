@@ -6,9 +6,12 @@
 // folder (the kernel's FAT driver does not), and a run moves each finished
 // book from its staging folder into "$VRDTB". Where this fusefat does so,
 // the run writes to an ordinary folder and its book folder is laid onto the
-// image file by file, which still shows that FAT takes every name.
+// image file by file, which still shows that FAT takes every name. A run
+// straight onto such a fusefat finds the moved book empty when it reads it
+// back, and keeps the book file.
 #include "DestinationsFixture.h"
 
+#include "DestinationErrors.h"
 #include "FatImage.h"
 
 #include <QTest>
@@ -82,6 +85,48 @@ private slots:
         QCOMPARE(image.read(book + "ncc.html"), testsupport::NccHtmlBytes(spec));
         QCOMPARE(image.read(book + "dtb_0001.mp3").size(), 70000);
         QCOMPARE(Tree(w.downloads.path()), QStringList());
+    }
+
+    void bookFileStaysUnlessTheBookReadsBack()
+    {
+        TCopyWorld w;
+        QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
+        FatImage image(w.mounts.path());
+        QVERIFY2(image.isValid(), qPrintable(image.errorString()));
+        QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
+        const bool direct = movesFolders(image.mountPoint());
+        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+        const QString zip = w.addBook("Bok.zip", "CA12345", 2, 70000);
+        w.scan();
+
+        QString error;
+        try {
+            QVERIFY(w.run.doExtractBooks({card.root}, true));
+        } catch (const ECopyError &e) {
+            error = e.Message();
+        }
+        QVERIFY2(image.unmount(), qPrintable(image.errorString()));
+        QStringList books;
+        for (const QString &path : image.list()) {
+            if (path.startsWith("/$VRDTB/") || path.startsWith("/.tellmo-staging"))
+                books << path;
+        }
+        const QString book = "/$VRDTB/Bok - CA12345/";
+        if (direct) {
+            // A fusefat that keeps a moved folder's content takes the book.
+            QCOMPARE(error, QString());
+            QCOMPARE(books, (QStringList{"/$VRDTB/", book, book + "dtb_0001.mp3", book + "dtb_0001.smil",
+                                         book + "dtb_0002.mp3", book + "dtb_0002.smil", book + "master.smil",
+                                         book + "ncc.html"}));
+            QCOMPARE(image.read(book + "dtb_0002.mp3").size(), 70000);
+            QVERIFY(!QFile::exists(zip));
+            return;
+        }
+        QVERIFY2(error.contains("Minneskortet " + image.mountPoint() + " ger inte tillbaka det som skrevs"),
+                 qPrintable(error));
+        QVERIFY2(error.contains("filen master.smil i boken Bok.zip saknas"), qPrintable(error));
+        QCOMPARE(books, QStringList{"/$VRDTB/"});
+        QVERIFY(QFile::exists(zip));
     }
 };
 

@@ -1,20 +1,18 @@
 #include "FatImage.h"
 
-#include <QDeadlineTimer>
+#include "FuseMount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <fcntl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr long kFuseSuperMagic = 0x65735546;
 constexpr int kTimeoutMs = 30000;
 
 QString findTool(const QString &name)
@@ -23,13 +21,6 @@ QString findTool(const QString &name)
     if (found.isEmpty())
         found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return found;
-}
-
-bool isFuseMount(const QString &path)
-{
-    struct statfs info {};
-    return ::statfs(QFile::encodeName(path).constData(), &info) == 0
-           && static_cast<long>(info.f_type) == kFuseSuperMagic;
 }
 
 QString probe()
@@ -127,18 +118,8 @@ bool FatImage::mount(const QString &mountPoint)
         m_error = QStringLiteral("cannot start fusefat: %1").arg(m_fuse.errorString());
         return false;
     }
-    const QDeadlineTimer deadline(kTimeoutMs);
-    while (!isFuseMount(m_mountPoint)) {
-        if (m_fuse.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            m_fuse.kill();
-            m_fuse.waitForFinished(kTimeoutMs);
-            m_error = QStringLiteral("fusefat did not mount %1: %2")
-                          .arg(m_image, QString::fromLocal8Bit(m_fuse.readAll()));
-            return false;
-        }
-        QThread::msleep(10);
-    }
-    return true;
+    m_error = WaitForFuseMount(m_fuse, m_mountPoint, kTimeoutMs);
+    return m_error.isEmpty();
 }
 
 bool FatImage::unmount()

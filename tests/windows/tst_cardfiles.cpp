@@ -1,6 +1,6 @@
 // Writing and erasing on the card through CardFolder and CardFile: data that
 // arrives, names that are refused, renames that never replace, trees that go
-// and the space they took.
+// and the space they took; files read back past the cache in whole sectors.
 #include "Check.h"
 #include "Fixture.h"
 
@@ -10,6 +10,8 @@
 #undef CreateFile
 
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace {
@@ -64,6 +66,41 @@ TEST_CASE(card_file_written_arrives_on_the_card)
     again.Write("ab", 2);
     again.Close();
     CHECK_EQ(fixture::ReadFile(written), std::string("ab"));
+}
+
+TEST_CASE(card_file_reads_back_past_the_cache)
+{
+    const fixture::TempFolder temp(cardRoot());
+    const platform::CardFolder root = platform::CardFolder::OpenRoot(cardRoot());
+    const platform::CardFolder folder = root.Folder(temp.Path().filename().string(), false);
+    constexpr std::size_t alignment = platform::CardFileReader::Alignment;
+    const auto deleter = [](char *p) { ::operator delete[](p, std::align_val_t(alignment)); };
+    constexpr std::size_t block = 64 * alignment;
+    const std::unique_ptr<char[], decltype(deleter)> buffer(
+        static_cast<char *>(::operator new[](block, std::align_val_t(alignment))), deleter);
+    // Sizes around the sector and the block: the last read is short.
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), alignment, block + 17, 3 * block}) {
+        check::Row scope(std::to_string(size));
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = char(i * 7 + i / 4096);
+        platform::CardFile file = folder.CreateFile("ljud.mp3");
+        file.Write(data.data(), data.size());
+        file.WaitForData();
+        file.Close();
+        platform::CardFileReader reader = folder.ReadBack("ljud.mp3");
+        std::string back;
+        for (;;) {
+            const std::size_t got = reader.Read(buffer.get(), block);
+            back.append(buffer.get(), got);
+            if (got < block)
+                break;
+        }
+        CHECK_EQ(back.size(), data.size());
+        CHECK(back == data);
+    }
+    CHECK_EQ(errorOf([&] { folder.ReadBack("saknas.mp3"); }), ENOENT);
+    CHECK_EQ(errorOf([&] { folder.ReadBack("a/b"); }), EINVAL);
 }
 
 TEST_CASE(card_folder_refuses_names_that_are_not_one_name)

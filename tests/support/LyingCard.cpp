@@ -1,0 +1,111 @@
+#include "LyingCard.h"
+
+#include "FuseMount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+const char kPython[] = "/usr/bin/python3";
+
+QString script()
+{
+    return QStringLiteral(TELLMO_SOURCE_DIR "/tests/support/LyingCard.py");
+}
+
+QString fusermount()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("fusermount"));
+}
+
+QString probe()
+{
+    if (!QFile::exists(QString::fromLatin1(kPython)))
+        return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(kPython));
+    if (fusermount().isEmpty())
+        return QStringLiteral("fusermount is not installed");
+    if (QProcess::execute(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import fusepy")}) != 0)
+        return QStringLiteral("python3-fusepy is not installed");
+    const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("/dev/fuse cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("files")) || !QDir(dir.path()).mkdir(QStringLiteral("mnt")))
+        return QStringLiteral("no temporary folder for a FUSE card");
+    LyingCard card;
+    if (!card.mountFlipping(dir.filePath(QStringLiteral("files")), dir.filePath(QStringLiteral("mnt")), QStringLiteral("x"))
+        || !card.unmount())
+        return QStringLiteral("a FUSE card cannot be mounted here: %1").arg(card.errorString());
+    return {};
+}
+
+} // namespace
+
+QString LyingCard::unavailableReason()
+{
+    static const QString reason = probe();
+    return reason;
+}
+
+LyingCard::~LyingCard()
+{
+    if (isMounted() && !unmount()) {
+        // Detach lazily rather than leave a mount behind the test.
+        QProcess::execute(fusermount(), {QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
+        if (!m_fuse.waitForFinished(kTimeoutMs)) {
+            m_fuse.kill();
+            m_fuse.waitForFinished(kTimeoutMs);
+        }
+    }
+}
+
+bool LyingCard::mountDroppingAfter(const QString &backing, const QString &mountPoint, qint64 bytes)
+{
+    return mount(backing, mountPoint, {QStringLiteral("--drop-after"), QString::number(bytes)});
+}
+
+bool LyingCard::mountFlipping(const QString &backing, const QString &mountPoint, const QString &fileName)
+{
+    return mount(backing, mountPoint, {QStringLiteral("--flip"), fileName});
+}
+
+bool LyingCard::mount(const QString &backing, const QString &mountPoint, const QStringList &lie)
+{
+    if (isMounted())
+        return false;
+    m_mountPoint = QDir(mountPoint).absolutePath();
+    m_fuse.setProcessChannelMode(QProcess::MergedChannels);
+    m_fuse.start(QString::fromLatin1(kPython), QStringList{script(), backing, m_mountPoint} + lie);
+    if (!m_fuse.waitForStarted(kTimeoutMs)) {
+        m_error = QStringLiteral("cannot start %1: %2").arg(script(), m_fuse.errorString());
+        return false;
+    }
+    m_error = WaitForFuseMount(m_fuse, m_mountPoint, kTimeoutMs);
+    return m_error.isEmpty();
+}
+
+bool LyingCard::unmount()
+{
+    if (!isMounted())
+        return true;
+    if (QProcess::execute(fusermount(), {QStringLiteral("-u"), m_mountPoint}) != 0) {
+        m_error = QStringLiteral("fusermount -u %1 failed").arg(m_mountPoint);
+        return false;
+    }
+    if (!m_fuse.waitForFinished(kTimeoutMs)) {
+        m_error = QStringLiteral("%1 did not end after unmounting %2").arg(script(), m_mountPoint);
+        return false;
+    }
+    return true;
+}

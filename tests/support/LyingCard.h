@@ -1,0 +1,51 @@
+// A card that lies, for tests: LyingCard.py beside this file, a FUSE file
+// system with python3-fusepy that passes through to a folder and either
+// drops what is written past the first N bytes (reading zeros there, as a
+// card with a faked size does) or flips a byte of a named file on every
+// read. The kernel keeps its cache of the files, so the lie shows only to
+// a reader that reads the card itself. Describe the mount point in the fake
+// mount table; the destructor unmounts.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class LyingCard
+{
+public:
+    LyingCard() = default;
+    // Unmounts when still mounted.
+    ~LyingCard();
+    LyingCard(const LyingCard &) = delete;
+    LyingCard &operator=(const LyingCard &) = delete;
+
+    // Mounts a card on the existing empty folder `mountPoint` whose files
+    // live in the existing folder `backing`; returns once it is there.
+    bool mountDroppingAfter(const QString &backing, const QString &mountPoint, qint64 bytes);
+    bool mountFlipping(const QString &backing, const QString &mountPoint, const QString &fileName);
+    // Unmounts and waits for the file system's process to end.
+    bool unmount();
+
+    bool isMounted() const { return m_fuse.state() != QProcess::NotRunning; }
+    QString errorString() const { return m_error; }
+
+    // Why no such card can be mounted here (FUSE or fusepy missing), tried
+    // once per process; empty when it can.
+    static QString unavailableReason();
+
+private:
+    bool mount(const QString &backing, const QString &mountPoint, const QStringList &lie);
+
+    QString m_mountPoint;
+    QString m_error;
+    QProcess m_fuse;
+};
+
+// Skips the running test when no lying card can be mounted here.
+#define LYINGCARD_SKIP_IF_UNAVAILABLE()                                                           \
+    do {                                                                                          \
+        const QString reason_ = LyingCard::unavailableReason();                                   \
+        if (!reason_.isEmpty())                                                                   \
+            QSKIP(qPrintable(reason_));                                                           \
+    } while (false)

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""A card that lies, for tests: a FUSE file system passing through to a
+folder, that either drops every byte written past the first N of the mount
+(storing zeros in their place, as a card with a faked size does) or flips
+one byte of a named file whenever it is read (as bad cells do). Writes are
+answered as done in both cases. The kernel is told to keep its cache of a
+file between opens, as it does for a card's block device, so only a reader
+that goes past the cache meets the lie.
+
+    LyingCard.py FOLDER MOUNTPOINT (--drop-after N | --flip NAME)
+
+Runs in the foreground until the mount is unmounted (fusermount -u)."""
+
+import argparse
+import errno
+import os
+import sys
+
+from fusepy import FUSE, FuseOSError, Operations
+
+
+class LyingCard(Operations):
+    def __init__(self, root, drop_after, flip):
+        self.root = root
+        self.drop_after = drop_after
+        self.flip = flip
+        self.written = 0
+
+    def _full(self, path):
+        return os.path.join(self.root, path.lstrip('/'))
+
+    def __call__(self, op, *args):
+        try:
+            return super().__call__(op, *args)
+        except OSError as error:
+            raise FuseOSError(error.errno or errno.EIO)
+
+    def getattr(self, path, fi=None):
+        st = os.lstat(self._full(path))
+        return {key: getattr(st, key) for key in
+                ('st_mode', 'st_nlink', 'st_uid', 'st_gid', 'st_size', 'st_atime', 'st_mtime', 'st_ctime')}
+
+    def readdir(self, path, fi):
+        return ['.', '..'] + os.listdir(self._full(path))
+
+    def mkdir(self, path, mode):
+        os.mkdir(self._full(path), mode)
+
+    def rmdir(self, path):
+        os.rmdir(self._full(path))
+
+    def unlink(self, path):
+        os.unlink(self._full(path))
+
+    def rename(self, old, new):
+        os.rename(self._full(old), self._full(new))
+
+    def chmod(self, path, mode):
+        os.chmod(self._full(path), mode)
+
+    def utimens(self, path, times=None):
+        os.utime(self._full(path), times)
+
+    def statfs(self, path):
+        st = os.statvfs(self._full(path))
+        return {key: getattr(st, key) for key in
+                ('f_bsize', 'f_frsize', 'f_blocks', 'f_bfree', 'f_bavail', 'f_files', 'f_ffree', 'f_namemax')}
+
+    def open(self, path, fi):
+        fi.fh = os.open(self._full(path), fi.flags & ~os.O_CREAT)
+        fi.keep_cache = 1
+        return 0
+
+    def create(self, path, mode, fi):
+        fi.fh = os.open(self._full(path), os.O_RDWR | os.O_CREAT | os.O_TRUNC, mode)
+        fi.keep_cache = 1
+        return 0
+
+    def truncate(self, path, length, fi=None):
+        if fi is not None:
+            os.ftruncate(fi.fh, length)
+        else:
+            os.truncate(self._full(path), length)
+
+    def read(self, path, size, offset, fi):
+        data = bytearray(os.pread(fi.fh, size, offset))
+        if self.flip is not None and os.path.basename(path) == self.flip and data:
+            middle = os.fstat(fi.fh).st_size // 2
+            if offset <= middle < offset + len(data):
+                data[middle - offset] ^= 0x55
+        return bytes(data)
+
+    def write(self, path, data, offset, fi):
+        if self.drop_after is not None:
+            kept = max(0, min(len(data), self.drop_after - self.written))
+            self.written += len(data)
+            data = data[:kept] + bytes(len(data) - kept)
+        os.pwrite(fi.fh, data, offset)
+        return len(data)
+
+    def flush(self, path, fi):
+        return 0
+
+    def fsync(self, path, datasync, fi):
+        os.fsync(fi.fh)
+        return 0
+
+    def release(self, path, fi):
+        os.close(fi.fh)
+        return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('folder')
+    parser.add_argument('mountpoint')
+    lie = parser.add_mutually_exclusive_group(required=True)
+    lie.add_argument('--drop-after', type=int)
+    lie.add_argument('--flip')
+    args = parser.parse_args()
+    FUSE(LyingCard(os.path.abspath(args.folder), args.drop_after, args.flip), args.mountpoint,
+         foreground=True, nothreads=True, raw_fi=True)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
