@@ -11,6 +11,7 @@
 #include "HintStyle.h"
 #include "Language.h"
 #include "MainForm.h"
+#include "QuietLocaleSwitch.h"
 #include "ShellResources.h"
 #include "SplashForm.h"
 #include "WelcomeView.h"
@@ -36,7 +37,9 @@ int main(int argc, char *argv[])
     platform::PinLocalTimeZone();
     SetupLogging();
     TWelcomeView::PrepareApplication();
+    TQuietLocaleSwitch quietLocale;
     TApplication app(argc, argv);
+    quietLocale.End();
     InstallTranslation(app, SystemLanguage());
     TApplication::SetupIdentity(QStringLiteral(TELLMO_VERSION_TEXT));
     // The program lives in the tray: neither hiding the window nor closing a

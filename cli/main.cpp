@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Language.h"
 #include "LocalTime.h"
+#include "QuietLocaleSwitch.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -112,7 +113,9 @@ int main(int argc, char *argv[])
 {
     // Reading an archive's directory converts every entry's time.
     platform::PinLocalTimeZone();
+    TQuietLocaleSwitch quietLocale;
     QCoreApplication app(argc, argv);
+    quietLocale.End();
     InstallTranslation(app, SystemLanguage());
     QCoreApplication::setApplicationName(QStringLiteral("tellmo-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TELLMO_VERSION_TEXT));

@@ -5,6 +5,23 @@
 # only asks dpkg and returns within a second.
 set -euo pipefail
 
+# Names that differ between the releases: clang's runtime carries its major
+# version (Debian 12 has clang 14, Debian 13 clang 19); Debian 13 has Qt's
+# SVG plugins (icon themes' SVG images) in a package of their own.
+. /etc/os-release
+release_packages=()
+case "${VERSION_CODENAME:-}" in
+  bookworm) clang_major=14 ;;
+  trixie)
+    clang_major=19
+    release_packages=(qt6-svg-plugins)
+    ;;
+  *)
+    echo "install-deps.sh: Debian 12 (bookworm) and 13 (trixie) are known; this is ${PRETTY_NAME:-unknown}" >&2
+    exit 1
+    ;;
+esac
+
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-l10n-tools libgl-dev
@@ -22,8 +39,8 @@ packages=(
   # the tests' own lying card: a FUSE file system in Python
   python3-fusepy
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
-  # fuzzer/FuzzedDataProvider.h from libclang-rt-14-dev
-  clang libclang-rt-14-dev
+  # fuzzer/FuzzedDataProvider.h from libclang-rt-N-dev
+  clang "libclang-rt-$clang_major-dev"
   libspdlog-dev procps
   # the start-up benchmark watches its X server through xcb
   libxcb1-dev
@@ -31,6 +48,7 @@ packages=(
   xdg-utils desktop-file-utils appstream
   # the Windows backend of platform/: cross-built with mingw-w64, tested under 64-bit Wine
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+  "${release_packages[@]}"
 )
 # `install-deps.sh windows`: also what the whole Windows build needs (its
 # toolchain from Debian's source packages, the installer, the tests under Wine).

@@ -75,7 +75,7 @@ private:
         QVERIFY(finished.wait(10000));
         QCOMPARE(form.tblBooks.RecordCount(), books);
         form.show();
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.alMainUpdate();
     }

@@ -145,7 +145,7 @@ private:
         form.tblBooks.Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
         form.tblBooks.Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
         form.show();
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.alMainUpdate();
     }
@@ -215,7 +215,7 @@ private slots:
         TMainForm form;
         form.doReadSettings();
         form.show();
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.alMainUpdate();
         QSignalSpy finished(&form, &TMainForm::ScanFinished);
@@ -258,7 +258,7 @@ private slots:
         TMainForm form;
         form.doReadSettings();
         form.show();
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QSignalSpy finished(&form, &TMainForm::ScanFinished);
         QSignalSpy announced(&form.Announcer(), &TAnnouncer::Announced);

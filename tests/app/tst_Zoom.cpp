@@ -102,7 +102,7 @@ class TestZoom : public QObject
         // The size the window opens with on a screen of 1600 by 1000 pixels.
         form.resize(1164, 734);
         form.show();
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.alMainUpdate();
     }

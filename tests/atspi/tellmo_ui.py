@@ -432,9 +432,13 @@ class BookList:
         return rows[title][1]
 
 
+# A card's button has a menu: Qt 6.8 says so in its role, Qt 6.4 does not.
+CARD_BUTTON_ROLES = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_PUSH_BUTTON_MENU}
+
+
 def card_buttons(window):
     """A card's button is named after the card and described by its root."""
-    return [b for b in walk(window) if b.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+    return [b for b in walk(window) if b.getRole() in CARD_BUTTON_ROLES and
             b.description.startswith("/") and b.name not in ALL_CARDS]
 
 
@@ -649,7 +653,7 @@ def screenshot(program, args):
     window, _ = wait_for_start(program, args.books)
     wait_for(f"{args.cards} card buttons",
              lambda: len(card_buttons(window)) == args.cards and
-             (args.cards < 2 or any(find(window, pyatspi.ROLE_PUSH_BUTTON, name) is not None for name in ALL_CARDS)))
+             (args.cards < 2 or any(b.name in ALL_CARDS for b in walk(window) if b.getRole() in CARD_BUTTON_ROLES)))
     time.sleep(0.5)  # the repaint after the splash window went
     # The accessibility bus gives the extents in the program's own pixels,
     # which QT_SCALE_FACTOR makes that many screen pixels.

@@ -15,6 +15,7 @@
 #include "CardRun.h"
 #include "DestinationErrors.h"
 #include "FatImage.h"
+#include "LyingCard.h"
 #include "OtherUser.h"
 
 #include <QProcess>
@@ -436,10 +437,8 @@ private slots:
         QCOMPARE(QFile::exists(book), !yes);
     }
 
-    // FAT32 through fusefat, which reports no size: the lock holds there
-    // too, and a run says in the log and the progress that the room could
-    // not be checked.
-    void fusefatCardWithoutSize()
+    // FAT32 through fusefat: the lock holds there too.
+    void fusefatCardHoldsTheLock()
     {
         FATIMAGE_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
@@ -452,6 +451,23 @@ private slots:
             const TCardRun held(card.root);
             QVERIFY_THROWS_EXCEPTION(EDestinationRefused, TCardRun{card.root});
         }
+        QVERIFY2(image.unmount(), qPrintable(image.errorString()));
+        QVERIFY(image.list().filter(".tellmo-staging").isEmpty());
+    }
+
+    // A card whose file system reports no size (a FUSE file system without
+    // statfs, as Debian 12's fusefat): a run says in the log and the
+    // progress that the room could not be checked.
+    void cardWithoutSize()
+    {
+        LYINGCARD_SKIP_IF_UNAVAILABLE();
+        TCopyWorld w;
+        const QString files = w.mounts.path() + "/files";
+        const QString mountPoint = w.mounts.path() + "/KORT";
+        QVERIFY(QDir().mkpath(files) && QDir().mkpath(mountPoint));
+        LyingCard fuse;
+        QVERIFY2(fuse.mountWithoutSize(files, mountPoint), qPrintable(fuse.errorString()));
+        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, mountPoint, "fuse.fusefat");
         w.addBook("Boken.zip", "CA3");
         w.scan();
         QVERIFY(w.run.doExtractBooks({card.root}, false));
@@ -459,8 +475,9 @@ private slots:
         QVERIFY(w.progress.events.contains("notice:" + message));
         QVERIFY(!GlobalLog().Lines().filter(message).isEmpty());
         QVERIFY(QFile::exists(w.download("Boken.zip")));
-        QVERIFY2(image.unmount(), qPrintable(image.errorString()));
-        QVERIFY(image.list().filter(".tellmo-staging").isEmpty());
+        QVERIFY2(fuse.unmount(), qPrintable(fuse.errorString()));
+        QVERIFY(QFileInfo::exists(files + "/$VRDTB/Boken - CA3/ncc.html"));
+        QVERIFY(!QFileInfo::exists(files + "/.tellmo-staging") || QDir(files + "/.tellmo-staging").isEmpty());
     }
 
     // exFAT with 32 KiB clusters: 2,000 small files in their folders take

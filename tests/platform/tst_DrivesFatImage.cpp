@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTest>
 
 class TestDrivesFatImage : public QObject
@@ -32,10 +33,20 @@ private slots:
         const auto &drive = drives.front();
         QCOMPARE(QString::fromStdString(drive.root), card.root);
         QVERIFY(drive.removable);
-        // fusefat reports no size: the card counts as present, its free
-        // space as unknown, and its files as limited to FAT's 4 GiB - 1.
-        QCOMPARE(drive.totalSize, std::int64_t(0));
-        QCOMPARE(platform::GetDriveSpace(drive.root).available, std::int64_t(-1));
+        // Debian 12's fusefat reports no size: the card counts as present and
+        // its free space as unknown. Debian 13's reports the file system's
+        // figures, which are the card's. Its files are limited to FAT's
+        // 4 GiB - 1 either way.
+        const QStorageInfo reported(image.mountPoint());
+        if (reported.bytesTotal() <= 0) {
+            QCOMPARE(drive.totalSize, std::int64_t(0));
+            QCOMPARE(platform::GetDriveSpace(drive.root).available, std::int64_t(-1));
+        } else {
+            QVERIFY2(drive.totalSize > 60 * 1024 * 1024 && drive.totalSize <= 64 * 1024 * 1024,
+                     qPrintable(QString::number(drive.totalSize)));
+            QCOMPARE(drive.totalSize, reported.bytesTotal());
+            QCOMPARE(platform::GetDriveSpace(drive.root).available, reported.bytesAvailable());
+        }
         QCOMPARE(platform::MaxFileSize(drive.fileSystem), std::int64_t(4294967295LL));
 
         const QString book = card.root + "$VRDTB/01 - Boken, del 1 - CA12345";

@@ -363,7 +363,7 @@ void tst_StartupSequence::reminderWhileInTheBackground()
 
     // With the window active, none.
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QVERIFY(scanAt(30));
     QVERIFY(scanAt(45));

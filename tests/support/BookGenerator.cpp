@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -275,8 +276,16 @@ void WriteBook(const QString &zipPath, const BookSpec &spec)
 void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
 {
     QFile::remove(zipPath);
+    // libzip writes into a temporary file named after the archive with a
+    // suffix (".XXXXXX.part" in libzip 1.11), which a name near the 255-byte
+    // limit cannot take: it writes under a short name, renamed at the end.
+    QTemporaryFile part(QFileInfo(zipPath).dir().filePath(QStringLiteral("XXXXXX.zip-part")));
+    if (!part.open())
+        fail(QStringLiteral("cannot create a file beside %1").arg(zipPath));
+    part.close();
+    const QString partPath = part.fileName();
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *archive = zip_open(QFile::encodeName(partPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         fail(QStringLiteral("cannot create %1 (libzip error %2)").arg(zipPath).arg(error));
     const auto abandon = [&](const QString &what) {
@@ -319,6 +328,9 @@ void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
     }
     if (zip_close(archive) < 0)
         abandon(QStringLiteral("closing %1").arg(zipPath));
+    if (!QFile::rename(partPath, zipPath))
+        fail(QStringLiteral("cannot rename %1 to %2").arg(partPath, zipPath));
+    part.setAutoRemove(false);
 }
 
 void ZipFolder(const QString &zipPath, const QString &folder)

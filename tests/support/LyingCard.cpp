@@ -80,6 +80,11 @@ bool LyingCard::mountFlipping(const QString &backing, const QString &mountPoint,
     return mount(backing, mountPoint, {QStringLiteral("--flip"), fileName});
 }
 
+bool LyingCard::mountWithoutSize(const QString &backing, const QString &mountPoint)
+{
+    return mount(backing, mountPoint, {QStringLiteral("--no-size")});
+}
+
 bool LyingCard::mount(const QString &backing, const QString &mountPoint, const QStringList &lie)
 {
     if (isMounted())

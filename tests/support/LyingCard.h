@@ -2,7 +2,7 @@
 // system with python3-fusepy that passes through to a folder and either
 // drops what is written past the first N bytes (reading zeros there, as a
 // card with a faked size does) or flips a byte of a named file on every
-// read. The kernel keeps its cache of the files, so the lie shows only to
+// read, or keeps every byte and reports no size. The kernel keeps its cache of the files, so the lie shows only to
 // a reader that reads the card itself. Describe the mount point in the fake
 // mount table; the destructor unmounts.
 #pragma once
@@ -24,6 +24,7 @@ public:
     // live in the existing folder `backing`; returns once it is there.
     bool mountDroppingAfter(const QString &backing, const QString &mountPoint, qint64 bytes);
     bool mountFlipping(const QString &backing, const QString &mountPoint, const QString &fileName);
+    bool mountWithoutSize(const QString &backing, const QString &mountPoint);
     // Unmounts and waits for the file system's process to end.
     bool unmount();
 

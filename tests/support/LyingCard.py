@@ -2,12 +2,14 @@
 """A card that lies, for tests: a FUSE file system passing through to a
 folder, that either drops every byte written past the first N of the mount
 (storing zeros in their place, as a card with a faked size does) or flips
-one byte of a named file whenever it is read (as bad cells do). Writes are
+one byte of a named file whenever it is read (as bad cells do), or keeps
+every byte but reports no size (as a FUSE file system without statfs does,
+Debian 12's fusefat among them). Writes are
 answered as done in both cases. The kernel is told to keep its cache of a
 file between opens, as it does for a card's block device, so only a reader
 that goes past the cache meets the lie.
 
-    LyingCard.py FOLDER MOUNTPOINT (--drop-after N | --flip NAME)
+    LyingCard.py FOLDER MOUNTPOINT (--drop-after N | --flip NAME | --no-size)
 
 Runs in the foreground until the mount is unmounted (fusermount -u)."""
 
@@ -20,8 +22,9 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class LyingCard(Operations):
-    def __init__(self, root, drop_after, flip):
+    def __init__(self, root, drop_after, flip, no_size=False):
         self.root = root
+        self.no_size = no_size
         self.drop_after = drop_after
         self.flip = flip
         self.written = 0
@@ -62,6 +65,8 @@ class LyingCard(Operations):
         os.utime(self._full(path), times)
 
     def statfs(self, path):
+        if self.no_size:
+            return {'f_bsize': 512, 'f_namemax': 255}
         st = os.statvfs(self._full(path))
         return {key: getattr(st, key) for key in
                 ('f_bsize', 'f_frsize', 'f_blocks', 'f_bfree', 'f_bavail', 'f_files', 'f_ffree', 'f_namemax')}
@@ -117,8 +122,9 @@ def main():
     lie = parser.add_mutually_exclusive_group(required=True)
     lie.add_argument('--drop-after', type=int)
     lie.add_argument('--flip')
+    lie.add_argument('--no-size', action='store_true')
     args = parser.parse_args()
-    FUSE(LyingCard(os.path.abspath(args.folder), args.drop_after, args.flip), args.mountpoint,
+    FUSE(LyingCard(os.path.abspath(args.folder), args.drop_after, args.flip, args.no_size), args.mountpoint,
          foreground=True, nothreads=True, raw_fi=True)
     return 0
 

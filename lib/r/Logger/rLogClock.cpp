@@ -3,6 +3,8 @@
 
 #include "LocalTime.h"
 
+#include <QTimeZone>
+
 // QDateTime::currentDateTime() makes the C library reload the time zone on
 // every call, which costs microseconds per log line. The result keeps the
 // local fields together with their UTC offset.
@@ -10,7 +12,7 @@ QDateTime TrLogClock::Now() const
 {
     const platform::LocalTime now = platform::LocalTimeNow();
     return QDateTime(QDate(now.year, now.month, now.day), QTime(now.hour, now.minute, now.second, now.millisecond),
-                     Qt::OffsetFromUTC, now.utcOffsetSeconds);
+                     QTimeZone(now.utcOffsetSeconds));
 }
 
 std::chrono::milliseconds TrLogClock::Ticks() const
