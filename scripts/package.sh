@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/packages/tellmo_<version>_amd64.deb:
 #   bash scripts/package.sh
+# for the release it runs on; `bash scripts/package.sh debian13` builds the
+# one for Debian 13 in the chroot of scripts/test-debian13.sh, as
+# build/packages/debian13/tellmo_<version>_amd64.deb.
 # An optimised build in build/packages/build, installed under /usr and packed
 # by CPack; then the package's desktop entry and AppStream metainfo are
 # validated and lintian reads the package. Ends with the package's size and
@@ -8,6 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ "${1:-}" = debian13 ]; then
+  exec bash scripts/test-debian13.sh package
+fi
 bash scripts/install-deps.sh dpkg-dev file lintian
 out=build/packages
 build=$out/build
@@ -19,11 +25,20 @@ fi
 # fortified libc calls, stack protector, read-only relocations bound at start.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
+# Qt loads its SVG plugins (the images of icon themes) instead of linking
+# them, so dpkg-shlibdeps does not see them: Debian 13 keeps them apart from
+# the library (qt6-svg-plugins), Debian 12 in it (libqt6svg6, a dependency already).
+depends=""
+svg_plugins=$(dpkg-query -S '*/qt6/plugins/iconengines/libqsvgicon.so' 2>/dev/null | cut -d: -f1 | head -1)
+if [ -n "$svg_plugins" ] && [ "$svg_plugins" != libqt6svg6 ]; then
+  depends=$svg_plugins
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELLMO_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" \
   -DCMAKE_C_FLAGS="$cppflags $(dpkg-buildflags --get CFLAGS)" \
   -DCMAKE_CXX_FLAGS="$cppflags $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCPACK_DEBIAN_PACKAGE_DEPENDS="$depends" >/dev/null
 cmake --build "$build" --parallel "${TELLMO_JOBS:-$(nproc)}"
 rm -f "$out"/tellmo_*.deb
 (cd "$build" && cpack -G DEB -B "$PWD/cpack" >/dev/null)

@@ -24,10 +24,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 timed() {
-  local step=$1 started=$SECONDS
+  local step=$1 started=$SECONDS status=0
   shift
-  "$@"
-  printf 'test-debian13: %-10s %5d s\n' "$step" $((SECONDS - started)) >&2
+  "$@" || status=$?
+  printf 'test-debian13: %-10s %5d s%s\n' "$step" $((SECONDS - started)) \
+    "$([ "$status" -eq 0 ] || echo ", failed ($status)")" >&2
+  return "$status"
 }
 
 make_chroot() {
@@ -86,12 +88,14 @@ cleanup() {
 }
 
 # The working tree as it is (uncommitted changes too) and ../shared beside
-# it; the build folders stay, with their time stamps, for an incremental build.
+# it; the build folders stay, for an incremental build. Files are compared by
+# content and a changed one gets the time of the copy, so it is newer than
+# anything built from its older self (its own time can be older than that).
 copy_tree() {
   mkdir -p "$root$src"
-  rsync -a --delete --exclude=/build --exclude=/.git ./ "$root$src/"
+  rsync -rlpD --checksum --delete --exclude=/build --exclude=/.git ./ "$root$src/"
   if [ -d ../shared ]; then
-    rsync -a --delete ../shared/ "$root/src/shared/"
+    rsync -rlpD --checksum --delete ../shared/ "$root/src/shared/"
   fi
 }
 

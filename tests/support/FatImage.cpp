@@ -111,7 +111,7 @@ bool FatImage::mount(const QString &mountPoint)
     m_mountPoint = QDir(mountPoint).absolutePath();
     // In the foreground, so that this object owns the process and knows when
     // it has written everything and ended.
-    m_fuse.setProcessChannelMode(QProcess::MergedChannels);
+    LogFuseOutput(m_fuse, m_image + QStringLiteral(".log"));
     m_fuse.start(findTool(QStringLiteral("fusefat")),
                  {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint});
     if (!m_fuse.waitForStarted(kTimeoutMs)) {
@@ -135,7 +135,7 @@ bool FatImage::unmount()
     if (m_fuse.exitStatus() != QProcess::NormalExit || m_fuse.exitCode() != 0) {
         m_error = QStringLiteral("fusefat ended with status %1: %2")
                       .arg(m_fuse.exitCode())
-                      .arg(QString::fromLocal8Bit(m_fuse.readAll()));
+                      .arg(FuseOutput(m_fuse));
         return false;
     }
     return true;

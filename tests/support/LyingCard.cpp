@@ -90,7 +90,11 @@ bool LyingCard::mount(const QString &backing, const QString &mountPoint, const Q
     if (isMounted())
         return false;
     m_mountPoint = QDir(mountPoint).absolutePath();
-    m_fuse.setProcessChannelMode(QProcess::MergedChannels);
+    if (!m_log.open()) {
+        m_error = QStringLiteral("cannot make a log file: %1").arg(m_log.errorString());
+        return false;
+    }
+    LogFuseOutput(m_fuse, m_log.fileName());
     m_fuse.start(QString::fromLatin1(kPython), QStringList{script(), backing, m_mountPoint} + lie);
     if (!m_fuse.waitForStarted(kTimeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(script(), m_fuse.errorString());

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 class LyingCard
 {
@@ -40,6 +41,7 @@ private:
 
     QString m_mountPoint;
     QString m_error;
+    QTemporaryFile m_log;
     QProcess m_fuse;
 };
 
