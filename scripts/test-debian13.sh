@@ -6,7 +6,8 @@
 # later run only updates its packages and rebuilds what changed. Runs as root
 # (debootstrap, chroot and mounts need it). The chroot's mounts, and any
 # process a test left running in it, are gone when the script ends, however
-# it ends. `package` in place of ctest arguments builds the .deb there instead
+# it ends. A run of every test that passes leaves the mark $cache/passed, which
+# scripts/test.sh needs to run this suite. `package` in place of ctest arguments builds the .deb there instead
 # (scripts/package.sh): build/packages/debian13/tellmo_<version>_amd64.deb.
 # Each step prints its time.
 set -euo pipefail
@@ -47,10 +48,10 @@ EOF
 }
 
 # Mounts in the order made; unmounted in reverse. /dev comes whole (FUSE,
-# loop devices for exFAT cards, /dev/shm, ptys); /run and /tmp are the chroot's own.
+# loop devices for exFAT cards, /dev/shm, ptys); /run and /tmp are the
+# chroot's own; /proc is mounted by each command for its own processes.
 mounted=()
 mount_all() {
-  mount -t proc proc "$root/proc" && mounted+=("$root/proc")
   mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys" && mounted+=("$root/sys")
   mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" && mounted+=("$root/dev")
   mount -t tmpfs -o mode=755 tmpfs "$root/run" && mounted+=("$root/run")
@@ -99,9 +100,14 @@ copy_tree() {
   fi
 }
 
+# In namespaces of its own: the processes see only each other (Orca runs
+# once per user, and root here is root on the machine too), and what the
+# tests mount goes away with them. Its first process is bash, kept (not
+# replaced by the command) to reap what the tests leave: an unreaped Orca
+# would count as one still running.
 in_chroot() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root TERM="${TERM:-dumb}" TELLMO_JOBS="$jobs" bash -c "cd $src && $1" bash "${@:2}"
+  unshare --pid --fork --kill-child --mount --mount-proc="$root/proc" chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root TERM="${TERM:-dumb}" TELLMO_JOBS="$jobs" bash -c "cd $src && { $1; }; status=\$?; exit \$status" bash "${@:2}"
 }
 
 packages() {
@@ -134,7 +140,11 @@ timed packages packages
 if [ "${1:-}" = package ]; then
   timed package package
 else
+  # The mark that scripts/test.sh looks for: every test passed here last time.
+  # A run of some tests (ctest arguments) leaves it as it is.
+  [ $# -gt 0 ] || rm -f "$cache/passed"
   timed build build
   timed tests tests "$@"
+  [ $# -gt 0 ] || date -u +%FT%TZ >"$cache/passed"
 fi
 printf 'test-debian13: %-10s %5d s\n' total $((SECONDS - started)) >&2

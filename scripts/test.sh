@@ -24,3 +24,21 @@ else
   echo "NOT TESTED: the Windows program (no Windows toolchain in $toolchain;" \
        "bash scripts/build-windows.sh builds it once, then CI builds and tests the program under Wine)" >&2
 fi
+# Debian 13 (Qt 6.8), in the chroot that scripts/test-debian13.sh makes once
+# and keeps: run when that chroot is cached and its last run passed every
+# test (the mark it leaves), so that a suite that was never green there does
+# not turn this one red. TELLMO_SKIP_DEBIAN13=1 leaves it out even then.
+debian13=${TELLMO_DEBIAN13_CHROOT:-$HOME/.cache/tellmo-debian13}
+if [ "${TELLMO_SKIP_DEBIAN13:-0}" = 1 ]; then
+  echo "NOT TESTED: Debian 13 (TELLMO_SKIP_DEBIAN13=1)" >&2
+elif [ "$(id -u)" -ne 0 ]; then
+  echo "NOT TESTED: Debian 13 (its chroot needs root)" >&2
+elif [ -f "$debian13/root/etc/debian_version" ] && [ -f "$debian13/passed" ]; then
+  bash scripts/test-debian13.sh
+elif [ -f "$debian13/root/etc/debian_version" ]; then
+  echo "NOT TESTED: Debian 13 (the chroot in $debian13 has not passed every test yet;" \
+       "bash scripts/test-debian13.sh runs them and leaves the mark when they all pass)" >&2
+else
+  echo "NOT TESTED: Debian 13 (no chroot in $debian13; bash scripts/test-debian13.sh" \
+       "makes it once, about 20 minutes, then CI builds and tests there too)" >&2
+fi

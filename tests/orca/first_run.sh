@@ -72,7 +72,8 @@ mark=$(orca_mark)
 XDG_DOWNLOAD_DIR=$blocker/Downloads program_start "$program" "$work/second" || exit 1
 orca_wait_said "$mark" "$question" 60 || fail "Orca did not hear the question with its reason"
 orca_wait_said "$mark" "något som inte är en mapp står i vägen" 5 || fail "the question does not say why"
-orca_wait_said "$mark" "Ja push button" 10 || fail "Orca did not hear the Ja button"
+# Orca 43 names the role "push button", Orca 48 "button".
+orca_wait_said_matching "$mark" "Ja (push )?button" 10 || fail "Orca did not hear the Ja button"
 key Return                       # Ja: the settings dialog
 orca_wait_said "$mark" "Använd systemets standardmapp för nedladdningar" 20 ||
   fail "Orca did not hear the standard-folder box"

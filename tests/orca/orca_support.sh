@@ -60,6 +60,17 @@ orca_wait_said() {
   return 1
 }
 
+# orca_wait_said_matching MARK REGEX SECONDS: the same for an extended
+# regular expression.
+orca_wait_said_matching() {
+  local mark=$1 pattern=$2 seconds=$3 i
+  for ((i = 0; i < seconds * 5; i++)); do
+    orca_said "$mark" | grep -qE -- "$pattern" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # key KEYS...: pressed on the window that has the focus, then a moment for
 # the program and Orca to follow.
 key() {
