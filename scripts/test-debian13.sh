@@ -6,9 +6,11 @@
 # later run only updates its packages and rebuilds what changed. Runs as root
 # (debootstrap, chroot and mounts need it). The chroot's mounts, and any
 # process a test left running in it, are gone when the script ends, however
-# it ends. A run of every test that passes leaves the mark $cache/passed, which
-# scripts/test.sh needs to run this suite. `package` in place of ctest arguments builds the .deb there instead
-# (scripts/package.sh): build/packages/debian13/tellmo_<version>_amd64.deb.
+# it ends. A run of every test that passes leaves the mark $cache/passed,
+# which scripts/test.sh needs to run this suite. `package` in place of ctest
+# arguments builds the .deb there instead (scripts/package.sh), installs it
+# there, runs both programs' --version and removes it:
+# build/packages/debian13/tellmo_<version>_amd64.deb.
 # Each step prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -125,6 +127,11 @@ tests() {
 
 package() {
   in_chroot 'bash scripts/package.sh'
+  # The package installs there, its programs answer, and it goes again.
+  in_chroot 'export DEBIAN_FRONTEND=noninteractive &&
+             apt-get install -y -qq ./build/packages/tellmo_*.deb >/dev/null &&
+             tellmo --version && tellmo-cli --version &&
+             apt-get remove -y -qq tellmo >/dev/null && ! dpkg -s tellmo >/dev/null 2>&1'
   mkdir -p build/packages/debian13
   rm -f build/packages/debian13/tellmo_*.deb
   cp "$root$src"/build/packages/tellmo_*.deb build/packages/debian13/
