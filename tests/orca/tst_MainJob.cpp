@@ -52,9 +52,11 @@ testsupport::BookSpec Spec(const TBook &ABook)
     return spec;
 }
 
-// The sentences announced (Orca speaks a notification as "notification"
-// and its name), without the role's word and the closing full stop.
-QStringList Notifications(const QStringList &ASaid)
+// The sentences announced, without the closing full stop: with Qt 6.4 a
+// notification that shows (Orca says "notification" and its name), with
+// Qt 6.8 an announcement event (Orca says the sentence alone; AAnnounced,
+// from OrcaDesktop::AnnouncedSince, is what it said for those).
+QStringList Notifications(const QStringList &ASaid, const QStringList &AAnnounced)
 {
     static const QRegularExpression notification(QStringLiteral("^notification (.*?)\\.?$"));
     QStringList sentences;
@@ -63,6 +65,8 @@ QStringList Notifications(const QStringList &ASaid)
         if (match.hasMatch())
             sentences << match.captured(1);
     }
+    for (const QString &line : AAnnounced)
+        sentences << (line.endsWith(u'.') ? line.chopped(1) : line);
     return sentences;
 }
 
@@ -151,7 +155,7 @@ private slots:
     void aFailureIsHeardWithItsReason();
 
 private:
-    QStringList GoAndAnswer(const QString &AEnd) const;
+    QStringList GoAndAnswer(const QString &AEnd, QStringList &AAnnounced) const;
 
     std::unique_ptr<OrcaDesktop> FOrca;
     int FTestStart = 0;
@@ -159,8 +163,9 @@ private:
 
 // Ctrl+G, the question whether to erase the card first heard, Enter on it
 // ("Ja"): what Orca spoke after Enter until it said AEnd and fell quiet;
-// empty when a step was not heard.
-QStringList tst_MainJob::GoAndAnswer(const QString &AEnd) const
+// empty when a step was not heard. AAnnounced: what of it Orca spoke for
+// announcement events.
+QStringList tst_MainJob::GoAndAnswer(const QString &AEnd, QStringList &AAnnounced) const
 {
     int mark = FOrca->Mark();
     if (!FOrca->Key(QStringLiteral("ctrl+g")) || !FOrca->WaitForSaid(mark, kEraseQuestion)) {
@@ -175,6 +180,7 @@ QStringList tst_MainJob::GoAndAnswer(const QString &AEnd) const
     }
     FOrca->WaitUntilQuiet();
     const QStringList run = FOrca->SaidSince(mark);
+    AAnnounced = FOrca->AnnouncedSince(mark);
     qInfo().noquote() << "Orca spoke during the run:\n" << run.join(u'\n');
     return run;
 }
@@ -212,9 +218,10 @@ void tst_MainJob::theMainJobIsHeard()
 
     // Ctrl+G asks whether to erase the card first; Enter answers "Ja": the
     // run is heard from its start to its end, with no key pressed to ask.
-    const QStringList run = GoAndAnswer(QStringLiteral("Alla böcker har kopierats"));
+    QStringList announced;
+    const QStringList run = GoAndAnswer(QStringLiteral("Alla böcker har kopierats"), announced);
     QVERIFY(!run.isEmpty());
-    QCOMPARE(Notifications(run), (QStringList{QStringLiteral("Kopierar 2 böcker till minneskortet"),
+    QCOMPARE(Notifications(run, announced), (QStringList{QStringLiteral("Kopierar 2 böcker till minneskortet"),
                                               QStringLiteral("Bok 1 av 2 klar"), QStringLiteral("Bok 2 av 2 klar"),
                                               QStringLiteral("Alla böcker har kopierats")}));
     // What was heard is what happened: the two marked books on the card.
@@ -243,11 +250,12 @@ void tst_MainJob::aFailureIsHeardWithItsReason()
     QVERIFY(FOrca->WaitForSaid(FTestStart, QStringLiteral("table with 2 rows"), 30000));
     FOrca->WaitUntilQuiet();
 
-    const QStringList run = GoAndAnswer(QStringLiteral("Kopieringen avbröts: "));
+    QStringList announced;
+    const QStringList run = GoAndAnswer(QStringLiteral("Kopieringen avbröts: "), announced);
     QVERIFY(!run.isEmpty());
     // The start, perhaps the sound book, then the failure with its reason:
     // the damaged book's file and the check that caught it.
-    const QStringList heard = Notifications(run);
+    const QStringList heard = Notifications(run, announced);
     QVERIFY2(!heard.isEmpty() && heard.first() == QStringLiteral("Kopierar 2 böcker till minneskortet"),
              qPrintable(heard.join(QStringLiteral(" / "))));
     const QString failure = heard.last();
@@ -255,10 +263,13 @@ void tst_MainJob::aFailureIsHeardWithItsReason()
                  && failure.contains(QStringLiteral("z.mp3")) && failure.contains(QStringLiteral("CRC")),
              qPrintable(failure));
     QVERIFY(!run.join(u'\n').contains(QStringLiteral("Alla böcker har kopierats")));
-    // The error's message box is heard too, with the same reason.
-    QVERIFY(std::any_of(run.begin(), run.end(), [&](const QString &line) {
-        return !line.startsWith(QStringLiteral("notification ")) && line.contains(QStringLiteral("CRC"));
-    }));
+    // The error's message box is heard too, with the same reason: an
+    // utterance of the reason beside the announced ones.
+    const auto withReason = [](const QString &ALine) { return ALine.contains(QStringLiteral("CRC")); };
+    const auto boxAndAnnounced = std::count_if(run.begin(), run.end(), [&](const QString &line) {
+        return !line.startsWith(QStringLiteral("notification ")) && withReason(line);
+    });
+    QVERIFY(boxAndAnnounced > std::count_if(announced.begin(), announced.end(), withReason));
     QVERIFY(QFileInfo::exists(damagedFile));
 }
 

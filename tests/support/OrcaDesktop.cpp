@@ -191,6 +191,50 @@ QStringList OrcaDesktop::SaidSince(int AMark) const
     return said.split(u'\n', Qt::SkipEmptyParts);
 }
 
+QStringList OrcaDesktop::AnnouncedSince(int AMark) const
+{
+    QFile log(m_folder + QStringLiteral("/orca.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    // The event's line gives the text, a long one shortened to its head and
+    // tail with its length; the utterance follows on a line of its own.
+    static const QRegularExpression event(
+        QStringLiteral("EVENT MANAGER: object:announcement for .* \\(\\d+, \\d+, (.*)\\)$"));
+    static const QRegularExpression shortened(QStringLiteral("^(.*)\\.\\.\\. (.*) \\((\\d+) chars\\.\\)$"));
+    static const QRegularExpression speech(QStringLiteral("SPEECH OUTPUT: '(.*)' \\{'established'"));
+    QStringList announced;
+    QStringList heard;
+    const auto isAnnounced = [](const QString &AText, const QString &AUtterance) {
+        const QRegularExpressionMatch part = shortened.match(AText);
+        if (!part.hasMatch())
+            return AText == AUtterance;
+        return AUtterance.size() == part.captured(3).toInt() && AUtterance.startsWith(part.captured(1))
+               && AUtterance.endsWith(part.captured(2));
+    };
+    int number = 0;
+    while (!log.atEnd()) {
+        const QString line = QString::fromUtf8(log.readLine()).trimmed();
+        if (number++ < AMark)
+            continue;
+        if (const QRegularExpressionMatch match = event.match(line); match.hasMatch()) {
+            announced << match.captured(1);
+            continue;
+        }
+        const QRegularExpressionMatch said = speech.match(line);
+        if (!said.hasMatch())
+            continue;
+        const QString utterance = said.captured(1);
+        for (qsizetype i = 0; i < announced.size(); ++i) {
+            if (isAnnounced(announced[i], utterance)) {
+                heard << utterance;
+                announced.removeAt(i);
+                break;
+            }
+        }
+    }
+    return heard;
+}
+
 bool OrcaDesktop::WaitForSaid(int AMark, const QString &AText, int ATimeoutMs) const
 {
     const QDeadlineTimer deadline(ATimeoutMs);

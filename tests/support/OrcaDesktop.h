@@ -45,6 +45,10 @@ public:
     int Mark() const;
     // Everything Orca spoke after AMark, one utterance a line.
     QStringList SaidSince(int AMark = 0) const;
+    // What Orca spoke after AMark for the program's announcements (Qt 6.8's
+    // announcement event), one utterance a line in the order spoken: the
+    // utterances that Orca's log shows an announcement event for first.
+    QStringList AnnouncedSince(int AMark = 0) const;
     // Waits until an utterance after AMark contains AText (case matters);
     // true when one did within ATimeoutMs.
     bool WaitForSaid(int AMark, const QString &AText, int ATimeoutMs = 20000) const;
