@@ -5,7 +5,6 @@
 #include "ChangeWatch.h"
 #include "CopyRunGlue.h"
 #include "DestinationButton.h"
-#include "DestinationErrors.h"
 #include "MessageBoxQuestions.h"
 #include "ProgressPanel.h"
 #include "StatusLine.h"
@@ -955,33 +954,27 @@ void TMainForm::doAllDrivesClicked(TDestinationButton *AButton)
 
 // --- the copy run -----------------------------------------------------------------------------
 
+// The run knows its steps (the checks, the question, the unpacking, the
+// end); the window starts it and shows what it reports.
 void TMainForm::doGo()
 {
-    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doGo"));
-    const QStringList drives = FDestinations->DestinationDrives();
-    if (drives.size() != 1)
-        throw EDestinationRefused(TCopyRun::GoRefusal());
-    doExtractBooks(drives, true);
+    FCopyRun->doGo();
 }
 
 void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSources)
 {
-    if (FRunning)
-        return;
-    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doExtractBooks"),
-                                                 {ADestinations.join(QStringLiteral(", "))}, TrLogLevel::Debug);
-    // The question, the choice of books and every check, on this thread.
-    const std::optional<TCopyPlan> plan = FCopyRun->Prepare(ADestinations, ADeleteSources);
-    if (!plan)
-        return;
-    auto shared = std::make_shared<TCopyPlan>(*plan);
-    pnlProgress->setMaximum(shared->maximum);
+    FCopyRun->doExtractBooks(ADestinations, ADeleteSources);
+}
+
+void TMainForm::StartInBackground(const TCopyPlan &APlan, std::function<void()> AExecute,
+                                  std::function<void()> AFinish)
+{
+    pnlProgress->setMaximum(APlan.maximum);
     pnlProgress->setPosition(0);
-    TCopyRun *run = FCopyRun.get();
-    const QString start = shared->books.empty() ? TProgressPanel::ErasingText()
-                                                : TProgressPanel::StartText(int(shared->books.size()));
-    doRunInBackground(TCopyRun::ErasingStep(), start, TCopyRun::DoneMessage(), [run, shared] { run->Execute(*shared); },
-                      [run, shared] { run->Finish(*shared); });
+    const QString start = APlan.books.empty() ? TProgressPanel::ErasingText()
+                                              : TProgressPanel::StartText(int(APlan.books.size()));
+    doRunInBackground(TCopyRun::ErasingStep(), start, TCopyRun::DoneMessage(), std::move(AExecute),
+                      std::move(AFinish));
 }
 
 void TMainForm::doAnnounce(const QString &AText)

@@ -125,6 +125,11 @@ public:
     // --- ICopyRunHost ------------------------------------------------------------
     int GridSelectedCount() const override;
     QString FocusedBookId() const override;
+    bool IsCopyRunning() const override { return FRunning; }
+    // Starts a planned copy run's unpacking on a worker thread with the
+    // progress panel set for it (see doRunInBackground).
+    void StartInBackground(const TCopyPlan &APlan, std::function<void()> AExecute,
+                           std::function<void()> AFinish) override;
 
     // --- destinations -------------------------------------------------------------
     // One tick of the destination poll: the drive search and, when the drive
@@ -146,11 +151,11 @@ public:
     // --- the copy run ------------------------------------------------------------------
     // The Go command: exactly one card, the marked books, book files removed.
     void doGo();
-    // A copy run onto ADestinations: the erase question, then the unpacking
-    // on a worker thread with the progress panel; the window stays
-    // responsive. CopyRunFinished() follows every run that started.
+    // A copy run onto ADestinations, started by the run itself: the erase
+    // question, then the unpacking on a worker thread (StartInBackground)
+    // with the progress panel; the window stays responsive.
+    // CopyRunFinished() follows every run that started.
     void doExtractBooks(const QStringList &ADestinations, bool ADeleteSources);
-    bool IsCopyRunning() const { return FRunning; }
 
     // --- the catalogue scan ------------------------------------------------------
     // Starts one scan: the book files are read on a worker thread (the test
