@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <vector>
+
 extern const char kCardCommandHelp[] = QT_TRANSLATE_NOOP(
     "Cli",
     "Visar och ändrar det som finns på ett minneskort.\n"
@@ -65,10 +67,14 @@ int runList(const QStringList &AArgs, QTextStream &out, QTextStream &err)
             return CliFailed;
         }
     }
+    // Every card is read before anything is written: a card that cannot be
+    // read leaves no half a list.
+    std::vector<TCardContents> cards;
+    for (const QString &root : roots)
+        cards.push_back(ReadCardContents(root));
     if (!json)
         out << "root\tfolder\ttitle\tauthor\tnarrator\tsize\n";
-    for (const QString &root : roots) {
-        const TCardContents contents = ReadCardContents(root);
+    for (const TCardContents &contents : cards) {
         for (const TCardBook &book : contents.books) {
             if (json)
                 out << QString::fromUtf8(QJsonDocument(bookObject(contents.root, book)).toJson(QJsonDocument::Compact))
