@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Announcer.h"
+#include "CardContentsDialog.h"
 #include "BookGridView.h"
 #include "ChangeWatch.h"
 #include "CopyRunGlue.h"
@@ -344,6 +345,7 @@ void TMainForm::doConnectActions()
     connect(Actions.actDeleteAll, &QAction::triggered, this, &TMainForm::actDeleteAllExecute);
     connect(Actions.actEject, &QAction::triggered, this, &TMainForm::actEjectExecute);
     connect(Actions.actOpenInExplorer, &QAction::triggered, this, &TMainForm::actOpenInExplorerExecute);
+    connect(Actions.actShowCardContents, &QAction::triggered, this, &TMainForm::actShowCardContentsExecute);
     connect(Actions.actCopyToClipboard, &QAction::triggered, this, &TMainForm::actCopyToClipboardExecute);
     connect(Actions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
     connect(Actions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
@@ -713,6 +715,7 @@ void TMainForm::alMainUpdate()
     Actions.actDeleteBook->setEnabled(marked > 0 && !FRunning);
     Actions.actDeleteAll->setEnabled(!FRunning);
     Actions.actEject->setEnabled(!FRunning);
+    Actions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
     const bool gridVisible = tblBooks.RecordCount() > 0;
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
@@ -884,13 +887,20 @@ QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
     menu->addAction(Actions.actCopyHere);
     menu->addSeparator();
     menu->addAction(Actions.actOpenInExplorer);
+    menu->addAction(Actions.actShowCardContents);
     menu->addAction(Actions.actEject);
     menu->addSeparator();
     menu->addAction(Actions.actDeleteAll);
     // The commands act on the card whose menu is showing.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, AButton] {
         FLastDestinationMenu = menu;
+        FMenuCard = AButton;
         alMainUpdate();
+    });
+    // A command chosen in the menu runs right after it closes; the same
+    // command from its key afterwards asks which card is meant anew.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] { FMenuCard = nullptr; });
     });
     return menu;
 }
@@ -1125,6 +1135,43 @@ void TMainForm::actEjectExecute()
     TCardHousekeeping *housekeeping = FHousekeeping.get();
     doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"),
                       tr("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+}
+
+QList<TDestinationButton *> TMainForm::CardButtons() const
+{
+    QList<TDestinationButton *> cards;
+    for (TDestinationButton *button : DestinationButtons()) {
+        if (!button->IsAllDrives())
+            cards.append(button);
+    }
+    return cards;
+}
+
+void TMainForm::actShowCardContentsExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actShowCardContentsExecute"));
+    if (FRunning)
+        return;
+    // The card of the menu, else the card button the keyboard is on, else
+    // the only card.
+    TDestinationButton *card = FMenuCard;
+    if (!card) {
+        auto *focused = qobject_cast<TDestinationButton *>(focusWidget());
+        const QList<TDestinationButton *> cards = CardButtons();
+        card = focused && !focused->IsAllDrives() ? focused : cards.size() == 1 ? cards.front() : nullptr;
+        if (!card) {
+            doAnnounce(tr("Välj ett minneskort: gå till kortets knapp och tryck %1")
+                           .arg(Actions.actShowCardContents->shortcut().toString(QKeySequence::NativeText)));
+            return;
+        }
+    }
+    try {
+        TCardContentsDialog dialog(card->getPath(), card->text(), *FQuestions, *FAnnouncer, this);
+        dialog.exec();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+    card->setFocus();
 }
 
 void TMainForm::actOpenInExplorerExecute()

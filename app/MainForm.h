@@ -136,6 +136,8 @@ public:
     void doClearDestinations();
     // The destination buttons in panel order (cards, then "Alla").
     QList<TDestinationButton *> DestinationButtons() const;
+    // The buttons of single cards ("Alla" left out).
+    QList<TDestinationButton *> CardButtons() const;
     // The button whose drop-down menu fired AAction, or null.
     TDestinationButton *doGetDropDownDestinationButton(QAction *AAction) const;
     bool doHasNeedToEjectCard() const;
@@ -266,6 +268,8 @@ private:
     void actDeleteAllExecute();
     void actEjectExecute();
     void actOpenInExplorerExecute();
+    // Opens the contents window of a card (CardContentsDialog.h).
+    void actShowCardContentsExecute();
     void doAllDrivesClicked(TDestinationButton *AButton);
     QMenu *doCreateDestinationMenu(TDestinationButton *AButton);
     // Runs AWork off the main thread with the progress panel shown and the
@@ -306,6 +310,7 @@ private:
     std::unique_ptr<TCopyRun> FCopyRun;
     QPointer<QThread> FRunThread;
     QPointer<QMenu> FLastDestinationMenu; // the drop-down menu shown last
+    QPointer<TDestinationButton> FMenuCard; // the card whose menu is showing or has just closed
     bool FRunning = false;
     QThread *FScanThread = nullptr;
     bool FPolling = false; // the timers run (after the start-up sequence)
