@@ -25,12 +25,12 @@ QString TCardContentsDialog::Title()
 
 QString TCardContentsDialog::SpaceText()
 {
-    return tr("%1 böcker på kortet. Ledigt: %2 av %3.");
+    return tr("Böcker på kortet: %1. Ledigt: %2 av %3.");
 }
 
 QString TCardContentsDialog::UnknownSpaceText()
 {
-    return tr("%1 böcker på kortet. Kortet anger inte hur mycket som är ledigt.");
+    return tr("Böcker på kortet: %1. Kortet anger inte hur mycket som är ledigt.");
 }
 
 TCardContentsDialog::TCardContentsDialog(const QString &ARoot, const QString &ACardName, IQuestions &AQuestions,

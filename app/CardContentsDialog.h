@@ -23,8 +23,8 @@ class TCardContentsDialog : public QDialog
 
 public:
     static QString Title();             // "%1" the card's name
-    static QString SpaceText();         // "%1" books, "%2" free, "%3" size of the card
-    static QString UnknownSpaceText();  // "%1" books
+    static QString SpaceText();         // "%1" the number of books, "%2" free, "%3" the size of the card
+    static QString UnknownSpaceText();  // "%1" the number of books
 
     // Reads the card at ARoot (raises as ReadCardContents does).
     TCardContentsDialog(const QString &ARoot, const QString &ACardName, IQuestions &AQuestions,

@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), TCardContentsDialog::Title().arg("KORT"));
         QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare", "Aniara|Harry Martinson|Bo Uppläsare",
                                                     "03 - Trasig||"}));
-        QVERIFY2(dialog.lblSpace->text().startsWith("3 böcker på kortet. Ledigt: "), qPrintable(dialog.lblSpace->text()));
+        QVERIFY2(dialog.lblSpace->text().startsWith("Böcker på kortet: 3. Ledigt: "), qPrintable(dialog.lblSpace->text()));
         QCOMPARE(dialog.lvBooks->accessibleDescription(), dialog.lblSpace->text());
         QCOMPARE(dialog.lvBooks->accessibleName(), QStringLiteral("Böcker på minneskortet"));
         QVERIFY(!dialog.lvBooks->topLevelItem(0)->text(3).isEmpty());
@@ -134,7 +134,7 @@ private slots:
         TAnswers answers(TQuestionAnswer::Yes);
         TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
         QCOMPARE(dialog.lvBooks->topLevelItemCount(), 0);
-        QVERIFY(dialog.lblSpace->text().startsWith("0 böcker"));
+        QVERIFY(dialog.lblSpace->text().startsWith("Böcker på kortet: 0."));
         QVERIFY(!dialog.btnRemove->isEnabled());
         dialog.doRemoveCurrent();
         QVERIFY(answers.asked.isEmpty());
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(card.root + "$VRDTB/02 - Aniara - CA2"));
         QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare", "03 - Trasig||"}));
         QCOMPARE(dialog.lvBooks->currentItem(), dialog.lvBooks->topLevelItem(1));
-        QVERIFY(dialog.lblSpace->text().startsWith("2 böcker"));
+        QVERIFY(dialog.lblSpace->text().startsWith("Böcker på kortet: 2."));
         QCOMPARE(announcer.LastText(), TCardContentsTexts::RemovedMessage().arg("Aniara"));
         QVERIFY(dialog.lvBooks->hasFocus());
     }
