@@ -2,6 +2,8 @@
 
 #include "Announcer.h"
 #include "CardContentsDialog.h"
+#include "Drives.h"
+#include "rPaths.h"
 #include "BookGridView.h"
 #include "ChangeWatch.h"
 #include "CopyRunGlue.h"
@@ -204,6 +206,12 @@ void TMainForm::doCreateControls()
     lblDestinationCaption->setObjectName(QStringLiteral("lblDestinationCaption"));
     lblDestinationCaption->setAlignment(Qt::AlignCenter);
     destinations->addWidget(lblDestinationCaption, 1);
+    lblFit = new QLabel(pnlDestination);
+    lblFit->setObjectName(QStringLiteral("lblFit"));
+    lblFit->setWordWrap(true);
+    lblFit->setFocusPolicy(Qt::TabFocus);
+    lblFit->hide();
+    destinations->addWidget(lblFit, 1);
     layout->addWidget(pnlDestination);
 
     pnlProgress = new TProgressPanel(central);
@@ -716,6 +724,7 @@ void TMainForm::alMainUpdate()
     Actions.actDeleteAll->setEnabled(!FRunning);
     Actions.actEject->setEnabled(!FRunning);
     Actions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
+    doUpdateFit();
     const bool gridVisible = tblBooks.RecordCount() > 0;
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
@@ -1135,6 +1144,40 @@ void TMainForm::actEjectExecute()
     TCardHousekeeping *housekeeping = FHousekeeping.get();
     doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"),
                       tr("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+}
+
+void TMainForm::doUpdateFit()
+{
+    std::vector<TFitBook> books;
+    QStringList key;
+    int order = 0;
+    for (const int recId : BookListOrder(tblBooks)) {
+        const TBookRecord &row = *tblBooks.FindByRecId(recId);
+        if (!row.selected)
+            continue;
+        books.push_back({row.title, row.filename, row.id, ++order});
+        key << row.filename;
+    }
+    // A run changes the cards' room as it goes; its own check has spoken.
+    const QList<TDestinationButton *> cards = books.empty() || FRunning ? QList<TDestinationButton *>() : CardButtons();
+    key << QString::number(int(FSettings.FUseCustomSorting));
+    for (TDestinationButton *card : cards)
+        key << card->getPath() << QString::number(platform::GetDriveSpace(ToFileName(card->getPath())).available);
+    const QString joined = key.join(QLatin1Char('\n'));
+    if (joined == FFitKey)
+        return;
+    FFitKey = joined;
+    QStringList texts;
+    for (TDestinationButton *card : cards)
+        texts << TCardFitTexts::Text(CheckCardFit(card->getPath(), books, FSettings.FUseCustomSorting, FRoomCache),
+                                     card->text());
+    const QString text = texts.join(QLatin1Char(' '));
+    lblFit->setText(text);
+    lblFit->setAccessibleName(text);
+    lblFit->setVisible(!text.isEmpty());
+    // Heard after the hint on arriving at "Starta".
+    const QString hint = Actions.actGo->toolTip();
+    btnGo->setAccessibleDescription(text.isEmpty() ? hint : hint + QLatin1Char(' ') + text);
 }
 
 QList<TDestinationButton *> TMainForm::CardButtons() const
