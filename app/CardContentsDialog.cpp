@@ -97,7 +97,8 @@ void TCardContentsDialog::doShowContents(int ACurrent)
         if (!book.readable())
             item->setToolTip(0, tr("Boken går inte att läsa; mappens namn visas"));
     }
-    lvBooks->resizeColumnToContents(3);
+    for (int column = 1; column <= 3; ++column)
+        lvBooks->resizeColumnToContents(column);
     const int count = int(FContents.books.size());
     const QString space = FContents.freeSize >= 0 && FContents.totalSize > 0
                               ? SpaceText().arg(count).arg(TrUtils::NiceSize(FContents.freeSize),
