@@ -13,10 +13,37 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// The list of the card's books. The toolkit tells of the list's own focus
+// after its focus handler, and a screen reader that hears of the list last
+// says only its name: the current book is told again once that is out.
+class TCardBookList : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QTreeWidget::focusInEvent(event);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus() && currentIndex().isValid())
+                    currentChanged(currentIndex(), currentIndex());
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+} // namespace
 
 QString TCardContentsDialog::Title()
 {
@@ -48,7 +75,7 @@ TCardContentsDialog::TCardContentsDialog(const QString &ARoot, const QString &AC
     lblSpace->setObjectName(QStringLiteral("lblSpace"));
     lblSpace->setWordWrap(true);
 
-    lvBooks = new QTreeWidget(this);
+    lvBooks = new TCardBookList(this);
     lvBooks->setObjectName(QStringLiteral("lvBooks"));
     lvBooks->setAccessibleName(tr("Böcker på minneskortet"));
     lvBooks->setRootIsDecorated(false);
@@ -116,6 +143,17 @@ void TCardContentsDialog::doUpdateButtons()
 {
     btnRemove->setEnabled(!FRemoval && lvBooks->currentItem() != nullptr);
     btnClose->setEnabled(!FRemoval);
+}
+
+void TCardContentsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A screen reader arriving at the list says its name and the current
+    // book, not its description: the card's space is told once, after them.
+    if (!FSpaceTold) {
+        FSpaceTold = true;
+        QTimer::singleShot(0, this, [this] { FAnnouncer.Announce(lblSpace->text()); });
+    }
 }
 
 void TCardContentsDialog::keyPressEvent(QKeyEvent *event)

@@ -49,6 +49,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void reject() override;
 
 private:
@@ -60,4 +61,5 @@ private:
     TAnnouncer &FAnnouncer;
     TCardContents FContents;
     QPointer<QThread> FRemoval;
+    bool FSpaceTold = false;
 };
