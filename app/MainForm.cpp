@@ -206,12 +206,14 @@ void TMainForm::doCreateControls()
     lblDestinationCaption->setObjectName(QStringLiteral("lblDestinationCaption"));
     lblDestinationCaption->setAlignment(Qt::AlignCenter);
     destinations->addWidget(lblDestinationCaption, 1);
-    lblFit = new QLabel(pnlDestination);
+    // Above the cards, as tall as its text needs; a screen reader hears it
+    // in the description of "Starta".
+    lblFit = new QLabel(central);
     lblFit->setObjectName(QStringLiteral("lblFit"));
     lblFit->setWordWrap(true);
-    lblFit->setFocusPolicy(Qt::TabFocus);
+    lblFit->setContentsMargins(Scaled(this, 14), 0, Scaled(this, 14), 0);
     lblFit->hide();
-    destinations->addWidget(lblFit, 1);
+    layout->addWidget(lblFit);
     layout->addWidget(pnlDestination);
 
     pnlProgress = new TProgressPanel(central);

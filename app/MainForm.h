@@ -84,7 +84,7 @@ public:
     QWidget *pnlContent = nullptr;
     QWidget *pnlDestination = nullptr;
     QLabel *lblDestinationCaption = nullptr;
-    // Whether the marked books fit on the cards (the keyboard reaches it).
+    // Whether the marked books fit on the cards, above them.
     QLabel *lblFit = nullptr;
     TProgressPanel *pnlProgress = nullptr;
     // The status line: what a run is doing, and how it ended.

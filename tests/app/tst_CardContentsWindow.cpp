@@ -160,6 +160,8 @@ private slots:
         TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The card's space is told once the window shows.
+        QTRY_COMPARE(announcer.LastText(), dialog.lblSpace->text());
         dialog.lvBooks->setCurrentItem(dialog.lvBooks->topLevelItem(1));
         QSignalSpy finished(&dialog, &TCardContentsDialog::RemovalFinished);
         QTest::keyClick(dialog.lvBooks, Qt::Key_Delete);
@@ -167,7 +169,7 @@ private slots:
         if (!yes) {
             QVERIFY(!dialog.IsBusy());
             QVERIFY(QFileInfo(card.root + "$VRDTB/02 - Aniara - CA2/ncc.html").isFile());
-            QVERIFY(announcer.LastText().isEmpty());
+            QCOMPARE(announcer.LastText(), dialog.lblSpace->text());
             return;
         }
         QVERIFY(finished.wait(10000));

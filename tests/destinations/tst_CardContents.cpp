@@ -14,8 +14,6 @@
 
 #include <QTest>
 
-#include <unistd.h>
-
 using Disk = FakeMounts::Disk;
 using namespace testsupport;
 
