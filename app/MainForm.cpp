@@ -1,6 +1,9 @@
 #include "MainForm.h"
 
 #include "Announcer.h"
+#include "CardContentsDialog.h"
+#include "Drives.h"
+#include "rPaths.h"
 #include "BookGridView.h"
 #include "ChangeWatch.h"
 #include "CopyRunGlue.h"
@@ -202,6 +205,14 @@ void TMainForm::doCreateControls()
     lblDestinationCaption->setObjectName(QStringLiteral("lblDestinationCaption"));
     lblDestinationCaption->setAlignment(Qt::AlignCenter);
     destinations->addWidget(lblDestinationCaption, 1);
+    // Above the cards, as tall as its text needs; a screen reader hears it
+    // in the description of "Starta".
+    lblFit = new QLabel(central);
+    lblFit->setObjectName(QStringLiteral("lblFit"));
+    lblFit->setWordWrap(true);
+    lblFit->setContentsMargins(Scaled(this, 14), 0, Scaled(this, 14), 0);
+    lblFit->hide();
+    layout->addWidget(lblFit);
     layout->addWidget(pnlDestination);
 
     pnlProgress = new TProgressPanel(central);
@@ -343,6 +354,7 @@ void TMainForm::doConnectActions()
     connect(Actions.actDeleteAll, &QAction::triggered, this, &TMainForm::actDeleteAllExecute);
     connect(Actions.actEject, &QAction::triggered, this, &TMainForm::actEjectExecute);
     connect(Actions.actOpenInExplorer, &QAction::triggered, this, &TMainForm::actOpenInExplorerExecute);
+    connect(Actions.actShowCardContents, &QAction::triggered, this, &TMainForm::actShowCardContentsExecute);
     connect(Actions.actCopyToClipboard, &QAction::triggered, this, &TMainForm::actCopyToClipboardExecute);
     connect(Actions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
     connect(Actions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
@@ -712,6 +724,8 @@ void TMainForm::alMainUpdate()
     Actions.actDeleteBook->setEnabled(marked > 0 && !FRunning);
     Actions.actDeleteAll->setEnabled(!FRunning);
     Actions.actEject->setEnabled(!FRunning);
+    Actions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
+    doUpdateFit();
     const bool gridVisible = tblBooks.RecordCount() > 0;
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
@@ -883,13 +897,20 @@ QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
     menu->addAction(Actions.actCopyHere);
     menu->addSeparator();
     menu->addAction(Actions.actOpenInExplorer);
+    menu->addAction(Actions.actShowCardContents);
     menu->addAction(Actions.actEject);
     menu->addSeparator();
     menu->addAction(Actions.actDeleteAll);
     // The commands act on the card whose menu is showing.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, AButton] {
         FLastDestinationMenu = menu;
+        FMenuCard = AButton;
         alMainUpdate();
+    });
+    // A command chosen in the menu runs right after it closes; the same
+    // command from its key afterwards asks which card is meant anew.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] { FMenuCard = nullptr; });
     });
     return menu;
 }
@@ -1118,6 +1139,77 @@ void TMainForm::actEjectExecute()
     TCardHousekeeping *housekeeping = FHousekeeping.get();
     doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"),
                       tr("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+}
+
+void TMainForm::doUpdateFit()
+{
+    std::vector<TFitBook> books;
+    QStringList key;
+    int order = 0;
+    for (const int recId : BookListOrder(tblBooks)) {
+        const TBookRecord &row = *tblBooks.FindByRecId(recId);
+        if (!row.selected)
+            continue;
+        books.push_back({row.title, row.filename, row.id, ++order});
+        key << row.filename;
+    }
+    // A run changes the cards' room as it goes; its own check has spoken.
+    const QList<TDestinationButton *> cards = books.empty() || FRunning ? QList<TDestinationButton *>() : CardButtons();
+    key << QString::number(int(FSettings.FUseCustomSorting));
+    for (TDestinationButton *card : cards)
+        key << card->getPath() << QString::number(platform::GetDriveSpace(ToFileName(card->getPath())).available);
+    const QString joined = key.join(QLatin1Char('\n'));
+    if (joined == FFitKey)
+        return;
+    FFitKey = joined;
+    QStringList texts;
+    for (TDestinationButton *card : cards)
+        texts << TCardFitTexts::Text(CheckCardFit(card->getPath(), books, FSettings.FUseCustomSorting, FRoomCache),
+                                     card->text());
+    const QString text = texts.join(QLatin1Char(' '));
+    lblFit->setText(text);
+    lblFit->setAccessibleName(text);
+    lblFit->setVisible(!text.isEmpty());
+    // Heard after the hint on arriving at "Starta".
+    const QString hint = Actions.actGo->toolTip();
+    btnGo->setAccessibleDescription(text.isEmpty() ? hint : hint + QLatin1Char(' ') + text);
+}
+
+QList<TDestinationButton *> TMainForm::CardButtons() const
+{
+    QList<TDestinationButton *> cards;
+    for (TDestinationButton *button : DestinationButtons()) {
+        if (!button->IsAllDrives())
+            cards.append(button);
+    }
+    return cards;
+}
+
+void TMainForm::actShowCardContentsExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actShowCardContentsExecute"));
+    if (FRunning)
+        return;
+    // The card of the menu, else the card button the keyboard is on, else
+    // the only card.
+    TDestinationButton *card = FMenuCard;
+    if (!card) {
+        auto *focused = qobject_cast<TDestinationButton *>(focusWidget());
+        const QList<TDestinationButton *> cards = CardButtons();
+        card = focused && !focused->IsAllDrives() ? focused : cards.size() == 1 ? cards.front() : nullptr;
+        if (!card) {
+            doAnnounce(tr("Välj ett minneskort: gå till kortets knapp och tryck %1")
+                           .arg(Actions.actShowCardContents->shortcut().toString(QKeySequence::NativeText)));
+            return;
+        }
+    }
+    try {
+        TCardContentsDialog dialog(card->getPath(), card->text(), *FQuestions, *FAnnouncer, this);
+        dialog.exec();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+    card->setFocus();
 }
 
 void TMainForm::actOpenInExplorerExecute()

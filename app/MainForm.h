@@ -10,6 +10,7 @@
 #include "BookMarks.h"
 #include "BookOrder.h"
 #include "BookTable.h"
+#include "CardFit.h"
 #include "CardHousekeeping.h"
 #include "CopyProgress.h"
 #include "CopyRun.h"
@@ -83,6 +84,8 @@ public:
     QWidget *pnlContent = nullptr;
     QWidget *pnlDestination = nullptr;
     QLabel *lblDestinationCaption = nullptr;
+    // Whether the marked books fit on the cards, above them.
+    QLabel *lblFit = nullptr;
     TProgressPanel *pnlProgress = nullptr;
     // The status line: what a run is doing, and how it ended.
     TStatusLine *lblStatus = nullptr;
@@ -141,6 +144,8 @@ public:
     void doClearDestinations();
     // The destination buttons in panel order (cards, then "Alla").
     QList<TDestinationButton *> DestinationButtons() const;
+    // The buttons of single cards ("Alla" left out).
+    QList<TDestinationButton *> CardButtons() const;
     // The button whose drop-down menu fired AAction, or null.
     TDestinationButton *doGetDropDownDestinationButton(QAction *AAction) const;
     bool doHasNeedToEjectCard() const;
@@ -271,6 +276,12 @@ private:
     void actDeleteAllExecute();
     void actEjectExecute();
     void actOpenInExplorerExecute();
+    // Opens the contents window of a card (CardContentsDialog.h).
+    void actShowCardContentsExecute();
+    // Says in lblFit, and in the Go button's description, whether the
+    // marked books fit on each card; looks again only when the marks, the
+    // cards or their free space changed.
+    void doUpdateFit();
     void doAllDrivesClicked(TDestinationButton *AButton);
     QMenu *doCreateDestinationMenu(TDestinationButton *AButton);
     // Runs AWork off the main thread with the progress panel shown and the
@@ -311,6 +322,9 @@ private:
     std::unique_ptr<TCopyRun> FCopyRun;
     QPointer<QThread> FRunThread;
     QPointer<QMenu> FLastDestinationMenu; // the drop-down menu shown last
+    QPointer<TDestinationButton> FMenuCard; // the card whose menu is showing or has just closed
+    TBookRoomCache FRoomCache;
+    QString FFitKey; // what the fit shown was worked out from
     bool FRunning = false;
     QThread *FScanThread = nullptr;
     bool FPolling = false; // the timers run (after the start-up sequence)

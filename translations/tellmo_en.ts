@@ -326,6 +326,30 @@ Commands:
         <source>Ja.</source>
         <translation>Yes.</translation>
     </message>
+    <message>
+        <source>Visar och ändrar det som finns på ett minneskort.
+
+  card list [ROOT] [--json]   skriver böckerna i kortets $VRDTB i den ordning spelaren visar dem,
+                              en bok per rad med kolumnerna root, folder, title, author, narrator
+                              och size (byte på kortet) åtskilda av tabbar, under en rubrikrad;
+                              en bok som inte går att läsa har tom titel. Utan ROOT: alla kort.
+                              --json: ett JSON-objekt per bok och rad med samma nycklar
+  card remove ROOT FOLDER     tar bort bokmappen FOLDER i kortets $VRDTB, utan att fråga
+</source>
+        <translation>Shows and changes what is on a memory card.
+
+  card list [ROOT] [--json]   writes the books in the card&apos;s $VRDTB in the order the player shows them,
+                              one book a line with the columns root, folder, title, author, narrator
+                              and size (bytes on the card) separated by tabs, below a header line;
+                              a book that cannot be read has an empty title. Without ROOT: every card.
+                              --json: one JSON object per book and line with the same keys
+  card remove ROOT FOLDER     removes the book folder FOLDER in the card&apos;s $VRDTB, without asking
+</translation>
+    </message>
+    <message>
+        <source>Inget minneskort hittades</source>
+        <translation>No memory card was found</translation>
+    </message>
 </context>
 <context>
     <name>Deflate64</name>
@@ -551,6 +575,14 @@ Commands:
         <source>Visa minneskortets innehåll i filhanteraren</source>
         <translation>Show the memory card&apos;s contents in the file manager</translation>
     </message>
+    <message>
+        <source>Visa innehållet</source>
+        <translation>Show the contents</translation>
+    </message>
+    <message>
+        <source>Visa böckerna på minneskortet och ta bort en bok</source>
+        <translation>Show the books on the memory card and remove a book</translation>
+    </message>
 </context>
 <context>
     <name>Questions</name>
@@ -646,6 +678,107 @@ Commands:
     <message>
         <source>Vill du verkligen radera alla markerade böcker i nedladdningsmappen?</source>
         <translation>Do you really want to delete all marked books in the download folder?</translation>
+    </message>
+</context>
+<context>
+    <name>TCardContents</name>
+    <message>
+        <source>Vill du ta bort boken %1 från minneskortet?</source>
+        <translation>Do you want to remove the book %1 from the memory card?</translation>
+    </message>
+    <message>
+        <source>Boken %1 är borttagen från minneskortet</source>
+        <translation>The book %1 has been removed from the memory card</translation>
+    </message>
+    <message>
+        <source>Boken %1 finns inte på minneskortet %2</source>
+        <translation>The book %1 is not on the memory card %2</translation>
+    </message>
+    <message>
+        <source>Kunde inte läsa mappen</source>
+        <translation>Could not read the folder</translation>
+    </message>
+    <message>
+        <source>Kunde inte ta bort mappen</source>
+        <translation>Could not remove the folder</translation>
+    </message>
+</context>
+<context>
+    <name>TCardContentsDialog</name>
+    <message>
+        <source>Innehållet på minneskortet %1</source>
+        <translation>Contents of the memory card %1</translation>
+    </message>
+    <message>
+        <source>Böcker på kortet: %1. Ledigt: %2 av %3.</source>
+        <translation>Books on the card: %1. Free: %2 of %3.</translation>
+    </message>
+    <message>
+        <source>Böcker på kortet: %1. Kortet anger inte hur mycket som är ledigt.</source>
+        <translation>Books on the card: %1. The card does not tell how much is free.</translation>
+    </message>
+    <message>
+        <source>Böcker på minneskortet</source>
+        <translation>Books on the memory card</translation>
+    </message>
+    <message>
+        <source>Titel</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Författare</source>
+        <translation>Author</translation>
+    </message>
+    <message>
+        <source>Uppläsare</source>
+        <translation>Narrator</translation>
+    </message>
+    <message>
+        <source>Storlek</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Ta bort</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Ta bort den valda boken från minneskortet (Delete)</source>
+        <translation>Remove the selected book from the memory card (Delete)</translation>
+    </message>
+    <message>
+        <source>Stäng</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Boken går inte att läsa; mappens namn visas</source>
+        <translation>The book cannot be read; the folder&apos;s name is shown</translation>
+    </message>
+    <message>
+        <source>Tar bort boken %1</source>
+        <translation>Removing the book %1</translation>
+    </message>
+</context>
+<context>
+    <name>TCardFit</name>
+    <message>
+        <source>Minneskortet %1 anger inte hur mycket som är ledigt; det går inte att säga i förväg om böckerna får plats.</source>
+        <translation>The memory card %1 does not tell how much is free; whether the books fit cannot be told beforehand.</translation>
+    </message>
+    <message>
+        <source>De markerade böckerna får plats på minneskortet %1; %2 blir ledigt.</source>
+        <translation>The marked books fit on the memory card %1; %2 will be left free.</translation>
+    </message>
+    <message>
+        <source>Boken %1 får inte plats på minneskortet %2: det saknas %3.</source>
+        <translation>The book %1 does not fit on the memory card %2: %3 is missing.</translation>
+    </message>
+    <message>
+        <source>Om kortet töms först får alla markerade böcker plats.</source>
+        <translation>If the card is erased first, all marked books fit.</translation>
+    </message>
+    <message>
+        <source>Inte heller om kortet töms först får alla markerade böcker plats.</source>
+        <translation>Not all marked books fit even if the card is erased first.</translation>
     </message>
 </context>
 <context>
@@ -867,6 +1000,10 @@ Commands:
     <message>
         <source>%1 nya böcker i nedladdningsmappen</source>
         <translation>%1 new books in the download folder</translation>
+    </message>
+    <message>
+        <source>Välj ett minneskort: gå till kortets knapp och tryck %1</source>
+        <translation>Choose a memory card: go to the card&apos;s button and press %1</translation>
     </message>
 </context>
 <context>

@@ -9,10 +9,9 @@
 #include "DestinationErrors.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
+#include "SmallFileSystem.h"
 
 #include <QTest>
-
-#include <sys/mount.h>
 
 #include <thread>
 
@@ -21,32 +20,6 @@ using Disk = FakeMounts::Disk;
 namespace {
 
 const QString kDone = QStringLiteral("Tellmo Vuzoruzize|Alla böcker har kopierats");
-
-// A small tmpfs mounted on a folder for the length of a test: a card with
-// little room. Needs the right to mount (root); check isMounted().
-class TSmallFileSystem
-{
-public:
-    TSmallFileSystem(const QString &AFolder, const QByteArray &ASize)
-        : FFolder(QFile::encodeName(AFolder))
-    {
-        QDir().mkpath(AFolder);
-        FMounted = ::mount("tmpfs", FFolder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           ("size=" + ASize).constData())
-                   == 0;
-    }
-    ~TSmallFileSystem()
-    {
-        if (FMounted)
-            ::umount2(FFolder.constData(), MNT_DETACH);
-    }
-    bool isMounted() const { return FMounted; }
-
-private:
-    QByteArray FFolder;
-    bool FMounted = false;
-};
-
 } // namespace
 
 class TestCopyRun : public QObject
