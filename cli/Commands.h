@@ -34,3 +34,5 @@ int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &er
 int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
 int RunEraseCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
 int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunCardCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunCardTestCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);

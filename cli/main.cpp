@@ -59,6 +59,17 @@ const TCliCommand kCommands[] = {
                        "Matar ut minneskortet med roten ROOT. Om det misslyckas skrivs orsaken på standard\n"
                        "error.\n"),
      RunEjectCommand},
+    {"card", "card test ROOT [--json]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "test: fyller det lediga utrymmet på minneskortet med roten ROOT med testfiler, läser\n"
+                       "tillbaka dem från kortet och skriver hur mycket av det som verkligen håller data och var\n"
+                       "det första felet kom. Det tar några minuter; förloppet och tiden som är kvar skrivs på\n"
+                       "standard error. Testfilerna tas alltid bort, också när Ctrl+C eller SIGTERM stoppar\n"
+                       "testet. Slutstatus 0 när kortet klarade testet, annars 1.\n"
+                       "\n"
+                       "  --json   ett JSON-objekt med nycklarna root, tested, good, firstBad (null när allt\n"
+                       "           gick att läsa tillbaka), cancelled och sound; storlekar i byte\n"),
+     RunCardCommand},
 };
 
 QString cli(const char *AText)
