@@ -3,6 +3,7 @@
 #include "Announcer.h"
 #include "BookGridView.h"
 #include "ChangeWatch.h"
+#include "CardTestDialog.h"
 #include "CopyRunGlue.h"
 #include "DestinationButton.h"
 #include "DestinationErrors.h"
@@ -887,10 +888,14 @@ QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
     menu->addAction(Actions.actEject);
     menu->addSeparator();
     menu->addAction(Actions.actDeleteAll);
+    QAction *test = menu->addAction(TCardTestDialog::CommandText());
+    test->setObjectName(QStringLiteral("actTestCard"));
+    connect(test, &QAction::triggered, this, [this, AButton] { doTestCard(AButton->getPath(), AButton->text()); });
     // The commands act on the card whose menu is showing.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, test] {
         FLastDestinationMenu = menu;
         alMainUpdate();
+        test->setEnabled(!FRunning);
     });
     return menu;
 }
@@ -1125,6 +1130,23 @@ void TMainForm::actEjectExecute()
     TCardHousekeeping *housekeeping = FHousekeeping.get();
     doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"),
                       tr("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+}
+
+void TMainForm::doTestCard(const QString &ARoot, const QString &ACard)
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doTestCard"), {ARoot});
+    if (FRunning)
+        return;
+    FRunning = true;
+    alMainUpdate();
+    auto *dialog = new TCardTestDialog(ARoot, ACard, *FAnnouncer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &TCardTestDialog::Finished, this, [this] {
+        FRunning = false;
+        alMainUpdate();
+    });
+    dialog->open();
+    dialog->Start();
 }
 
 void TMainForm::actOpenInExplorerExecute()

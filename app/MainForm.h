@@ -265,6 +265,8 @@ private:
     void actCopyHereExecute();
     void actDeleteAllExecute();
     void actEjectExecute();
+    // Opens the card test of the card at ARoot (named ACard).
+    void doTestCard(const QString &ARoot, const QString &ACard);
     void actOpenInExplorerExecute();
     void doAllDrivesClicked(TDestinationButton *AButton);
     QMenu *doCreateDestinationMenu(TDestinationButton *AButton);
