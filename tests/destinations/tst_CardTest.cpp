@@ -27,6 +27,7 @@ struct TCard
     QString files = mounts.path() + QStringLiteral("/files");
     QString mountPoint = mounts.path() + QStringLiteral("/KORT");
     LyingCard fuse;
+    FakeMount described;
     QString root;
 
     bool mount(qint64 ASize, qint64 ADropAfter = -1, const QString &AFlip = QString())
@@ -34,7 +35,8 @@ struct TCard
         if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint)
             || !fuse.mountSized(files, mountPoint, ASize, ADropAfter, AFlip))
             return false;
-        root = mounts.addCardAt(Disk::RemovableUsb, mountPoint, QStringLiteral("vfat")).root;
+        described = mounts.addCardAt(Disk::RemovableUsb, mountPoint, QStringLiteral("vfat"));
+        root = described.root;
         return true;
     }
 };
@@ -196,6 +198,38 @@ private slots:
         QVERIFY(result.Sound());
         QVERIFY2(result.tested >= 5 * kMiB - 64 * 1024, qPrintable(QString::number(result.tested)));
         QCOMPARE(Tree(card.files), QStringList());
+    }
+
+    // A card pulled out in the middle is said to be gone, not to lie.
+    void pulledCardIsGoneNotBad_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::newRow("while writing") << 0.2;
+        QTest::newRow("while reading back") << 0.7;
+    }
+
+    void pulledCardIsGoneNotBad()
+    {
+        QFETCH(double, at);
+        TCard card;
+        QVERIFY2(card.mount(6 * kMiB), qPrintable(card.fuse.errorString()));
+        bool pulled = false;
+        TCardTestEvents events;
+        events.progress = [&](std::int64_t ADone, std::int64_t ATotal) {
+            if (!pulled && ADone >= std::int64_t(at * double(ATotal))) {
+                pulled = true;
+                card.fuse.pull();
+                card.mounts.removeMount(card.described);
+            }
+        };
+        try {
+            TCardTest::Run(card.root, events, kMiB);
+            QFAIL("a test on a pulled card ended with a result");
+        } catch (const ECopyError &e) {
+            QVERIFY2(e.Message().startsWith("Minneskortet " + card.root + " togs bort eller byttes ut under testet."),
+                     qPrintable(e.Message()));
+        }
+        QVERIFY(pulled);
     }
 
     void fullCardIsRefused()

@@ -106,6 +106,15 @@ bool LyingCard::mount(const QString &backing, const QString &mountPoint, const Q
     return m_error.isEmpty();
 }
 
+void LyingCard::pull()
+{
+    if (!isMounted())
+        return;
+    m_fuse.kill();
+    m_fuse.waitForFinished(kTimeoutMs);
+    QProcess::execute(fusermount(), {QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
+}
+
 bool LyingCard::unmount()
 {
     if (!isMounted())

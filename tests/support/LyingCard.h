@@ -32,6 +32,9 @@ public:
                     const QString &flip = QString());
     // Unmounts and waits for the file system's process to end.
     bool unmount();
+    // Pulls the card out: its file system's process ends at once (every
+    // open file and call on it fails from then on) and the mount goes.
+    void pull();
 
     bool isMounted() const { return m_fuse.state() != QProcess::NotRunning; }
     QString errorString() const { return m_error; }
