@@ -452,9 +452,18 @@ private slots:
             const TCardRun held(card.root);
             QVERIFY_THROWS_EXCEPTION(EDestinationRefused, TCardRun{card.root});
         }
+        const bool keepsMovedFolders = image.keepsMovedFolders();
         w.addBook("Boken.zip", "CA3");
         w.scan();
-        QVERIFY(w.run.doExtractBooks({card.root}, false));
+        // A fusefat that empties the folders it renames loses the book, and
+        // the read-back says so; the notice about the room comes either way.
+        QString error;
+        try {
+            QVERIFY(w.run.doExtractBooks({card.root}, false));
+        } catch (const ECopyError &e) {
+            error = e.Message();
+        }
+        QCOMPARE(error.isEmpty(), keepsMovedFolders);
         const QString message = TCardRun::NoSizeMessage().arg(card.root);
         QVERIFY(w.progress.events.contains("notice:" + message));
         QVERIFY(!GlobalLog().Lines().filter(message).isEmpty());

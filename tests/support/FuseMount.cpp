@@ -10,7 +10,27 @@ namespace {
 
 constexpr long kFuseSuperMagic = 0x65735546;
 
+QString logPath(const QString &mountPoint)
+{
+    return mountPoint + QStringLiteral(".fuse.log");
+}
+
 } // namespace
+
+void StartFuseProcess(QProcess &process, const QString &program, const QStringList &arguments,
+                      const QString &mountPoint)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(logPath(mountPoint), QIODevice::Append);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+}
+
+QString FuseProcessOutput(const QString &mountPoint)
+{
+    QFile log(logPath(mountPoint));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}
 
 bool IsFuseMount(const QString &path)
 {
@@ -27,7 +47,7 @@ QString WaitForFuseMount(QProcess &process, const QString &mountPoint, int timeo
             process.kill();
             process.waitForFinished(timeoutMs);
             return QStringLiteral("%1 did not mount %2: %3")
-                .arg(process.program(), mountPoint, QString::fromLocal8Bit(process.readAll()));
+                .arg(process.program(), mountPoint, FuseProcessOutput(mountPoint));
         }
         QThread::msleep(10);
     }

@@ -96,8 +96,8 @@ bool LyingCard::mount(const QString &backing, const QString &mountPoint, const Q
     if (isMounted())
         return false;
     m_mountPoint = QDir(mountPoint).absolutePath();
-    m_fuse.setProcessChannelMode(QProcess::MergedChannels);
-    m_fuse.start(QString::fromLatin1(kPython), QStringList{script(), backing, m_mountPoint} + lie);
+    StartFuseProcess(m_fuse, QString::fromLatin1(kPython), QStringList{script(), backing, m_mountPoint} + lie,
+                     m_mountPoint);
     if (!m_fuse.waitForStarted(kTimeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(script(), m_fuse.errorString());
         return false;
