@@ -6,6 +6,7 @@
 #include "rPaths.h"
 #include "BookGridView.h"
 #include "ChangeWatch.h"
+#include "CardTestDialog.h"
 #include "CopyRunGlue.h"
 #include "DestinationButton.h"
 #include "MessageBoxQuestions.h"
@@ -901,11 +902,15 @@ QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
     menu->addAction(Actions.actEject);
     menu->addSeparator();
     menu->addAction(Actions.actDeleteAll);
+    QAction *test = menu->addAction(TCardTestDialog::CommandText());
+    test->setObjectName(QStringLiteral("actTestCard"));
+    connect(test, &QAction::triggered, this, [this, AButton] { doTestCard(AButton->getPath(), AButton->text()); });
     // The commands act on the card whose menu is showing.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, AButton] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, AButton, test] {
         FLastDestinationMenu = menu;
         FMenuCard = AButton;
         alMainUpdate();
+        test->setEnabled(!FRunning);
     });
     // A command chosen in the menu runs right after it closes; the same
     // command from its key afterwards asks which card is meant anew.
@@ -1210,6 +1215,23 @@ void TMainForm::actShowCardContentsExecute()
         doShowError(e);
     }
     card->setFocus();
+}
+
+void TMainForm::doTestCard(const QString &ARoot, const QString &ACard)
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doTestCard"), {ARoot});
+    if (FRunning)
+        return;
+    FRunning = true;
+    alMainUpdate();
+    auto *dialog = new TCardTestDialog(ARoot, ACard, *FAnnouncer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &TCardTestDialog::Finished, this, [this] {
+        FRunning = false;
+        alMainUpdate();
+    });
+    dialog->open();
+    dialog->Start();
 }
 
 void TMainForm::actOpenInExplorerExecute()

@@ -275,6 +275,8 @@ private:
     void actCopyHereExecute();
     void actDeleteAllExecute();
     void actEjectExecute();
+    // Opens the card test of the card at ARoot (named ACard).
+    void doTestCard(const QString &ARoot, const QString &ACard);
     void actOpenInExplorerExecute();
     // Opens the contents window of a card (CardContentsDialog.h).
     void actShowCardContentsExecute();

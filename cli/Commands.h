@@ -37,3 +37,4 @@ int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
 // "card <sub-command>": its own table of sub-commands (CardCommand.cpp).
 int RunCardCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
 extern const char kCardCommandHelp[];
+int RunCardTestCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);

@@ -335,6 +335,15 @@ Commands:
                               en bok som inte går att läsa har tom titel. Utan ROOT: alla kort.
                               --json: ett JSON-objekt per bok och rad med samma nycklar
   card remove ROOT FOLDER     tar bort bokmappen FOLDER i kortets $VRDTB, utan att fråga
+  card test ROOT [--json]     fyller det lediga utrymmet på kortet med testfiler, läser tillbaka
+                              dem från kortet och skriver hur mycket av det som verkligen håller
+                              data och var det första felet kom. Det tar några minuter; förloppet
+                              och tiden som är kvar skrivs på standard error. Testfilerna tas
+                              alltid bort, också när Ctrl+C eller SIGTERM stoppar testet.
+                              Slutstatus 0 när kortet klarade testet, annars 1.
+                              --json: ett JSON-objekt med nycklarna root, tested, good, firstBad
+                              (null när allt gick att läsa tillbaka), cancelled och sound;
+                              storlekar i byte
 </source>
         <translation>Shows and changes what is on a memory card.
 
@@ -344,6 +353,15 @@ Commands:
                               a book that cannot be read has an empty title. Without ROOT: every card.
                               --json: one JSON object per book and line with the same keys
   card remove ROOT FOLDER     removes the book folder FOLDER in the card&apos;s $VRDTB, without asking
+  card test ROOT [--json]     fills the card&apos;s free space with test files, reads them back from
+                              the card and writes how much of it truly holds data and where the
+                              first error came. It takes a few minutes; the progress and the time
+                              left are written to standard error. The test files are always
+                              removed, also when Ctrl+C or SIGTERM stops the test.
+                              Exit status 0 when the card passed the test, otherwise 1.
+                              --json: one JSON object with the keys root, tested, good, firstBad
+                              (null when everything read back), cancelled and sound;
+                              sizes in bytes
 </translation>
     </message>
     <message>
@@ -845,6 +863,88 @@ Commands:
     <message>
         <source>Kunde inte städa minneskortet</source>
         <translation>Could not tidy up the memory card</translation>
+    </message>
+</context>
+<context>
+    <name>TCardTest</name>
+    <message>
+        <source>Minneskortet %1 togs bort eller byttes ut under testet. Sätt i det igen och starta testet på nytt.</source>
+        <translation>The memory card %1 was removed or replaced during the test. Insert it again and start the test anew.</translation>
+    </message>
+    <message>
+        <source>Kunde inte skriva testfilen</source>
+        <translation>Could not write the test file</translation>
+    </message>
+    <message>
+        <source>%L1 byte</source>
+        <translation>%L1 bytes</translation>
+    </message>
+    <message>
+        <source>Testar minneskortet %1. Testet fyller kortets lediga utrymme och läser tillbaka det; det tar några minuter.</source>
+        <translation>Testing the memory card %1. The test fills the card&apos;s free space and reads it back; it takes a few minutes.</translation>
+    </message>
+    <message>
+        <source>Testet av minneskortet är klart till %1 %</source>
+        <translation>The memory card test is %1 % done</translation>
+    </message>
+    <message>
+        <source>Testet av minneskortet %1 avbröts. Inga testfiler finns kvar på kortet.</source>
+        <translation>The test of the memory card %1 was cancelled. No test files are left on the card.</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 klarade testet: allt som skrevs, %2, gick att läsa tillbaka.</source>
+        <translation>The memory card %1 passed the test: everything written, %2, read back.</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 ger inte tillbaka allt som skrevs på det: bara %2 av %3 gick att läsa tillbaka. Det första felet kom efter %4 testdata. Använd inte kortet till böcker.</source>
+        <translation>The memory card %1 does not give back everything written to it: only %2 of %3 read back. The first error came after %4 of test data. Do not use the card for books.</translation>
+    </message>
+    <message>
+        <source>mindre än en minut kvar</source>
+        <translation>less than a minute left</translation>
+    </message>
+    <message>
+        <source>cirka 1 minut kvar</source>
+        <translation>about 1 minute left</translation>
+    </message>
+    <message>
+        <source>cirka %1 minuter kvar</source>
+        <translation>about %1 minutes left</translation>
+    </message>
+    <message>
+        <source>cirka %1 tim %2 min kvar</source>
+        <translation>about %1 h %2 min left</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 har inget ledigt utrymme att testa. Testet prövar bara den del av kortet som inte används; töm kortet först för att testa hela.</source>
+        <translation>The memory card %1 has no free space to test. The test only tries the part of the card that is not in use; erase the card first to test all of it.</translation>
+    </message>
+    <message>
+        <source>Kunde inte skapa mappen</source>
+        <translation>Could not create the folder</translation>
+    </message>
+</context>
+<context>
+    <name>TCardTestDialog</name>
+    <message>
+        <source>Testa minneskortet</source>
+        <translation>Test the memory card</translation>
+    </message>
+    <message>
+        <source>Avbryt testet</source>
+        <translation>Cancel the test</translation>
+    </message>
+    <message>
+        <source>Stäng</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Testets förlopp</source>
+        <translation>Progress of the test</translation>
+    </message>
+    <message>
+        <source>Avbryter testet och tar bort testfilerna …</source>
+        <translation>Cancelling the test and removing the test files …</translation>
     </message>
 </context>
 <context>

@@ -80,6 +80,17 @@ bool LyingCard::mountFlipping(const QString &backing, const QString &mountPoint,
     return mount(backing, mountPoint, {QStringLiteral("--flip"), fileName});
 }
 
+bool LyingCard::mountSized(const QString &backing, const QString &mountPoint, qint64 size, qint64 dropAfter,
+                           const QString &flip)
+{
+    QStringList options{QStringLiteral("--size"), QString::number(size)};
+    if (dropAfter >= 0)
+        options << QStringLiteral("--drop-after") << QString::number(dropAfter);
+    else if (!flip.isEmpty())
+        options << QStringLiteral("--flip") << flip;
+    return mount(backing, mountPoint, options);
+}
+
 bool LyingCard::mount(const QString &backing, const QString &mountPoint, const QStringList &lie)
 {
     if (isMounted())
@@ -93,6 +104,15 @@ bool LyingCard::mount(const QString &backing, const QString &mountPoint, const Q
     }
     m_error = WaitForFuseMount(m_fuse, m_mountPoint, kTimeoutMs);
     return m_error.isEmpty();
+}
+
+void LyingCard::pull()
+{
+    if (!isMounted())
+        return;
+    m_fuse.kill();
+    m_fuse.waitForFinished(kTimeoutMs);
+    QProcess::execute(fusermount(), {QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
 }
 
 bool LyingCard::unmount()

@@ -24,8 +24,17 @@ public:
     // live in the existing folder `backing`; returns once it is there.
     bool mountDroppingAfter(const QString &backing, const QString &mountPoint, qint64 bytes);
     bool mountFlipping(const QString &backing, const QString &mountPoint, const QString &fileName);
+    // A card that says it holds `size` bytes and refuses to grow past them
+    // (ENOSPC); it keeps only the first `dropAfter` bytes written when that
+    // is >= 0, flips a byte of the file `flip` when that is not empty, and
+    // is honest otherwise.
+    bool mountSized(const QString &backing, const QString &mountPoint, qint64 size, qint64 dropAfter = -1,
+                    const QString &flip = QString());
     // Unmounts and waits for the file system's process to end.
     bool unmount();
+    // Pulls the card out: its file system's process ends at once (every
+    // open file and call on it fails from then on) and the mount goes.
+    void pull();
 
     bool isMounted() const { return m_fuse.state() != QProcess::NotRunning; }
     QString errorString() const { return m_error; }
