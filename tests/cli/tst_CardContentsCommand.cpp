@@ -134,8 +134,8 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no sub-command") << QStringList{"card"} << 2 << "card <list|remove>";
-        QTest::newRow("unknown sub-command") << QStringList{"card", "fix"} << 2 << "card <list|remove>";
+        QTest::newRow("no sub-command") << QStringList{"card"} << 2 << "card <list|remove|test>";
+        QTest::newRow("unknown sub-command") << QStringList{"card", "fix"} << 2 << "card <list|remove|test>";
         QTest::newRow("list, unknown option") << QStringList{"card", "list", "--all"} << 2 << "card list [ROOT]";
         QTest::newRow("list, two roots") << QStringList{"card", "list", "@", "@"} << 2 << "card list [ROOT]";
         QTest::newRow("remove, no folder") << QStringList{"card", "remove", "@"} << 2 << "card remove ROOT FOLDER";

@@ -100,20 +100,25 @@ private slots:
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no root") << QStringList{"card", "test"};
-        QTest::newRow("two roots") << QStringList{"card", "test", "/a/", "/b/"};
-        QTest::newRow("unknown option") << QStringList{"card", "test", "--fast", "/a/"};
-        QTest::newRow("unknown card command") << QStringList{"card", "format", "/a/"};
+        QTest::addColumn<QString>("usage");
+        const QString test = "Användning: tellmo-cli card test ROOT";
+        QTest::newRow("no root") << QStringList{"card", "test"} << test;
+        QTest::newRow("two roots") << QStringList{"card", "test", "/a/", "/b/"} << test;
+        QTest::newRow("unknown option") << QStringList{"card", "test", "--fast", "/a/"} << test;
+        QTest::newRow("unknown card command") << QStringList{"card", "format", "/a/"}
+                                              << "Användning: tellmo-cli card <list|remove|test>";
     }
 
     void usage()
     {
         QFETCH(QStringList, args);
+        QFETCH(QString, usage);
         QProcess p;
         p.start(kCli, args);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2);
-        QVERIFY(QString::fromUtf8(p.readAllStandardError()).startsWith("Användning: tellmo-cli card test ROOT"));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.startsWith(usage), qPrintable(err));
     }
 
     // Not a card: refused with the card layer's message, nothing written.
