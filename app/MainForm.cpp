@@ -11,6 +11,7 @@
 #include "DestinationButton.h"
 #include "MessageBoxQuestions.h"
 #include "ProgressPanel.h"
+#include "StartupTrace.h"
 #include "StatusLine.h"
 #include "Icons.h"
 #include "SettingsForm.h"
@@ -71,6 +72,7 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
     , Actions(TMainActions::Create(this))
 {
+    StartupTrace::Mark("window begun");
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(Caption);
     FQuestions = std::make_unique<TMessageBoxQuestions>(this);
@@ -104,6 +106,7 @@ TMainForm::TMainForm(QWidget *parent)
     connect(&FUpdateTimer, &QTimer::timeout, this, &TMainForm::alMainUpdate);
 
     doCreateControls();
+    StartupTrace::Mark("controls");
     FAnnouncer = new TAnnouncer(this);
     FProgress = std::make_unique<TCopyProgressForwarder>(*pnlProgress);
     connect(FProgress.get(), &TCopyProgressForwarder::BookFinished, this,
@@ -147,11 +150,14 @@ void TMainForm::AfterConstruction()
     QCoreApplication::setApplicationName(ShellTexts::AppTitle);
     if (doIsAnotherInstanceRunning())
         return;
+    StartupTrace::Mark("instance check");
     const TSystemState state = doIsSystemStateBad();
+    StartupTrace::Mark("system check");
     if (state == TSystemState::Unknown || state == TSystemState::Terminate)
         return;
     doHideToggledReleases();
     setWelcomeView(new TWelcomeView(pnlContent));
+    StartupTrace::Mark("welcome view");
     doClearDestinations();
     doSetupURLActions();
     doShowNotification(ShellTexts::AppTitle, ShellTexts::Started(), RESTORE_APP_NOTIFICATION);
@@ -159,6 +165,14 @@ void TMainForm::AfterConstruction()
     tmrCheckForBooks->start();
     tmrCheckForDestinations->start();
     doWatchForChanges(true);
+}
+
+void TMainForm::doPollNow()
+{
+    if (!FPolling)
+        return;
+    tmrCheckForDestinationsTimer();
+    tmrCheckForBooksTimer();
 }
 
 // --- controls -----------------------------------------------------------------
@@ -639,7 +653,9 @@ void TMainForm::doCopyToClipboard()
 void TMainForm::doReadSettings()
 {
     FSettings.LoadSettings();
+    StartupTrace::Mark("settings read");
     ApplyStartWithWindows(FSettings);
+    StartupTrace::Mark("log-in entry");
     doApplySettings();
     doShowZoom(TextZoom::Load());
 }

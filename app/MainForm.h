@@ -74,6 +74,11 @@ public:
     // Withdraws the program's notifications that are still shown; runs once,
     // when the window is destroyed.
     void BeforeDestruction();
+    // Runs both polls now, as their timers' ticks would, once the start-up
+    // sequence started them: after the window's first frame the cards and
+    // the books are shown without waiting for the first tick. Does nothing
+    // after a start that was refused.
+    void doPollNow();
 
     // --- what the window owns ----------------------------------------------
     TSettings FSettings;
