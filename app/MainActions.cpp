@@ -89,6 +89,10 @@ const QList<TActionInfo> &MainActionTable()
         {"actZoomReset", sources, QT_TRANSLATE_NOOP("MainActions", "Normal textstorlek"),
          QT_TRANSLATE_NOOP("MainActions", "Visa boklistans text i normal storlek"),
          -1, QKeySequence(Qt::CTRL | Qt::Key_0), false},
+        // What is on a card, book by book.
+        {"actShowCardContents", destinations, QT_TRANSLATE_NOOP("MainActions", "Visa innehållet"),
+         QT_TRANSLATE_NOOP("MainActions", "Visa böckerna på minneskortet och ta bort en bok"),
+         -1, QKeySequence(Qt::CTRL | Qt::Key_I), false},
     };
     return table;
 }
@@ -98,7 +102,8 @@ QList<QAction *> TMainActions::All() const
     return {actGo,        actSelectAll, actUnselectAll, actOpenDownloadFolder, actDeleteBook,      actCopyHere,
             actDeleteAll, actOpenInExplorer, actRestore, actQuit,            actHelp,            actSettings,
             actEject,     actLegimus,   actMTM,         actTellmo,             actCopyToClipboard, actTogglePreview,
-            actCopyToBucket, actMoveUp, actMoveDown, actZoomIn, actZoomOut, actZoomReset};
+            actCopyToBucket, actMoveUp, actMoveDown, actZoomIn, actZoomOut, actZoomReset,
+            actShowCardContents};
 }
 
 QAction *TMainActions::ByName(const QString &name) const
@@ -149,7 +154,7 @@ TMainActions TMainActions::Create(QObject *owner)
     a.actMTM = static_cast<TrURLAction *>(created.at(i++));
     a.actTellmo = static_cast<TrURLAction *>(created.at(i++));
     for (QAction **slot : {&a.actCopyToClipboard, &a.actTogglePreview, &a.actCopyToBucket, &a.actMoveUp,
-                           &a.actMoveDown, &a.actZoomIn, &a.actZoomOut, &a.actZoomReset}) {
+                           &a.actMoveDown, &a.actZoomIn, &a.actZoomOut, &a.actZoomReset, &a.actShowCardContents}) {
         *slot = created.at(i++);
     }
     // Plus is a key of its own on a Swedish keyboard, shifted "=" on others,

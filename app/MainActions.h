@@ -24,8 +24,8 @@ struct TActionInfo
 };
 
 // The actions of `alMain`, in the list's order, followed by the two
-// keyboard commands that move the current book and the three of the text
-// zoom.
+// keyboard commands that move the current book, the three of the text
+// zoom and the card's contents.
 const QList<TActionInfo> &MainActionTable();
 
 // The actions, created from the table and owned by `owner`. Each action's
@@ -57,6 +57,7 @@ struct TMainActions
     QAction *actZoomIn = nullptr;
     QAction *actZoomOut = nullptr;
     QAction *actZoomReset = nullptr;
+    QAction *actShowCardContents = nullptr;
 
     // Every action in table order.
     QList<QAction *> All() const;

@@ -1,13 +1,17 @@
 #include "MainForm.h"
 
 #include "Announcer.h"
+#include "CardContentsDialog.h"
+#include "Drives.h"
+#include "rPaths.h"
 #include "BookGridView.h"
 #include "ChangeWatch.h"
+#include "CardTestDialog.h"
 #include "CopyRunGlue.h"
 #include "DestinationButton.h"
-#include "DestinationErrors.h"
 #include "MessageBoxQuestions.h"
 #include "ProgressPanel.h"
+#include "StartupTrace.h"
 #include "StatusLine.h"
 #include "Icons.h"
 #include "SettingsForm.h"
@@ -68,6 +72,7 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
     , Actions(TMainActions::Create(this))
 {
+    StartupTrace::Mark("window begun");
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(Caption);
     FQuestions = std::make_unique<TMessageBoxQuestions>(this);
@@ -101,6 +106,7 @@ TMainForm::TMainForm(QWidget *parent)
     connect(&FUpdateTimer, &QTimer::timeout, this, &TMainForm::alMainUpdate);
 
     doCreateControls();
+    StartupTrace::Mark("controls");
     FAnnouncer = new TAnnouncer(this);
     FProgress = std::make_unique<TCopyProgressForwarder>(*pnlProgress);
     connect(FProgress.get(), &TCopyProgressForwarder::BookFinished, this,
@@ -144,11 +150,14 @@ void TMainForm::AfterConstruction()
     QCoreApplication::setApplicationName(ShellTexts::AppTitle);
     if (doIsAnotherInstanceRunning())
         return;
+    StartupTrace::Mark("instance check");
     const TSystemState state = doIsSystemStateBad();
+    StartupTrace::Mark("system check");
     if (state == TSystemState::Unknown || state == TSystemState::Terminate)
         return;
     doHideToggledReleases();
     setWelcomeView(new TWelcomeView(pnlContent));
+    StartupTrace::Mark("welcome view");
     doClearDestinations();
     doSetupURLActions();
     doShowNotification(ShellTexts::AppTitle, ShellTexts::Started(), RESTORE_APP_NOTIFICATION);
@@ -156,6 +165,14 @@ void TMainForm::AfterConstruction()
     tmrCheckForBooks->start();
     tmrCheckForDestinations->start();
     doWatchForChanges(true);
+}
+
+void TMainForm::doPollNow()
+{
+    if (!FPolling)
+        return;
+    tmrCheckForDestinationsTimer();
+    tmrCheckForBooksTimer();
 }
 
 // --- controls -----------------------------------------------------------------
@@ -203,6 +220,14 @@ void TMainForm::doCreateControls()
     lblDestinationCaption->setObjectName(QStringLiteral("lblDestinationCaption"));
     lblDestinationCaption->setAlignment(Qt::AlignCenter);
     destinations->addWidget(lblDestinationCaption, 1);
+    // Above the cards, as tall as its text needs; a screen reader hears it
+    // in the description of "Starta".
+    lblFit = new QLabel(central);
+    lblFit->setObjectName(QStringLiteral("lblFit"));
+    lblFit->setWordWrap(true);
+    lblFit->setContentsMargins(Scaled(this, 14), 0, Scaled(this, 14), 0);
+    lblFit->hide();
+    layout->addWidget(lblFit);
     layout->addWidget(pnlDestination);
 
     pnlProgress = new TProgressPanel(central);
@@ -344,6 +369,7 @@ void TMainForm::doConnectActions()
     connect(Actions.actDeleteAll, &QAction::triggered, this, &TMainForm::actDeleteAllExecute);
     connect(Actions.actEject, &QAction::triggered, this, &TMainForm::actEjectExecute);
     connect(Actions.actOpenInExplorer, &QAction::triggered, this, &TMainForm::actOpenInExplorerExecute);
+    connect(Actions.actShowCardContents, &QAction::triggered, this, &TMainForm::actShowCardContentsExecute);
     connect(Actions.actCopyToClipboard, &QAction::triggered, this, &TMainForm::actCopyToClipboardExecute);
     connect(Actions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
     connect(Actions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
@@ -627,7 +653,9 @@ void TMainForm::doCopyToClipboard()
 void TMainForm::doReadSettings()
 {
     FSettings.LoadSettings();
+    StartupTrace::Mark("settings read");
     ApplyStartWithWindows(FSettings);
+    StartupTrace::Mark("log-in entry");
     doApplySettings();
     doShowZoom(TextZoom::Load());
 }
@@ -713,6 +741,8 @@ void TMainForm::alMainUpdate()
     Actions.actDeleteBook->setEnabled(marked > 0 && !FRunning);
     Actions.actDeleteAll->setEnabled(!FRunning);
     Actions.actEject->setEnabled(!FRunning);
+    Actions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
+    doUpdateFit();
     const bool gridVisible = tblBooks.RecordCount() > 0;
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
@@ -884,13 +914,24 @@ QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
     menu->addAction(Actions.actCopyHere);
     menu->addSeparator();
     menu->addAction(Actions.actOpenInExplorer);
+    menu->addAction(Actions.actShowCardContents);
     menu->addAction(Actions.actEject);
     menu->addSeparator();
     menu->addAction(Actions.actDeleteAll);
+    QAction *test = menu->addAction(TCardTestDialog::CommandText());
+    test->setObjectName(QStringLiteral("actTestCard"));
+    connect(test, &QAction::triggered, this, [this, AButton] { doTestCard(AButton->getPath(), AButton->text()); });
     // The commands act on the card whose menu is showing.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, AButton, test] {
         FLastDestinationMenu = menu;
+        FMenuCard = AButton;
         alMainUpdate();
+        test->setEnabled(!FRunning);
+    });
+    // A command chosen in the menu runs right after it closes; the same
+    // command from its key afterwards asks which card is meant anew.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] { FMenuCard = nullptr; });
     });
     return menu;
 }
@@ -955,33 +996,27 @@ void TMainForm::doAllDrivesClicked(TDestinationButton *AButton)
 
 // --- the copy run -----------------------------------------------------------------------------
 
+// The run knows its steps (the checks, the question, the unpacking, the
+// end); the window starts it and shows what it reports.
 void TMainForm::doGo()
 {
-    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doGo"));
-    const QStringList drives = FDestinations->DestinationDrives();
-    if (drives.size() != 1)
-        throw EDestinationRefused(TCopyRun::GoRefusal());
-    doExtractBooks(drives, true);
+    FCopyRun->doGo();
 }
 
 void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSources)
 {
-    if (FRunning)
-        return;
-    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doExtractBooks"),
-                                                 {ADestinations.join(QStringLiteral(", "))}, TrLogLevel::Debug);
-    // The question, the choice of books and every check, on this thread.
-    const std::optional<TCopyPlan> plan = FCopyRun->Prepare(ADestinations, ADeleteSources);
-    if (!plan)
-        return;
-    auto shared = std::make_shared<TCopyPlan>(*plan);
-    pnlProgress->setMaximum(shared->maximum);
+    FCopyRun->doExtractBooks(ADestinations, ADeleteSources);
+}
+
+void TMainForm::StartInBackground(const TCopyPlan &APlan, std::function<void()> AExecute,
+                                  std::function<void()> AFinish)
+{
+    pnlProgress->setMaximum(APlan.maximum);
     pnlProgress->setPosition(0);
-    TCopyRun *run = FCopyRun.get();
-    const QString start = shared->books.empty() ? TProgressPanel::ErasingText()
-                                                : TProgressPanel::StartText(int(shared->books.size()));
-    doRunInBackground(TCopyRun::ErasingStep(), start, TCopyRun::DoneMessage(), [run, shared] { run->Execute(*shared); },
-                      [run, shared] { run->Finish(*shared); });
+    const QString start = APlan.books.empty() ? TProgressPanel::ErasingText()
+                                              : TProgressPanel::StartText(int(APlan.books.size()));
+    doRunInBackground(TCopyRun::ErasingStep(), start, TCopyRun::DoneMessage(), std::move(AExecute),
+                      std::move(AFinish));
 }
 
 void TMainForm::doAnnounce(const QString &AText)
@@ -1125,6 +1160,94 @@ void TMainForm::actEjectExecute()
     TCardHousekeeping *housekeeping = FHousekeeping.get();
     doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"),
                       tr("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+}
+
+void TMainForm::doUpdateFit()
+{
+    std::vector<TFitBook> books;
+    QStringList key;
+    int order = 0;
+    for (const int recId : BookListOrder(tblBooks)) {
+        const TBookRecord &row = *tblBooks.FindByRecId(recId);
+        if (!row.selected)
+            continue;
+        books.push_back({row.title, row.filename, row.id, ++order});
+        key << row.filename;
+    }
+    // A run changes the cards' room as it goes; its own check has spoken.
+    const QList<TDestinationButton *> cards = books.empty() || FRunning ? QList<TDestinationButton *>() : CardButtons();
+    key << QString::number(int(FSettings.FUseCustomSorting));
+    for (TDestinationButton *card : cards)
+        key << card->getPath() << QString::number(platform::GetDriveSpace(ToFileName(card->getPath())).available);
+    const QString joined = key.join(QLatin1Char('\n'));
+    if (joined == FFitKey)
+        return;
+    FFitKey = joined;
+    QStringList texts;
+    for (TDestinationButton *card : cards)
+        texts << TCardFitTexts::Text(CheckCardFit(card->getPath(), books, FSettings.FUseCustomSorting, FRoomCache),
+                                     card->text());
+    const QString text = texts.join(QLatin1Char(' '));
+    lblFit->setText(text);
+    lblFit->setAccessibleName(text);
+    lblFit->setVisible(!text.isEmpty());
+    // Heard after the hint on arriving at "Starta".
+    const QString hint = Actions.actGo->toolTip();
+    btnGo->setAccessibleDescription(text.isEmpty() ? hint : hint + QLatin1Char(' ') + text);
+}
+
+QList<TDestinationButton *> TMainForm::CardButtons() const
+{
+    QList<TDestinationButton *> cards;
+    for (TDestinationButton *button : DestinationButtons()) {
+        if (!button->IsAllDrives())
+            cards.append(button);
+    }
+    return cards;
+}
+
+void TMainForm::actShowCardContentsExecute()
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actShowCardContentsExecute"));
+    if (FRunning)
+        return;
+    // The card of the menu, else the card button the keyboard is on, else
+    // the only card.
+    TDestinationButton *card = FMenuCard;
+    if (!card) {
+        auto *focused = qobject_cast<TDestinationButton *>(focusWidget());
+        const QList<TDestinationButton *> cards = CardButtons();
+        card = focused && !focused->IsAllDrives() ? focused : cards.size() == 1 ? cards.front() : nullptr;
+        if (!card) {
+            doAnnounce(tr("Välj ett minneskort: gå till kortets knapp och tryck %1")
+                           .arg(Actions.actShowCardContents->shortcut().toString(QKeySequence::NativeText)));
+            return;
+        }
+    }
+    try {
+        TCardContentsDialog dialog(card->getPath(), card->text(), *FQuestions, *FAnnouncer, this);
+        dialog.exec();
+    } catch (const std::exception &e) {
+        doShowError(e);
+    }
+    card->setFocus();
+}
+
+void TMainForm::doTestCard(const QString &ARoot, const QString &ACard)
+{
+    const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("doTestCard"), {ARoot});
+    if (FRunning)
+        return;
+    FRunning = true;
+    alMainUpdate();
+    auto *dialog = new TCardTestDialog(ARoot, ACard, *FAnnouncer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &TCardTestDialog::Finished, this, [this] {
+        FRunning = false;
+        alMainUpdate();
+    });
+    dialog->open();
+    dialog->Start();
 }
 
 void TMainForm::actOpenInExplorerExecute()

@@ -10,6 +10,7 @@
 #include "BookMarks.h"
 #include "BookOrder.h"
 #include "BookTable.h"
+#include "CardFit.h"
 #include "CardHousekeeping.h"
 #include "CopyProgress.h"
 #include "CopyRun.h"
@@ -73,6 +74,11 @@ public:
     // Withdraws the program's notifications that are still shown; runs once,
     // when the window is destroyed.
     void BeforeDestruction();
+    // Runs both polls now, as their timers' ticks would, once the start-up
+    // sequence started them: after the window's first frame the cards and
+    // the books are shown without waiting for the first tick. Does nothing
+    // after a start that was refused.
+    void doPollNow();
 
     // --- what the window owns ----------------------------------------------
     TSettings FSettings;
@@ -83,6 +89,8 @@ public:
     QWidget *pnlContent = nullptr;
     QWidget *pnlDestination = nullptr;
     QLabel *lblDestinationCaption = nullptr;
+    // Whether the marked books fit on the cards, above them.
+    QLabel *lblFit = nullptr;
     TProgressPanel *pnlProgress = nullptr;
     // The status line: what a run is doing, and how it ended.
     TStatusLine *lblStatus = nullptr;
@@ -125,6 +133,11 @@ public:
     // --- ICopyRunHost ------------------------------------------------------------
     int GridSelectedCount() const override;
     QString FocusedBookId() const override;
+    bool IsCopyRunning() const override { return FRunning; }
+    // Starts a planned copy run's unpacking on a worker thread with the
+    // progress panel set for it (see doRunInBackground).
+    void StartInBackground(const TCopyPlan &APlan, std::function<void()> AExecute,
+                           std::function<void()> AFinish) override;
 
     // --- destinations -------------------------------------------------------------
     // One tick of the destination poll: the drive search and, when the drive
@@ -136,6 +149,8 @@ public:
     void doClearDestinations();
     // The destination buttons in panel order (cards, then "Alla").
     QList<TDestinationButton *> DestinationButtons() const;
+    // The buttons of single cards ("Alla" left out).
+    QList<TDestinationButton *> CardButtons() const;
     // The button whose drop-down menu fired AAction, or null.
     TDestinationButton *doGetDropDownDestinationButton(QAction *AAction) const;
     bool doHasNeedToEjectCard() const;
@@ -146,11 +161,11 @@ public:
     // --- the copy run ------------------------------------------------------------------
     // The Go command: exactly one card, the marked books, book files removed.
     void doGo();
-    // A copy run onto ADestinations: the erase question, then the unpacking
-    // on a worker thread with the progress panel; the window stays
-    // responsive. CopyRunFinished() follows every run that started.
+    // A copy run onto ADestinations, started by the run itself: the erase
+    // question, then the unpacking on a worker thread (StartInBackground)
+    // with the progress panel; the window stays responsive.
+    // CopyRunFinished() follows every run that started.
     void doExtractBooks(const QStringList &ADestinations, bool ADeleteSources);
-    bool IsCopyRunning() const { return FRunning; }
 
     // --- the catalogue scan ------------------------------------------------------
     // Starts one scan: the book files are read on a worker thread (the test
@@ -265,7 +280,15 @@ private:
     void actCopyHereExecute();
     void actDeleteAllExecute();
     void actEjectExecute();
+    // Opens the card test of the card at ARoot (named ACard).
+    void doTestCard(const QString &ARoot, const QString &ACard);
     void actOpenInExplorerExecute();
+    // Opens the contents window of a card (CardContentsDialog.h).
+    void actShowCardContentsExecute();
+    // Says in lblFit, and in the Go button's description, whether the
+    // marked books fit on each card; looks again only when the marks, the
+    // cards or their free space changed.
+    void doUpdateFit();
     void doAllDrivesClicked(TDestinationButton *AButton);
     QMenu *doCreateDestinationMenu(TDestinationButton *AButton);
     // Runs AWork off the main thread with the progress panel shown and the
@@ -306,6 +329,9 @@ private:
     std::unique_ptr<TCopyRun> FCopyRun;
     QPointer<QThread> FRunThread;
     QPointer<QMenu> FLastDestinationMenu; // the drop-down menu shown last
+    QPointer<TDestinationButton> FMenuCard; // the card whose menu is showing or has just closed
+    TBookRoomCache FRoomCache;
+    QString FFitKey; // what the fit shown was worked out from
     bool FRunning = false;
     QThread *FScanThread = nullptr;
     bool FPolling = false; // the timers run (after the start-up sequence)

@@ -1,7 +1,8 @@
-// Entry point of the desktop program: logging first, then the application,
-// the main window (whose construction runs the start-up sequence), the
-// message loop, and after the window's first frame the splash window and the
-// buckets database.
+// Entry point of the desktop program: logging first, then the running-copy
+// test on a thread of its own while the application and the main window are
+// made (the window's start-up sequence waits for its answer), the message
+// loop, and after the window's first frame the splash window and the buckets
+// database.
 #include "AppLogging.h"
 #include "Application.h"
 #include "Contrast.h"
@@ -14,6 +15,7 @@
 #include "QuietLocaleSwitch.h"
 #include "ShellResources.h"
 #include "SplashForm.h"
+#include "StartupTrace.h"
 #include "WelcomeView.h"
 
 #include <QLocale>
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -33,13 +36,20 @@ int main(int argc, char *argv[])
         std::fputs("tellmo " TELLMO_VERSION_TEXT "\n", stdout);
         return 0;
     }
+    StartupTrace::Mark("main");
     // Every scan reads the archives' directories, converting each entry's time.
     platform::PinLocalTimeZone();
     SetupLogging();
+    StartupTrace::Mark("logging");
+    // The running-copy test reads the whole process table: it runs beside
+    // the making of the application and the window, and the start-up
+    // sequence waits for its answer before it does anything else.
+    std::future<bool> anotherCopy = std::async(std::launch::async, &TStartupChecks::IsAnotherCopyRunning);
     TWelcomeView::PrepareApplication();
     TQuietLocaleSwitch quietLocale;
     TApplication app(argc, argv);
     quietLocale.End();
+    StartupTrace::Mark("application");
     InstallTranslation(app, SystemLanguage());
     TApplication::SetupIdentity(QStringLiteral(TELLMO_VERSION_TEXT));
     // The program lives in the tray: neither hiding the window nor closing a
@@ -53,7 +63,10 @@ int main(int argc, char *argv[])
     const THintStyleController hints(&app);
     try {
         TMainForm form;
+        StartupTrace::Mark("window made");
+        form.StartupChecks().setAnotherCopyProbe([&anotherCopy] { return anotherCopy.get(); });
         form.AfterConstruction();
+        StartupTrace::Mark("start-up sequence");
         std::unique_ptr<TLocalDB> localDB;
         const auto openDatabase = [&form, &localDB] {
             localDB = std::make_unique<TLocalDB>();
@@ -68,12 +81,16 @@ int main(int argc, char *argv[])
                 form.move(area.center() - form.rect().center());
             }
             form.show();
-            // The splash window and the buckets database follow the main
-            // window's first frame, which needs neither.
-            new TAfterFirstFrame(form, [&openDatabase] {
+            StartupTrace::Mark("shown");
+            // The splash window, the buckets database and the first look at
+            // the cards and the books follow the main window's first frame,
+            // which needs none of them.
+            new TAfterFirstFrame(form, [&form, &openDatabase] {
+                StartupTrace::Mark("first frame");
                 try {
                     (new TSplashForm)->show(); // closes and releases itself
                     openDatabase();
+                    form.doPollNow();
                 } catch (const std::exception &e) {
                     delete SplashForm.data();
                     TApplication::ShowError(QString::fromUtf8(e.what()));

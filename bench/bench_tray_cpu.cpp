@@ -137,15 +137,7 @@ int runParent(int argc, char *argv[])
     QDir(home.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (int i = 0; i < kBooks; ++i) {
-        testsupport::BookSpec spec;
-        spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
-        spec.title = QStringLiteral("Bok nummer %1").arg(i);
-        spec.audioFiles = 4;
-        spec.audioSize = 2000;
-        testsupport::WriteBook(QDir(downloads).filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))),
-                               spec);
-    }
+    testsupport::WriteNumberedBooks(downloads, kBooks);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());

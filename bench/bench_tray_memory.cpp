@@ -1,7 +1,8 @@
 // Memory of the program living in the background: the resident memory of the
 // program (with every helper process it started) while its window is shown
-// with the welcome view, and while it is hidden in the tray, beside a bare
-// QMainWindow program measured the same way in the same run.
+// with the welcome view, while it shows a list of books, and while it is
+// hidden in the tray, beside a bare QMainWindow program measured the same
+// way in the same run.
 //
 // The benchmark starts itself twice as a child: once as the program (the
 // main block's sequence: logging, the main window and its start-up sequence,
@@ -10,6 +11,7 @@
 // into the tray, measures again, and lets it end. The children run with a
 // private home, the offscreen platform and no session bus.
 #include "AppLogging.h"
+#include "BookGenerator.h"
 #include "Application.h"
 #include "MainForm.h"
 #include "ShellResources.h"
@@ -36,6 +38,7 @@
 namespace {
 
 constexpr int kSettleMs = 4000;
+constexpr int kBooks = 20;
 
 // --- the children -----------------------------------------------------------
 
@@ -62,10 +65,18 @@ int runProgram(int argc, char *argv[])
             QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
         }
     };
-    QObject::connect(welcome, &TWelcomeView::PageShown, &form, settle);
-    // A page of the program's own is shown at once, while the window shows.
-    if (welcome->PlainPage())
-        settle();
+    if (qEnvironmentVariableIsSet("TELLMO_BENCH_BOOKS")) {
+        // Settled once the first scan has listed the download folder's books.
+        QObject::connect(&form, &TMainForm::ScanFinished, &form, [&form, settle] {
+            if (form.tblBooks.RecordCount() > 0)
+                settle();
+        });
+    } else {
+        QObject::connect(welcome, &TWelcomeView::PageShown, &form, settle);
+        // A page of the program's own is shown at once, while the window shows.
+        if (welcome->PlainPage())
+            settle();
+    }
     // The offscreen platform has no tray, where minimising leaves the window
     // on the taskbar: it is hidden as minimising to a tray hides it.
     ListenToParent(&form, [&form] {
@@ -145,12 +156,14 @@ struct TRun
     bool Ok = false;
 };
 
-TRun measureChild(const QString &AProgram, const QString &ARole, const QProcessEnvironment &AEnvironment)
+TRun measureChild(const QString &AProgram, const QString &ARole, const QProcessEnvironment &AEnvironment,
+                  const QString &AHome)
 {
     TRun run;
     QProcess child;
     QProcessEnvironment environment = AEnvironment;
     environment.insert(QStringLiteral("TELLMO_BENCH_ROLE"), ARole);
+    environment.insert(QStringLiteral("HOME"), AHome);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardErrorFile(QProcess::nullDevice());
@@ -217,6 +230,12 @@ int runParent(int argc, char *argv[])
         return 1;
     QDir(home.path()).mkpath(QStringLiteral("Downloads"));
     QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    // A second home whose download folder holds books, for the window with
+    // its list; its own download folder is the only thing it changes.
+    QTemporaryDir booksHome;
+    if (!booksHome.isValid() || !QDir(booksHome.path()).mkpath(QStringLiteral("Downloads")))
+        return 1;
+    testsupport::WriteNumberedBooks(booksHome.filePath(QStringLiteral("Downloads")), kBooks);
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
@@ -244,21 +263,26 @@ int runParent(int argc, char *argv[])
     // Turn by turn, the order swapped every round; the median of each figure.
     const int repeats = std::max(5, qEnvironmentVariableIntValue("TELLMO_BENCH_REPEATS"));
     std::vector<TRun> ourRuns;
+    std::vector<TRun> bookRuns;
     std::vector<TRun> bareRuns;
+    QProcessEnvironment books = environment;
+    books.insert(QStringLiteral("TELLMO_BENCH_BOOKS"), QStringLiteral("1"));
     QTextStream out(stdout);
     for (int r = 0; r < repeats; ++r) {
-        for (int i = 0; i < 2; ++i) {
-            const bool isProgram = (i + r) % 2 == 0;
-            const TRun run = measureChild(program, isProgram ? QStringLiteral("program") : QStringLiteral("bare"),
-                                          environment);
+        for (int i = 0; i < 3; ++i) {
+            const int kind = (i + r) % 3;
+            const TRun run = kind == 0   ? measureChild(program, QStringLiteral("program"), environment, home.path())
+                             : kind == 1 ? measureChild(program, QStringLiteral("program"), books, booksHome.path())
+                                         : measureChild(program, QStringLiteral("bare"), environment, home.path());
             if (!run.Ok) {
                 out << "a child did not settle\n";
                 return 1;
             }
-            (isProgram ? ourRuns : bareRuns).push_back(run);
+            (kind == 0 ? ourRuns : kind == 1 ? bookRuns : bareRuns).push_back(run);
         }
     }
     const TRun ours = medianRun(ourRuns);
+    const TRun withBooks = medianRun(bookRuns);
     const TRun bare = medianRun(bareRuns);
     out << QStringLiteral("medians of %1 runs each, turn by turn\n").arg(repeats);
     out << QStringLiteral("%1 %2 %3 %4 %5\n")
@@ -268,15 +292,19 @@ int runParent(int argc, char *argv[])
                .arg("processes", 10)
                .arg("helpers PSS", 12);
     printRow(out, QStringLiteral("program, window shown (welcome)"), ours.Shown);
+    printRow(out, QStringLiteral("program, window shown (%1 books)").arg(kBooks), withBooks.Shown);
     printRow(out, QStringLiteral("program, in the tray"), ours.Tray);
     printRow(out, QStringLiteral("bare QMainWindow, shown"), bare.Shown);
     printRow(out, QStringLiteral("bare QMainWindow, hidden"), bare.Tray);
     out << QStringLiteral("in the tray against the bare window hidden: %1 x RSS, %2 x PSS (target <= 1.5 PSS)\n")
                .arg(ours.Tray.RssMiB / bare.Tray.RssMiB, 0, 'f', 2)
                .arg(ours.Tray.PssMiB / bare.Tray.PssMiB, 0, 'f', 2);
-    out << QStringLiteral("shown against the bare window shown: %1 x RSS, %2 x PSS (target <= 2 PSS)\n")
+    out << QStringLiteral("welcome shown against the bare window shown: %1 x RSS, %2 x PSS (target <= 2 PSS)\n")
                .arg(ours.Shown.RssMiB / bare.Shown.RssMiB, 0, 'f', 2)
                .arg(ours.Shown.PssMiB / bare.Shown.PssMiB, 0, 'f', 2);
+    out << QStringLiteral("books shown against the bare window shown: %1 x RSS, %2 x PSS (target <= 1.5 PSS)\n")
+               .arg(withBooks.Shown.RssMiB / bare.Shown.RssMiB, 0, 'f', 2)
+               .arg(withBooks.Shown.PssMiB / bare.Shown.PssMiB, 0, 'f', 2);
     return 0;
 }
 

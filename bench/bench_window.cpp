@@ -32,6 +32,22 @@ constexpr int kBooks = 200;
 constexpr int kHeld = 2;
 constexpr int kCopied = 12;
 
+// The window's grid for the peer's run, which runs whole where it is
+// started instead of on the window's worker thread.
+class TInPlaceHost : public ICopyRunHost
+{
+public:
+    explicit TInPlaceHost(const TMainForm &AForm)
+        : FForm(AForm)
+    {
+    }
+    int GridSelectedCount() const override { return FForm.GridSelectedCount(); }
+    QString FocusedBookId() const override { return FForm.FocusedBookId(); }
+
+private:
+    const TMainForm &FForm;
+};
+
 // The longest gap between the ticks of a 1 ms timer while it lives.
 class TStallMeter : public QObject
 {
@@ -195,7 +211,8 @@ int main(int argc, char *argv[])
             } else {
                 // The peer: the whole run in one call on the main thread.
                 TCopyProgressForwarder progress(*form.pnlProgress);
-                TCopyRun run(form.tblBooks, form.Catalogue(), form.FSettings, form.Destinations(), form,
+                TInPlaceHost host(form);
+                TCopyRun run(form.tblBooks, form.Catalogue(), form.FSettings, form.Destinations(), host,
                              form.Questions(), progress, form, TrCaller());
                 run.doExtractBooks(form.Destinations().DestinationDrives(), false);
             }

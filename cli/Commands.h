@@ -34,3 +34,7 @@ int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &er
 int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
 int RunEraseCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
 int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+// "card <sub-command>": its own table of sub-commands (CardCommand.cpp).
+int RunCardCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+extern const char kCardCommandHelp[];
+int RunCardTestCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);

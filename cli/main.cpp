@@ -60,6 +60,7 @@ const TCliCommand kCommands[] = {
                        "Matar ut minneskortet med roten ROOT. Om det misslyckas skrivs orsaken på standard\n"
                        "error.\n"),
      RunEjectCommand},
+    {"card", "card <list|remove|test> ...", kCardCommandHelp, RunCardCommand},
 };
 
 QString cli(const char *AText)

@@ -35,9 +35,9 @@ bool hasDriveLetter(const QString &AName)
            && AName.at(0).isLetter();
 }
 
-ECopyError refusal(const QString &AZipFile, const QString &AWhy)
+EBookRefused refusal(const QString &AZipFile, const QString &AWhy)
 {
-    return ECopyError(Text::tr("Boken %1 kan inte packas upp: %2").arg(bookName(AZipFile), AWhy));
+    return EBookRefused(Text::tr("Boken %1 kan inte packas upp: %2").arg(bookName(AZipFile), AWhy));
 }
 
 // The entry's place inside the book folder, or a refusal.
@@ -138,7 +138,7 @@ TBookContents ReadBookContents(const QString &AZipFile)
     try {
         archive.Open(AZipFile);
     } catch (const EZipException &e) {
-        throw ECopyError(Text::tr("Kunde inte öppna boken %1: %2")
+        throw EBookRefused(Text::tr("Kunde inte öppna boken %1: %2")
                              .arg(bookName(AZipFile), QString::fromUtf8(e.what())));
     }
     TBookContents contents;

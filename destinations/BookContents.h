@@ -31,8 +31,8 @@ struct TBookContents
     QString largestFileName;       // its stored name
 };
 
-// Lists and checks the archive's entries. Raises ECopyError when the archive
-// cannot be read, and ECopyError with a message naming the entry (or both
+// Lists and checks the archive's entries. Raises EBookRefused when the archive
+// cannot be read, and EBookRefused with a message naming the entry (or both
 // entries) when an entry would be written outside the book folder, is a
 // link, cannot be read (encrypted, an unknown method), has a size that
 // cannot be, or would land on the same name on the card as another entry

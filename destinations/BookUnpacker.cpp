@@ -201,14 +201,14 @@ void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
     } catch (const std::system_error &e) {
         throw ECopyError(CardFailureMessage(Text::tr("Kunde inte skapa filen"), AShownName, e));
     }
-    const auto fail = [&](const QString &AMessage) {
+    // Drops what was written of the file before its error is raised.
+    const auto discard = [&]() {
         out.reset();
         try {
             AFolder.RemoveFile(fileName);
         } catch (const std::system_error &) {
             // The staging folder goes as a whole afterwards.
         }
-        return ECopyError(AMessage);
     };
 
     std::int64_t written = 0;
@@ -245,9 +245,12 @@ void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
         default:
             reason = QString::fromUtf8(e.what());
         }
-        throw fail(Text::tr("Kunde inte packa upp %1 i boken %2: %3").arg(AEntry.name, bookName(AZipFile), reason));
+        discard();
+        throw EBookRefused(Text::tr("Kunde inte packa upp %1 i boken %2: %3").arg(AEntry.name, bookName(AZipFile), reason));
     } catch (const std::system_error &e) {
-        throw fail(CardFailureMessage(Text::tr("Kunde inte skriva filen"), AShownName, e));
+        const ECopyError error(CardFailureMessage(Text::tr("Kunde inte skriva filen"), AShownName, e));
+        discard();
+        throw error;
     }
     AWriter.Finished(std::move(*out), AShownName, written);
 }
@@ -297,7 +300,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCard
     try {
         archive.Open(AZipFile);
     } catch (const EZipException &e) {
-        throw ECopyError(
+        throw EBookRefused(
             Text::tr("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
     }
     TZipDirectory directory;

@@ -56,9 +56,10 @@ struct TUnpackEvents
 // Unpacks the archive into the book folder AFolderPath, which is
 // "<card root>/<books folder>/<book folder name>", on the card ARun holds,
 // staging in ARun's own folder; the books folder is made when missing.
-// Raises ECopyError, with nothing of the new copy left in the books folder,
-// when the archive is refused, a file cannot be read (a CRC mismatch, an
-// entry inflating past its size) or written, the card is pulled or
+// Raises ECopyError, with nothing of the new copy left in the books folder:
+// EBookRefused when the archive is refused or a file cannot be read (a CRC
+// mismatch, an entry inflating past its size), ECopyError when a file
+// cannot be written, the card is pulled or
 // replaced, a folder on the way is a link or lies off the card, or the
 // book in its place does not read back from the card as written
 // (CardReadBack.h).

@@ -1,6 +1,7 @@
 #include "CardReadBack.h"
 
 #include "rPaths.h"
+#include "AlignedBuffer.h"
 #include "DestinationErrors.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,6 @@
 #include <libdeflate.h>
 
 #include <cerrno>
-#include <memory>
-#include <new>
 #include <optional>
 #include <system_error>
 
@@ -27,21 +26,6 @@ struct Text
 // in the processor's cache between the read and the CRC; aligned as reads
 // past the cache need.
 constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-
-struct TAlignedDelete
-{
-    void operator()(char *ABuffer) const
-    {
-        ::operator delete[](ABuffer, std::align_val_t(platform::CardFileReader::Alignment));
-    }
-};
-using TAlignedBuffer = std::unique_ptr<char[], TAlignedDelete>;
-
-TAlignedBuffer alignedBuffer(std::size_t ASize)
-{
-    return TAlignedBuffer(
-        static_cast<char *>(::operator new[](ASize, std::align_val_t(platform::CardFileReader::Alignment))));
-}
 
 // Why one file does not read back as written; empty when it does.
 QString compareFile(const platform::CardFolder &ABook, const TBookEntry &AEntry, char *ABuffer,
@@ -110,7 +94,7 @@ void ReadBackBook(const TBookContents &AContents, const platform::CardFolder &AB
                   const platform::CardFolder &AStaging, const QString &ACard, const QString &AShownFolder,
                   const TUnpackEvents &AEvents)
 {
-    const TAlignedBuffer buffer = alignedBuffer(kBlockSize);
+    const TAlignedBuffer buffer = AlignedBuffer(kBlockSize);
     QString file;
     QString why;
     try {

@@ -6,8 +6,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
-// The grid's state that decides which books a run takes.
+struct TCopyPlan;
+
+// The grid's state that decides which books a run takes, and where the run
+// does its work once it is decided.
 class ICopyRunHost
 {
 public:
@@ -17,6 +21,19 @@ public:
     // The identifier of the grid record pressed last (the book being
     // dragged), or empty when there is none.
     virtual QString FocusedBookId() const = 0;
+    // True while a run the host started is under way: no other starts then.
+    virtual bool IsCopyRunning() const { return false; }
+    // Runs the planned run's unpacking (AExecute), then its end (AFinish) on
+    // the calling thread, and reports either's error to the user. A host
+    // that keeps its thread free (the window) runs AExecute on a worker
+    // thread and returns at once; without one both run here, and their
+    // errors reach the caller.
+    virtual void StartInBackground(const TCopyPlan & /*APlan*/, std::function<void()> AExecute,
+                                   std::function<void()> AFinish)
+    {
+        AExecute();
+        AFinish();
+    }
 };
 
 // The progress panel. Every call comes on the thread that runs the

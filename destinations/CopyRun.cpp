@@ -164,13 +164,17 @@ void TCopyRun::doGo()
 
 bool TCopyRun::doExtractBooks(const QStringList &ADestinations, bool ADeleteSources)
 {
+    if (FHost.IsCopyRunning())
+        return false;
     const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doExtractBooks"),
                                                  {ADestinations.join(QStringLiteral(", "))}, TrLogLevel::Debug);
-    const std::optional<TCopyPlan> plan = Prepare(ADestinations, ADeleteSources);
+    std::optional<TCopyPlan> plan = Prepare(ADestinations, ADeleteSources);
     if (!plan)
         return false;
-    Execute(*plan);
-    Finish(*plan);
+    // The phases share the plan, whichever thread runs them and however
+    // long after this returns.
+    const auto shared = std::make_shared<const TCopyPlan>(std::move(*plan));
+    FHost.StartInBackground(*shared, [this, shared] { Execute(*shared); }, [this, shared] { Finish(*shared); });
     return true;
 }
 

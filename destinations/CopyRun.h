@@ -10,8 +10,10 @@
 //   Execute  any thread: erase, unpack, flush every card, delete the book
 //            files, eject;
 //   Finish   main thread: drop the rows of deleted book files and notify.
-// doExtractBooks runs the three on the calling thread; the progress
-// interface's ProcessMessages keeps a window alive meanwhile.
+// doExtractBooks runs the three in that order: Prepare on the calling
+// thread, then Execute and Finish where the host starts them (see
+// ICopyRunHost::StartInBackground), by default on the calling thread; the
+// progress interface's ProcessMessages keeps a window alive meanwhile.
 //
 // Threading: a window that keeps its main thread free runs Execute on a
 // worker thread (Prepare before it and Finish after it on the main thread).
@@ -20,8 +22,8 @@
 // so the window forwards those calls to its main thread, and it marks
 // NeedToEjectCard through the destination list, which is thread-safe.
 // Position() and LastExtractedFile() belong to the thread running Execute
-// while it runs. One run at a time per TCopyRun. The trace "doExtractBooks"
-// is opened by doExtractBooks; a window running the phases itself opens it.
+// while it runs. One run at a time per TCopyRun: none starts while the host
+// says one is running. The trace "doExtractBooks" is opened by doExtractBooks.
 // The owner stops its book poll for the run and shows errors; nothing here
 // catches them.
 #pragma once
@@ -116,7 +118,8 @@ public:
     // exactly one entry, then copies onto it and removes the book files.
     void doGo();
 
-    // One whole run on the calling thread. Returns false when the erase
+    // One whole run: Prepare here, then Execute and Finish started by the
+    // host. Returns false when a run is under way already or the erase
     // question was cancelled (nothing changed).
     bool doExtractBooks(const QStringList &ADestinations, bool ADeleteSources);
 

@@ -34,6 +34,8 @@ packages=(
   # a window manager, keys pressed with xdotool; zenity's dialog proves the set-up
   orca speech-dispatcher openbox xdotool zenity
   dosfstools mtools fusefat fuse libarchive-tools unzip zip 7zip
+  # the peer of the card-test benchmark: f3write and f3read
+  f3
   # exFAT cards for the tests: made with mkfs.exfat, mounted with exfat-fuse on a loop device
   exfatprogs exfat-fuse
   # the tests' own lying card: a FUSE file system in Python

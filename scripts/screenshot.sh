@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Takes a picture of the main window:
 #   bash scripts/screenshot.sh [OUT.png] [--scale F] [--zoom PERCENT] [--palette dark|light] [--busy]
-#                              [--lang sv|en]
+#                              [--lang sv|en] [--card-contents]
 # (default docs/screenshot.png). --scale runs the program with
 # QT_SCALE_FACTOR=F on a screen F times as large, --zoom starts it with the
 # book list's text zoom (a zoom file in the temporary home), --palette with
 # the high-contrast palette of TELLMO_PALETTE, and --busy holds one book
 # file open in another process while the picture is taken, so that the book
 # shows as unavailable (grey, marked "(upptagen)"). --lang en shows the
-# program in English (default sv: Swedish). Starts the program on a virtual display
+# program in English (default sv: Swedish). --card-contents takes the card's
+# contents window instead, over a card that holds three of the books and a
+# folder that holds none. Starts the program on a virtual display
 # (Xvfb) with a private session bus and a temporary home whose settings point
 # at a download folder of generated Swedish books, beside a fake card
 # (a fake mount table and sysfs over a temporary folder); waits through the
@@ -19,7 +21,7 @@
 # not: it is installed here when missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="" scale=1 zoom="" palette="" busy=0 lang=sv
+out="" scale=1 zoom="" palette="" busy=0 lang=sv contents=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --scale) scale="$2"; shift 2 ;;
@@ -27,6 +29,7 @@ while [ $# -gt 0 ]; do
     --palette) palette="$2"; shift 2 ;;
     --busy) busy=1; shift ;;
     --lang) lang="$2"; shift 2 ;;
+    --card-contents) contents=1; shift ;;
     -*) echo "unknown option: $1" >&2; exit 2 ;;
     *) out="$1"; shift ;;
   esac
@@ -112,6 +115,13 @@ card() { # card N NAME
     >>"$tmp/mountinfo"
 }
 card 1 KORT
+if [ "$contents" = 1 ]; then
+  onto() { python3 -m zipfile -e "$downloads/$1.zip" "$tmp/KORT/\$VRDTB/$2"; }
+  onto Roda_rummet "01 - Roda_rummet - CA10231"
+  onto Utvandrarna "02 - Utvandrarna - CA31876"
+  onto Doktor_Glas "03 - Doktor_Glas - CA53418"
+  mkdir -p "$tmp/KORT/\$VRDTB/Gamla anteckningar"
+fi
 
 # A name of its own, so that a copy of the program running on this machine
 # does not count as a second copy.
@@ -154,4 +164,4 @@ env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/sha
     QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu" LC_ALL="$locale" LANGUAGE="$lang" \
     QT_SCALE_FACTOR="$scale" ${palette:+TELLMO_PALETTE="$palette"} \
   dbus-run-session -- /usr/bin/python3 "$root/tests/atspi/tellmo_ui.py" "$program" \
-    screenshot --books 5 --cards 1 --out "$out" --scale "$scale"
+    screenshot --books 5 --cards 1 --out "$out" --scale "$scale" $([ "$contents" = 1 ] && echo --card-contents)

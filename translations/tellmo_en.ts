@@ -326,6 +326,48 @@ Commands:
         <source>Ja.</source>
         <translation>Yes.</translation>
     </message>
+    <message>
+        <source>Visar och ändrar det som finns på ett minneskort.
+
+  card list [ROOT] [--json]   skriver böckerna i kortets $VRDTB i den ordning spelaren visar dem,
+                              en bok per rad med kolumnerna root, folder, title, author, narrator
+                              och size (byte på kortet) åtskilda av tabbar, under en rubrikrad;
+                              en bok som inte går att läsa har tom titel. Utan ROOT: alla kort.
+                              --json: ett JSON-objekt per bok och rad med samma nycklar
+  card remove ROOT FOLDER     tar bort bokmappen FOLDER i kortets $VRDTB, utan att fråga
+  card test ROOT [--json]     fyller det lediga utrymmet på kortet med testfiler, läser tillbaka
+                              dem från kortet och skriver hur mycket av det som verkligen håller
+                              data och var det första felet kom. Det tar några minuter; förloppet
+                              och tiden som är kvar skrivs på standard error. Testfilerna tas
+                              alltid bort, också när Ctrl+C eller SIGTERM stoppar testet.
+                              Slutstatus 0 när kortet klarade testet, annars 1.
+                              --json: ett JSON-objekt med nycklarna root, tested, good, firstBad
+                              (null när allt gick att läsa tillbaka), cancelled och sound;
+                              storlekar i byte
+</source>
+        <translation>Shows and changes what is on a memory card.
+
+  card list [ROOT] [--json]   writes the books in the card&apos;s $VRDTB in the order the player shows them,
+                              one book a line with the columns root, folder, title, author, narrator
+                              and size (bytes on the card) separated by tabs, below a header line;
+                              a book that cannot be read has an empty title. Without ROOT: every card.
+                              --json: one JSON object per book and line with the same keys
+  card remove ROOT FOLDER     removes the book folder FOLDER in the card&apos;s $VRDTB, without asking
+  card test ROOT [--json]     fills the card&apos;s free space with test files, reads them back from
+                              the card and writes how much of it truly holds data and where the
+                              first error came. It takes a few minutes; the progress and the time
+                              left are written to standard error. The test files are always
+                              removed, also when Ctrl+C or SIGTERM stops the test.
+                              Exit status 0 when the card passed the test, otherwise 1.
+                              --json: one JSON object with the keys root, tested, good, firstBad
+                              (null when everything read back), cancelled and sound;
+                              sizes in bytes
+</translation>
+    </message>
+    <message>
+        <source>Inget minneskort hittades</source>
+        <translation>No memory card was found</translation>
+    </message>
 </context>
 <context>
     <name>Deflate64</name>
@@ -551,6 +593,14 @@ Commands:
         <source>Visa minneskortets innehåll i filhanteraren</source>
         <translation>Show the memory card&apos;s contents in the file manager</translation>
     </message>
+    <message>
+        <source>Visa innehållet</source>
+        <translation>Show the contents</translation>
+    </message>
+    <message>
+        <source>Visa böckerna på minneskortet och ta bort en bok</source>
+        <translation>Show the books on the memory card and remove a book</translation>
+    </message>
 </context>
 <context>
     <name>Questions</name>
@@ -649,6 +699,107 @@ Commands:
     </message>
 </context>
 <context>
+    <name>TCardContents</name>
+    <message>
+        <source>Vill du ta bort boken %1 från minneskortet?</source>
+        <translation>Do you want to remove the book %1 from the memory card?</translation>
+    </message>
+    <message>
+        <source>Boken %1 är borttagen från minneskortet</source>
+        <translation>The book %1 has been removed from the memory card</translation>
+    </message>
+    <message>
+        <source>Boken %1 finns inte på minneskortet %2</source>
+        <translation>The book %1 is not on the memory card %2</translation>
+    </message>
+    <message>
+        <source>Kunde inte läsa mappen</source>
+        <translation>Could not read the folder</translation>
+    </message>
+    <message>
+        <source>Kunde inte ta bort mappen</source>
+        <translation>Could not remove the folder</translation>
+    </message>
+</context>
+<context>
+    <name>TCardContentsDialog</name>
+    <message>
+        <source>Innehållet på minneskortet %1</source>
+        <translation>Contents of the memory card %1</translation>
+    </message>
+    <message>
+        <source>Böcker på kortet: %1. Ledigt: %2 av %3.</source>
+        <translation>Books on the card: %1. Free: %2 of %3.</translation>
+    </message>
+    <message>
+        <source>Böcker på kortet: %1. Kortet anger inte hur mycket som är ledigt.</source>
+        <translation>Books on the card: %1. The card does not tell how much is free.</translation>
+    </message>
+    <message>
+        <source>Böcker på minneskortet</source>
+        <translation>Books on the memory card</translation>
+    </message>
+    <message>
+        <source>Titel</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Författare</source>
+        <translation>Author</translation>
+    </message>
+    <message>
+        <source>Uppläsare</source>
+        <translation>Narrator</translation>
+    </message>
+    <message>
+        <source>Storlek</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Ta bort</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Ta bort den valda boken från minneskortet (Delete)</source>
+        <translation>Remove the selected book from the memory card (Delete)</translation>
+    </message>
+    <message>
+        <source>Stäng</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Boken går inte att läsa; mappens namn visas</source>
+        <translation>The book cannot be read; the folder&apos;s name is shown</translation>
+    </message>
+    <message>
+        <source>Tar bort boken %1</source>
+        <translation>Removing the book %1</translation>
+    </message>
+</context>
+<context>
+    <name>TCardFit</name>
+    <message>
+        <source>Minneskortet %1 anger inte hur mycket som är ledigt; det går inte att säga i förväg om böckerna får plats.</source>
+        <translation>The memory card %1 does not tell how much is free; whether the books fit cannot be told beforehand.</translation>
+    </message>
+    <message>
+        <source>De markerade böckerna får plats på minneskortet %1; %2 blir ledigt.</source>
+        <translation>The marked books fit on the memory card %1; %2 will be left free.</translation>
+    </message>
+    <message>
+        <source>Boken %1 får inte plats på minneskortet %2: det saknas %3.</source>
+        <translation>The book %1 does not fit on the memory card %2: %3 is missing.</translation>
+    </message>
+    <message>
+        <source>Om kortet töms först får alla markerade böcker plats.</source>
+        <translation>If the card is erased first, all marked books fit.</translation>
+    </message>
+    <message>
+        <source>Inte heller om kortet töms först får alla markerade böcker plats.</source>
+        <translation>Not all marked books fit even if the card is erased first.</translation>
+    </message>
+</context>
+<context>
     <name>TCardHousekeeping</name>
     <message>
         <source>Målet är inte angivet</source>
@@ -712,6 +863,88 @@ Commands:
     <message>
         <source>Kunde inte städa minneskortet</source>
         <translation>Could not tidy up the memory card</translation>
+    </message>
+</context>
+<context>
+    <name>TCardTest</name>
+    <message>
+        <source>Minneskortet %1 togs bort eller byttes ut under testet. Sätt i det igen och starta testet på nytt.</source>
+        <translation>The memory card %1 was removed or replaced during the test. Insert it again and start the test anew.</translation>
+    </message>
+    <message>
+        <source>Kunde inte skriva testfilen</source>
+        <translation>Could not write the test file</translation>
+    </message>
+    <message>
+        <source>%L1 byte</source>
+        <translation>%L1 bytes</translation>
+    </message>
+    <message>
+        <source>Testar minneskortet %1. Testet fyller kortets lediga utrymme och läser tillbaka det; det tar några minuter.</source>
+        <translation>Testing the memory card %1. The test fills the card&apos;s free space and reads it back; it takes a few minutes.</translation>
+    </message>
+    <message>
+        <source>Testet av minneskortet är klart till %1 %</source>
+        <translation>The memory card test is %1 % done</translation>
+    </message>
+    <message>
+        <source>Testet av minneskortet %1 avbröts. Inga testfiler finns kvar på kortet.</source>
+        <translation>The test of the memory card %1 was cancelled. No test files are left on the card.</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 klarade testet: allt som skrevs, %2, gick att läsa tillbaka.</source>
+        <translation>The memory card %1 passed the test: everything written, %2, read back.</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 ger inte tillbaka allt som skrevs på det: bara %2 av %3 gick att läsa tillbaka. Det första felet kom efter %4 testdata. Använd inte kortet till böcker.</source>
+        <translation>The memory card %1 does not give back everything written to it: only %2 of %3 read back. The first error came after %4 of test data. Do not use the card for books.</translation>
+    </message>
+    <message>
+        <source>mindre än en minut kvar</source>
+        <translation>less than a minute left</translation>
+    </message>
+    <message>
+        <source>cirka 1 minut kvar</source>
+        <translation>about 1 minute left</translation>
+    </message>
+    <message>
+        <source>cirka %1 minuter kvar</source>
+        <translation>about %1 minutes left</translation>
+    </message>
+    <message>
+        <source>cirka %1 tim %2 min kvar</source>
+        <translation>about %1 h %2 min left</translation>
+    </message>
+    <message>
+        <source>Minneskortet %1 har inget ledigt utrymme att testa. Testet prövar bara den del av kortet som inte används; töm kortet först för att testa hela.</source>
+        <translation>The memory card %1 has no free space to test. The test only tries the part of the card that is not in use; erase the card first to test all of it.</translation>
+    </message>
+    <message>
+        <source>Kunde inte skapa mappen</source>
+        <translation>Could not create the folder</translation>
+    </message>
+</context>
+<context>
+    <name>TCardTestDialog</name>
+    <message>
+        <source>Testa minneskortet</source>
+        <translation>Test the memory card</translation>
+    </message>
+    <message>
+        <source>Avbryt testet</source>
+        <translation>Cancel the test</translation>
+    </message>
+    <message>
+        <source>Stäng</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Testets förlopp</source>
+        <translation>Progress of the test</translation>
+    </message>
+    <message>
+        <source>Avbryter testet och tar bort testfilerna …</source>
+        <translation>Cancelling the test and removing the test files …</translation>
     </message>
 </context>
 <context>
@@ -867,6 +1100,10 @@ Commands:
     <message>
         <source>%1 nya böcker i nedladdningsmappen</source>
         <translation>%1 new books in the download folder</translation>
+    </message>
+    <message>
+        <source>Välj ett minneskort: gå till kortets knapp och tryck %1</source>
+        <translation>Choose a memory card: go to the card&apos;s button and press %1</translation>
     </message>
 </context>
 <context>

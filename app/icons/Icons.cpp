@@ -1,5 +1,6 @@
 #include "Icons.h"
 
+#include "DeferredIcon.h"
 #include "Drawings.h"
 
 #include <QAbstractButton>
@@ -56,12 +57,15 @@ QPixmap renderThemeIcon(const QString &AName, int ASize)
 
 // The drawings are dark lines on a transparent ground, made for a light
 // window. On a dark one (a dark high-contrast palette) each stands on a
-// light rounded plate, so that it stays visible; on a light one it is left
-// as it is.
-QPixmap onPlateWhenDark(const QPixmap &AImage)
+// light rounded plate, so that it stays visible.
+bool isWindowDark()
 {
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    if (AImage.isNull() || window.lightnessF() >= 0.5)
+    return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+QPixmap onPlate(const QPixmap &AImage)
+{
+    if (AImage.isNull())
         return AImage;
     QPixmap plated = transparent(AImage.width());
     QPainter painter(&plated);
@@ -135,17 +139,24 @@ void TIcons::doAdjustIconSizes(const QScreen *AScreen, bool AStrictLook)
     FDevicePixelRatio = AScreen ? AScreen->devicePixelRatio() : 1.0;
     FStrictLook = AStrictLook;
     FImages.clear();
+    // Each image is made when it is first drawn: the window's first frame
+    // shows only the toolbar's. The palette is the one of this moment.
+    const bool dark = isWindowDark();
     const int count = AStrictLook ? MasterCount : LeisureCount;
     for (int index = 0; index < count; ++index) {
-        QPixmap pixmap = onPlateWhenDark(doRender(index, AStrictLook, FSize));
-        pixmap.setDevicePixelRatio(FDevicePixelRatio);
-        FImages.append(pixmap.isNull() ? QIcon() : QIcon(pixmap));
+        FImages.append(DeferredIcon::Make([index, AStrictLook, dark, size = FSize, ratio = FDevicePixelRatio] {
+            QPixmap pixmap = doRender(index, AStrictLook, size);
+            if (dark)
+                pixmap = onPlate(pixmap);
+            pixmap.setDevicePixelRatio(ratio);
+            return pixmap;
+        }));
     }
     doApplyBindings();
     emit Changed();
 }
 
-QPixmap TIcons::doRender(int AIndex, bool AStrictLook, int ASize) const
+QPixmap TIcons::doRender(int AIndex, bool AStrictLook, int ASize)
 {
     if (AStrictLook) {
         for (const QString &name : ThemeNames(AIndex)) {

@@ -55,7 +55,9 @@ public:
     // Rebuilds the images for the screen nearest to AWindow: the professional
     // set (the desktop's icon theme, our own drawings where the theme has
     // none) when AStrictLook is on, else the relaxed set; every bound action
-    // and button gets its new image. Emits Changed().
+    // and button gets its new image. Emits Changed(). Each image is made when
+    // it is first drawn, from the icon theme in use then and the palette of
+    // this call.
     void doAdjustIconSizes(const QWidget *AWindow, bool AStrictLook);
     void doAdjustIconSizes(const QScreen *AScreen, bool AStrictLook);
 
@@ -98,7 +100,7 @@ private:
         int FIndex;
     };
 
-    QPixmap doRender(int AIndex, bool AStrictLook, int ASize) const;
+    static QPixmap doRender(int AIndex, bool AStrictLook, int ASize);
     void doApplyBindings();
 
     QList<QIcon> FImages;

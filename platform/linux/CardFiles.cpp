@@ -8,6 +8,8 @@
 // the card (O_DIRECT is refused by some file systems, tmpfs among them).
 #include "CardFiles.h"
 
+#include "UniqueFd.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,23 +48,17 @@ CardEntryKind kindOf(mode_t mode)
     return CardEntryKind::Other;
 }
 
-struct DirCloser
-{
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-
 // The names of an open folder; the descriptor stays the caller's.
 std::vector<std::pair<std::string, CardEntryKind>> listFolder(int fd, const std::filesystem::path &path)
 {
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
+    UniqueFd copy(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copy)
         fail(errno, path);
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
-    if (!dir) {
-        const int error = errno;
-        ::close(copy);
-        fail(error, path);
-    }
+    // The stream owns the copy from here on.
+    const UniqueDir dir(::fdopendir(copy.get()));
+    if (!dir)
+        fail(errno, path);
+    copy.release();
     std::vector<std::pair<std::string, CardEntryKind>> names;
     errno = 0;
     while (const dirent *entry = ::readdir(dir.get())) {
@@ -83,11 +79,11 @@ std::vector<std::pair<std::string, CardEntryKind>> listFolder(int fd, const std:
 }
 
 // Opens the folder `name` in `parent` without following a link and checks
-// it is on `device`. Returns -1 with errno ENOENT when it is missing.
-int openFolderAt(int parent, const std::string &name, std::uint64_t device, const std::filesystem::path &path)
+// it is on `device`. Returns no descriptor when it is missing.
+UniqueFd openFolderAt(int parent, const std::string &name, std::uint64_t device, const std::filesystem::path &path)
 {
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         int error = errno;
         if (error == ENOTDIR) {
             // O_NOFOLLOW on a link to a folder fails with ENOTDIR when
@@ -97,19 +93,14 @@ int openFolderAt(int parent, const std::string &name, std::uint64_t device, cons
                 error = ELOOP;
         }
         if (error == ENOENT)
-            return -1;
+            return fd;
         fail(error, path);
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(error, path);
-    }
-    if (std::uint64_t(info.st_dev) != device) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0)
+        fail(errno, path);
+    if (std::uint64_t(info.st_dev) != device)
         fail(EXDEV, path);
-    }
     return fd;
 }
 
@@ -126,17 +117,13 @@ void removeTreeAt(int parent, const std::string &name, std::uint64_t device, con
             fail(errno, path);
         return;
     }
-    const int fd = openFolderAt(parent, name, device, path);
-    if (fd < 0)
-        return;
-    try {
-        for (const auto &[child, kind] : listFolder(fd, path))
-            removeTreeAt(fd, child, device, path / child);
-    } catch (...) {
-        ::close(fd);
-        throw;
+    {
+        const UniqueFd fd = openFolderAt(parent, name, device, path);
+        if (!fd)
+            return;
+        for (const auto &[child, kind] : listFolder(fd.get(), path))
+            removeTreeAt(fd.get(), child, device, path / child);
     }
-    ::close(fd);
     if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         fail(errno, path);
 }
@@ -150,48 +137,42 @@ std::int64_t treeSizeAt(int parent, const std::string &name, std::uint64_t devic
         return std::int64_t(info.st_blocks) * 512;
     if (!S_ISDIR(info.st_mode))
         return 0;
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
         return 0;
     std::int64_t total = 0;
     try {
-        for (const auto &[child, kind] : listFolder(fd, {}))
-            total += treeSizeAt(fd, child, device);
+        for (const auto &[child, kind] : listFolder(fd.get(), {}))
+            total += treeSizeAt(fd.get(), child, device);
     } catch (const std::system_error &) {
         // What cannot be listed is not counted.
     }
-    ::close(fd);
     return total;
 }
 
 // Opens (creating when missing) the regular file `name` in the folder
 // `folder` with AFlags, never through a link: anything else there is
 // refused. O_NONBLOCK: a FIFO planted under the name never blocks the open.
-int openRegularAt(int folder, const std::string &name, int AFlags, const std::filesystem::path &path)
+UniqueFd openRegularAt(int folder, const std::string &name, int AFlags, const std::filesystem::path &path)
 {
-    const int fd = ::openat(folder, name.c_str(), AFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
+    UniqueFd fd(::openat(folder, name.c_str(), AFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd)
         fail(errno, path);
     struct stat info {};
-    const int error = ::fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
-    if (error != 0) {
-        ::close(fd);
+    const int error = ::fstat(fd.get(), &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
+    if (error != 0)
         fail(error, path);
-    }
     return fd;
 }
 
-// Locks the open file fd, or closes it and returns false when another
-// holder has the lock.
-bool lockOrClose(int fd, const std::filesystem::path &path)
+// Locks the open file fd; false when another holder has the lock.
+bool tryLock(int fd, const std::filesystem::path &path)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true;
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK)
+    if (errno == EWOULDBLOCK)
         return false;
-    fail(error, path);
+    fail(errno, path);
 }
 
 } // namespace
@@ -241,19 +222,19 @@ std::optional<FileLock> TryMachineLock(const std::string &key)
     // Another user's lock file is opened as it is, read-only, and never
     // created over: a sticky folder refuses O_CREAT on another user's file.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd >= 0)
-                ::fchmod(fd, 0644);
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd && errno == ENOENT) {
+            fd.reset(::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (fd)
+                ::fchmod(fd.get(), 0644);
             else if (errno == EEXIST)
                 continue;
         }
-        if (fd < 0)
+        if (!fd)
             fail(errno, path);
-        if (!lockOrClose(fd, path))
+        if (!tryLock(fd.get(), path))
             return std::nullopt;
-        return FileLock(fd);
+        return FileLock(fd.release());
     }
     fail(EAGAIN, path);
 }
@@ -267,16 +248,13 @@ CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::
 
 CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
 {
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         fail(errno, root);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail(error, root);
-    }
-    return CardFolder(fd, std::uint64_t(info.st_dev), root);
+    if (::fstat(fd.get(), &info) != 0)
+        fail(errno, root);
+    return CardFolder(fd.release(), std::uint64_t(info.st_dev), root);
 }
 
 CardFolder::CardFolder(CardFolder &&other) noexcept
@@ -325,23 +303,22 @@ CardFolder CardFolder::Folder(const std::string &name, bool create) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    int fd = openFolderAt(m_fd, name, m_device, path);
-    if (fd < 0 && create) {
+    UniqueFd fd = openFolderAt(m_fd, name, m_device, path);
+    if (!fd && create) {
         if (::mkdirat(m_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
             fail(errno, path);
         fd = openFolderAt(m_fd, name, m_device, path);
     }
-    if (fd < 0)
+    if (!fd)
         fail(ENOENT, path);
-    return CardFolder(fd, m_device, path);
+    return CardFolder(fd.release(), m_device, path);
 }
 
 CardFile CardFolder::CreateFile(const std::string &name) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    const int fd = openRegularAt(int(m_fd), name, O_WRONLY | O_TRUNC, path);
-    return CardFile(fd, path);
+    return CardFile(openRegularAt(int(m_fd), name, O_WRONLY | O_TRUNC, path).release(), path);
 }
 
 CardFileReader CardFolder::ReadBack(const std::string &name) const
@@ -349,19 +326,18 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
     // O_NONBLOCK: a FIFO planted under the name never blocks the open.
-    const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd file(::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file)
         fail(errno, path);
+    const int fd = file.get();
     struct stat info {};
     int error = ::fstat(fd, &info) != 0 ? errno : 0;
     if (error == 0 && !S_ISREG(info.st_mode))
         error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     if (error == 0 && std::uint64_t(info.st_dev) != m_device)
         error = EXDEV;
-    if (error != 0) {
-        ::close(fd);
+    if (error != 0)
         fail(error, path);
-    }
     // Only pages that are on the card (clean) can be dropped: the file's
     // data is waited for first, which costs nothing when it is there.
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
@@ -370,7 +346,7 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
     // the comparison instead of waiting for each block.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-    return CardFileReader(fd, path);
+    return CardFileReader(file.release(), path);
 }
 
 void CardFolder::Rename(const std::string &name, const CardFolder &to, const std::string &toName) const
@@ -415,10 +391,10 @@ std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    const int fd = openRegularAt(int(m_fd), name, O_RDWR, path);
-    if (!lockOrClose(fd, path))
+    UniqueFd fd = openRegularAt(int(m_fd), name, O_RDWR, path);
+    if (!tryLock(fd.get(), path))
         return std::nullopt;
-    return FileLock(fd);
+    return FileLock(fd.release());
 }
 
 std::string CardFolder::Identity() const

@@ -2,6 +2,8 @@
 // since Linux 5.8, reports a write-back error that happened on it.
 #include "Devices.h"
 
+#include "UniqueFd.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,14 +14,11 @@ namespace platform {
 
 void FlushDrive(const std::string &root)
 {
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         throw std::system_error(errno, std::generic_category(), "cannot open " + root);
-    const int result = ::syncfs(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0)
-        throw std::system_error(error, std::generic_category(), "cannot flush " + root);
+    if (::syncfs(fd.get()) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot flush " + root);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include "UniqueFd.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -71,27 +73,22 @@ bool FileExists(const std::filesystem::path &path)
 bool TryOpenExclusive(const std::filesystem::path &path)
 {
     ignoreLeaseBreaks();
-    const int fd = openToLook(path);
-    if (fd < 0)
-        return false;
-    const bool free = nobodyElseHasItOpen(fd);
-    ::close(fd);
-    return free;
+    const UniqueFd fd(openToLook(path));
+    return fd && nobodyElseHasItOpen(fd.get());
 }
 
 FileLook LookAtFile(const std::filesystem::path &path)
 {
     ignoreLeaseBreaks();
     FileLook look;
-    const int fd = openToLook(path);
-    if (fd < 0)
+    const UniqueFd fd(openToLook(path));
+    if (!fd)
         return look;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        look.free = nobodyElseHasItOpen(fd);
+    if (::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        look.free = nobodyElseHasItOpen(fd.get());
         look.identity = identityOf(st);
     }
-    ::close(fd);
     return look;
 }
 

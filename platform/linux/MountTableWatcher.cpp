@@ -1,6 +1,7 @@
 #include "MountTableWatcher.h"
 
 #include "MountTable.h"
+#include "UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,17 +16,16 @@ namespace platform {
 MountTableWatcher::MountTableWatcher()
 {
     const std::string path = detail::MountTablePath();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return;
     // The kernel's table raises POLLPRI (with POLLERR) when a mount comes or
     // goes; an ordinary file never does and is watched by its path instead.
     struct statfs fs {};
-    if (::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-        FHandle = fd;
+    if (::fstatfs(fd.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+        FHandle = fd.release();
         return;
     }
-    ::close(fd);
     FTableFile = path;
 }
 

@@ -2,6 +2,8 @@
 // kernel's command name for processes whose link cannot be read.
 #include "Processes.h"
 
+#include "UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -86,10 +88,10 @@ bool isProcessIdInRange(std::uint32_t processId)
 std::vector<ProcessEntry> ProcessSnapshot()
 {
     std::vector<ProcessEntry> result;
-    DIR *proc = ::opendir("/proc");
-    if (proc == nullptr)
+    const UniqueDir proc(::opendir("/proc"));
+    if (!proc)
         return result;
-    while (const dirent *entry = ::readdir(proc)) {
+    while (const dirent *entry = ::readdir(proc.get())) {
         const std::string_view text(entry->d_name);
         if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
@@ -107,7 +109,6 @@ std::vector<ProcessEntry> ProcessSnapshot()
             continue; // vanished while the table was read
         result.push_back({id, std::move(name)});
     }
-    ::closedir(proc);
     std::sort(result.begin(), result.end(),
               [](const ProcessEntry &a, const ProcessEntry &b) { return a.id < b.id; });
     return result;

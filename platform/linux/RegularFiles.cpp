@@ -1,5 +1,7 @@
 #include "RegularFiles.h"
 
+#include "UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -30,23 +32,6 @@ bool isMissing(int error)
 {
     return error == ENOENT || error == ENOTDIR;
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 SmallFile failed(int error)
 {
@@ -95,7 +80,7 @@ SmallFile ReadSmallRegularFile(const std::filesystem::path &path, std::uintmax_t
 
     // O_NONBLOCK: a FIFO put in the file's place since the stat never makes
     // the open wait for a writer; fstat then refuses it unread.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
         return failed(errno);
     if (::fstat(fd.get(), &st) != 0)

@@ -5,6 +5,7 @@
 #include "SingleInstance.h"
 
 #include "FileNameEncoding.h"
+#include "UniqueFd.h"
 
 #include <QStandardPaths>
 #include <QString>
@@ -45,18 +46,17 @@ NamedLock::NamedLock(const std::string &name)
         return;
     }
     // Close-on-exec: a started child must not keep the lock alive after us.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd) {
         m_problem = file.string() + ": " + std::strerror(errno);
         return;
     }
     int result;
     do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
+        result = ::flock(fd.get(), LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         const int error = errno;
-        ::close(fd);
         // Only a lock held elsewhere means another holder; a file system
         // without locks (ENOLCK) says nothing about one.
         if (error == EWOULDBLOCK)
@@ -65,7 +65,7 @@ NamedLock::NamedLock(const std::string &name)
             m_problem = file.string() + ": " + std::strerror(error);
         return;
     }
-    m_fd = fd;
+    m_fd = fd.release();
 }
 
 NamedLock::~NamedLock()

@@ -2,7 +2,6 @@
 // utilities, resources, deferred calls, and opening things through the
 // desktop (recorded, never really opened).
 #include "DesktopRecorder.h"
-#include "rActions.h"
 #include "rExceptions.h"
 #include "rUtils.h"
 
@@ -260,40 +259,6 @@ private slots:
         QVERIFY(desktop.isValid());
         TrUtils::Execute(QStringLiteral("https://www.example.org/"));
         TrUtils::Execute(QString());
-        QVERIFY(!desktop.anyCall());
-    }
-
-    void urlAction()
-    {
-        DesktopRecorder desktop;
-        QTemporaryDir work;
-        QVERIFY(desktop.isValid() && work.isValid());
-        TrURLAction action(QStringLiteral("Öppna Legimus webbplats"));
-        QCOMPARE(action.URL(), QString());
-        QCOMPARE(action.Param(), QString());
-        QCOMPARE(action.WorkFolder(), QString());
-        QVERIFY(action.Show());
-        QCOMPARE(action.text(), QStringLiteral("Öppna Legimus webbplats"));
-
-        // Set through the property system, as a form description would.
-        QVERIFY(action.setProperty("URL", QStringLiteral("https://www.example.org/?q=a b&c=$(id)")));
-        QVERIFY(action.setProperty("WorkFolder", work.path()));
-        QVERIFY(action.setProperty("Show", false));
-        QSignalSpy triggered(&action, &QAction::triggered);
-
-        QVERIFY(action.Execute());
-        auto call = desktop.waitForCall();
-        QVERIFY(call);
-        QCOMPARE(call->arguments, QStringList{QStringLiteral("https://www.example.org/?q=a b&c=$(id)")});
-        QCOMPARE(call->workFolder, work.path());
-        QCOMPARE(triggered.count(), 0);
-
-        // Choosing it in a menu opens it as well.
-        action.trigger();
-        call = desktop.waitForCall();
-        QVERIFY(call);
-        QCOMPARE(call->program, QStringLiteral("xdg-open"));
-        QCOMPARE(triggered.count(), 1);
         QVERIFY(!desktop.anyCall());
     }
 

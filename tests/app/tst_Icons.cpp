@@ -216,27 +216,31 @@ private slots:
         QFETCH(int, index);
         QFETCH(QColor, fromTheme);
 
+        // An image is made from the theme in use when it is first drawn.
         TIcons ownDrawings;
         ownDrawings.doAdjustIconSizes(QGuiApplication::primaryScreen(), true);
+        const QImage own = imageOf(ownDrawings, index);
         TIcons relaxedOwn;
         relaxedOwn.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
+        const QImage relaxedOwnImage = imageOf(relaxedOwn, index);
 
         useTheme(QStringLiteral("Private"));
         TIcons strict;
         strict.doAdjustIconSizes(QGuiApplication::primaryScreen(), true);
         TIcons relaxed;
         relaxed.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
+        const QImage image = imageOf(strict, index);
+        const QImage relaxedImage = imageOf(relaxed, index);
         useTheme(QStringLiteral("Missing"));
 
-        const QImage image = imageOf(strict, index);
         QCOMPARE(image.size(), QSize(kScaledSize, kScaledSize));
         if (fromTheme.isValid()) {
             QCOMPARE(centre(image), fromTheme);
             QCOMPARE(image.pixelColor(1, 1), fromTheme);
         } else {
-            QCOMPARE(image, imageOf(ownDrawings, index));
+            QCOMPARE(image, own);
         }
-        QCOMPARE(imageOf(relaxed, index), imageOf(relaxedOwn, index));
+        QCOMPARE(relaxedImage, relaxedOwnImage);
     }
 
     // Bound actions and buttons follow every rebuild; one destroyed before a

@@ -23,7 +23,7 @@ without a window manager (Xvfb):
       the main job by keyboard alone: Escape closes the settings dialog and
       the question, then Ctrl+G, Enter on the question, and the run must end
       with the keyboard focus on a book in the list;
-  tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png [--scale F]
+  tellmo_ui.py PROGRAM screenshot --books N --cards N --out FILE.png [--scale F] [--card-contents]
       waits until the books and the card buttons are shown and the splash
       window has gone, and saves the main window (ImageMagick's import).
 
@@ -66,7 +66,7 @@ INTERACTIVE_ROLES = {
 DATA_ROLES = {pyatspi.ROLE_TABLE, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_TREE,
               pyatspi.ROLE_TREE_TABLE}
 
-KEY_UP, KEY_DOWN, KEY_SPACE, KEY_RETURN, KEY_ESCAPE, KEY_G = 0xff52, 0xff54, 0x20, 0xff0d, 0xff1b, 0x67
+KEY_UP, KEY_DOWN, KEY_SPACE, KEY_RETURN, KEY_ESCAPE, KEY_G, KEY_I = 0xff52, 0xff54, 0x20, 0xff0d, 0xff1b, 0x67, 0x69
 CONTROL_MASK = 1 << 2
 
 # What a screen reader hears of a run: text changes, marks and the focus.
@@ -655,13 +655,21 @@ def screenshot(program, args):
              lambda: len(card_buttons(window)) == args.cards and
              (args.cards < 2 or any(b.name in ALL_CARDS for b in walk(window) if b.getRole() in CARD_BUTTON_ROLES)))
     time.sleep(0.5)  # the repaint after the splash window went
+    shown, what = window, "the main window"
+    if args.card_contents:
+        # The card's contents window, opened by its key.
+        give_focus(window)
+        ctrl_key(KEY_I)
+        shown = wait_for("the card's contents window", program.dialog)
+        what = "the card's contents window"
+        time.sleep(0.5)
     # The accessibility bus gives the extents in the program's own pixels,
     # which QT_SCALE_FACTOR makes that many screen pixels.
     x, y, width, height = (round(v * args.scale)
-                           for v in window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+                           for v in shown.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
     subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
                     "-define", "png:compression-level=9", args.out], check=True)
-    log(f"saved {args.out}: the main window, {width}x{height}")
+    log(f"saved {args.out}: {what}, {width}x{height}")
 
 
 def main():
@@ -689,6 +697,7 @@ def main():
     shot.add_argument("--cards", type=int, default=1)
     shot.add_argument("--out", required=True)
     shot.add_argument("--scale", type=float, default=1.0, help="the program's QT_SCALE_FACTOR")
+    shot.add_argument("--card-contents", action="store_true", help="the card's contents window instead")
     args = parser.parse_args()
     if args.command == "listen":
         listen(args)

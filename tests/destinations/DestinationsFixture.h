@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 // Flips one byte of the stored entry whose content begins with `marker`,
@@ -141,10 +142,28 @@ public:
         return count;
     }
     QString FocusedBookId() const override { return focusedId; }
+    bool IsCopyRunning() const override { return running; }
+    // With deferPhases the run's unpacking and end wait in `phases` until
+    // the test runs them, as they wait for the window's worker thread.
+    void StartInBackground(const TCopyPlan &APlan, std::function<void()> AExecute,
+                           std::function<void()> AFinish) override
+    {
+        if (!deferPhases) {
+            AExecute();
+            AFinish();
+            return;
+        }
+        plannedBooks = int(APlan.books.size());
+        phases = {std::move(AExecute), std::move(AFinish)};
+    }
 
     const TBookTable *table = nullptr;
     int selectedCount = -1;  // -1: the rows whose `selected` is set
     QString focusedId;
+    bool running = false;
+    bool deferPhases = false;
+    int plannedBooks = -1;
+    std::vector<std::function<void()>> phases;
 };
 
 class TFolderHost : public IBookCatalogueHost

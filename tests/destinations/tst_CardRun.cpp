@@ -437,8 +437,10 @@ private slots:
         QCOMPARE(QFile::exists(book), !yes);
     }
 
-    // FAT32 through fusefat: the lock holds there too.
-    void fusefatCardHoldsTheLock()
+    // FAT32 through fusefat: the lock holds there too, and a run says in the
+    // log and the progress that the room could not be checked when fusefat
+    // reports no size (Debian 12's; Debian 13's reports it).
+    void fusefatCard()
     {
         FATIMAGE_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
@@ -451,13 +453,30 @@ private slots:
             const TCardRun held(card.root);
             QVERIFY_THROWS_EXCEPTION(EDestinationRefused, TCardRun{card.root});
         }
+        const bool keepsMovedFolders = image.keepsMovedFolders();
+        const bool noSize = QStorageInfo(image.mountPoint()).bytesTotal() <= 0;
+        w.addBook("Boken.zip", "CA3");
+        w.scan();
+        // A fusefat that empties the folders it renames loses the book, and
+        // the read-back says so.
+        QString error;
+        try {
+            QVERIFY(w.run.doExtractBooks({card.root}, false));
+        } catch (const ECopyError &e) {
+            error = e.Message();
+        }
+        QCOMPARE(error.isEmpty(), keepsMovedFolders);
+        const QString message = TCardRun::NoSizeMessage().arg(card.root);
+        QCOMPARE(w.progress.events.contains("notice:" + message), noSize);
+        QCOMPARE(GlobalLog().Lines().filter(message).isEmpty(), !noSize);
+        QVERIFY(QFile::exists(w.download("Boken.zip")));
         QVERIFY2(image.unmount(), qPrintable(image.errorString()));
         QVERIFY(image.list().filter(".tellmo-staging").isEmpty());
     }
 
     // A card whose file system reports no size (a FUSE file system without
-    // statfs, as Debian 12's fusefat): a run says in the log and the
-    // progress that the room could not be checked.
+    // statfs, as Debian 12's fusefat) on every release: a run says in the
+    // log and the progress that the room could not be checked.
     void cardWithoutSize()
     {
         LYINGCARD_SKIP_IF_UNAVAILABLE();

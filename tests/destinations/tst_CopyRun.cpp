@@ -9,10 +9,9 @@
 #include "DestinationErrors.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
+#include "SmallFileSystem.h"
 
 #include <QTest>
-
-#include <sys/mount.h>
 
 #include <thread>
 
@@ -21,32 +20,6 @@ using Disk = FakeMounts::Disk;
 namespace {
 
 const QString kDone = QStringLiteral("Tellmo Vuzoruzize|Alla böcker har kopierats");
-
-// A small tmpfs mounted on a folder for the length of a test: a card with
-// little room. Needs the right to mount (root); check isMounted().
-class TSmallFileSystem
-{
-public:
-    TSmallFileSystem(const QString &AFolder, const QByteArray &ASize)
-        : FFolder(QFile::encodeName(AFolder))
-    {
-        QDir().mkpath(AFolder);
-        FMounted = ::mount("tmpfs", FFolder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           ("size=" + ASize).constData())
-                   == 0;
-    }
-    ~TSmallFileSystem()
-    {
-        if (FMounted)
-            ::umount2(FFolder.constData(), MNT_DETACH);
-    }
-    bool isMounted() const { return FMounted; }
-
-private:
-    QByteArray FFolder;
-    bool FMounted = false;
-};
-
 } // namespace
 
 class TestCopyRun : public QObject
@@ -59,6 +32,42 @@ private slots:
         GlobalLog();
     }
     void init() { GlobalLog().ClearLines(); }
+
+    // The run starts its own phases through its host. A host that runs
+    // them later, as the window does on its worker thread, gets them after
+    // doExtractBooks has returned, with the plan still whole; while the
+    // host says a run is under way, no other run starts or asks anything.
+    void hostStartsThePhases()
+    {
+        TCopyWorld w;
+        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb, "KORT");
+        w.addBook("A.zip", "CAA");
+        w.addBook("B.zip", "CAB");
+        w.scan();
+        w.setSelected("CAA", true);
+        w.setSelected("CAB", false);
+        w.grid.deferPhases = true;
+
+        QVERIFY(w.run.doExtractBooks({card.root}, true));
+        QCOMPARE(w.questions.asked.size(), 1);
+        QCOMPARE(w.grid.plannedBooks, 1);
+        QCOMPARE(w.grid.phases.size(), size_t(2));
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{});
+        QVERIFY(QFileInfo::exists(w.download("A.zip")));
+
+        w.grid.running = true;
+        QVERIFY(!w.run.doExtractBooks({card.root}, true));
+        QCOMPARE(w.questions.asked.size(), 1);
+
+        w.grid.running = false;
+        for (const auto &phase : std::exchange(w.grid.phases, {}))
+            phase();
+        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
+        QVERIFY(!QFileInfo::exists(w.download("A.zip")));
+        QVERIFY(QFileInfo::exists(w.download("B.zip")));
+        QVERIFY(!w.table.FindById("CAA"));
+        QVERIFY(w.table.FindById("CAB"));
+    }
 
     void orderAndNames_data()
     {

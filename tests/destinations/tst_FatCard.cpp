@@ -23,16 +23,6 @@ class TestFatCard : public QObject
     Q_OBJECT
     // Whether a folder moved into another folder on the mounted image keeps
     // its content.
-    static bool movesFolders(const QString &AMountPoint)
-    {
-        const QString probe = AMountPoint + "/probe";
-        WriteAll(probe + "/a/b/f.txt", "f");
-        QDir().mkpath(probe + "/c");
-        const bool moved = QDir().rename(probe + "/a/b", probe + "/c/b") && ReadAll(probe + "/c/b/f.txt") == "f";
-        QDir(probe).removeRecursively();
-        return moved;
-    }
-
     // Lays the tree below AFrom onto the image below ATo, file by file.
     static void layOnto(const QString &AFrom, const QString &ATo)
     {
@@ -54,7 +44,7 @@ private slots:
         FatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
-        const bool direct = movesFolders(image.mountPoint());
+        const bool direct = image.keepsMovedFolders();
         const FakeMount card = direct ? w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat")
                                       : w.mounts.addCard(Disk::RemovableUsb, "FOLDER");
 
@@ -94,7 +84,7 @@ private slots:
         FatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
-        const bool direct = movesFolders(image.mountPoint());
+        const bool direct = image.keepsMovedFolders();
         const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
         const QString zip = w.addBook("Bok.zip", "CA12345", 2, 70000);
         w.scan();

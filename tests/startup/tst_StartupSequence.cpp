@@ -4,6 +4,7 @@
 // from a notification, the close and quit questions, and the reminder of
 // waiting books.
 #include "BookGenerator.h"
+#include "FakeMounts.h"
 #include "LogCapture.h"
 #include "MainForm.h"
 #include "MockNotifications.h"
@@ -101,6 +102,7 @@ private slots:
     void init();
     void cleanup();
     void normalStart();
+    void pollNowShowsCardsAndBooks();
     void secondCopyEndsWithoutTimers();
     void missingDownloadFolder_data();
     void missingDownloadFolder();
@@ -194,6 +196,44 @@ void tst_StartupSequence::normalStart()
     // The window withdraws its notifications when it goes.
     form.reset();
     QCOMPARE(m_mock->closedIds(), QList<uint>{1});
+}
+
+// After the first frame the cards and the books are looked at once, as the
+// timers' ticks would; the timers go on from there. A refused start polls
+// nothing.
+void tst_StartupSequence::pollNowShowsCardsAndBooks()
+{
+    FakeMounts mounts;
+    QVERIFY(mounts.isValid());
+    mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
+    testsupport::BookSpec book;
+    book.identifier = QStringLiteral("CA4711");
+    testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
+
+    auto refused = makeForm();
+    refused->StartupChecks().setAnotherCopyProbe([] { return true; });
+    refused->AfterConstruction();
+    QVERIFY(refused->IsTerminating());
+    refused->doPollNow();
+    QCOMPARE(refused->DestinationControlCount(), 0);
+    QVERIFY(!refused->tmrCheckForBooks->isActive());
+    QVERIFY(!refused->tmrCheckForDestinations->isActive());
+    refused.reset();
+
+    TAnswerer answerer;
+    auto form = makeForm();
+    form->AfterConstruction();
+    QCOMPARE(form->DestinationControlCount(), 0);
+    QCOMPARE(form->tblBooks.RecordCount(), 0);
+    QSignalSpy scanned(form.get(), &TMainForm::ScanFinished);
+    form->doPollNow();
+    QCOMPARE(form->DestinationControlCount(), 1); // the card's button, at once
+    QVERIFY(form->tmrCheckForDestinations->isActive());
+    QVERIFY(!form->tmrCheckForBooks->isActive()); // the scan runs
+    QVERIFY(scanned.wait(20000));
+    QCOMPARE(form->tblBooks.RecordCount(), 1);
+    QVERIFY(form->tmrCheckForBooks->isActive());
+    QCOMPARE(form->tmrCheckForBooks->interval(), 5000);
 }
 
 void tst_StartupSequence::secondCopyEndsWithoutTimers()

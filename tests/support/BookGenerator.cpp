@@ -371,6 +371,18 @@ void PatchRecordedSize(const QString &zipPath, const QString &entryName, quint32
     fail(QStringLiteral("no central directory entry %1 in %2").arg(entryName, zipPath));
 }
 
+void WriteNumberedBooks(const QString &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        BookSpec spec;
+        spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
+        spec.title = QStringLiteral("Bok nummer %1").arg(i);
+        spec.audioFiles = 4;
+        spec.audioSize = 2000;
+        WriteBook(QDir(folder).filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))), spec);
+    }
+}
+
 bool SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
 {
     QFile file(zipPath);

@@ -74,6 +74,11 @@ QByteArray NccHtmlBytes(const BookSpec &spec);
 // Writes the book archive described by `spec` to `zipPath`.
 void WriteBook(const QString &zipPath, const BookSpec &spec);
 
+// Writes `count` small books into `folder`, as the benchmarks list them:
+// bok000.zip, bok001.zip, ... with identifiers CA10000, CA10001, ..., titles
+// "Bok nummer 0", ... and four audio files of 2000 bytes each.
+void WriteNumberedBooks(const QString &folder, int count);
+
 // Damages an archive as a bad download does: flips one byte of the stored
 // entry whose content begins with `marker`, leaving its recorded CRC as it
 // was. False when the archive cannot be rewritten or holds no such entry.

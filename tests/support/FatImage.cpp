@@ -111,9 +111,9 @@ bool FatImage::mount(const QString &mountPoint)
     m_mountPoint = QDir(mountPoint).absolutePath();
     // In the foreground, so that this object owns the process and knows when
     // it has written everything and ended.
-    LogFuseOutput(m_fuse, m_image + QStringLiteral(".log"));
-    m_fuse.start(findTool(QStringLiteral("fusefat")),
-                 {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint});
+    StartFuseProcess(m_fuse, findTool(QStringLiteral("fusefat")),
+                     {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint},
+                     m_mountPoint);
     if (!m_fuse.waitForStarted(kTimeoutMs)) {
         m_error = QStringLiteral("cannot start fusefat: %1").arg(m_fuse.errorString());
         return false;
@@ -135,10 +135,27 @@ bool FatImage::unmount()
     if (m_fuse.exitStatus() != QProcess::NormalExit || m_fuse.exitCode() != 0) {
         m_error = QStringLiteral("fusefat ended with status %1: %2")
                       .arg(m_fuse.exitCode())
-                      .arg(FuseOutput(m_fuse));
+                      .arg(FuseProcessOutput(m_mountPoint));
         return false;
     }
     return true;
+}
+
+bool FatImage::keepsMovedFolders()
+{
+    const QString probe = m_mountPoint + QStringLiteral("/probe");
+    QDir().mkpath(probe + QStringLiteral("/a/b"));
+    QDir().mkpath(probe + QStringLiteral("/c"));
+    QFile file(probe + QStringLiteral("/a/b/f.txt"));
+    const bool written = file.open(QIODevice::WriteOnly) && file.write("f") == 1;
+    file.close();
+    bool kept = false;
+    if (written && QDir().rename(probe + QStringLiteral("/a/b"), probe + QStringLiteral("/c/b"))) {
+        QFile moved(probe + QStringLiteral("/c/b/f.txt"));
+        kept = moved.open(QIODevice::ReadOnly) && moved.readAll() == "f";
+    }
+    QDir(probe).removeRecursively();
+    return kept;
 }
 
 QStringList FatImage::list()

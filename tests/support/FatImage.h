@@ -34,6 +34,10 @@ public:
     // Unmounts and waits until fusefat has written everything to the image.
     bool unmount();
 
+    // Whether the mounted fusefat keeps what a moved folder holds (some
+    // versions empty the folder they rename); probed in a folder of its own.
+    bool keepsMovedFolders();
+
     // Every file and folder on the image as mtools reads it, e.g. "/a.txt",
     // "/$VRDTB/" (folders end with '/'), sorted. Unmount first.
     QStringList list();

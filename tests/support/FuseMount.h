@@ -4,18 +4,20 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // Whether `path` is the root of a FUSE mount.
 bool IsFuseMount(const QString &path);
 
-// Sends what `process` (a FUSE server, not started yet) writes on both its
-// channels to the file `logPath`. Never a pipe: the test thread that would
-// read it is the one blocked in a call to the file system, so a full pipe
-// stops the server and the two wait for each other for ever.
-void LogFuseOutput(QProcess &process, const QString &logPath);
+// Starts the file system's process in the foreground with its output in a
+// log file beside `mountPoint`, not in a pipe: a test blocked in a call on
+// the mount reads no pipe, and a process that fills one stops serving the
+// very call the test waits for.
+void StartFuseProcess(QProcess &process, const QString &program, const QStringList &arguments,
+                      const QString &mountPoint);
 
-// What a server set up with LogFuseOutput has written so far.
-QString FuseOutput(const QProcess &process);
+// What the process started for `mountPoint` has written so far.
+QString FuseProcessOutput(const QString &mountPoint);
 
 // Waits until `process` serves its file system on `mountPoint`. When it ends
 // or takes longer than `timeoutMs`, ends it and returns why (with its

@@ -80,6 +80,17 @@ bool LyingCard::mountFlipping(const QString &backing, const QString &mountPoint,
     return mount(backing, mountPoint, {QStringLiteral("--flip"), fileName});
 }
 
+bool LyingCard::mountSized(const QString &backing, const QString &mountPoint, qint64 size, qint64 dropAfter,
+                           const QString &flip)
+{
+    QStringList options{QStringLiteral("--size"), QString::number(size)};
+    if (dropAfter >= 0)
+        options << QStringLiteral("--drop-after") << QString::number(dropAfter);
+    else if (!flip.isEmpty())
+        options << QStringLiteral("--flip") << flip;
+    return mount(backing, mountPoint, options);
+}
+
 bool LyingCard::mountWithoutSize(const QString &backing, const QString &mountPoint)
 {
     return mount(backing, mountPoint, {QStringLiteral("--no-size")});
@@ -90,18 +101,23 @@ bool LyingCard::mount(const QString &backing, const QString &mountPoint, const Q
     if (isMounted())
         return false;
     m_mountPoint = QDir(mountPoint).absolutePath();
-    if (!m_log.open()) {
-        m_error = QStringLiteral("cannot make a log file: %1").arg(m_log.errorString());
-        return false;
-    }
-    LogFuseOutput(m_fuse, m_log.fileName());
-    m_fuse.start(QString::fromLatin1(kPython), QStringList{script(), backing, m_mountPoint} + lie);
+    StartFuseProcess(m_fuse, QString::fromLatin1(kPython), QStringList{script(), backing, m_mountPoint} + lie,
+                     m_mountPoint);
     if (!m_fuse.waitForStarted(kTimeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(script(), m_fuse.errorString());
         return false;
     }
     m_error = WaitForFuseMount(m_fuse, m_mountPoint, kTimeoutMs);
     return m_error.isEmpty();
+}
+
+void LyingCard::pull()
+{
+    if (!isMounted())
+        return;
+    m_fuse.kill();
+    m_fuse.waitForFinished(kTimeoutMs);
+    QProcess::execute(fusermount(), {QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
 }
 
 bool LyingCard::unmount()

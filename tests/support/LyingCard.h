@@ -2,7 +2,7 @@
 // system with python3-fusepy that passes through to a folder and either
 // drops what is written past the first N bytes (reading zeros there, as a
 // card with a faked size does) or flips a byte of a named file on every
-// read, or keeps every byte and reports no size. The kernel keeps its cache of the files, so the lie shows only to
+// read. The kernel keeps its cache of the files, so the lie shows only to
 // a reader that reads the card itself. Describe the mount point in the fake
 // mount table; the destructor unmounts.
 #pragma once
@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryFile>
 
 class LyingCard
 {
@@ -25,9 +24,19 @@ public:
     // live in the existing folder `backing`; returns once it is there.
     bool mountDroppingAfter(const QString &backing, const QString &mountPoint, qint64 bytes);
     bool mountFlipping(const QString &backing, const QString &mountPoint, const QString &fileName);
+    // A card that says it holds `size` bytes and refuses to grow past them
+    // (ENOSPC); it keeps only the first `dropAfter` bytes written when that
+    // is >= 0, flips a byte of the file `flip` when that is not empty, and
+    // is honest otherwise.
+    bool mountSized(const QString &backing, const QString &mountPoint, qint64 size, qint64 dropAfter = -1,
+                    const QString &flip = QString());
+    // An honest card whose file system reports no size.
     bool mountWithoutSize(const QString &backing, const QString &mountPoint);
     // Unmounts and waits for the file system's process to end.
     bool unmount();
+    // Pulls the card out: its file system's process ends at once (every
+    // open file and call on it fails from then on) and the mount goes.
+    void pull();
 
     bool isMounted() const { return m_fuse.state() != QProcess::NotRunning; }
     QString errorString() const { return m_error; }
@@ -41,7 +50,6 @@ private:
 
     QString m_mountPoint;
     QString m_error;
-    QTemporaryFile m_log;
     QProcess m_fuse;
 };
 

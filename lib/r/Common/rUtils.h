@@ -145,6 +145,8 @@ public:
     // ALength is above 0 and no set is chosen.
     static QString MakePassword(quint8 ALength, TMakePasswordOptions AOptions);
 
+    // --- Network (defined in lib/r/Network, library r_network) -----------------
+
     // The first IPv4 address of this computer's host name, dotted decimal;
     // "No. IP Address" when the name has none.
     static QString GetLocalIPAddress();
@@ -153,6 +155,8 @@ public:
     // Network errors, time-outs and bad addresses give false. Blocks the
     // calling thread (which must be a Qt thread) for at most ATimeoutMS.
     static bool UrlExist(const QString &AURL, int ATimeoutMS = 15000);
+
+    // --- Service descriptions --------------------------------------------------
 
     // Writes / removes the value "Description" of the service key
     // SYSTEM\CurrentControlSet\Services\<AName> in the per-machine key store,

@@ -1,26 +1,14 @@
-// TrUtils: Base64, passwords, the local address, whether an address answers,
-// and service descriptions.
+// TrUtils: Base64, passwords and service descriptions (the network helpers
+// are in lib/r/Network).
 #include "rUtils.h"
 
 #include "rExceptions.h"
-#include "rLogger.h"
-#include "rTypesHelpers.h"
 
 #include "KeyStore.h"
 
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QThread>
-#include <QUrl>
-
-#include <memory>
 
 const QString TrUtils::LETTERS = QStringLiteral("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ");
 const QString TrUtils::NUMBERS = QStringLiteral("01234567890123456789012345678901234567890123456789");
@@ -89,42 +77,6 @@ QString TrUtils::MakePassword(quint8 ALength, TMakePasswordOptions AOptions)
     for (int i = 0; i < ALength; ++i)
         password += pool.at(random->bounded(static_cast<int>(pool.size())));
     return password;
-}
-
-QString TrUtils::GetLocalIPAddress()
-{
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress &address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address.toString();
-    }
-    return QStringLiteral("No. IP Address");
-}
-
-bool TrUtils::UrlExist(const QString &AURL, int ATimeoutMS)
-{
-    const IrLogTracerPtr trace = Logger()->Trace(TrCaller::FromClassName(QStringLiteral("TrUtils")),
-                                                 QStringLiteral("doUrlExists( %s )"), {Quoted(AURL)},
-                                                 TrLogLevel::Debug);
-    // The request runs on a thread of its own, so the caller really blocks and
-    // no events of the caller's thread run in between.
-    int status = 0;
-    std::unique_ptr<QThread> worker(QThread::create([&status, AURL, ATimeoutMS]() {
-        QNetworkAccessManager manager;
-        QNetworkRequest request{QUrl(AURL)};
-        request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("WTL"));
-        request.setTransferTimeout(ATimeoutMS);
-        std::unique_ptr<QNetworkReply> reply(manager.head(request));
-        if (!reply->isFinished()) {
-            QEventLoop loop;
-            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    }));
-    worker->start();
-    worker->wait();
-    return trace->LogResult(status == 200).toBool();
 }
 
 bool TrUtils::SetServiceDescription(const QString &AName, const QString &ADescription)

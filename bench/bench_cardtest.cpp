@@ -1,0 +1,173 @@
+// Benchmark (not a test): the card test of tellmo-cli (card test ROOT)
+// beside f3write + f3read on the same card, measured in the same run, in
+// turns. The card is a real exFAT file system of 1 GiB (mkfs.exfat) on a
+// loop device over an image in tmpfs, mounted with exfat-fuse, so both
+// tools pay the same file system and neither waits for a slow medium.
+// Both fill the card's free space and read it back past the cache; their
+// files are removed after each run (tellmo-cli removes its own).
+//   bench_cardtest [--repeats N] [--tmpfs DIR] [--size-mib N]
+// Needs root (losetup), f3, exfatprogs and exfat-fuse.
+#include "FakeMounts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+bool run(const QString &program, const QStringList &arguments, QTextStream &out, QByteArray *output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QByteArray text = p.readAll();
+    if (output)
+        *output = text.trimmed();
+    if (!ok)
+        out << program << " " << arguments.join(' ') << " failed:\n" << text << "\n";
+    return ok;
+}
+
+// An exFAT card of ASizeMiB on a loop device over an image in AFolder.
+class TExfatCard
+{
+public:
+    TExfatCard(const QString &AFolder, int ASizeMiB, QTextStream &out)
+        : FImage(AFolder + QStringLiteral("/card.img"))
+        , FMountPoint(AFolder + QStringLiteral("/KORT"))
+        , FOut(out)
+    {
+        QFile image(FImage);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(ASizeMiB) << 20))
+            return;
+        image.close();
+        QDir().mkpath(FMountPoint);
+        QByteArray loop;
+        if (!run(QStringLiteral("mkfs.exfat"), {QStringLiteral("-n"), QStringLiteral("KORT"), FImage}, out)
+            || !run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), FImage}, out, &loop))
+            return;
+        FLoop = QString::fromUtf8(loop);
+        FMounted = run(QStringLiteral("mount.exfat-fuse"), {FLoop, FMountPoint}, out);
+        // f3 fills whatever is mounted there: never the disk beneath.
+        struct statvfs info {};
+        FMounted = FMounted && ::statvfs(QFile::encodeName(FMountPoint).constData(), &info) == 0
+                   && qint64(info.f_blocks) * qint64(info.f_frsize) <= (qint64(ASizeMiB) << 20);
+        if (!FMounted)
+            out << "the exFAT card is not mounted at " << FMountPoint << "\n";
+    }
+    ~TExfatCard()
+    {
+        if (FMounted)
+            run(QStringLiteral("fusermount"), {QStringLiteral("-u"), FMountPoint}, FOut);
+        if (!FLoop.isEmpty())
+            run(QStringLiteral("losetup"), {QStringLiteral("-d"), FLoop}, FOut);
+    }
+    bool isMounted() const { return FMounted; }
+    QString mountPoint() const { return FMountPoint; }
+
+private:
+    QString FImage;
+    QString FMountPoint;
+    QTextStream &FOut;
+    QString FLoop;
+    bool FMounted = false;
+};
+
+bool removeF3Files(const QString &ACard, QTextStream &out)
+{
+    for (const QString &name : QDir(ACard).entryList({QStringLiteral("*.h2w")}, QDir::Files))
+        QFile::remove(ACard + QLatin1Char('/') + name);
+    return run(QStringLiteral("sync"), {}, out);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    int repeats = 3;
+    int sizeMiB = 1024;
+    QString tmpfs = QStringLiteral("/dev/shm");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--repeats"))
+            repeats = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--tmpfs"))
+            tmpfs = args[i + 1];
+        else if (args[i] == QLatin1String("--size-mib"))
+            sizeMiB = std::max(64, args[i + 1].toInt());
+    }
+    for (const char *tool : {"f3write", "f3read", "mkfs.exfat", "mount.exfat-fuse", "losetup"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
+            && QStandardPaths::findExecutable(QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty()) {
+            out << "bench_cardtest: " << tool << " is not installed\n";
+            return 1;
+        }
+    }
+
+    QTemporaryDir place(tmpfs + QStringLiteral("/bench-cardtest-XXXXXX"));
+    if (!place.isValid())
+        return 1;
+    TExfatCard card(place.path(), sizeMiB, out);
+    if (!card.isMounted())
+        return 1;
+    FakeMounts mounts;
+    const QString root = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card.mountPoint(), QStringLiteral("exfat")).root;
+
+    std::vector<double> ours;
+    std::vector<double> f3;
+    qint64 tested = 0;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray result;
+        if (!run(QStringLiteral(TELLMO_CLI), {QStringLiteral("card"), QStringLiteral("test"), root, QStringLiteral("--json")},
+                 out, &result))
+            return 1;
+        ours.push_back(double(clock.nsecsElapsed()) / 1e9);
+        tested = QJsonDocument::fromJson(result.split('\n').last()).object().value(QStringLiteral("tested")).toInteger();
+
+        clock.restart();
+        if (!run(QStringLiteral("f3write"), {card.mountPoint()}, out) || !run(QStringLiteral("f3read"), {card.mountPoint()}, out))
+            return 1;
+        f3.push_back(double(clock.nsecsElapsed()) / 1e9);
+        if (!removeF3Files(card.mountPoint(), out))
+            return 1;
+    }
+
+    const double oursSeconds = median(ours);
+    const double f3Seconds = median(f3);
+    out << QStringLiteral("card test of a %1 MiB exFAT card (exfat-fuse, loop device on %2), median of %3:\n")
+               .arg(sizeMiB)
+               .arg(tmpfs)
+               .arg(repeats);
+    out << QStringLiteral("  %1 %2 s  %3 MB/s written and read back\n")
+               .arg(QStringLiteral("tellmo-cli"), -18)
+               .arg(oursSeconds, 7, 'f', 3)
+               .arg(double(tested) / 1e6 / oursSeconds, 7, 'f', 1);
+    out << QStringLiteral("  %1 %2 s  tellmo-cli / f3 = %3 (at most 1.00)\n")
+               .arg(QStringLiteral("f3write + f3read"), -18)
+               .arg(f3Seconds, 7, 'f', 3)
+               .arg(oursSeconds / f3Seconds, 0, 'f', 2);
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,269 @@
+// The card's contents window: the books and the free space it shows, the
+// removal it asks about, runs and announces, a card pulled before the
+// removal, and which card the window's command opens from a card's menu
+// and from its key.
+#include "Announcer.h"
+#include "BookGenerator.h"
+#include "CardContentsDialog.h"
+#include "DestinationButton.h"
+#include "FakeMounts.h"
+#include "MainForm.h"
+#include "MessageBoxAnswerer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using Disk = FakeMounts::Disk;
+
+namespace {
+
+class TAnswers : public IQuestions
+{
+public:
+    explicit TAnswers(TQuestionAnswer AAnswer)
+        : answer(AAnswer)
+    {
+    }
+    TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons) override
+    {
+        asked << AQuestion;
+        return answer;
+    }
+    TQuestionAnswer answer;
+    QStringList asked;
+};
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+void putBook(const FakeMount &card, const QString &folder, const QString &title, const QString &author)
+{
+    testsupport::BookSpec spec;
+    spec.title = title;
+    spec.author = author;
+    const QString at = card.root + "$VRDTB/" + folder + "/";
+    writeFile(at + "ncc.html", testsupport::NccHtmlBytes(spec));
+    writeFile(at + "dtb_0001.mp3", QByteArray(30000, 'x'));
+}
+
+// Two books and a folder that holds none.
+void fillCard(const FakeMount &card)
+{
+    putBook(card, "01 - Kallocain - CA1", "Kallocain", "Karin Boye");
+    putBook(card, "02 - Aniara - CA2", "Aniara", "Harry Martinson");
+    QDir().mkpath(card.root + "$VRDTB/03 - Trasig");
+}
+
+QStringList rows(const QTreeWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        out << QStringList{item->text(0), item->text(1), item->text(2)}.join('|');
+    }
+    return out;
+}
+
+// Runs AAction while the contents window that it opens is shown: AWhile
+// gets that window, and Escape closes it afterwards.
+void whileOpen(const std::function<void()> &AAction, const std::function<void(TCardContentsDialog *)> &AWhile)
+{
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<TCardContentsDialog *>(QApplication::activeModalWidget());
+        if (!dialog || seen)
+            return;
+        seen = true;
+        AWhile(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    poll.start(20);
+    AAction();
+    QVERIFY(seen);
+}
+
+} // namespace
+
+class TestCardContentsWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden)); }
+
+    void showsTheBooksAndTheSpace()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        fillCard(card);
+        QWidget window;
+        TAnnouncer announcer(&window);
+        TAnswers answers(TQuestionAnswer::No);
+        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
+        QCOMPARE(dialog.windowTitle(), TCardContentsDialog::Title().arg("KORT"));
+        QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare", "Aniara|Harry Martinson|Bo Uppläsare",
+                                                    "03 - Trasig||"}));
+        QVERIFY2(dialog.lblSpace->text().startsWith("Böcker på kortet: 3. Ledigt: "), qPrintable(dialog.lblSpace->text()));
+        QCOMPARE(dialog.lvBooks->accessibleDescription(), dialog.lblSpace->text());
+        QCOMPARE(dialog.lvBooks->accessibleName(), QStringLiteral("Böcker på minneskortet"));
+        QVERIFY(!dialog.lvBooks->topLevelItem(0)->text(3).isEmpty());
+        QCOMPARE(dialog.lvBooks->currentItem(), dialog.lvBooks->topLevelItem(0));
+        QVERIFY(dialog.btnRemove->isEnabled());
+    }
+
+    void emptyCardHasNothingToRemove()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        QWidget window;
+        TAnnouncer announcer(&window);
+        TAnswers answers(TQuestionAnswer::Yes);
+        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
+        QCOMPARE(dialog.lvBooks->topLevelItemCount(), 0);
+        QVERIFY(dialog.lblSpace->text().startsWith("Böcker på kortet: 0."));
+        QVERIFY(!dialog.btnRemove->isEnabled());
+        dialog.doRemoveCurrent();
+        QVERIFY(answers.asked.isEmpty());
+    }
+
+    // Delete asks; No keeps the book, Yes removes it, says so and keeps the
+    // keyboard in the list on the book that took its place.
+    void removeAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void removeAsksFirst()
+    {
+        QFETCH(bool, yes);
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        fillCard(card);
+        QWidget window;
+        TAnnouncer announcer(&window);
+        TAnswers answers(yes ? TQuestionAnswer::Yes : TQuestionAnswer::No);
+        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The card's space is told once the window shows.
+        QTRY_COMPARE(announcer.LastText(), dialog.lblSpace->text());
+        dialog.lvBooks->setCurrentItem(dialog.lvBooks->topLevelItem(1));
+        QSignalSpy finished(&dialog, &TCardContentsDialog::RemovalFinished);
+        QTest::keyClick(dialog.lvBooks, Qt::Key_Delete);
+        QCOMPARE(answers.asked, QStringList{TCardContentsTexts::RemoveQuestion().arg("Aniara")});
+        if (!yes) {
+            QVERIFY(!dialog.IsBusy());
+            QVERIFY(QFileInfo(card.root + "$VRDTB/02 - Aniara - CA2/ncc.html").isFile());
+            QCOMPARE(announcer.LastText(), dialog.lblSpace->text());
+            return;
+        }
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.front().front().toString(), QString());
+        QVERIFY(!QFileInfo::exists(card.root + "$VRDTB/02 - Aniara - CA2"));
+        QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare", "03 - Trasig||"}));
+        QCOMPARE(dialog.lvBooks->currentItem(), dialog.lvBooks->topLevelItem(1));
+        QVERIFY(dialog.lblSpace->text().startsWith("Böcker på kortet: 2."));
+        QCOMPARE(announcer.LastText(), TCardContentsTexts::RemovedMessage().arg("Aniara"));
+        QVERIFY(dialog.lvBooks->hasFocus());
+    }
+
+    // A card pulled out before the removal: the error is said and shown,
+    // and what stands in the empty mount folder is left alone.
+    void removeFromAPulledCard()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        fillCard(card);
+        QWidget window;
+        TAnnouncer announcer(&window);
+        TAnswers answers(TQuestionAnswer::Yes);
+        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
+        mounts.removeMount(card);
+        TMessageBoxAnswerer boxes({QMessageBox::Ok});
+        QSignalSpy finished(&dialog, &TCardContentsDialog::RemovalFinished);
+        dialog.doRemoveCurrent();
+        QVERIFY(finished.wait(10000));
+        const QString error = finished.front().front().toString();
+        QCOMPARE(error, TCardHousekeeping::NotACardMessage());
+        QCOMPARE(boxes.Texts, QStringList{error});
+        QCOMPARE(announcer.LastText(), error);
+        QVERIFY(QFileInfo(card.root + "$VRDTB/01 - Kallocain - CA1/ncc.html").isFile());
+    }
+
+    // From a card's menu the window shows that card; its key shows the only
+    // card, or the card whose button has the keyboard, and with several
+    // cards and none chosen it says how to choose.
+    void whichCardOpens()
+    {
+        QTemporaryDir downloads;
+        TSettings settings;
+        settings.LoadSettings();
+        settings.setUseWindowsDownloadFolder(false);
+        settings.setCustomDownloadFolder(downloads.path());
+        settings.SaveSettings();
+        FakeMounts mounts;
+        const FakeMount first = mounts.addCard(Disk::RemovableUsb, "ETT");
+        fillCard(first);
+        TMainForm form;
+        form.doReadSettings();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.doCheckForCard();
+        form.alMainUpdate();
+        QCOMPARE(form.Actions.actShowCardContents->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+
+        QString shown;
+        const auto record = [&shown](TCardContentsDialog *dialog) { shown = dialog->Contents().root; };
+        whileOpen([&] { QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_I)); }, record);
+        QCOMPARE(shown, first.root);
+
+        const FakeMount second = mounts.addCard(Disk::SdCard, "TVÅ");
+        form.doCheckForCard();
+        form.alMainUpdate();
+        QCOMPARE(form.CardButtons().size(), 2);
+        shown.clear();
+        // The test platform gives the activation back to no window.
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.statusBar()->setFocus();
+        QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_I));
+        QVERIFY2(form.Announcer().LastText().startsWith("Välj ett minneskort"), qPrintable(form.Announcer().LastText()));
+
+        TDestinationButton *secondButton = form.CardButtons().at(1);
+        QCOMPARE(secondButton->getPath(), second.root);
+        secondButton->setFocus();
+        whileOpen([&] { QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_I)); }, record);
+        QCOMPARE(shown, second.root);
+
+        // The menu's entry, chosen by keys, with the keyboard elsewhere.
+        TDestinationButton *firstButton = form.CardButtons().at(0);
+        QMenu *menu = firstButton->menu();
+        QVERIFY(menu->actions().contains(form.Actions.actShowCardContents));
+        shown.clear();
+        QTimer::singleShot(50, menu, [menu, &form] {
+            menu->setActiveAction(form.Actions.actShowCardContents);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        whileOpen([&] { firstButton->showMenu(); }, record);
+        QCOMPARE(shown, first.root);
+    }
+};
+
+QTEST_MAIN(TestCardContentsWindow)
+#include "tst_CardContentsWindow.moc"

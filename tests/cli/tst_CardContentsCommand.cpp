@@ -1,0 +1,172 @@
+// tellmo-cli card list and card remove, run as a program over cards in a
+// fake mount table that tellmo-cli copy has filled: the books as columns and
+// as JSON, every card when none is named, one book removed, and the
+// command line's refusals.
+#include "BookGenerator.h"
+#include "FakeMounts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Disk = FakeMounts::Disk;
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli.exe");
+#else
+const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
+#endif
+
+struct TRun
+{
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+TRun run(const QStringList &args)
+{
+    QProcess p;
+    p.start(kCli, args);
+    TRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void addBook(const QString &zip, const QString &id, const QString &title, const QString &author)
+{
+    testsupport::BookSpec spec;
+    spec.identifier = id;
+    spec.title = title;
+    spec.author = author;
+    spec.narrator = QStringLiteral("Bo\tUppläsare");
+    spec.audioFiles = 1;
+    spec.audioSize = 5000;
+    testsupport::WriteBook(zip, spec);
+}
+
+// Two books copied onto the card by the command line itself, and a folder
+// of its own that holds no book.
+void fillCard(const FakeMount &card, QTemporaryDir &downloads)
+{
+    addBook(downloads.filePath("Kallocain.zip"), "CA1", "Kallocain", "Karin Boye");
+    addBook(downloads.filePath("Aniara.zip"), "CA2", "Aniara", "Harry Martinson");
+    const TRun copy = run({"copy", "--folder", downloads.path(), "--to", card.root, "--keep-archives"});
+    QCOMPARE(copy.exitCode, 0);
+    QVERIFY(QDir().mkpath(card.root + "$VRDTB/Tom mapp"));
+}
+
+} // namespace
+
+class TestCardContentsCommand : public QObject
+{
+    Q_OBJECT
+private slots:
+    void listAsColumns()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        QTemporaryDir downloads;
+        fillCard(card, downloads);
+        const TRun r = run({"card", "list", card.root});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.size(), 4);
+        QCOMPARE(r.out.at(0), QStringLiteral("root\tfolder\ttitle\tauthor\tnarrator\tsize"));
+        const QStringList aniara = r.out.at(1).split('\t');
+        QCOMPARE(aniara.mid(0, 5), (QStringList{card.root, "Aniara - CA2", "Aniara", "Harry Martinson", "Bo\\tUppläsare"}));
+        QVERIFY(aniara.at(5).toLongLong() >= 5000);
+        QCOMPARE(r.out.at(2).split('\t').mid(1, 2), (QStringList{"Kallocain - CA1", "Kallocain"}));
+        // A folder that holds no book shows by its name, with no title.
+        QCOMPARE(r.out.at(3).split('\t').mid(1, 3), (QStringList{"Tom mapp", "", ""}));
+    }
+
+    // Without a root, every card; as JSON one object per book.
+    void listEveryCardAsJson()
+    {
+        FakeMounts mounts;
+        const FakeMount first = mounts.addCard(Disk::RemovableUsb, "ETT");
+        const FakeMount second = mounts.addCard(Disk::SdCard, "TVÅ");
+        QTemporaryDir downloads;
+        fillCard(first, downloads);
+        QVERIFY(QDir().mkpath(second.root + "$VRDTB/Bara namn"));
+        const TRun r = run({"card", "list", "--json"});
+        QCOMPARE(r.exitCode, 0);
+        QStringList seen;
+        for (const QString &line : r.out) {
+            const QJsonObject book = QJsonDocument::fromJson(line.toUtf8()).object();
+            seen << book.value("root").toString() + "|" + book.value("folder").toString() + "|"
+                        + book.value("title").toString() + "|" + book.value("narrator").toString();
+            QVERIFY(book.value("size").isDouble());
+        }
+        QCOMPARE(seen, (QStringList{first.root + "|Aniara - CA2|Aniara|Bo\tUppläsare",
+                                    first.root + "|Kallocain - CA1|Kallocain|Bo\tUppläsare",
+                                    first.root + "|Tom mapp||", second.root + "|Bara namn||"}));
+    }
+
+    void remove()
+    {
+        FakeMounts mounts;
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        QTemporaryDir downloads;
+        fillCard(card, downloads);
+        const TRun r = run({"card", "remove", card.root, "Kallocain - CA1"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.join('\n').contains("Kallocain - CA1"), qPrintable(r.out.join('\n')));
+        QVERIFY(!QFileInfo::exists(card.root + "$VRDTB/Kallocain - CA1"));
+        QVERIFY(QFileInfo(card.root + "$VRDTB/Aniara - CA2/ncc.html").isFile());
+        QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
+        // The book file stays where it was.
+        QVERIFY(QFileInfo(downloads.filePath("Kallocain.zip")).isFile());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no sub-command") << QStringList{"card"} << 2 << "card <list|remove|test>";
+        QTest::newRow("unknown sub-command") << QStringList{"card", "fix"} << 2 << "card <list|remove|test>";
+        QTest::newRow("list, unknown option") << QStringList{"card", "list", "--all"} << 2 << "card list [ROOT]";
+        QTest::newRow("list, two roots") << QStringList{"card", "list", "@", "@"} << 2 << "card list [ROOT]";
+        QTest::newRow("remove, no folder") << QStringList{"card", "remove", "@"} << 2 << "card remove ROOT FOLDER";
+        QTest::newRow("remove, no such book") << QStringList{"card", "remove", "@", "Finns inte"} << 1
+                                              << "Boken Finns inte finns inte på minneskortet";
+        QTest::newRow("list, not a card") << QStringList{"card", "list", "/"} << 1 << "inte ett minneskort";
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        FakeMounts mounts;
+        mounts.addRootFileSystem();
+        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        args.replaceInStrings(QStringLiteral("@"), card.root);
+        const TRun r = run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void listWithoutACard()
+    {
+        FakeMounts mounts;
+        mounts.addRootFileSystem();
+        const TRun r = run({"card", "list"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("Inget minneskort hittades"), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardContentsCommand)
+#include "tst_CardContentsCommand.moc"
