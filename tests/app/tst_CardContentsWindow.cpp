@@ -222,7 +222,7 @@ private slots:
         TMainForm form;
         form.doReadSettings();
         form.show();
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.doCheckForCard();
         form.alMainUpdate();
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(form.CardButtons().size(), 2);
         shown.clear();
         // The test platform gives the activation back to no window.
-        QApplication::setActiveWindow(&form);
+        form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.statusBar()->setFocus();
         QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_I));
