@@ -489,6 +489,10 @@ void tst_StartupChecks::processesThatAreNoCopies()
             sleeper->start(program, {QStringLiteral("60")});
             QVERIFY(sleeper->waitForStarted());
         }
+        // Start times count in clock ticks (10 ms): in the same tick as the
+        // probe, the program would not have started earlier, and a later
+        // start counts only without the lock. A few ticks on, it has.
+        QThread::msleep(50);
     }
     const std::filesystem::path lockFile = platform::NamedLock::LockFile(name.toStdString());
     if (lockBlocked)
