@@ -40,5 +40,5 @@ elif [ -f "$debian13/root/etc/debian_version" ]; then
        "bash scripts/test-debian13.sh runs them and leaves the mark when they all pass)" >&2
 else
   echo "NOT TESTED: Debian 13 (no chroot in $debian13; bash scripts/test-debian13.sh" \
-       "makes it once, about 20 minutes, then CI builds and tests there too)" >&2
+       "makes it once, about 5 minutes here, then CI builds and tests there too)" >&2
 fi
