@@ -156,7 +156,7 @@ void TMainForm::AfterConstruction()
     if (state == TSystemState::Unknown || state == TSystemState::Terminate)
         return;
     doHideToggledReleases();
-    setWelcomeView(new TWelcomeView(pnlContent));
+    doSetWelcomeView(new TWelcomeView(pnlContent));
     StartupTrace::Mark("welcome view");
     doClearDestinations();
     doSetupURLActions();
@@ -207,7 +207,7 @@ void TMainForm::doCreateControls()
     auto *welcome = new QLabel(TBookGridModel::EmptyListText(), pnlContent);
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setWordWrap(true);
-    setWelcomeView(welcome);
+    doSetWelcomeView(welcome);
     layout->addWidget(pnlContent, 1);
 
     pnlDestination = new QWidget(central);
@@ -379,7 +379,7 @@ void TMainForm::doConnectActions()
     connect(Actions.actZoomReset, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Normal); });
 }
 
-void TMainForm::setWelcomeView(QWidget *AView)
+void TMainForm::doSetWelcomeView(QWidget *AView)
 {
     if (FWelcomeView == AView)
         return;

@@ -118,7 +118,7 @@ public:
 
     // Puts the welcome view in its place in the content panel (the window
     // owns it from then on); it shows exactly while the grid does not.
-    void setWelcomeView(QWidget *AView);
+    void doSetWelcomeView(QWidget *AView);
 
     // --- IBookCatalogueHost ---------------------------------------------------
     QString ActiveDownloadFolder() const override;
@@ -231,7 +231,7 @@ public:
     void doHideToggledReleases();
     void doSetupURLActions();
     // The help panel, created on the first call.
-    THelpFrame *getHelpFrame();
+    THelpFrame *HelpFrame();
     TNotificationCenter &NotificationCenter() const { return *FNotificationCenter; }
     TTrayIcon &TrayIcon() const { return *FTrayIcon; }
     THelpToggle &HelpToggle() const { return *FHelpToggle; }

@@ -78,7 +78,7 @@ void TMainForm::doCreateShell()
 
     QWidget *pnlHelpButton = findChild<QWidget *>(QStringLiteral("pnlHelpButton"));
     FHelpToggle = new THelpToggle(Actions.actHelp, pnlHelpButton ? pnlHelpButton : static_cast<QWidget *>(btnHelp),
-                                  [this]() -> QWidget * { return getHelpFrame(); }, this);
+                                  [this]() -> QWidget * { return HelpFrame(); }, this);
 }
 
 bool TMainForm::doIsAnotherInstanceRunning()
@@ -110,7 +110,7 @@ void TMainForm::doSetupURLActions()
     Actions.actTellmo->setURL(TWebSites::URL_TELLMO());
 }
 
-THelpFrame *TMainForm::getHelpFrame()
+THelpFrame *TMainForm::HelpFrame()
 {
     if (!FHelpFrame)
         FHelpFrame = new THelpFrame(this);

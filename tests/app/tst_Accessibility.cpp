@@ -114,7 +114,7 @@ private slots:
         TMainForm form;
         auto *welcome = new TWelcomeView(nullptr, QStringLiteral("about:blank"));
         welcome->setWebEngineAllowed(false);
-        form.setWelcomeView(welcome);
+        form.doSetWelcomeView(welcome);
         form.show();
         form.doCheckForCard();
         form.alMainUpdate();

@@ -128,7 +128,7 @@ public:
 
 } // namespace
 
-class tst_MainJob : public QObject
+class TestMainJob : public QObject
 {
     Q_OBJECT
 
@@ -160,7 +160,7 @@ private:
 // Ctrl+G, the question whether to erase the card first heard, Enter on it
 // ("Ja"): what Orca spoke after Enter until it said AEnd and fell quiet;
 // empty when a step was not heard.
-QStringList tst_MainJob::GoAndAnswer(const QString &AEnd) const
+QStringList TestMainJob::GoAndAnswer(const QString &AEnd) const
 {
     int mark = FOrca->Mark();
     if (!FOrca->Key(QStringLiteral("ctrl+g")) || !FOrca->WaitForSaid(mark, kEraseQuestion)) {
@@ -179,7 +179,7 @@ QStringList tst_MainJob::GoAndAnswer(const QString &AEnd) const
     return run;
 }
 
-void tst_MainJob::theMainJobIsHeard()
+void TestMainJob::theMainJobIsHeard()
 {
     const QList<TBook> books = {kHemso, kKallocain, kRummet};
     TWorld world(books);
@@ -227,7 +227,7 @@ void tst_MainJob::theMainJobIsHeard()
     QCOMPARE(world.BookFolders(), copied);
 }
 
-void tst_MainJob::aFailureIsHeardWithItsReason()
+void TestMainJob::aFailureIsHeardWithItsReason()
 {
     const TBook damaged{QStringLiteral("Trasig.zip"), QStringLiteral("CA99999"), QStringLiteral("Trasig"),
                         QStringLiteral("Okänd")};
@@ -262,5 +262,5 @@ void tst_MainJob::aFailureIsHeardWithItsReason()
     QVERIFY(QFileInfo::exists(damagedFile));
 }
 
-QTEST_GUILESS_MAIN(tst_MainJob)
+QTEST_GUILESS_MAIN(TestMainJob)
 #include "tst_MainJob.moc"

@@ -93,7 +93,7 @@ private:
 
 } // namespace
 
-class tst_StartupSequence : public QObject
+class TestStartupSequence : public QObject
 {
     Q_OBJECT
 
@@ -122,12 +122,12 @@ private:
     QList<int> m_waits;
 };
 
-void tst_StartupSequence::initTestCase()
+void TestStartupSequence::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
 }
 
-void tst_StartupSequence::init()
+void TestStartupSequence::init()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
     m_downloads = std::make_unique<QTemporaryDir>();
@@ -142,7 +142,7 @@ void tst_StartupSequence::init()
     m_waits.clear();
 }
 
-void tst_StartupSequence::cleanup()
+void TestStartupSequence::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_mock.reset();
@@ -150,7 +150,7 @@ void tst_StartupSequence::cleanup()
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-std::unique_ptr<TMainForm> tst_StartupSequence::makeForm()
+std::unique_ptr<TMainForm> TestStartupSequence::makeForm()
 {
     auto form = std::make_unique<TMainForm>();
     form->StartupChecks().setAnotherCopyProbe([] { return false; });
@@ -158,7 +158,7 @@ std::unique_ptr<TMainForm> tst_StartupSequence::makeForm()
     return form;
 }
 
-QList<MockNotifications::Notify> tst_StartupSequence::notifiesWithBody(const QString &ABody) const
+QList<MockNotifications::Notify> TestStartupSequence::notifiesWithBody(const QString &ABody) const
 {
     QList<MockNotifications::Notify> result;
     for (const MockNotifications::Notify &n : m_mock->notifyCalls()) {
@@ -168,7 +168,7 @@ QList<MockNotifications::Notify> tst_StartupSequence::notifiesWithBody(const QSt
     return result;
 }
 
-void tst_StartupSequence::normalStart()
+void TestStartupSequence::normalStart()
 {
     TAnswerer answerer;
     auto form = makeForm();
@@ -201,7 +201,7 @@ void tst_StartupSequence::normalStart()
 // After the first frame the cards and the books are looked at once, as the
 // timers' ticks would; the timers go on from there. A refused start polls
 // nothing.
-void tst_StartupSequence::pollNowShowsCardsAndBooks()
+void TestStartupSequence::pollNowShowsCardsAndBooks()
 {
     FakeMounts mounts;
     QVERIFY(mounts.isValid());
@@ -236,7 +236,7 @@ void tst_StartupSequence::pollNowShowsCardsAndBooks()
     QCOMPARE(form->tmrCheckForBooks->interval(), 5000);
 }
 
-void tst_StartupSequence::secondCopyEndsWithoutTimers()
+void TestStartupSequence::secondCopyEndsWithoutTimers()
 {
     TLogCaptureScope capture;
     Logger()->setLogLevel(TrLogLevel::Debug);
@@ -258,7 +258,7 @@ void tst_StartupSequence::secondCopyEndsWithoutTimers()
     QVERIFY(answerer.Texts.isEmpty());
 }
 
-void tst_StartupSequence::missingDownloadFolder_data()
+void TestStartupSequence::missingDownloadFolder_data()
 {
     QTest::addColumn<QList<int>>("answers");   // QMessageBox buttons
     QTest::addColumn<bool>("fixedOnYes");      // the user names an existing folder
@@ -271,7 +271,7 @@ void tst_StartupSequence::missingDownloadFolder_data()
     QTest::newRow("Yes, then the folder exists") << QList<int>{QMessageBox::Yes} << true << 1 << true;
 }
 
-void tst_StartupSequence::missingDownloadFolder()
+void TestStartupSequence::missingDownloadFolder()
 {
     QFETCH(QList<int>, answers);
     QFETCH(bool, fixedOnYes);
@@ -303,7 +303,7 @@ void tst_StartupSequence::missingDownloadFolder()
     QCOMPARE(form->tmrCheckForDestinations->isActive(), runs);
 }
 
-void tst_StartupSequence::notificationRestoresMinimisedWindow()
+void TestStartupSequence::notificationRestoresMinimisedWindow()
 {
     auto form = makeForm();
     form->AfterConstruction();
@@ -325,7 +325,7 @@ void tst_StartupSequence::notificationRestoresMinimisedWindow()
     QVERIFY(!form->isMinimized());
 }
 
-void tst_StartupSequence::closeAndQuitQuestions_data()
+void TestStartupSequence::closeAndQuitQuestions_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("answer");
@@ -340,7 +340,7 @@ void tst_StartupSequence::closeAndQuitQuestions_data()
     QTest::newRow("quit, Yes") << "quit" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit() << false;
 }
 
-void tst_StartupSequence::closeAndQuitQuestions()
+void TestStartupSequence::closeAndQuitQuestions()
 {
     QFETCH(QString, command);
     QFETCH(int, answer);
@@ -369,7 +369,7 @@ void tst_StartupSequence::closeAndQuitQuestions()
     QCOMPARE(form->isVisible(), stays);
 }
 
-void tst_StartupSequence::reminderWhileInTheBackground()
+void TestStartupSequence::reminderWhileInTheBackground()
 {
     testsupport::BookSpec book;
     book.identifier = QStringLiteral("CA4711");
@@ -415,7 +415,7 @@ int main(int argc, char *argv[])
 {
     TWelcomeView::PrepareApplication();
     QApplication app(argc, argv);
-    tst_StartupSequence test;
+    TestStartupSequence test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
