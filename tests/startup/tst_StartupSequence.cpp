@@ -172,6 +172,10 @@ void TestStartupSequence::normalStart()
 {
     TAnswerer answerer;
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
 
     QVERIFY(!form->IsTerminating());
@@ -181,15 +185,15 @@ void TestStartupSequence::normalStart()
     const MockNotifications::Notify started = notifiesWithBody(ShellTexts::Started()).constFirst();
     QCOMPARE(started.summary, QStringLiteral("Tellmo Vuzoruzize"));
     QVERIFY(started.actions.contains(QStringLiteral("RESTOREAPP")));
-    QVERIFY(form->tmrCheckForBooks->isActive());
-    QCOMPARE(form->tmrCheckForBooks->interval(), 5000);
-    QVERIFY(form->tmrCheckForDestinations->isActive());
-    QCOMPARE(form->tmrCheckForDestinations->interval(), 3000);
-    QVERIFY(qobject_cast<TWelcomeView *>(form->FWelcomeView) != nullptr);
-    QCOMPARE(form->Actions.actLegimus->URL(), TWebSites::URL_LEGIMUS());
-    QCOMPARE(form->Actions.actMTM->URL(), TWebSites::URL_MTM());
-    QCOMPARE(form->Actions.actTellmo->URL(), TWebSites::URL_TELLMO());
-    QVERIFY(!form->Actions.actCopyToBucket->isVisible());
+    QVERIFY(tmrCheckForBooks->isActive());
+    QCOMPARE(tmrCheckForBooks->interval(), 5000);
+    QVERIFY(tmrCheckForDestinations->isActive());
+    QCOMPARE(tmrCheckForDestinations->interval(), 3000);
+    QVERIFY(qobject_cast<TWelcomeView *>(form->WelcomeView()) != nullptr);
+    QCOMPARE(form->Actions().actLegimus->URL(), TWebSites::URL_LEGIMUS());
+    QCOMPARE(form->Actions().actMTM->URL(), TWebSites::URL_MTM());
+    QCOMPARE(form->Actions().actTellmo->URL(), TWebSites::URL_TELLMO());
+    QVERIFY(!form->Actions().actCopyToBucket->isVisible());
     QVERIFY(form->TrayIcon().TrayIcon()->isVisible());
     QVERIFY(m_waits.isEmpty());
 
@@ -211,29 +215,37 @@ void TestStartupSequence::pollNowShowsCardsAndBooks()
     testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
 
     auto refused = makeForm();
+    auto *tmrCheckForBooks = refused->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = refused->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     refused->StartupChecks().setAnotherCopyProbe([] { return true; });
     refused->AfterConstruction();
     QVERIFY(refused->IsTerminating());
     refused->doPollNow();
     QCOMPARE(refused->DestinationControlCount(), 0);
-    QVERIFY(!refused->tmrCheckForBooks->isActive());
-    QVERIFY(!refused->tmrCheckForDestinations->isActive());
+    QVERIFY(!tmrCheckForBooks->isActive());
+    QVERIFY(!tmrCheckForDestinations->isActive());
     refused.reset();
 
     TAnswerer answerer;
     auto form = makeForm();
+    tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
     QCOMPARE(form->DestinationControlCount(), 0);
-    QCOMPARE(form->tblBooks.RecordCount(), 0);
+    QCOMPARE(form->BookTable().RecordCount(), 0);
     QSignalSpy scanned(form.get(), &TMainForm::ScanFinished);
     form->doPollNow();
     QCOMPARE(form->DestinationControlCount(), 1); // the card's button, at once
-    QVERIFY(form->tmrCheckForDestinations->isActive());
-    QVERIFY(!form->tmrCheckForBooks->isActive()); // the scan runs
+    QVERIFY(tmrCheckForDestinations->isActive());
+    QVERIFY(!tmrCheckForBooks->isActive()); // the scan runs
     QVERIFY(scanned.wait(20000));
-    QCOMPARE(form->tblBooks.RecordCount(), 1);
-    QVERIFY(form->tmrCheckForBooks->isActive());
-    QCOMPARE(form->tmrCheckForBooks->interval(), 5000);
+    QCOMPARE(form->BookTable().RecordCount(), 1);
+    QVERIFY(tmrCheckForBooks->isActive());
+    QCOMPARE(tmrCheckForBooks->interval(), 5000);
 }
 
 void TestStartupSequence::secondCopyEndsWithoutTimers()
@@ -243,6 +255,10 @@ void TestStartupSequence::secondCopyEndsWithoutTimers()
     Logger()->AddProvider(capture.sink);
     TAnswerer answerer;
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->StartupChecks().setAnotherCopyProbe([] { return true; });
     form->AfterConstruction();
 
@@ -252,8 +268,8 @@ void TestStartupSequence::secondCopyEndsWithoutTimers()
     QTRY_COMPARE(notifiesWithBody(ShellTexts::AlreadyRunning()).size(), 1);
     QVERIFY(notifiesWithBody(ShellTexts::AlreadyRunning()).constFirst().actions.isEmpty());
     QCOMPARE(m_waits, QList<int>{5000});
-    QVERIFY(!form->tmrCheckForBooks->isActive());
-    QVERIFY(!form->tmrCheckForDestinations->isActive());
+    QVERIFY(!tmrCheckForBooks->isActive());
+    QVERIFY(!tmrCheckForDestinations->isActive());
     QVERIFY(notifiesWithBody(ShellTexts::Started()).isEmpty());
     QVERIFY(answerer.Texts.isEmpty());
 }
@@ -288,6 +304,10 @@ void TestStartupSequence::missingDownloadFolder()
             QDir().mkpath(missing);
     });
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
 
     QCOMPARE(answerer.Texts.size(), questions);
@@ -299,8 +319,8 @@ void TestStartupSequence::missingDownloadFolder()
     // Every Yes opened the settings dialog.
     QCOMPARE(answerer.OtherDialogs, int(answers.count(int(QMessageBox::Yes))));
     QCOMPARE(form->IsTerminating(), !runs);
-    QCOMPARE(form->tmrCheckForBooks->isActive(), runs);
-    QCOMPARE(form->tmrCheckForDestinations->isActive(), runs);
+    QCOMPARE(tmrCheckForBooks->isActive(), runs);
+    QCOMPARE(tmrCheckForDestinations->isActive(), runs);
 }
 
 void TestStartupSequence::notificationRestoresMinimisedWindow()
@@ -356,8 +376,8 @@ void TestStartupSequence::closeAndQuitQuestions()
     if (command == QStringLiteral("close")) {
         QCOMPARE(form->close(), !stays);
     } else {
-        QCOMPARE(form->Actions.actQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
-        form->Actions.actQuit->trigger();
+        QCOMPARE(form->Actions().actQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
+        form->Actions().actQuit->trigger();
     }
     QCOMPARE(answerer.Texts, QStringList{question});
     QCOMPARE(answerer.Icons, QList<QMessageBox::Icon>{QMessageBox::Question});
@@ -377,10 +397,12 @@ void TestStartupSequence::reminderWhileInTheBackground()
     testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
 
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
     QDateTime now(QDate(2024, 5, 1), QTime(9, 0));
     form->Catalogue().setClock([&] { return now; });
     form->AfterConstruction();
-    form->tmrCheckForBooks->stop(); // the test drives the scans
+    tmrCheckForBooks->stop(); // the test drives the scans
     QSignalSpy finished(form.get(), &TMainForm::ScanFinished);
     const auto scanAt = [&](int AMinutes) {
         now = QDateTime(QDate(2024, 5, 1), QTime(9, 0)).addSecs(AMinutes * 60);
