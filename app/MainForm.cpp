@@ -52,24 +52,24 @@ QString TMainForm::AllDrivesQuestion()
 
 namespace {
 
-int Scaled(const QWidget *widget, int designPixels)
+int Scaled(const QWidget *AWidget, int ADesignPixels)
 {
-    return int(std::lround(designPixels * widget->logicalDpiX() / 120.0));
+    return int(std::lround(ADesignPixels * AWidget->logicalDpiX() / 120.0));
 }
 
 // A fixed gap of the toolbar.
-QWidget *Spacer(QWidget *parent, int width, const QString &name)
+QWidget *Spacer(QWidget *AParent, int AWidth, const QString &AName)
 {
-    auto *spacer = new QWidget(parent);
-    spacer->setObjectName(name);
-    spacer->setFixedWidth(width);
+    auto *spacer = new QWidget(AParent);
+    spacer->setObjectName(AName);
+    spacer->setFixedWidth(AWidth);
     return spacer;
 }
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *AParent)
+    : QMainWindow(AParent)
     , FActions(TMainActions::Create(this))
 {
     StartupTrace::Mark("window begun");
@@ -240,10 +240,9 @@ void TMainForm::doCreateControls()
     statusBar()->addWidget(lblStatus, 1);
 
     connect(grdBooks, &TBookGridView::BookDropped, this,
-            [this](const QPoint &pos) { doCustomSortingDragDrop(grdBooks, pos.x(), pos.y()); });
-    connect(grdBooks, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        popBooks->popup(grdBooks->viewport()->mapToGlobal(pos));
-    });
+            [this](const QPoint &APos) { doCustomSortingDragDrop(grdBooks, APos.x(), APos.y()); });
+    connect(grdBooks, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popBooks->popup(grdBooks->viewport()->mapToGlobal(APos)); });
     grdBooks->setFocus();
 }
 
@@ -1073,47 +1072,48 @@ void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartTex
     pnlProgress->doPlace();
     doAnnounce(AStartText);
     alMainUpdate();
-    FRunThread = RunInBackground(this, std::move(AWork), [this, ADoneText, after = std::move(AAfterwards)](std::exception_ptr error) {
-        FRunThread = nullptr;
-        FProgress->Apply();
-        pnlProgress->hide();
-        FRunning = false;
-        if (FPolling)
-            tmrCheckForBooks->start();
-        // The cards may have been marked while the run wrote to them.
-        const std::vector<TDestinationEntry> entries = FDestinations->Entries();
-        const QList<TDestinationButton *> buttons = DestinationButtons();
-        for (qsizetype i = 0; i < buttons.size() && i < qsizetype(entries.size()); ++i)
-            buttons.at(i)->setNeedToEjectCard(entries.at(size_t(i)).NeedToEjectCard);
-        bool ok = !error;
-        try {
-            if (error)
-                std::rethrow_exception(error);
-            if (after)
-                after();
-            doAnnounce(ADoneText);
-        } catch (const std::exception &e) {
-            ok = false;
-            doAnnounce(TProgressPanel::FailedText(QString::fromUtf8(e.what())));
-            doShowError(e);
-        }
-        doAnnounceCardChanges();
-        alMainUpdate();
-        // The keyboard goes on in the book list, or on the welcome page that
-        // stands in for an empty list.
-        if (grdBooks->isVisible()) {
-            grdBooks->EnsureCurrentRow();
-            grdBooks->setFocus();
-        } else if (FWelcomeView && FWelcomeView->isVisible()) {
-            for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
-                if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
-                    page->setFocus();
-                    break;
-                }
-            }
-        }
-        emit CopyRunFinished(ok);
-    });
+    FRunThread = RunInBackground(this, std::move(AWork),
+                                 [this, ADoneText, after = std::move(AAfterwards)](std::exception_ptr AError) {
+                                     FRunThread = nullptr;
+                                     FProgress->Apply();
+                                     pnlProgress->hide();
+                                     FRunning = false;
+                                     if (FPolling)
+                                         tmrCheckForBooks->start();
+                                     // The cards may have been marked while the run wrote to them.
+                                     const std::vector<TDestinationEntry> entries = FDestinations->Entries();
+                                     const QList<TDestinationButton *> buttons = DestinationButtons();
+                                     for (qsizetype i = 0; i < buttons.size() && i < qsizetype(entries.size()); ++i)
+                                         buttons.at(i)->setNeedToEjectCard(entries.at(size_t(i)).NeedToEjectCard);
+                                     bool ok = !AError;
+                                     try {
+                                         if (AError)
+                                             std::rethrow_exception(AError);
+                                         if (after)
+                                             after();
+                                         doAnnounce(ADoneText);
+                                     } catch (const std::exception &e) {
+                                         ok = false;
+                                         doAnnounce(TProgressPanel::FailedText(QString::fromUtf8(e.what())));
+                                         doShowError(e);
+                                     }
+                                     doAnnounceCardChanges();
+                                     alMainUpdate();
+                                     // The keyboard goes on in the book list, or on the welcome page that
+                                     // stands in for an empty list.
+                                     if (grdBooks->isVisible()) {
+                                         grdBooks->EnsureCurrentRow();
+                                         grdBooks->setFocus();
+                                     } else if (FWelcomeView && FWelcomeView->isVisible()) {
+                                         for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
+                                             if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
+                                                 page->setFocus();
+                                                 break;
+                                             }
+                                         }
+                                     }
+                                     emit CopyRunFinished(ok);
+                                 });
 }
 
 void TMainForm::actCopyHereExecute()

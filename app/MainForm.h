@@ -63,7 +63,7 @@ public:
     static constexpr int BookPollInterval = 5000;
     static constexpr int DestinationPollInterval = 3000;
 
-    explicit TMainForm(QWidget *parent = nullptr);
+    explicit TMainForm(QWidget *AParent = nullptr);
     ~TMainForm() override;
 
     // The start-up sequence: the single-instance test, the system check
