@@ -105,7 +105,7 @@ void TestAutostart::rewritingReplacesTheEntry()
 void TestAutostart::rewritingTheSameEntryLeavesTheFile()
 {
     const auto inode = [] {
-        struct stat status {};
+        struct stat status = {};
         return ::stat(platform::AutostartFile("T").c_str(), &status) == 0 ? status.st_ino : 0;
     };
     platform::WriteAutostartEntry("T", "/usr/bin/tellmo", "");
