@@ -52,25 +52,25 @@ QString TMainForm::AllDrivesQuestion()
 
 namespace {
 
-int Scaled(const QWidget *widget, int designPixels)
+int Scaled(const QWidget *AWidget, int ADesignPixels)
 {
-    return int(std::lround(designPixels * widget->logicalDpiX() / 120.0));
+    return int(std::lround(ADesignPixels * AWidget->logicalDpiX() / 120.0));
 }
 
 // A fixed gap of the toolbar.
-QWidget *Spacer(QWidget *parent, int width, const QString &name)
+QWidget *Spacer(QWidget *AParent, int AWidth, const QString &AName)
 {
-    auto *spacer = new QWidget(parent);
-    spacer->setObjectName(name);
-    spacer->setFixedWidth(width);
+    auto *spacer = new QWidget(AParent);
+    spacer->setObjectName(AName);
+    spacer->setFixedWidth(AWidth);
     return spacer;
 }
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent)
-    : QMainWindow(parent)
-    , Actions(TMainActions::Create(this))
+TMainForm::TMainForm(QWidget *AParent)
+    : QMainWindow(AParent)
+    , FActions(TMainActions::Create(this))
 {
     StartupTrace::Mark("window begun");
     setObjectName(QStringLiteral("TMainForm"));
@@ -156,7 +156,7 @@ void TMainForm::AfterConstruction()
     if (state == TSystemState::Unknown || state == TSystemState::Terminate)
         return;
     doHideToggledReleases();
-    setWelcomeView(new TWelcomeView(pnlContent));
+    doSetWelcomeView(new TWelcomeView(pnlContent));
     StartupTrace::Mark("welcome view");
     doClearDestinations();
     doSetupURLActions();
@@ -202,12 +202,12 @@ void TMainForm::doCreateControls()
     grdBooks = new TBookGridView(*FGridModel, pnlContent);
     grdBooks->setAccessibleName(tr("Nedladdade böcker"));
     grdBooks->setContextMenuPolicy(Qt::CustomContextMenu);
-    grdBooks->setRowActions({Actions.actMoveUp, Actions.actMoveDown});
+    grdBooks->setRowActions({FActions.actMoveUp, FActions.actMoveDown});
     content->addWidget(grdBooks);
     auto *welcome = new QLabel(TBookGridModel::EmptyListText(), pnlContent);
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setWordWrap(true);
-    setWelcomeView(welcome);
+    doSetWelcomeView(welcome);
     layout->addWidget(pnlContent, 1);
 
     pnlDestination = new QWidget(central);
@@ -240,10 +240,9 @@ void TMainForm::doCreateControls()
     statusBar()->addWidget(lblStatus, 1);
 
     connect(grdBooks, &TBookGridView::BookDropped, this,
-            [this](const QPoint &pos) { doCustomSortingDragDrop(grdBooks, pos.x(), pos.y()); });
-    connect(grdBooks, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        popBooks->popup(grdBooks->viewport()->mapToGlobal(pos));
-    });
+            [this](const QPoint &APos) { doCustomSortingDragDrop(grdBooks, APos.x(), APos.y()); });
+    connect(grdBooks, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popBooks->popup(grdBooks->viewport()->mapToGlobal(APos)); });
     grdBooks->setFocus();
 }
 
@@ -272,12 +271,12 @@ void TMainForm::doCreateToolbar()
     layout->setContentsMargins(margin, 0, margin, 0);
     layout->setSpacing(2 * margin);
 
-    btnGo = doCreateToolButton(Actions.actGo, 63, QStringLiteral("btnGo"));
+    btnGo = doCreateToolButton(FActions.actGo, 63, QStringLiteral("btnGo"));
     layout->addWidget(btnGo);
-    layout->addWidget(doCreateToolButton(Actions.actSelectAll, 62, QStringLiteral("cxButton4")));
-    layout->addWidget(doCreateToolButton(Actions.actUnselectAll, 63, QStringLiteral("cxButton3")));
-    layout->addWidget(doCreateToolButton(Actions.actOpenDownloadFolder, 62, QStringLiteral("cxButton2")));
-    layout->addWidget(doCreateToolButton(Actions.actDeleteBook, 63, QStringLiteral("btnDelete")));
+    layout->addWidget(doCreateToolButton(FActions.actSelectAll, 62, QStringLiteral("cxButton4")));
+    layout->addWidget(doCreateToolButton(FActions.actUnselectAll, 63, QStringLiteral("cxButton3")));
+    layout->addWidget(doCreateToolButton(FActions.actOpenDownloadFolder, 62, QStringLiteral("cxButton2")));
+    layout->addWidget(doCreateToolButton(FActions.actDeleteBook, 63, QStringLiteral("btnDelete")));
     layout->addWidget(Spacer(pnlTop, Scaled(this, 10), QStringLiteral("RzSpacer1")));
 
     btnURLs = new QToolButton(pnlTop);
@@ -301,13 +300,13 @@ void TMainForm::doCreateToolbar()
     layout->addWidget(edBucket);
     layout->addStretch(1);
 
-    btnSettings = doCreateToolButton(Actions.actSettings, 63, QStringLiteral("btnSettings"));
+    btnSettings = doCreateToolButton(FActions.actSettings, 63, QStringLiteral("btnSettings"));
     layout->addWidget(btnSettings);
     auto *pnlHelpButton = new QWidget(pnlTop);
     pnlHelpButton->setObjectName(QStringLiteral("pnlHelpButton"));
     auto *help = new QHBoxLayout(pnlHelpButton);
     help->setContentsMargins(0, 0, 0, 0);
-    btnHelp = doCreateToolButton(Actions.actHelp, 63, QStringLiteral("btnHelp"));
+    btnHelp = doCreateToolButton(FActions.actHelp, 63, QStringLiteral("btnHelp"));
     btnHelp->setParent(pnlHelpButton);
     help->addWidget(btnHelp);
     layout->addWidget(pnlHelpButton);
@@ -317,69 +316,69 @@ void TMainForm::doCreateMenus()
 {
     popURLs = new QMenu(this);
     popURLs->setObjectName(QStringLiteral("popURLs"));
-    popURLs->addAction(Actions.actLegimus);
-    popURLs->addAction(Actions.actMTM);
+    popURLs->addAction(FActions.actLegimus);
+    popURLs->addAction(FActions.actMTM);
     popURLs->addSeparator();
-    popURLs->addAction(Actions.actTellmo);
+    popURLs->addAction(FActions.actTellmo);
     btnURLs->setMenu(popURLs);
 
     popBooks = new QMenu(this);
     popBooks->setObjectName(QStringLiteral("popBooks"));
-    popBooks->addAction(Actions.actGo);
+    popBooks->addAction(FActions.actGo);
     popBooks->addSeparator();
-    popBooks->addAction(Actions.actCopyToClipboard);
-    popBooks->addAction(Actions.actCopyToBucket);
-    popBooks->addAction(Actions.actTogglePreview);
-    popBooks->addAction(Actions.actZoomIn);
-    popBooks->addAction(Actions.actZoomOut);
-    popBooks->addAction(Actions.actZoomReset);
+    popBooks->addAction(FActions.actCopyToClipboard);
+    popBooks->addAction(FActions.actCopyToBucket);
+    popBooks->addAction(FActions.actTogglePreview);
+    popBooks->addAction(FActions.actZoomIn);
+    popBooks->addAction(FActions.actZoomOut);
+    popBooks->addAction(FActions.actZoomReset);
     popBooks->addSeparator();
-    popBooks->addAction(Actions.actOpenDownloadFolder);
+    popBooks->addAction(FActions.actOpenDownloadFolder);
     popBooks->addSeparator();
-    popBooks->addAction(Actions.actSelectAll);
-    popBooks->addAction(Actions.actUnselectAll);
-    popBooks->addAction(Actions.actDeleteBook);
-    popBooks->addAction(Actions.actMoveUp);
-    popBooks->addAction(Actions.actMoveDown);
+    popBooks->addAction(FActions.actSelectAll);
+    popBooks->addAction(FActions.actUnselectAll);
+    popBooks->addAction(FActions.actDeleteBook);
+    popBooks->addAction(FActions.actMoveUp);
+    popBooks->addAction(FActions.actMoveDown);
     popBooks->addSeparator();
-    popBooks->addAction(Actions.actLegimus);
-    popBooks->addAction(Actions.actMTM);
+    popBooks->addAction(FActions.actLegimus);
+    popBooks->addAction(FActions.actMTM);
     popBooks->addSeparator();
-    popBooks->addAction(Actions.actSettings);
+    popBooks->addAction(FActions.actSettings);
     popBooks->addSeparator();
-    popBooks->addAction(Actions.actHelp);
+    popBooks->addAction(FActions.actHelp);
 }
 
 void TMainForm::doConnectActions()
 {
-    for (QAction *action : Actions.All()) {
+    for (QAction *action : FActions.All()) {
         const int image = action->property("imageIndex").toInt();
         if (image >= 0)
             FIcons->Bind(action, image);
         addAction(action);
     }
-    Actions.actCopyToBucket->setVisible(false); // not released
-    connect(Actions.actGo, &QAction::triggered, this, &TMainForm::actGoExecute);
-    connect(Actions.actSelectAll, &QAction::triggered, this, &TMainForm::actSelectAllExecute);
-    connect(Actions.actUnselectAll, &QAction::triggered, this, &TMainForm::actUnselectAllExecute);
-    connect(Actions.actOpenDownloadFolder, &QAction::triggered, this, &TMainForm::actOpenDownloadFolderExecute);
-    connect(Actions.actDeleteBook, &QAction::triggered, this, &TMainForm::actDeleteBookExecute);
-    connect(Actions.actSettings, &QAction::triggered, this, &TMainForm::actSettingsExecute);
-    connect(Actions.actCopyHere, &QAction::triggered, this, &TMainForm::actCopyHereExecute);
-    connect(Actions.actDeleteAll, &QAction::triggered, this, &TMainForm::actDeleteAllExecute);
-    connect(Actions.actEject, &QAction::triggered, this, &TMainForm::actEjectExecute);
-    connect(Actions.actOpenInExplorer, &QAction::triggered, this, &TMainForm::actOpenInExplorerExecute);
-    connect(Actions.actShowCardContents, &QAction::triggered, this, &TMainForm::actShowCardContentsExecute);
-    connect(Actions.actCopyToClipboard, &QAction::triggered, this, &TMainForm::actCopyToClipboardExecute);
-    connect(Actions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
-    connect(Actions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
-    connect(Actions.actMoveDown, &QAction::triggered, this, [this] { doMoveCurrentBook(+1); });
-    connect(Actions.actZoomIn, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Larger(grdBooks->Zoom())); });
-    connect(Actions.actZoomOut, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Smaller(grdBooks->Zoom())); });
-    connect(Actions.actZoomReset, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Normal); });
+    FActions.actCopyToBucket->setVisible(false); // not released
+    connect(FActions.actGo, &QAction::triggered, this, &TMainForm::actGoExecute);
+    connect(FActions.actSelectAll, &QAction::triggered, this, &TMainForm::actSelectAllExecute);
+    connect(FActions.actUnselectAll, &QAction::triggered, this, &TMainForm::actUnselectAllExecute);
+    connect(FActions.actOpenDownloadFolder, &QAction::triggered, this, &TMainForm::actOpenDownloadFolderExecute);
+    connect(FActions.actDeleteBook, &QAction::triggered, this, &TMainForm::actDeleteBookExecute);
+    connect(FActions.actSettings, &QAction::triggered, this, &TMainForm::actSettingsExecute);
+    connect(FActions.actCopyHere, &QAction::triggered, this, &TMainForm::actCopyHereExecute);
+    connect(FActions.actDeleteAll, &QAction::triggered, this, &TMainForm::actDeleteAllExecute);
+    connect(FActions.actEject, &QAction::triggered, this, &TMainForm::actEjectExecute);
+    connect(FActions.actOpenInExplorer, &QAction::triggered, this, &TMainForm::actOpenInExplorerExecute);
+    connect(FActions.actShowCardContents, &QAction::triggered, this, &TMainForm::actShowCardContentsExecute);
+    connect(FActions.actCopyToClipboard, &QAction::triggered, this, &TMainForm::actCopyToClipboardExecute);
+    connect(FActions.actTogglePreview, &QAction::triggered, this, &TMainForm::actTogglePreviewExecute);
+    connect(FActions.actMoveUp, &QAction::triggered, this, [this] { doMoveCurrentBook(-1); });
+    connect(FActions.actMoveDown, &QAction::triggered, this, [this] { doMoveCurrentBook(+1); });
+    connect(FActions.actZoomIn, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Larger(grdBooks->Zoom())); });
+    connect(FActions.actZoomOut, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Smaller(grdBooks->Zoom())); });
+    connect(FActions.actZoomReset, &QAction::triggered, this, [this] { doSetZoom(TextZoom::Normal); });
 }
 
-void TMainForm::setWelcomeView(QWidget *AView)
+void TMainForm::doSetWelcomeView(QWidget *AView)
 {
     if (FWelcomeView == AView)
         return;
@@ -672,8 +671,8 @@ void TMainForm::doSetZoom(int APercent)
 void TMainForm::doShowZoom(int APercent)
 {
     grdBooks->setZoom(APercent);
-    Actions.actZoomIn->setEnabled(APercent < TextZoom::Steps.back());
-    Actions.actZoomOut->setEnabled(APercent > TextZoom::Steps.front());
+    FActions.actZoomIn->setEnabled(APercent < TextZoom::Steps.back());
+    FActions.actZoomOut->setEnabled(APercent > TextZoom::Steps.front());
 }
 
 void TMainForm::doApplySettings()
@@ -681,8 +680,8 @@ void TMainForm::doApplySettings()
     grdBooks->setViewPreviews(FSettings.FViewPreviews);
     doAdjustIconSizes();
     grdBooks->setAcceptsReorder(FSettings.FUseCustomSorting);
-    Actions.actMoveUp->setVisible(FSettings.FUseCustomSorting);
-    Actions.actMoveDown->setVisible(FSettings.FUseCustomSorting);
+    FActions.actMoveUp->setVisible(FSettings.FUseCustomSorting);
+    FActions.actMoveDown->setVisible(FSettings.FUseCustomSorting);
     if (FWatching)
         FFolderWatch->Watch(ActiveDownloadFolder());
     doScheduleUpdate();
@@ -734,14 +733,14 @@ void TMainForm::alMainUpdate()
     const bool go = DestinationControlCount() == 1 && marked > 0;
     // While a run, an erase or an eject works on the cards, nothing else
     // may start on them or on the book files.
-    Actions.actGo->setEnabled(go && !FRunning);
-    Actions.actCopyHere->setEnabled(go && !FRunning);
-    Actions.actSelectAll->setEnabled(records > 0);
-    Actions.actUnselectAll->setEnabled(records > 0);
-    Actions.actDeleteBook->setEnabled(marked > 0 && !FRunning);
-    Actions.actDeleteAll->setEnabled(!FRunning);
-    Actions.actEject->setEnabled(!FRunning);
-    Actions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
+    FActions.actGo->setEnabled(go && !FRunning);
+    FActions.actCopyHere->setEnabled(go && !FRunning);
+    FActions.actSelectAll->setEnabled(records > 0);
+    FActions.actUnselectAll->setEnabled(records > 0);
+    FActions.actDeleteBook->setEnabled(marked > 0 && !FRunning);
+    FActions.actDeleteAll->setEnabled(!FRunning);
+    FActions.actEject->setEnabled(!FRunning);
+    FActions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
     doUpdateFit();
     const bool gridVisible = tblBooks.RecordCount() > 0;
     grdBooks->setVisible(gridVisible);
@@ -755,8 +754,8 @@ void TMainForm::alMainUpdate()
     }
     FGridShown = gridVisible;
     const bool canMove = FSettings.FUseCustomSorting && records > 1;
-    Actions.actMoveUp->setEnabled(canMove);
-    Actions.actMoveDown->setEnabled(canMove);
+    FActions.actMoveUp->setEnabled(canMove);
+    FActions.actMoveDown->setEnabled(canMove);
 }
 
 // --- command handlers ---------------------------------------------------------------------
@@ -911,13 +910,13 @@ QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
 {
     auto *menu = new QMenu(AButton);
     menu->setObjectName(QStringLiteral("popDestination"));
-    menu->addAction(Actions.actCopyHere);
+    menu->addAction(FActions.actCopyHere);
     menu->addSeparator();
-    menu->addAction(Actions.actOpenInExplorer);
-    menu->addAction(Actions.actShowCardContents);
-    menu->addAction(Actions.actEject);
+    menu->addAction(FActions.actOpenInExplorer);
+    menu->addAction(FActions.actShowCardContents);
+    menu->addAction(FActions.actEject);
     menu->addSeparator();
-    menu->addAction(Actions.actDeleteAll);
+    menu->addAction(FActions.actDeleteAll);
     QAction *test = menu->addAction(TCardTestDialog::CommandText());
     test->setObjectName(QStringLiteral("actTestCard"));
     connect(test, &QAction::triggered, this, [this, AButton] { doTestCard(AButton->getPath(), AButton->text()); });
@@ -1073,53 +1072,54 @@ void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartTex
     pnlProgress->doPlace();
     doAnnounce(AStartText);
     alMainUpdate();
-    FRunThread = RunInBackground(this, std::move(AWork), [this, ADoneText, after = std::move(AAfterwards)](std::exception_ptr error) {
-        FRunThread = nullptr;
-        FProgress->Apply();
-        pnlProgress->hide();
-        FRunning = false;
-        if (FPolling)
-            tmrCheckForBooks->start();
-        // The cards may have been marked while the run wrote to them.
-        const std::vector<TDestinationEntry> entries = FDestinations->Entries();
-        const QList<TDestinationButton *> buttons = DestinationButtons();
-        for (qsizetype i = 0; i < buttons.size() && i < qsizetype(entries.size()); ++i)
-            buttons.at(i)->setNeedToEjectCard(entries.at(size_t(i)).NeedToEjectCard);
-        bool ok = !error;
-        try {
-            if (error)
-                std::rethrow_exception(error);
-            if (after)
-                after();
-            doAnnounce(ADoneText);
-        } catch (const std::exception &e) {
-            ok = false;
-            doAnnounce(TProgressPanel::FailedText(QString::fromUtf8(e.what())));
-            doShowError(e);
-        }
-        doAnnounceCardChanges();
-        alMainUpdate();
-        // The keyboard goes on in the book list, or on the welcome page that
-        // stands in for an empty list.
-        if (grdBooks->isVisible()) {
-            grdBooks->EnsureCurrentRow();
-            grdBooks->setFocus();
-        } else if (FWelcomeView && FWelcomeView->isVisible()) {
-            for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
-                if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
-                    page->setFocus();
-                    break;
-                }
-            }
-        }
-        emit CopyRunFinished(ok);
-    });
+    FRunThread = RunInBackground(this, std::move(AWork),
+                                 [this, ADoneText, after = std::move(AAfterwards)](std::exception_ptr AError) {
+                                     FRunThread = nullptr;
+                                     FProgress->Apply();
+                                     pnlProgress->hide();
+                                     FRunning = false;
+                                     if (FPolling)
+                                         tmrCheckForBooks->start();
+                                     // The cards may have been marked while the run wrote to them.
+                                     const std::vector<TDestinationEntry> entries = FDestinations->Entries();
+                                     const QList<TDestinationButton *> buttons = DestinationButtons();
+                                     for (qsizetype i = 0; i < buttons.size() && i < qsizetype(entries.size()); ++i)
+                                         buttons.at(i)->setNeedToEjectCard(entries.at(size_t(i)).NeedToEjectCard);
+                                     bool ok = !AError;
+                                     try {
+                                         if (AError)
+                                             std::rethrow_exception(AError);
+                                         if (after)
+                                             after();
+                                         doAnnounce(ADoneText);
+                                     } catch (const std::exception &e) {
+                                         ok = false;
+                                         doAnnounce(TProgressPanel::FailedText(QString::fromUtf8(e.what())));
+                                         doShowError(e);
+                                     }
+                                     doAnnounceCardChanges();
+                                     alMainUpdate();
+                                     // The keyboard goes on in the book list, or on the welcome page that
+                                     // stands in for an empty list.
+                                     if (grdBooks->isVisible()) {
+                                         grdBooks->EnsureCurrentRow();
+                                         grdBooks->setFocus();
+                                     } else if (FWelcomeView && FWelcomeView->isVisible()) {
+                                         for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
+                                             if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
+                                                 page->setFocus();
+                                                 break;
+                                             }
+                                         }
+                                     }
+                                     emit CopyRunFinished(ok);
+                                 });
 }
 
 void TMainForm::actCopyHereExecute()
 {
     const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actCopyHereExecute"));
-    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actCopyHere);
+    TDestinationButton *button = doGetDropDownDestinationButton(FActions.actCopyHere);
     if (!button || FRunning)
         return;
     if (FQuestions->Ask(TCopyRun::CopyHereQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
@@ -1134,7 +1134,7 @@ void TMainForm::actCopyHereExecute()
 void TMainForm::actDeleteAllExecute()
 {
     const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actDeleteAllExecute"));
-    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actDeleteAll);
+    TDestinationButton *button = doGetDropDownDestinationButton(FActions.actDeleteAll);
     if (!button || FRunning)
         return;
     if (FQuestions->Ask(TCardHousekeeping::EraseQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
@@ -1153,7 +1153,7 @@ void TMainForm::actDeleteAllExecute()
 void TMainForm::actEjectExecute()
 {
     const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actEjectExecute"));
-    TDestinationButton *button = doGetDropDownDestinationButton(Actions.actEject);
+    TDestinationButton *button = doGetDropDownDestinationButton(FActions.actEject);
     if (!button || FRunning)
         return;
     const QString path = button->getPath();
@@ -1192,7 +1192,7 @@ void TMainForm::doUpdateFit()
     lblFit->setAccessibleName(text);
     lblFit->setVisible(!text.isEmpty());
     // Heard after the hint on arriving at "Starta".
-    const QString hint = Actions.actGo->toolTip();
+    const QString hint = FActions.actGo->toolTip();
     btnGo->setAccessibleDescription(text.isEmpty() ? hint : hint + QLatin1Char(' ') + text);
 }
 
@@ -1220,7 +1220,7 @@ void TMainForm::actShowCardContentsExecute()
         card = focused && !focused->IsAllDrives() ? focused : cards.size() == 1 ? cards.front() : nullptr;
         if (!card) {
             doAnnounce(tr("Välj ett minneskort: gå till kortets knapp och tryck %1")
-                           .arg(Actions.actShowCardContents->shortcut().toString(QKeySequence::NativeText)));
+                           .arg(FActions.actShowCardContents->shortcut().toString(QKeySequence::NativeText)));
             return;
         }
     }
@@ -1253,6 +1253,6 @@ void TMainForm::doTestCard(const QString &ARoot, const QString &ACard)
 void TMainForm::actOpenInExplorerExecute()
 {
     const IrLogTracerPtr trace = Logger()->Trace(TrCaller(this), QStringLiteral("actOpenInExplorerExecute"));
-    if (TDestinationButton *button = doGetDropDownDestinationButton(Actions.actOpenInExplorer))
+    if (TDestinationButton *button = doGetDropDownDestinationButton(FActions.actOpenInExplorer))
         TrUtils::Execute(button->getPath());
 }

@@ -63,7 +63,7 @@ public:
     static constexpr int BookPollInterval = 5000;
     static constexpr int DestinationPollInterval = 3000;
 
-    explicit TMainForm(QWidget *parent = nullptr);
+    explicit TMainForm(QWidget *AParent = nullptr);
     ~TMainForm() override;
 
     // The start-up sequence: the single-instance test, the system check
@@ -80,31 +80,18 @@ public:
     // after a start that was refused.
     void doPollNow();
 
-    // --- what the window owns ----------------------------------------------
-    TSettings FSettings;
-    TBookTable tblBooks;
-
-    // --- controls ------------------------------------------------------------
-    QWidget *pnlTop = nullptr;
-    QWidget *pnlContent = nullptr;
-    QWidget *pnlDestination = nullptr;
-    QLabel *lblDestinationCaption = nullptr;
-    // Whether the marked books fit on the cards, above them.
-    QLabel *lblFit = nullptr;
-    TProgressPanel *pnlProgress = nullptr;
-    // The status line: what a run is doing, and how it ended.
-    TStatusLine *lblStatus = nullptr;
-    TBookGridView *grdBooks = nullptr;
-    QWidget *FWelcomeView = nullptr;
-    QToolButton *btnGo = nullptr;
-    QToolButton *btnURLs = nullptr;
-    QToolButton *btnSettings = nullptr;
-    QToolButton *btnHelp = nullptr;
-    QMenu *popBooks = nullptr;
-    QMenu *popURLs = nullptr;
-    QTimer *tmrCheckForBooks = nullptr;
-    QTimer *tmrCheckForDestinations = nullptr;
-    TMainActions Actions;
+    // --- what the window owns, open to tests and benchmarks -------------------
+    // The controls themselves are private: a test finds one by its object
+    // name (findChild<QLabel *>("lblFit")) or its accessible name, as a
+    // screen reader does.
+    TSettings &Settings() { return FSettings; }
+    const TSettings &Settings() const { return FSettings; }
+    TBookTable &BookTable() { return tblBooks; }
+    const TBookTable &BookTable() const { return tblBooks; }
+    TBookGridView *Grid() const { return grdBooks; }
+    TMainActions &Actions() { return FActions; }
+    // The welcome view, shown while no book is listed; null until placed.
+    QWidget *WelcomeView() const { return FWelcomeView; }
 
     TBookGridModel &GridModel() const { return *FGridModel; }
     // What a screen reader is told of the program's own accord.
@@ -118,7 +105,7 @@ public:
 
     // Puts the welcome view in its place in the content panel (the window
     // owns it from then on); it shows exactly while the grid does not.
-    void setWelcomeView(QWidget *AView);
+    void doSetWelcomeView(QWidget *AView);
 
     // --- IBookCatalogueHost ---------------------------------------------------
     QString ActiveDownloadFolder() const override;
@@ -231,7 +218,7 @@ public:
     void doHideToggledReleases();
     void doSetupURLActions();
     // The help panel, created on the first call.
-    THelpFrame *getHelpFrame();
+    THelpFrame *HelpFrame();
     TNotificationCenter &NotificationCenter() const { return *FNotificationCenter; }
     TTrayIcon &TrayIcon() const { return *FTrayIcon; }
     THelpToggle &HelpToggle() const { return *FHelpToggle; }
@@ -310,6 +297,32 @@ private:
     void actTogglePreviewExecute();
     // Shows a zoom without keeping it.
     void doShowZoom(int APercent);
+
+    // --- what the window owns ----------------------------------------------
+    TSettings FSettings;
+    TBookTable tblBooks;
+
+    // --- controls ------------------------------------------------------------
+    QWidget *pnlTop = nullptr;
+    QWidget *pnlContent = nullptr;
+    QWidget *pnlDestination = nullptr;
+    QLabel *lblDestinationCaption = nullptr;
+    // Whether the marked books fit on the cards, above them.
+    QLabel *lblFit = nullptr;
+    TProgressPanel *pnlProgress = nullptr;
+    // The status line: what a run is doing, and how it ended.
+    TStatusLine *lblStatus = nullptr;
+    TBookGridView *grdBooks = nullptr;
+    QWidget *FWelcomeView = nullptr;
+    QToolButton *btnGo = nullptr;
+    QToolButton *btnURLs = nullptr;
+    QToolButton *btnSettings = nullptr;
+    QToolButton *btnHelp = nullptr;
+    QMenu *popBooks = nullptr;
+    QMenu *popURLs = nullptr;
+    QTimer *tmrCheckForBooks = nullptr;
+    QTimer *tmrCheckForDestinations = nullptr;
+    TMainActions FActions;
 
     std::unique_ptr<IQuestions> FQuestions;
     std::unique_ptr<TBookCatalogue> FCatalogue;

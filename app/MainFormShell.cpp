@@ -36,7 +36,7 @@ public:
 
     void doReadSettings() override { FForm.doReadSettings(); }
     QString ActiveDownloadFolder() const override { return FForm.ActiveDownloadFolder(); }
-    bool UsesStandardDownloadFolder() const override { return FForm.FSettings.FUseWindowsDownloadFolder; }
+    bool UsesStandardDownloadFolder() const override { return FForm.Settings().FUseWindowsDownloadFolder; }
     void doShowSettings() override { FForm.doShowSettings(); }
     IQuestions &Questions() override { return FForm.Questions(); }
     INotifier &Notifier() override { return FForm; }
@@ -71,14 +71,15 @@ void TMainForm::doCreateShell()
     connect(FNotificationCenter, &TNotificationCenter::ReceiveLocalNotification, this,
             &TMainForm::NotificationCenterReceiveLocalNotification);
 
-    FTrayIcon = new TTrayIcon(this, Actions.actRestore, Actions.actGo, Actions.actQuit);
+    FTrayIcon = new TTrayIcon(this, FActions.actRestore, FActions.actGo, FActions.actQuit);
     connect(FNotificationCenter, &TNotificationCenter::PresentElsewhere, FTrayIcon, &TTrayIcon::ShowMessage);
     connect(FTrayIcon, &TTrayIcon::MessageClicked, this, &TMainForm::NotificationCenterReceiveLocalNotification);
-    connect(Actions.actQuit, &QAction::triggered, this, &TMainForm::actQuitExecute);
+    connect(FActions.actQuit, &QAction::triggered, this, &TMainForm::actQuitExecute);
 
     QWidget *pnlHelpButton = findChild<QWidget *>(QStringLiteral("pnlHelpButton"));
-    FHelpToggle = new THelpToggle(Actions.actHelp, pnlHelpButton ? pnlHelpButton : static_cast<QWidget *>(btnHelp),
-                                  [this]() -> QWidget * { return getHelpFrame(); }, this);
+    FHelpToggle = new THelpToggle(
+        FActions.actHelp, pnlHelpButton ? pnlHelpButton : static_cast<QWidget *>(btnHelp),
+        [this]() -> QWidget * { return HelpFrame(); }, this);
 }
 
 bool TMainForm::doIsAnotherInstanceRunning()
@@ -100,17 +101,17 @@ void TMainForm::doHideToggledReleases()
 {
     if (auto *edBucket = findChild<QComboBox *>(QStringLiteral("edBucket")))
         edBucket->setVisible(false);
-    Actions.actCopyToBucket->setVisible(false);
+    FActions.actCopyToBucket->setVisible(false);
 }
 
 void TMainForm::doSetupURLActions()
 {
-    Actions.actLegimus->setURL(TWebSites::URL_LEGIMUS());
-    Actions.actMTM->setURL(TWebSites::URL_MTM());
-    Actions.actTellmo->setURL(TWebSites::URL_TELLMO());
+    FActions.actLegimus->setURL(TWebSites::URL_LEGIMUS());
+    FActions.actMTM->setURL(TWebSites::URL_MTM());
+    FActions.actTellmo->setURL(TWebSites::URL_TELLMO());
 }
 
-THelpFrame *TMainForm::getHelpFrame()
+THelpFrame *TMainForm::HelpFrame()
 {
     if (!FHelpFrame)
         FHelpFrame = new THelpFrame(this);

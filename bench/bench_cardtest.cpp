@@ -67,7 +67,7 @@ public:
         FLoop = QString::fromUtf8(loop);
         FMounted = run(QStringLiteral("mount.exfat-fuse"), {FLoop, FMountPoint}, out);
         // f3 fills whatever is mounted there: never the disk beneath.
-        struct statvfs info {};
+        struct statvfs info = {};
         FMounted = FMounted && ::statvfs(QFile::encodeName(FMountPoint).constData(), &info) == 0
                    && qint64(info.f_blocks) * qint64(info.f_frsize) <= (qint64(ASizeMiB) << 20);
         if (!FMounted)

@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     // In the background: the window is not shown.
-    if (WaitUntil([&] { return form.tblBooks.RecordCount() == kListedBooks; }) < 0) {
+    if (WaitUntil([&] { return form.BookTable().RecordCount() == kListedBooks; }) < 0) {
         out << "the books were not listed\n";
         return 1;
     }
@@ -180,13 +180,14 @@ int main(int argc, char *argv[])
                 return false;
             part.close();
             QFile::rename(partPath, newPath);
-            const double listed = WaitUntil([&] { return form.tblBooks.FindById(QStringLiteral("CA9999")) != nullptr; });
+            const double listed = WaitUntil(
+                [&] { return form.BookTable().FindById(QStringLiteral("CA9999")) != nullptr; });
             if (listed < 0)
                 ++ABooks.missed;
             else
                 ABooks.times.push_back(listed);
             QFile::remove(newPath);
-            WaitUntil([&] { return form.tblBooks.FindById(QStringLiteral("CA9999")) == nullptr; });
+            WaitUntil([&] { return form.BookTable().FindById(QStringLiteral("CA9999")) == nullptr; });
         }
         return true;
     };

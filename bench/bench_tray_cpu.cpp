@@ -61,7 +61,7 @@ int runProgram(int argc, char *argv[])
     form.show();
     bool listed = false;
     QObject::connect(&form, &TMainForm::ScanFinished, &form, [&form, &listed] {
-        if (!listed && form.tblBooks.RecordCount() == kBooks) {
+        if (!listed && form.BookTable().RecordCount() == kBooks) {
             listed = true;
             TellParent("listed");
         }

@@ -55,7 +55,7 @@ int runProgram(int argc, char *argv[])
     if (form.IsTerminating())
         return 2;
     form.show();
-    auto *welcome = qobject_cast<TWelcomeView *>(form.FWelcomeView);
+    auto *welcome = qobject_cast<TWelcomeView *>(form.WelcomeView());
     if (!welcome)
         return 3;
     bool settled = false;
@@ -68,7 +68,7 @@ int runProgram(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("TELLMO_BENCH_BOOKS")) {
         // Settled once the first scan has listed the download folder's books.
         QObject::connect(&form, &TMainForm::ScanFinished, &form, [&form, settle] {
-            if (form.tblBooks.RecordCount() > 0)
+            if (form.BookTable().RecordCount() > 0)
                 settle();
         });
     } else {

@@ -73,7 +73,7 @@ int main()
     const double look = measure(files, [&](const QString &) { return platform::LookAtFile(next().constData()).free; });
     const double shared = measure(files, [](const QString &f) { return WaitForFile(f, false, 500); });
     const double stats = measure(files, [&](const QString &) {
-        struct stat st {};
+        struct stat st = {};
         return ::stat(next().constData(), &st) == 0;
     });
     const double opens = measure(files, [&](const QString &) {

@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
                        .arg(label)
                        .arg(elapsed.elapsed())
                        .arg(longest, 0, 'f', 1)
-                       .arg(form.tblBooks.RecordCount());
+                       .arg(form.BookTable().RecordCount());
         }
         double peer = 0;
         {
@@ -190,6 +190,7 @@ int main(int argc, char *argv[])
         WriteSettings(folder.path());
         WriteBooks(folder.path(), kCopied, 20, 1000000);
         TMainForm form;
+        auto *pnlProgress = form.findChild<TProgressPanel *>(QStringLiteral("pnlProgress"));
         form.doReadSettings();
         form.show();
         bool scanned = false;
@@ -210,9 +211,9 @@ int main(int argc, char *argv[])
                 WaitFor([&] { return finished; });
             } else {
                 // The peer: the whole run in one call on the main thread.
-                TCopyProgressForwarder progress(*form.pnlProgress);
+                TCopyProgressForwarder progress(*pnlProgress);
                 TInPlaceHost host(form);
-                TCopyRun run(form.tblBooks, form.Catalogue(), form.FSettings, form.Destinations(), host,
+                TCopyRun run(form.BookTable(), form.Catalogue(), form.Settings(), form.Destinations(), host,
                              form.Questions(), progress, form, TrCaller());
                 run.doExtractBooks(form.Destinations().DestinationDrives(), false);
             }

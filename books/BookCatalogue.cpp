@@ -78,7 +78,7 @@ void TBookCatalogue::FinishScan(const std::vector<TBookFileFacts> &AFacts)
     listed.reserve(qsizetype(paths.size()));
     for (const QString &path : paths)
         listed.insert(fileNameOf(path));
-    doRemoveNonExistsingBooksFromDataSet(listed);
+    doRemoveNonExistingBooksFromDataSet(listed);
     if (!FHost.UseCustomSorting())
         doAdjustSortOrder();
     doRemind();
@@ -220,7 +220,7 @@ void TBookCatalogue::logFailure(const QString &APath, const QString &AMessage)
     Logger()->Exception(FCaller, QStringLiteral("Failed to add book %s: %s"), {QFileInfo(APath).fileName(), AMessage});
 }
 
-void TBookCatalogue::doRemoveNonExistsingBooksFromDataSet(const QSet<QString> &AListed)
+void TBookCatalogue::doRemoveNonExistingBooksFromDataSet(const QSet<QString> &AListed)
 {
     const QString folder = FHost.ActiveDownloadFolder();
     const bool folderGiven = !folder.trimmed().isEmpty();

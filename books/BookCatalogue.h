@@ -78,7 +78,7 @@ public:
     // Removes the rows whose file is no longer in the active download folder;
     // the file names in AListed (just listed by a scan) count as there
     // without a look at the disk.
-    void doRemoveNonExistsingBooksFromDataSet(const QSet<QString> &AListed = {});
+    void doRemoveNonExistingBooksFromDataSet(const QSet<QString> &AListed = {});
 
     // Numbers the rows 1, 2, 3, ... in the table's row order.
     void doAdjustSortOrder();

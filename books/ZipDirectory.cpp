@@ -143,16 +143,16 @@ struct TZipDirectory::TInflater
     TInflater &operator=(const TInflater &) = delete;
 };
 
-void TZipDirectory::Open(const QString &fileName)
+void TZipDirectory::Open(const QString &AFileName)
 {
     Close();
     // Only plain files are archives; opening a FIFO named *.zip would block.
-    const platform::FileKind kind = platform::KindOfFile(ToFilePath(fileName));
+    const platform::FileKind kind = platform::KindOfFile(ToFilePath(AFileName));
     if (kind == platform::FileKind::Missing)
         throw EZipException(QStringLiteral("No such file"));
     if (kind != platform::FileKind::Regular)
         notZip();
-    auto file = std::make_unique<QFile>(fileName);
+    auto file = std::make_unique<QFile>(AFileName);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EZipException(QStringLiteral("Can't open file: %1").arg(file->errorString()));
     FFile = std::move(file);
@@ -188,24 +188,24 @@ std::unique_ptr<TZipDirectory::TInflater> TZipDirectory::takeInflater() const
     return inflater;
 }
 
-void TZipDirectory::giveBack(std::unique_ptr<TInflater> inflater) const
+void TZipDirectory::giveBack(std::unique_ptr<TInflater> AInflater) const
 {
     // Kept rather than freed: zlib's state and window are 40 KiB, allocated
     // and freed for every entry otherwise.
-    if (inflateReset(&inflater->stream) == Z_OK && FSpareInflaters.size() < 2)
-        FSpareInflaters.push_back(std::move(inflater));
+    if (inflateReset(&AInflater->stream) == Z_OK && FSpareInflaters.size() < 2)
+        FSpareInflaters.push_back(std::move(AInflater));
 }
 
-std::string_view TZipDirectory::readAt(std::uint64_t offset, std::uint64_t size, QByteArray &scratch) const
+std::string_view TZipDirectory::readAt(std::uint64_t AOffset, std::uint64_t ASize, QByteArray &AScratch) const
 {
-    if (offset > FSize || size > FSize - offset)
+    if (AOffset > FSize || ASize > FSize - AOffset)
         inconsistent();
-    if (offset >= FTailOffset && !FTail.isEmpty())
-        return std::string_view(FTail.constData() + (offset - FTailOffset), size);
-    scratch.resize(qsizetype(size));
-    if (!FFile->seek(qint64(offset)) || FFile->read(scratch.data(), qint64(size)) != qint64(size))
+    if (AOffset >= FTailOffset && !FTail.isEmpty())
+        return std::string_view(FTail.constData() + (AOffset - FTailOffset), ASize);
+    AScratch.resize(qsizetype(ASize));
+    if (!FFile->seek(qint64(AOffset)) || FFile->read(AScratch.data(), qint64(ASize)) != qint64(ASize))
         throw EZipException(QStringLiteral("Read error"));
-    return std::string_view(scratch.constData(), size);
+    return std::string_view(AScratch.constData(), ASize);
 }
 
 void TZipDirectory::readDirectory()
@@ -250,24 +250,25 @@ void TZipDirectory::readDirectory()
     notZip();
 }
 
-void TZipDirectory::readDirectoryFrom(std::uint64_t at)
+void TZipDirectory::readDirectoryFrom(std::uint64_t AEndRecordOffset)
 {
     QByteArray scratch;
-    const std::string_view end = readAt(at, kEndSize, scratch);
+    const std::string_view end = readAt(AEndRecordOffset, kEndSize, scratch);
     std::uint64_t disk = u16(end.data() + 4);
     std::uint64_t directoryDisk = u16(end.data() + 6);
     std::uint64_t entriesHere = u16(end.data() + 8);
     std::uint64_t entries = u16(end.data() + 10);
     std::uint64_t directorySize = u32(end.data() + 12);
     std::uint64_t directoryOffset = u32(end.data() + 16);
-    std::uint64_t directoryEnd = at;
-    const std::string_view locator =
-        at >= kZip64LocatorSize ? readAt(at - kZip64LocatorSize, kZip64LocatorSize, scratch) : std::string_view();
+    std::uint64_t directoryEnd = AEndRecordOffset;
+    const std::string_view locator = AEndRecordOffset >= kZip64LocatorSize
+                                         ? readAt(AEndRecordOffset - kZip64LocatorSize, kZip64LocatorSize, scratch)
+                                         : std::string_view();
     if (!locator.empty() && u32(locator.data()) == kZip64LocatorSignature) {
         const std::uint64_t endOffset = u64(locator.data() + 8);
         if (u32(locator.data() + 4) != 0 || u32(locator.data() + 16) > 1)
             throw EZipException(QStringLiteral("Multi-disk zip archives not supported"));
-        const std::uint64_t before = at - kZip64LocatorSize;
+        const std::uint64_t before = AEndRecordOffset - kZip64LocatorSize;
         if (endOffset > before || kZip64EndSize > before - endOffset)
             inconsistent();
         const std::string_view end64 = readAt(endOffset, kZip64EndSize, scratch);
@@ -289,22 +290,22 @@ void TZipDirectory::readDirectoryFrom(std::uint64_t at)
     walkDirectory(readAt(directoryOffset, directorySize, FDirectory), entries, directoryOffset);
 }
 
-void TZipDirectory::walkDirectory(std::string_view directory, std::uint64_t count, std::uint64_t directoryOffset)
+void TZipDirectory::walkDirectory(std::string_view ADirectory, std::uint64_t ACount, std::uint64_t ADirectoryOffset)
 {
     FRecords.clear();
-    FRecords.reserve(std::size_t(count));
-    FDirectoryOffset = directoryOffset;
+    FRecords.reserve(std::size_t(ACount));
+    FDirectoryOffset = ADirectoryOffset;
     std::size_t pos = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (directory.size() - pos < kRecordSize)
+    for (std::uint64_t i = 0; i < ACount; ++i) {
+        if (ADirectory.size() - pos < kRecordSize)
             inconsistent();
-        const char *p = directory.data() + pos;
+        const char *p = ADirectory.data() + pos;
         if (u32(p) != kDirectorySignature)
             inconsistent();
         const std::size_t nameLength = u16(p + 28);
         const std::size_t extraLength = u16(p + 30);
         const std::size_t commentLength = u16(p + 32);
-        if (nameLength + extraLength + commentLength > directory.size() - pos - kRecordSize)
+        if (nameLength + extraLength + commentLength > ADirectory.size() - pos - kRecordSize)
             inconsistent();
         TRecord record;
         record.flags = u16(p + 8);
@@ -324,21 +325,21 @@ void TZipDirectory::walkDirectory(std::string_view directory, std::uint64_t coun
     }
 }
 
-std::optional<std::size_t> TZipDirectory::Locate(std::string_view name) const
+std::optional<std::size_t> TZipDirectory::Locate(std::string_view AName) const
 {
     for (std::size_t i = 0; i < FRecords.size(); ++i) {
-        if (sameNameNoCase(FRecords[i].name, name))
+        if (sameNameNoCase(FRecords[i].name, AName))
             return i;
     }
     return std::nullopt;
 }
 
-QByteArray TZipDirectory::ReadEntry(std::size_t index, std::int64_t maxBytes) const
+QByteArray TZipDirectory::ReadEntry(std::size_t AIndex, std::int64_t AMaxBytes) const
 {
-    const std::uint64_t recorded = FRecords.at(index).size;
-    if (recorded > std::uint64_t(maxBytes))
+    const std::uint64_t recorded = FRecords.at(AIndex).size;
+    if (recorded > std::uint64_t(AMaxBytes))
         throw EZipException(QStringLiteral("Entry too large"));
-    TEntryStream stream(*this, index, maxBytes);
+    TEntryStream stream(*this, AIndex, AMaxBytes);
     QByteArray data;
     data.resize(qsizetype(recorded));
     qsizetype filled = 0;
@@ -354,10 +355,10 @@ QByteArray TZipDirectory::ReadEntry(std::size_t index, std::int64_t maxBytes) co
     return data;
 }
 
-TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &archive, std::size_t index, std::int64_t maxBytes)
-    : FArchive(archive)
-    , FRecord(archive.FRecords.at(index))
-    , FCheck(maxBytes)
+TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &AArchive, std::size_t AIndex, std::int64_t AMaxBytes)
+    : FArchive(AArchive)
+    , FRecord(AArchive.FRecords.at(AIndex))
+    , FCheck(AMaxBytes)
 {
     FCheck.Expect(FRecord.crc, FRecord.size);
     if (FRecord.flags & kEncryptedFlag)
@@ -367,13 +368,13 @@ TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &archive, std::siz
         throw EZipException(QStringLiteral("Compression method %1 not supported").arg(FRecord.method),
                             EZipException::TKind::Unsupported);
     // The local header and the data must lie before the central directory.
-    const std::uint64_t limit = archive.FDirectoryOffset;
+    const std::uint64_t limit = AArchive.FDirectoryOffset;
     if (FRecord.localOffset > limit || kLocalSize > limit - FRecord.localOffset)
         inconsistent();
     // One read for the header and, usually, the whole of a small entry.
     const std::uint64_t guess = kLocalSize + FRecord.name.size() + 64 + std::min(FRecord.compressedSize, kChunk);
     const std::uint64_t first = std::min(guess, limit - FRecord.localOffset);
-    const std::string_view head = archive.readAt(FRecord.localOffset, first, FInput);
+    const std::string_view head = AArchive.readAt(FRecord.localOffset, first, FInput);
     if (u32(head.data()) != kLocalSignature)
         inconsistent();
     const std::uint64_t headerSize = kLocalSize + u16(head.data() + 26) + u16(head.data() + 28);
@@ -393,7 +394,7 @@ TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &archive, std::siz
     FRawLeft = FRecord.compressedSize - ahead;
 
     if (FRecord.method == TZipEntryInfo::Deflated)
-        FInflater = archive.takeInflater();
+        FInflater = AArchive.takeInflater();
     else if (FRecord.method == TZipEntryInfo::Deflate64)
         FDeflate64 = std::make_unique<TDeflate64Decoder>(
             [this](char *raw, std::int64_t size) { return readRaw(raw, size); });
@@ -421,14 +422,14 @@ bool TZipDirectory::TEntryStream::refill()
     return true;
 }
 
-std::int64_t TZipDirectory::TEntryStream::readRaw(char *buffer, std::int64_t size)
+std::int64_t TZipDirectory::TEntryStream::readRaw(char *ABuffer, std::int64_t ASize)
 {
     // A big piece asked for with nothing read ahead (the copy's stored
     // audio) is read straight into the caller's buffer: no chunk copy.
-    const std::uint64_t direct = std::min(FRawLeft, std::uint64_t(std::max<std::int64_t>(size, 0)));
+    const std::uint64_t direct = std::min(FRawLeft, std::uint64_t(std::max<std::int64_t>(ASize, 0)));
     if (FInputPos >= FInput.size() && direct >= kChunk) {
         if (!FArchive.FFile->seek(qint64(FRawOffset))
-            || FArchive.FFile->read(buffer, qint64(direct)) != qint64(direct))
+            || FArchive.FFile->read(ABuffer, qint64(direct)) != qint64(direct))
             throw EZipException(QStringLiteral("Read error"));
         FRawOffset += direct;
         FRawLeft -= direct;
@@ -436,13 +437,13 @@ std::int64_t TZipDirectory::TEntryStream::readRaw(char *buffer, std::int64_t siz
     }
     if (!refill())
         return 0;
-    const qsizetype n = std::min<qsizetype>(qsizetype(size), FInput.size() - FInputPos);
-    std::memcpy(buffer, FInput.constData() + FInputPos, std::size_t(n));
+    const qsizetype n = std::min<qsizetype>(qsizetype(ASize), FInput.size() - FInputPos);
+    std::memcpy(ABuffer, FInput.constData() + FInputPos, std::size_t(n));
     FInputPos += n;
     return n;
 }
 
-std::int64_t TZipDirectory::TEntryStream::inflate(char *buffer, std::int64_t size)
+std::int64_t TZipDirectory::TEntryStream::inflate(char *ABuffer, std::int64_t ASize)
 {
     z_stream &z = FInflater->stream;
     while (!FEnded) {
@@ -451,12 +452,12 @@ std::int64_t TZipDirectory::TEntryStream::inflate(char *buffer, std::int64_t siz
         const qsizetype from = FInputPos;
         z.next_in = input ? reinterpret_cast<Bytef *>(FInput.data() + FInputPos) : nullptr;
         z.avail_in = input ? uInt(FInput.size() - FInputPos) : 0;
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = uInt(std::min<std::int64_t>(size, 1 << 30));
+        z.next_out = reinterpret_cast<Bytef *>(ABuffer);
+        z.avail_out = uInt(std::min<std::int64_t>(ASize, 1 << 30));
         const int result = ::inflate(&z, Z_NO_FLUSH);
         if (input)
             FInputPos = qsizetype(reinterpret_cast<const char *>(z.next_in) - FInput.constData());
-        const std::int64_t produced = reinterpret_cast<char *>(z.next_out) - buffer;
+        const std::int64_t produced = reinterpret_cast<char *>(z.next_out) - ABuffer;
         if (result == Z_STREAM_END)
             FEnded = true;
         else if (result != Z_OK && result != Z_BUF_ERROR)
@@ -470,27 +471,27 @@ std::int64_t TZipDirectory::TEntryStream::inflate(char *buffer, std::int64_t siz
     return 0;
 }
 
-std::int64_t TZipDirectory::TEntryStream::readDecoded(char *buffer, std::int64_t size)
+std::int64_t TZipDirectory::TEntryStream::readDecoded(char *ABuffer, std::int64_t ASize)
 {
     std::int64_t n = 0;
     if (FInflater) {
-        n = inflate(buffer, size);
+        n = inflate(ABuffer, ASize);
     } else if (FDeflate64) {
         try {
-            n = FDeflate64->Read(buffer, size);
+            n = FDeflate64->Read(ABuffer, ASize);
         } catch (const EDeflate64Error &e) {
             throw EZipException(QString::fromUtf8(e.what()));
         }
     } else {
-        n = readRaw(buffer, size);
+        n = readRaw(ABuffer, ASize);
     }
     return n;
 }
 
-std::int64_t TZipDirectory::TEntryStream::Read(char *buffer, std::int64_t size)
+std::int64_t TZipDirectory::TEntryStream::Read(char *ABuffer, std::int64_t ASize)
 {
-    const std::int64_t asked = FCheck.Asked(size);
-    const std::int64_t n = asked > 0 ? readDecoded(buffer, asked) : 0;
-    FCheck.Took(buffer, n);
+    const std::int64_t asked = FCheck.Asked(ASize);
+    const std::int64_t n = asked > 0 ? readDecoded(ABuffer, asked) : 0;
+    FCheck.Took(ABuffer, n);
     return n;
 }

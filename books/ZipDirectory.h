@@ -49,38 +49,38 @@ public:
 
     // Opens the archive read-only and reads its central directory; raises
     // EZipException ("Not a zip archive", "Zip archive inconsistent", ...).
-    void Open(const QString &fileName);
+    void Open(const QString &AFileName);
     void Close();
     bool IsOpen() const { return FFile != nullptr; }
 
     const std::vector<TRecord> &Records() const { return FRecords; }
 
-    // The first entry whose whole stored name equals `name` without regard
+    // The first entry whose whole stored name equals `AName` without regard
     // to ASCII case (a name with a folder in front does not match).
-    std::optional<std::size_t> Locate(std::string_view name) const;
+    std::optional<std::size_t> Locate(std::string_view AName) const;
 
     // The whole entry, decompressed; raises EZipException when it cannot be
-    // read or when it is larger than `maxBytes`.
-    QByteArray ReadEntry(std::size_t index, std::int64_t maxBytes) const;
+    // read or when it is larger than `AMaxBytes`.
+    QByteArray ReadEntry(std::size_t AIndex, std::int64_t AMaxBytes) const;
 
     // Reads an entry piece by piece, as TZipArchive::TEntryStream does: each
-    // call fills up to `size` bytes and returns how many, 0 at the end, where
+    // call fills up to `ASize` bytes and returns how many, 0 at the end, where
     // CRC and size have been checked; raises EZipException (kind
     // Unsupported, Crc or TooLarge as there).
     class TEntryStream
     {
     public:
-        TEntryStream(const TZipDirectory &archive, std::size_t index, std::int64_t maxBytes);
+        TEntryStream(const TZipDirectory &AArchive, std::size_t AIndex, std::int64_t AMaxBytes);
         ~TEntryStream();
         TEntryStream(const TEntryStream &) = delete;
         TEntryStream &operator=(const TEntryStream &) = delete;
-        std::int64_t Read(char *buffer, std::int64_t size);
+        std::int64_t Read(char *ABuffer, std::int64_t ASize);
 
     private:
         bool refill(); // false when every compressed byte has been taken
-        std::int64_t readRaw(char *buffer, std::int64_t size);
-        std::int64_t readDecoded(char *buffer, std::int64_t size);
-        std::int64_t inflate(char *buffer, std::int64_t size);
+        std::int64_t readRaw(char *ABuffer, std::int64_t ASize);
+        std::int64_t readDecoded(char *ABuffer, std::int64_t ASize);
+        std::int64_t inflate(char *ABuffer, std::int64_t ASize);
 
         const TZipDirectory &FArchive;
         TRecord FRecord;
@@ -96,14 +96,14 @@ public:
 
 private:
     std::unique_ptr<TInflater> takeInflater() const;
-    void giveBack(std::unique_ptr<TInflater> inflater) const;
+    void giveBack(std::unique_ptr<TInflater> AInflater) const;
 
-    // Reads `size` bytes at `offset` of the file, from the tail kept in
+    // Reads `ASize` bytes at `AOffset` of the file, from the tail kept in
     // memory when it holds them; a short read raises EZipException.
-    std::string_view readAt(std::uint64_t offset, std::uint64_t size, QByteArray &scratch) const;
+    std::string_view readAt(std::uint64_t AOffset, std::uint64_t ASize, QByteArray &AScratch) const;
     void readDirectory();
-    void readDirectoryFrom(std::uint64_t endRecordOffset);
-    void walkDirectory(std::string_view directory, std::uint64_t count, std::uint64_t directoryOffset);
+    void readDirectoryFrom(std::uint64_t AEndRecordOffset);
+    void walkDirectory(std::string_view ADirectory, std::uint64_t ACount, std::uint64_t ADirectoryOffset);
 
     // One per open archive: the reader itself outlives scan threads.
     std::unique_ptr<QFile> FFile;

@@ -442,7 +442,7 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
 void TCopyRun::Finish(const TCopyPlan &APlan)
 {
     Q_UNUSED(APlan);
-    FCatalogue.doRemoveNonExistsingBooksFromDataSet();
+    FCatalogue.doRemoveNonExistingBooksFromDataSet();
     FNotifier.doShowNotification(DoneTitle, DoneMessage());
 }
 

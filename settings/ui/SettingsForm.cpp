@@ -145,12 +145,12 @@ void TSettingsForm::doCreateControls()
     column->addSpacing(kCheckBoxGap);
     edUseCustomSorting = newCheckBox(content, "edUseCustomSorting", tr("Använd anpassningsbar sortering"));
     column->addWidget(edUseCustomSorting);
-    cxLabelblCustomSortDescription = newDescription(
-        content, "cxLabelblCustomSortDescription",
+    lblCustomSortDescription = newDescription(
+        content, "lblCustomSortDescription",
         tr("Med anpassningsbar sortering aktiverad kan du sortera böckerna i valfri ordning genom "
            "att dra dem upp och ner i listan med böcker."),
         edUseCustomSorting);
-    column->addWidget(cxLabelblCustomSortDescription);
+    column->addWidget(lblCustomSortDescription);
 
     column->addSpacing(kCheckBoxGap);
     edStrictLook = newCheckBox(content, "edStrictLook", tr("Använd professionella ikoner"));

@@ -54,7 +54,7 @@ private:
     QCheckBox *edStartWithWindows = nullptr;
     QLabel *lblStartWithWindowsDescription = nullptr;
     QCheckBox *edUseCustomSorting = nullptr;
-    QLabel *cxLabelblCustomSortDescription = nullptr;
+    QLabel *lblCustomSortDescription = nullptr;
     QCheckBox *edStrictLook = nullptr;
     QLabel *lblStrictIconsDescription = nullptr;
     QCheckBox *edAutoEject = nullptr;

@@ -68,7 +68,7 @@ pid_t startZombie()
 
 } // namespace
 
-class tst_Processes : public QObject
+class TestProcesses : public QObject
 {
     Q_OBJECT
 
@@ -86,7 +86,7 @@ private slots:
     void alreadyRunningOnlyForTheLaterCopy();
 };
 
-void tst_Processes::singleCopyIsNotLoaded_data()
+void TestProcesses::singleCopyIsNotLoaded_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("own file name") << ownName();
@@ -96,14 +96,14 @@ void tst_Processes::singleCopyIsNotLoaded_data()
     QTest::newRow("blank") << QStringLiteral("  ");
 }
 
-void tst_Processes::singleCopyIsNotLoaded()
+void TestProcesses::singleCopyIsNotLoaded()
 {
     QFETCH(QString, name);
     QVERIFY(!TrWindows::IsProcessLoaded(name));
     QCOMPARE(TrWindows::GetProcessId(name), quint32(0));
 }
 
-void tst_Processes::secondCopyIsLoaded_data()
+void TestProcesses::secondCopyIsLoaded_data()
 {
     QTest::addColumn<QString>("copyName");
     QTest::newRow("same name, other folder") << ownName();
@@ -111,7 +111,7 @@ void tst_Processes::secondCopyIsLoaded_data()
     QTest::newRow("first letter in upper case") << ownName().left(1).toUpper() + ownName().mid(1);
 }
 
-void tst_Processes::secondCopyIsLoaded()
+void TestProcesses::secondCopyIsLoaded()
 {
     QFETCH(QString, copyName);
     TCopy copy = startCopy(copyName);
@@ -124,7 +124,7 @@ void tst_Processes::secondCopyIsLoaded()
     QVERIFY(!TrWindows::IsProcessLoaded(ownName()));
 }
 
-void tst_Processes::listHoldsOthersButNotTheCaller()
+void TestProcesses::listHoldsOthersButNotTheCaller()
 {
     TCopy copy = startCopy(QStringLiteral("Probe-Copy.bin"));
     QVERIFY(copy.Process);
@@ -148,7 +148,7 @@ void tst_Processes::listHoldsOthersButNotTheCaller()
     QCOMPARE(list->Keys().size(), list->Count());
 }
 
-void tst_Processes::byNameWithSharedAndAbsentNames()
+void TestProcesses::byNameWithSharedAndAbsentNames()
 {
     TCopy first = startCopy(QStringLiteral("twin-probe"));
     TCopy second = startCopy(QStringLiteral("TWIN-PROBE"));
@@ -169,7 +169,7 @@ void tst_Processes::byNameWithSharedAndAbsentNames()
     QVERIFY(!list->Remove(quint32(0)));
 }
 
-void tst_Processes::unreadablePathIsListedEmpty()
+void TestProcesses::unreadablePathIsListedEmpty()
 {
     // A process that has ended but was not reaped has no executable image
     // left to read; it is still in the system's table.
@@ -186,7 +186,7 @@ void tst_Processes::unreadablePathIsListedEmpty()
     QVERIFY(!running);
 }
 
-void tst_Processes::processRunningUntilItEnds()
+void TestProcesses::processRunningUntilItEnds()
 {
     QVERIFY(TrWindows::IsProcessRunning(quint32(::getpid())));
     TCopy copy = startCopy(QStringLiteral("short-lived"));
@@ -199,7 +199,7 @@ void tst_Processes::processRunningUntilItEnds()
     QVERIFY(!TrWindows::IsProcessRunning(0));
 }
 
-void tst_Processes::duplicateIdIsRefused()
+void TestProcesses::duplicateIdIsRefused()
 {
     TProcessList list;
     list.Add(7, std::make_unique<TProcess>(QStringLiteral("first"), 7));
@@ -209,7 +209,7 @@ void tst_Processes::duplicateIdIsRefused()
     QCOMPARE(list.Item(8), nullptr);
 }
 
-void tst_Processes::alreadyRunningOnlyForTheLaterCopy_data()
+void TestProcesses::alreadyRunningOnlyForTheLaterCopy_data()
 {
     QTest::addColumn<QString>("copyName");
     QTest::addColumn<int>("answer"); // the copy's IsAppAlreadyRunning, as its exit code
@@ -217,7 +217,7 @@ void tst_Processes::alreadyRunningOnlyForTheLaterCopy_data()
     QTest::newRow("other file name") << QStringLiteral("other-program") << 0;
 }
 
-void tst_Processes::alreadyRunningOnlyForTheLaterCopy()
+void TestProcesses::alreadyRunningOnlyForTheLaterCopy()
 {
     QFETCH(QString, copyName);
     QFETCH(int, answer);
@@ -230,5 +230,5 @@ void tst_Processes::alreadyRunningOnlyForTheLaterCopy()
     QCOMPARE(copy.Process->exitCode(), answer);
 }
 
-QTEST_GUILESS_MAIN(tst_Processes)
+QTEST_GUILESS_MAIN(TestProcesses)
 #include "tst_Processes.moc"

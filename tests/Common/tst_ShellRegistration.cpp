@@ -56,7 +56,7 @@ QByteArray storeBytes()
 
 } // namespace
 
-class tst_ShellRegistration : public QObject
+class TestShellRegistration : public QObject
 {
     Q_OBJECT
 
@@ -85,7 +85,7 @@ private:
     QByteArray m_path;
 };
 
-void tst_ShellRegistration::init()
+void TestShellRegistration::init()
 {
     m_root = std::make_unique<QTemporaryDir>(QDir::home().filePath(QStringLiteral("shell-XXXXXX")));
     QVERIFY(m_root->isValid());
@@ -96,7 +96,7 @@ void tst_ShellRegistration::init()
     qputenv("PATH", m_path);
 }
 
-void tst_ShellRegistration::registerFolderEntry_data()
+void TestShellRegistration::registerFolderEntry_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("params");
@@ -106,7 +106,7 @@ void tst_ShellRegistration::registerFolderEntry_data()
     QTest::newRow("blank caption gives the name") << "  " << "-x" << "TellmoCopy";
 }
 
-void tst_ShellRegistration::registerFolderEntry()
+void TestShellRegistration::registerFolderEntry()
 {
     QFETCH(QString, caption);
     QFETCH(QString, params);
@@ -118,7 +118,7 @@ void tst_ShellRegistration::registerFolderEntry()
     QCOMPARE(readDefault(kFolderMenu + "TellmoCopy\\command"), "\"" + running() + "\" " + params);
 }
 
-void tst_ShellRegistration::registerTwiceKeepsTheFirst()
+void TestShellRegistration::registerTwiceKeepsTheFirst()
 {
     TrWindows::RegisterWithWindowsExplorer(QStringLiteral("N"), QStringLiteral("First"), QStringLiteral("-1"));
     const QByteArray before = storeBytes();
@@ -127,7 +127,7 @@ void tst_ShellRegistration::registerTwiceKeepsTheFirst()
     QCOMPARE(readDefault(kFolderMenu + "N"), QStringLiteral("First"));
 }
 
-void tst_ShellRegistration::unregister()
+void TestShellRegistration::unregister()
 {
     // Absent: no error, nothing written.
     TrWindows::RegisterWithWindowsExplorer(QStringLiteral("Other"), QString(), QString());
@@ -141,7 +141,7 @@ void tst_ShellRegistration::unregister()
     QVERIFY(TrWindows::IsAppRegisteredWindowsExplorer(QStringLiteral("Other")));
 }
 
-void tst_ShellRegistration::unregisterWithoutCommandRaisesCode001()
+void TestShellRegistration::unregisterWithoutCommandRaisesCode001()
 {
     platform::KeyStore store(platform::KeyRoot::LocalMachine);
     QVERIFY(store.CreateKey(kFolderMenu + "Half"));
@@ -154,7 +154,7 @@ void tst_ShellRegistration::unregisterWithoutCommandRaisesCode001()
     QVERIFY(TrWindows::IsAppRegisteredWindowsExplorer(QStringLiteral("Half")));
 }
 
-void tst_ShellRegistration::blankNameTouchesNoOtherEntry()
+void TestShellRegistration::blankNameTouchesNoOtherEntry()
 {
     // A blank name would address the menu itself, with every entry below it.
     TrWindows::RegisterWithWindowsExplorer(QStringLiteral("Other"), QString(), QString());
@@ -167,7 +167,7 @@ void tst_ShellRegistration::blankNameTouchesNoOtherEntry()
     QVERIFY(!TrWindows::IsAppRegisteredWindowsExplorer(QString()));
 }
 
-void tst_ShellRegistration::folderEntryWithoutRightsRaises()
+void TestShellRegistration::folderEntryWithoutRightsRaises()
 {
     // A file where the store's folder belongs: nothing can be written there,
     // as for an ordinary user and the per-machine store.
@@ -184,7 +184,7 @@ void tst_ShellRegistration::folderEntryWithoutRightsRaises()
     }
 }
 
-void tst_ShellRegistration::contextMenuEntry_data()
+void TestShellRegistration::contextMenuEntry_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("params");
@@ -195,7 +195,7 @@ void tst_ShellRegistration::contextMenuEntry_data()
     QTest::newRow("given application") << "C" << "-p \"a b\"" << "/opt/x/app" << "\"/opt/x/app\" -p \"a b\"";
 }
 
-void tst_ShellRegistration::contextMenuEntry()
+void TestShellRegistration::contextMenuEntry()
 {
     QFETCH(QString, caption);
     QFETCH(QString, params);
@@ -214,7 +214,7 @@ void tst_ShellRegistration::contextMenuEntry()
     TrWindows::RemoveFromContextMenu(QStringLiteral("Never added"));
 }
 
-void tst_ShellRegistration::contextMenuWithoutRightsReportsNothing()
+void TestShellRegistration::contextMenuWithoutRightsReportsNothing()
 {
     QFile blocker(m_root->filePath(QStringLiteral("blocked")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -225,7 +225,7 @@ void tst_ShellRegistration::contextMenuWithoutRightsReportsNothing()
     QVERIFY(!TrWindows::IsOnContextMenu(QStringLiteral("Tellmo")));
 }
 
-void tst_ShellRegistration::blankNamesFailWithTheirAssertion_data()
+void TestShellRegistration::blankNamesFailWithTheirAssertion_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("name");
@@ -239,7 +239,7 @@ void tst_ShellRegistration::blankNamesFailWithTheirAssertion_data()
     QTest::newRow("is on menu, blanks") << 3 << QStringLiteral(" ") << menu;
 }
 
-void tst_ShellRegistration::blankNamesFailWithTheirAssertion()
+void TestShellRegistration::blankNamesFailWithTheirAssertion()
 {
     QFETCH(int, operation);
     QFETCH(QString, name);
@@ -258,7 +258,7 @@ void tst_ShellRegistration::blankNamesFailWithTheirAssertion()
     QVERIFY(storeBytes().isEmpty()); // nothing was written
 }
 
-void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator_data()
+void TestShellRegistration::relaunchHandsArgumentsToTheElevator_data()
 {
     QTest::addColumn<QString>("params");
     QTest::addColumn<bool>("includeCurrent");
@@ -275,7 +275,7 @@ void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator_data()
         << "--elevated" << true << current + QStringList{"--elevated"} << true;
 }
 
-void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator()
+void TestShellRegistration::relaunchHandsArgumentsToTheElevator()
 {
     QFETCH(QString, params);
     QFETCH(bool, includeCurrent);
@@ -307,7 +307,7 @@ void tst_ShellRegistration::relaunchHandsArgumentsToTheElevator()
     QCOMPARE(arguments, QStringList{running()} + expected);
 }
 
-void tst_ShellRegistration::relaunchWithoutElevatorRaisesAndKeepsRunning()
+void TestShellRegistration::relaunchWithoutElevatorRaisesAndKeepsRunning()
 {
     qputenv("PATH", m_root->filePath(QStringLiteral("empty-bin")).toUtf8());
     QVERIFY_THROWS_EXCEPTION(std::system_error, TrWindows::RelaunchAppAsAdmin(QString(), false, true));
@@ -315,7 +315,7 @@ void tst_ShellRegistration::relaunchWithoutElevatorRaisesAndKeepsRunning()
     QCOMPARE(runMainLoop(50), 7); // no quit was asked for
 }
 
-void tst_ShellRegistration::urlLinkFile()
+void TestShellRegistration::urlLinkFile()
 {
     const QString file = m_root->filePath(QStringLiteral("Legimus.url"));
     TrWindows::CreateURLLinkFile(file, QStringLiteral("https://www.legimus.se/?q=a&b"));
@@ -327,7 +327,7 @@ void tst_ShellRegistration::urlLinkFile()
                              TrWindows::CreateURLLinkFile(file, QStringLiteral("https://x\nIconFile=/evil")));
 }
 
-void tst_ShellRegistration::recycleBin()
+void TestShellRegistration::recycleBin()
 {
     const QString file = m_root->filePath(QStringLiteral("bok.zip"));
     QFile out(file);
@@ -345,5 +345,5 @@ void tst_ShellRegistration::recycleBin()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_ShellRegistration)
+QTEST_GUILESS_MAIN(TestShellRegistration)
 #include "tst_ShellRegistration.moc"

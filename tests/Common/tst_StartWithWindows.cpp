@@ -21,7 +21,7 @@ QString command(const QString &ATitle)
 
 } // namespace
 
-class tst_StartWithWindows : public QObject
+class TestStartWithWindows : public QObject
 {
     Q_OBJECT
 
@@ -37,14 +37,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_config;
 };
 
-void tst_StartWithWindows::init()
+void TestStartWithWindows::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_config->isValid());
     qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
 }
 
-void tst_StartWithWindows::setWritesQuotedPathAndParameters_data()
+void TestStartWithWindows::setWritesQuotedPathAndParameters_data()
 {
     const QString running = QCoreApplication::applicationFilePath();
     QTest::addColumn<QString>("fileName");
@@ -57,7 +57,7 @@ void tst_StartWithWindows::setWritesQuotedPathAndParameters_data()
         << QStringLiteral("\"/opt/Tellmo/tellmo\" --minimized \"x y\"");
 }
 
-void tst_StartWithWindows::setWritesQuotedPathAndParameters()
+void TestStartWithWindows::setWritesQuotedPathAndParameters()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, parameters);
@@ -68,7 +68,7 @@ void tst_StartWithWindows::setWritesQuotedPathAndParameters()
     QCOMPARE(command(kTitle), expected);
 }
 
-void tst_StartWithWindows::removeAndAsk()
+void TestStartWithWindows::removeAndAsk()
 {
     // Removing what is not there, with or without the folder, is no error.
     TrWindows::RemoveAppFromStartingWithWindows(kTitle);
@@ -82,7 +82,7 @@ void tst_StartWithWindows::removeAndAsk()
     QVERIFY(TrWindows::IsAppInStartWithWindows(QStringLiteral("Other")));
 }
 
-void tst_StartWithWindows::unusableFolderRaisesEachOperationsMessage_data()
+void TestStartWithWindows::unusableFolderRaisesEachOperationsMessage_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("message");
@@ -94,7 +94,7 @@ void tst_StartWithWindows::unusableFolderRaisesEachOperationsMessage_data()
         << 2 << QStringLiteral("RemoveAppAppToStartWithWindows failed, probably because write access to registry was not granted");
 }
 
-void tst_StartWithWindows::unusableFolderRaisesEachOperationsMessage()
+void TestStartWithWindows::unusableFolderRaisesEachOperationsMessage()
 {
     QFETCH(int, operation);
     QFETCH(QString, message);
@@ -114,5 +114,5 @@ void tst_StartWithWindows::unusableFolderRaisesEachOperationsMessage()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_StartWithWindows)
+QTEST_GUILESS_MAIN(TestStartWithWindows)
 #include "tst_StartWithWindows.moc"

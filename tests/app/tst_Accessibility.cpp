@@ -64,7 +64,7 @@ private slots:
     void everyFocusableControlHasAName()
     {
         TMainForm form;
-        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1, TFileState::Available));
+        form.BookTable().Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1, TFileState::Available));
         form.show();
         form.doCheckForCard();
         form.alMainUpdate();
@@ -85,7 +85,11 @@ private slots:
     void tabOrderRunsTopToBottom()
     {
         TMainForm form;
-        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1, TFileState::Available));
+        auto *pnlTop = form.findChild<QWidget *>(QStringLiteral("pnlTop"));
+        QVERIFY(pnlTop);
+        auto *pnlDestination = form.findChild<QWidget *>(QStringLiteral("pnlDestination"));
+        QVERIFY(pnlDestination);
+        form.BookTable().Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1, TFileState::Available));
         form.show();
         form.doCheckForCard();
         form.alMainUpdate();
@@ -94,12 +98,12 @@ private slots:
         QVERIFY(chain.size() >= 6);
         // Toolbar buttons (left to right), then the grid, then the cards
         // (left to right, "Alla" last).
-        const int grid = int(chain.indexOf(form.grdBooks));
+        const int grid = int(chain.indexOf(form.Grid()));
         QVERIFY(grid > 0);
         for (int i = 0; i < int(chain.size()); ++i) {
             QWidget *w = chain.at(i);
-            const bool inToolbar = form.pnlTop->isAncestorOf(w);
-            const bool inCards = form.pnlDestination->isAncestorOf(w);
+            const bool inToolbar = pnlTop->isAncestorOf(w);
+            const bool inCards = pnlDestination->isAncestorOf(w);
             QVERIFY2(i < grid ? inToolbar : i > grid ? inCards : true, qPrintable(w->objectName()));
             if (i > 0 && (inToolbar || inCards) && chain.at(i - 1)->parentWidget() == w->parentWidget())
                 QVERIFY2(chain.at(i - 1)->x() < w->x(), qPrintable(w->objectName()));
@@ -112,9 +116,13 @@ private slots:
         // The page is created anew whenever the view shows, long after the
         // cards' buttons: here when the window comes back from the tray.
         TMainForm form;
+        auto *pnlTop = form.findChild<QWidget *>(QStringLiteral("pnlTop"));
+        QVERIFY(pnlTop);
+        auto *pnlDestination = form.findChild<QWidget *>(QStringLiteral("pnlDestination"));
+        QVERIFY(pnlDestination);
         auto *welcome = new TWelcomeView(nullptr, QStringLiteral("about:blank"));
         welcome->setWebEngineAllowed(false);
-        form.setWelcomeView(welcome);
+        form.doSetWelcomeView(welcome);
         form.show();
         form.doCheckForCard();
         form.alMainUpdate();
@@ -130,7 +138,9 @@ private slots:
         QVERIFY(page > 0);
         for (int i = 0; i < int(chain.size()); ++i) {
             QWidget *w = chain.at(i);
-            QVERIFY2(i < page ? form.pnlTop->isAncestorOf(w) : i > page ? form.pnlDestination->isAncestorOf(w) : true,
+            QVERIFY2(i < page   ? pnlTop->isAncestorOf(w)
+                     : i > page ? pnlDestination->isAncestorOf(w)
+                                : true,
                      qPrintable(w->objectName()));
         }
         QVERIFY(qobject_cast<TDestinationButton *>(chain.back())->IsAllDrives());

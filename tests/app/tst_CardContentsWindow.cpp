@@ -226,7 +226,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.doCheckForCard();
         form.alMainUpdate();
-        QCOMPARE(form.Actions.actShowCardContents->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+        QCOMPARE(form.Actions().actShowCardContents->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
 
         QString shown;
         const auto record = [&shown](TCardContentsDialog *dialog) { shown = dialog->Contents().root; };
@@ -254,10 +254,10 @@ private slots:
         // The menu's entry, chosen by keys, with the keyboard elsewhere.
         TDestinationButton *firstButton = form.CardButtons().at(0);
         QMenu *menu = firstButton->menu();
-        QVERIFY(menu->actions().contains(form.Actions.actShowCardContents));
+        QVERIFY(menu->actions().contains(form.Actions().actShowCardContents));
         shown.clear();
         QTimer::singleShot(50, menu, [menu, &form] {
-            menu->setActiveAction(form.Actions.actShowCardContents);
+            menu->setActiveAction(form.Actions().actShowCardContents);
             QTest::keyClick(menu, Qt::Key_Return);
         });
         whileOpen([&] { firstButton->showMenu(); }, record);

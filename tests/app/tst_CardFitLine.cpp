@@ -32,10 +32,10 @@ void writeBook(const QString &zip, const QString &title, qint64 size)
 
 void setMarked(TMainForm &form, const QString &title, bool marked)
 {
-    for (TBookRecord row : form.tblBooks.Rows()) {
+    for (TBookRecord row : form.BookTable().Rows()) {
         if (row.title == title) {
             row.selected = marked;
-            form.tblBooks.Post(row);
+            form.BookTable().Post(row);
         }
     }
 }
@@ -73,6 +73,10 @@ private slots:
         writeBook(downloads.filePath("Kallocain.zip"), "Kallocain", 1600 * 1024);
 
         TMainForm form;
+        auto *lblFit = form.findChild<QLabel *>(QStringLiteral("lblFit"));
+        QVERIFY(lblFit);
+        auto *btnGo = form.findChild<QToolButton *>(QStringLiteral("btnGo"));
+        QVERIFY(btnGo);
         form.doReadSettings();
         QSignalSpy scanned(&form, &TMainForm::ScanFinished);
         form.doPopulateSource();
@@ -86,23 +90,24 @@ private slots:
         setMarked(form, first, true);
         setMarked(form, second, false);
         form.alMainUpdate();
-        QVERIFY2(form.lblFit->text().startsWith("De markerade böckerna får plats på minneskortet " + name),
-                 qPrintable(form.lblFit->text()));
-        QVERIFY(form.lblFit->isVisible());
-        QCOMPARE(form.lblFit->accessibleName(), form.lblFit->text());
-        QVERIFY(form.btnGo->accessibleDescription().endsWith(form.lblFit->text()));
+        QVERIFY2(lblFit->text().startsWith("De markerade böckerna får plats på minneskortet " + name),
+                 qPrintable(lblFit->text()));
+        QVERIFY(lblFit->isVisible());
+        QCOMPARE(lblFit->accessibleName(), lblFit->text());
+        QVERIFY(btnGo->accessibleDescription().endsWith(lblFit->text()));
 
         setMarked(form, second, true);
         form.alMainUpdate();
-        QVERIFY2(form.lblFit->text().startsWith("Boken " + second + " får inte plats på minneskortet " + name + ": det saknas "),
-                 qPrintable(form.lblFit->text()));
-        QVERIFY(form.lblFit->text().endsWith("Om kortet töms först får alla markerade böcker plats."));
+        QVERIFY2(lblFit->text().startsWith("Boken " + second + " får inte plats på minneskortet " + name
+                                           + ": det saknas "),
+                 qPrintable(lblFit->text()));
+        QVERIFY(lblFit->text().endsWith("Om kortet töms först får alla markerade böcker plats."));
 
         setMarked(form, first, false);
         setMarked(form, second, false);
         form.alMainUpdate();
-        QVERIFY(!form.lblFit->isVisible());
-        QCOMPARE(form.btnGo->accessibleDescription(), form.Actions.actGo->toolTip());
+        QVERIFY(!lblFit->isVisible());
+        QCOMPARE(btnGo->accessibleDescription(), form.Actions().actGo->toolTip());
     }
 };
 

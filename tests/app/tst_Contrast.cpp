@@ -168,9 +168,11 @@ private slots:
         QFETCH(QPalette, palette);
         const TPaletteScope scope(palette);
         TMainForm form;
+        auto *lblDestinationCaption = form.findChild<QLabel *>(QStringLiteral("lblDestinationCaption"));
+        QVERIFY(lblDestinationCaption);
         QWidget *central = form.centralWidget();
         QCOMPARE(central->palette().color(central->backgroundRole()), palette.color(QPalette::Base));
-        const double ratio = Contrast::Ratio(form.lblDestinationCaption->palette().color(QPalette::WindowText),
+        const double ratio = Contrast::Ratio(lblDestinationCaption->palette().color(QPalette::WindowText),
                                              central->palette().color(central->backgroundRole()));
         QVERIFY2(ratio >= Contrast::MinimumTextRatio, qPrintable(QString::number(ratio)));
     }

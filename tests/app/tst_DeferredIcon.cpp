@@ -27,7 +27,7 @@ QIcon countedIcon(const std::shared_ptr<int> &AMade, bool AImage = true)
 
 } // namespace
 
-class tst_DeferredIcon : public QObject
+class TestDeferredIcon : public QObject
 {
     Q_OBJECT
 
@@ -91,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_DeferredIcon)
+QTEST_MAIN(TestDeferredIcon)
 #include "tst_DeferredIcon.moc"

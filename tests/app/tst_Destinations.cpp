@@ -73,7 +73,7 @@ private:
         QSignalSpy finished(&form, &TMainForm::ScanFinished);
         form.doPopulateSource();
         QVERIFY(finished.wait(10000));
-        QCOMPARE(form.tblBooks.RecordCount(), books);
+        QCOMPARE(form.BookTable().RecordCount(), books);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -101,18 +101,22 @@ private slots:
     {
         FakeMounts mounts;
         TMainForm form;
+        auto *tmrCheckForDestinations = form.findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+        QVERIFY(tmrCheckForDestinations);
+        auto *lblDestinationCaption = form.findChild<QLabel *>(QStringLiteral("lblDestinationCaption"));
+        QVERIFY(lblDestinationCaption);
         form.show();
         form.doWatchForChanges(true);
-        QVERIFY(!form.tmrCheckForDestinations->isActive());
+        QVERIFY(!tmrCheckForDestinations->isActive());
 
         const FakeMount card = mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT"));
         QTRY_COMPARE_WITH_TIMEOUT(form.DestinationButtons().size(), 1, 10000);
         QCOMPARE(form.DestinationButtons().constFirst()->getPath(), card.root);
-        QVERIFY(!form.lblDestinationCaption->isVisible());
+        QVERIFY(!lblDestinationCaption->isVisible());
         mounts.removeMount(card);
         QTRY_COMPARE_WITH_TIMEOUT(form.DestinationButtons().size(), 0, 10000);
-        QVERIFY(form.lblDestinationCaption->isVisible());
-        QVERIFY(!form.tmrCheckForDestinations->isActive());
+        QVERIFY(lblDestinationCaption->isVisible());
+        QVERIFY(!tmrCheckForDestinations->isActive());
 
         form.doWatchForChanges(false);
         mounts.addCard(Disk::SdCard, QStringLiteral("SD"));
@@ -142,10 +146,14 @@ private slots:
             roots << card.root;
         }
         TMainForm form;
+        auto *lblDestinationCaption = form.findChild<QLabel *>(QStringLiteral("lblDestinationCaption"));
+        QVERIFY(lblDestinationCaption);
+        auto *pnlDestination = form.findChild<QWidget *>(QStringLiteral("pnlDestination"));
+        QVERIFY(pnlDestination);
         form.show();
         form.doCheckForCard();
         const QList<TDestinationButton *> buttons = form.DestinationButtons();
-        QCOMPARE(form.lblDestinationCaption->isVisible(), cards == 0);
+        QCOMPARE(lblDestinationCaption->isVisible(), cards == 0);
         QCOMPARE(buttons.size(), cards == 0 ? 0 : cards == 1 ? 1 : 3);
         for (int i = 0; i < cards; ++i) {
             TDestinationButton *button = buttons.at(i);
@@ -164,7 +172,7 @@ private slots:
             QVERIFY(all->menu() == nullptr);
             // Cards on the left, "Alla" at the right end.
             QVERIFY(all->geometry().left() > buttons.at(1)->geometry().right());
-            QVERIFY(all->geometry().right() > form.pnlDestination->width() * 3 / 4);
+            QVERIFY(all->geometry().right() > pnlDestination->width() * 3 / 4);
         }
         // An unchanged drive set keeps its buttons.
         form.doCheckForCard();
@@ -200,23 +208,26 @@ private slots:
         for (int i = 0; i < cards; ++i)
             mounts.addCard(Disk::SdCard, QStringLiteral("KORT%1").arg(i));
         TMainForm form;
+        auto *btnGo = form.findChild<QToolButton *>(QStringLiteral("btnGo"));
+        QVERIFY(btnGo);
         ShowWithBooks(form, books);
         form.doCheckForCard();
         if (unmarkAll)
-            form.Actions.actUnselectAll->trigger();
+            form.Actions().actUnselectAll->trigger();
         // The rules are evaluated when the window is idle.
         QTest::qWait(20);
-        QCOMPARE(form.Actions.actGo->isEnabled(), go);
-        QCOMPARE(form.Actions.actCopyHere->isEnabled(), go);
-        QCOMPARE(form.btnGo->isEnabled(), go);
-        QCOMPARE(form.Actions.actSelectAll->isEnabled(), markCommands);
-        QCOMPARE(form.Actions.actUnselectAll->isEnabled(), markCommands);
-        QCOMPARE(form.Actions.actDeleteBook->isEnabled(), deleteBooks);
-        QCOMPARE(form.grdBooks->isVisible(), grid);
-        QCOMPARE(form.FWelcomeView->isVisible(), !grid);
+        QCOMPARE(form.Actions().actGo->isEnabled(), go);
+        QCOMPARE(form.Actions().actCopyHere->isEnabled(), go);
+        QCOMPARE(btnGo->isEnabled(), go);
+        QCOMPARE(form.Actions().actSelectAll->isEnabled(), markCommands);
+        QCOMPARE(form.Actions().actUnselectAll->isEnabled(), markCommands);
+        QCOMPARE(form.Actions().actDeleteBook->isEnabled(), deleteBooks);
+        QCOMPARE(form.Grid()->isVisible(), grid);
+        QCOMPARE(form.WelcomeView()->isVisible(), !grid);
         // These are never disabled by the window.
-        for (QAction *always : {form.Actions.actOpenDownloadFolder, form.Actions.actSettings, form.Actions.actHelp,
-                                form.Actions.actCopyToClipboard, form.Actions.actTogglePreview})
+        for (QAction *always :
+             {form.Actions().actOpenDownloadFolder, form.Actions().actSettings, form.Actions().actHelp,
+              form.Actions().actCopyToClipboard, form.Actions().actTogglePreview})
             QVERIFY(always->isEnabled());
     }
 
@@ -237,12 +248,16 @@ private slots:
         const FakeMount card = mounts.addCard(Disk::RemovableUsb);
         QVERIFY(QDir().mkpath(BookFolder(card, QStringLiteral("Gammal - CA9"))));
         TMainForm form;
+        auto *pnlProgress = form.findChild<TProgressPanel *>(QStringLiteral("pnlProgress"));
+        QVERIFY(pnlProgress);
+        auto *lblStatus = form.findChild<QLabel *>(QStringLiteral("lblStatus"));
+        QVERIFY(lblStatus);
         ShowWithBooks(form);
         form.doCheckForCard();
         // B is not marked.
         const int rowB = int(Titles(form).indexOf(QStringLiteral("B")));
         form.GridModel().ToggleMark(rowB);
-        QTRY_VERIFY(form.Actions.actGo->isEnabled());
+        QTRY_VERIFY(form.Actions().actGo->isEnabled());
 
         TMessageBoxAnswerer answerer({QMessageBox::StandardButton(eraseAnswer)});
         QSignalSpy finished(&form, &TMainForm::CopyRunFinished);
@@ -263,7 +278,7 @@ private slots:
         }
         // The unpacking runs off the main thread; the window goes on.
         QVERIFY(form.IsCopyRunning());
-        QVERIFY(!form.Actions.actGo->isEnabled());
+        QVERIFY(!form.Actions().actGo->isEnabled());
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), true);
         QVERIFY(QFileInfo::exists(BookFolder(card, QStringLiteral("A - CA1/ncc.html"))));
@@ -278,12 +293,12 @@ private slots:
         QVERIFY(form.DestinationButtons().front()->NeedToEjectCard());
         QCOMPARE(notified.size(), 1);
         QCOMPARE(notified.front().at(1).toString(), TCopyRun::DoneMessage());
-        QVERIFY(form.pnlProgress->isHidden());
+        QVERIFY(pnlProgress->isHidden());
         // The status line says how it ended; the keyboard is back on the
         // list, on the book that is left.
-        QCOMPARE(form.lblStatus->text(), TCopyRun::DoneMessage());
-        QCOMPARE(form.focusWidget(), form.grdBooks);
-        QCOMPARE(form.grdBooks->CurrentRecId(), form.GridModel().RecIdAt(0));
+        QCOMPARE(lblStatus->text(), TCopyRun::DoneMessage());
+        QCOMPARE(form.focusWidget(), form.Grid());
+        QCOMPARE(form.Grid()->CurrentRecId(), form.GridModel().RecIdAt(0));
     }
 
     void aFailedRunIsToldAndKeepsTheBook()
@@ -291,6 +306,8 @@ private slots:
         FakeMounts mounts;
         const FakeMount card = mounts.addCard(Disk::RemovableUsb);
         TMainForm form;
+        auto *lblStatus = form.findChild<QLabel *>(QStringLiteral("lblStatus"));
+        QVERIFY(lblStatus);
         ShowWithBooks(form, 2);
         form.doCheckForCard();
         // B's first sound file is damaged after the scan: its check sum no
@@ -309,19 +326,19 @@ private slots:
             QVERIFY(zip.seek(0));
             QCOMPARE(zip.write(bytes), bytes.size());
         }
-        QTRY_VERIFY(form.Actions.actGo->isEnabled());
+        QTRY_VERIFY(form.Actions().actGo->isEnabled());
         TMessageBoxAnswerer answerer({QMessageBox::No, QMessageBox::Ok});
         QSignalSpy finished(&form, &TMainForm::CopyRunFinished);
-        form.grdBooks->setFocus();
+        form.Grid()->setFocus();
         QTest::keyClick(&form, Qt::Key_G, Qt::ControlModifier);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), false);
         QCOMPARE(answerer.Texts.size(), 2); // the question, then the error
-        QVERIFY(form.lblStatus->text().startsWith(QStringLiteral("Kopieringen avbröts: ")));
-        QVERIFY2(form.lblStatus->text().endsWith(answerer.Texts.back()), qPrintable(form.lblStatus->text()));
+        QVERIFY(lblStatus->text().startsWith(QStringLiteral("Kopieringen avbröts: ")));
+        QVERIFY2(lblStatus->text().endsWith(answerer.Texts.back()), qPrintable(lblStatus->text()));
         QVERIFY(QFileInfo::exists(Download(QStringLiteral("B.zip"))));
         QVERIFY(!QFileInfo::exists(BookFolder(card, QStringLiteral("B - CA2"))));
-        QCOMPARE(form.focusWidget(), form.grdBooks);
+        QCOMPARE(form.focusWidget(), form.Grid());
     }
 
     void goRefusedWithoutExactlyOneCard()
@@ -412,7 +429,7 @@ private slots:
         QVERIFY(QFileInfo::exists(BookFolder(card, QStringLiteral("B - CA2/ncc.html"))));
         // The book files stay in the download folder, and so do their rows.
         QVERIFY(QFileInfo::exists(Download(QStringLiteral("A.zip"))));
-        QCOMPARE(form.tblBooks.RecordCount(), 2);
+        QCOMPARE(form.BookTable().RecordCount(), 2);
     }
 
     void dropWithoutMarksCopiesTheDraggedBook()
@@ -423,27 +440,27 @@ private slots:
         WriteSettings(FDownloads->path(), true);
         ShowWithBooks(form);
         form.doCheckForCard();
-        form.Actions.actUnselectAll->trigger();
+        form.Actions().actUnselectAll->trigger();
         // The book last pressed in the grid is the one being dragged.
         const int rowC = int(Titles(form).indexOf(QStringLiteral("C")));
-        QTest::mousePress(form.grdBooks->viewport(), Qt::RightButton, {},
-                          form.grdBooks->visualRect(form.GridModel().index(rowC, 4)).center());
-        QTest::mouseRelease(form.grdBooks->viewport(), Qt::RightButton, {},
-                            form.grdBooks->visualRect(form.GridModel().index(rowC, 4)).center());
+        QTest::mousePress(form.Grid()->viewport(), Qt::RightButton, {},
+                          form.Grid()->visualRect(form.GridModel().index(rowC, 4)).center());
+        QTest::mouseRelease(form.Grid()->viewport(), Qt::RightButton, {},
+                            form.Grid()->visualRect(form.GridModel().index(rowC, 4)).center());
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-        QVERIFY(form.OnDragOverDestination(form.DestinationButtons().front(), form.grdBooks));
+        QVERIFY(form.OnDragOverDestination(form.DestinationButtons().front(), form.Grid()));
         QVERIFY(!form.OnDragOverDestination(form.DestinationButtons().front(), &form));
 
         TMessageBoxAnswerer answerer({QMessageBox::No});
         QSignalSpy finished(&form, &TMainForm::CopyRunFinished);
-        form.OnDragDropDestination(form.DestinationButtons().front(), form.grdBooks);
+        form.OnDragDropDestination(form.DestinationButtons().front(), form.Grid());
         QVERIFY(finished.wait(20000));
         // Custom sorting numbers the book folders.
         QVERIFY(QFileInfo::exists(BookFolder(card, QStringLiteral("01 - C - CA3/ncc.html"))));
         QCOMPARE(QDir(QDir(card.root).filePath(QStringLiteral("$VRDTB"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("01 - C - CA3")});
         QVERIFY(!QFileInfo::exists(Download(QStringLiteral("C.zip"))));
-        QCOMPARE(form.tblBooks.RecordCount(), 2);
+        QCOMPARE(form.BookTable().RecordCount(), 2);
     }
 };
 

@@ -23,7 +23,7 @@ protected:
 
 } // namespace
 
-class tst_FirstFrame : public QObject
+class TestFirstFrame : public QObject
 {
     Q_OBJECT
 
@@ -33,7 +33,7 @@ private slots:
     void windowGoneFirstRunsNothing();
 };
 
-void tst_FirstFrame::runsOnceAfterTheFirstPaint_data()
+void TestFirstFrame::runsOnceAfterTheFirstPaint_data()
 {
     QTest::addColumn<bool>("shown");
     QTest::addColumn<int>("atLeastMs"); // before the work may run
@@ -41,7 +41,7 @@ void tst_FirstFrame::runsOnceAfterTheFirstPaint_data()
     QTest::newRow("never shown: after the longest wait") << false << TAfterFirstFrame::LongestWaitMs;
 }
 
-void tst_FirstFrame::runsOnceAfterTheFirstPaint()
+void TestFirstFrame::runsOnceAfterTheFirstPaint()
 {
     QFETCH(bool, shown);
     QFETCH(int, atLeastMs);
@@ -70,7 +70,7 @@ void tst_FirstFrame::runsOnceAfterTheFirstPaint()
     QVERIFY(window.findChildren<TAfterFirstFrame *>().isEmpty());
 }
 
-void tst_FirstFrame::windowGoneFirstRunsNothing()
+void TestFirstFrame::windowGoneFirstRunsNothing()
 {
     int runs = 0;
     {
@@ -81,5 +81,5 @@ void tst_FirstFrame::windowGoneFirstRunsNothing()
     QCOMPARE(runs, 0);
 }
 
-QTEST_MAIN(tst_FirstFrame)
+QTEST_MAIN(TestFirstFrame)
 #include "tst_FirstFrame.moc"

@@ -107,9 +107,11 @@ private slots:
         InstallTranslation(*QCoreApplication::instance(), language);
 
         TMainForm form;
-        QCOMPARE((QStringList{form.Actions.actGo->text(),
+        auto *lblDestinationCaption = form.findChild<QLabel *>(QStringLiteral("lblDestinationCaption"));
+        QVERIFY(lblDestinationCaption);
+        QCOMPARE((QStringList{form.Actions().actGo->text(),
                               form.GridModel().headerData(int(TBookColumn::title), Qt::Horizontal).toString(),
-                              form.lblDestinationCaption->text(), TBookGridModel::EmptyListText()}),
+                              lblDestinationCaption->text(), TBookGridModel::EmptyListText()}),
                  window);
         QCOMPARE(ActionTexts(*form.TrayIcon().popTrayIcon()), tray);
 

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QtTest>
 
-class tst_LoggingSetup : public QObject
+class TestLoggingSetup : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void logFileStartsWithTheSeparator();
 };
 
-void tst_LoggingSetup::logFileStartsWithTheSeparator()
+void TestLoggingSetup::logFileStartsWithTheSeparator()
 {
     const QString expected = QDir(qEnvironmentVariable("XDG_DATA_HOME"))
                                  .filePath(QStringLiteral("Vantor AB/Tellmo Vuzoruzize/logs"));
@@ -45,5 +45,5 @@ void tst_LoggingSetup::logFileStartsWithTheSeparator()
     QVERIFY2(lines.at(1).contains(QStringLiteral("Debug lines are written too")), qPrintable(lines.at(1)));
 }
 
-QTEST_GUILESS_MAIN(tst_LoggingSetup)
+QTEST_GUILESS_MAIN(TestLoggingSetup)
 #include "tst_LoggingSetup.moc"

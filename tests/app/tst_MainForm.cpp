@@ -80,7 +80,7 @@ QStringList ShownTitles(const TMainForm &form)
 
 int OrderOf(const TMainForm &form, const QString &title)
 {
-    for (const TBookRecord &row : form.tblBooks.Rows()) {
+    for (const TBookRecord &row : form.BookTable().Rows()) {
         if (row.title == title)
             return row.order;
     }
@@ -109,7 +109,7 @@ void RunSettingsDialog(TMainForm &form, const std::function<void(TSettingsForm &
 
 QPoint RowCentre(const TMainForm &form, int row)
 {
-    return form.grdBooks->visualRect(form.GridModel().index(row, int(TBookColumn::author))).center();
+    return form.Grid()->visualRect(form.GridModel().index(row, int(TBookColumn::author))).center();
 }
 
 // A book written under a temporary name and renamed when complete, as
@@ -141,9 +141,9 @@ private:
     {
         WriteSettings(FDownloads.path(), customSorting);
         form.doReadSettings();
-        form.tblBooks.Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1));
-        form.tblBooks.Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
-        form.tblBooks.Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
+        form.BookTable().Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1));
+        form.BookTable().Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
+        form.BookTable().Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -155,6 +155,32 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
         QVERIFY(FDownloads.isValid());
+    }
+
+    // The tests find the window's controls by their object names: each name
+    // is there once, on an object of the control's kind, from the start.
+    void controlsAreFoundByTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        const std::pair<const char *, const char *> controls[] = {
+            {"pnlTop", "QWidget"},         {"pnlDestination", "QWidget"},     {"lblDestinationCaption", "QLabel"},
+            {"lblFit", "QLabel"},          {"pnlProgress", "TProgressPanel"}, {"lblStatus", "QLabel"},
+            {"grdBooks", "TBookGridView"}, {"btnGo", "QToolButton"},          {"btnSettings", "QToolButton"},
+            {"popBooks", "QMenu"},         {"tmrCheckForBooks", "QTimer"},    {"tmrCheckForDestinations", "QTimer"},
+        };
+        for (const auto &[name, kind] : controls)
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind);
+    }
+
+    void controlsAreFoundByTheirNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        TMainForm form;
+        const QList<QObject *> found = form.findChildren<QObject *>(name);
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.front()->inherits(qPrintable(kind)), found.front()->metaObject()->className());
     }
 
     void scanFillsGridOffTheMainThread()
@@ -172,19 +198,19 @@ private slots:
         TMainForm form;
         form.doReadSettings();
         form.alMainUpdate();
-        QVERIFY(form.grdBooks->isHidden());
-        QVERIFY(!form.FWelcomeView->isHidden());
-        QVERIFY(!form.Actions.actSelectAll->isEnabled());
+        QVERIFY(form.Grid()->isHidden());
+        QVERIFY(!form.WelcomeView()->isHidden());
+        QVERIFY(!form.Actions().actSelectAll->isEnabled());
 
         QSignalSpy finished(&form, &TMainForm::ScanFinished);
         form.doPopulateSource();
         QVERIFY(form.IsScanning());
         QVERIFY(finished.wait(10000));
-        QCOMPARE(form.tblBooks.RecordCount(), 2);
+        QCOMPARE(form.BookTable().RecordCount(), 2);
         form.alMainUpdate();
-        QVERIFY(!form.grdBooks->isHidden());
-        QVERIFY(form.FWelcomeView->isHidden());
-        QVERIFY(form.Actions.actSelectAll->isEnabled());
+        QVERIFY(!form.Grid()->isHidden());
+        QVERIFY(form.WelcomeView()->isHidden());
+        QVERIFY(form.Actions().actSelectAll->isEnabled());
         // Found books are marked.
         QCOMPARE(form.GridModel().MarkedCount(), 2);
 
@@ -192,10 +218,10 @@ private slots:
         QFile::remove(QDir(FDownloads.path()).filePath(QStringLiteral("andra.zip")));
         form.doPopulateSource();
         QVERIFY(finished.wait(10000));
-        QCOMPARE(form.tblBooks.RecordCount(), 0);
+        QCOMPARE(form.BookTable().RecordCount(), 0);
         form.alMainUpdate();
-        QVERIFY(form.grdBooks->isHidden());
-        QVERIFY(!form.Actions.actUnselectAll->isEnabled());
+        QVERIFY(form.Grid()->isHidden());
+        QVERIFY(!form.Actions().actUnselectAll->isEnabled());
     }
 
     // The list's first books take the keyboard, on the current book, from
@@ -213,6 +239,8 @@ private slots:
             testsupport::WriteBook(QDir(downloads.path()).filePath(id + QStringLiteral(".zip")), spec);
         };
         TMainForm form;
+        auto *btnSettings = form.findChild<QToolButton *>(QStringLiteral("btnSettings"));
+        QVERIFY(btnSettings);
         form.doReadSettings();
         form.show();
         form.activateWindow();
@@ -227,23 +255,23 @@ private slots:
         };
 
         scan();
-        QVERIFY(form.grdBooks->isHidden());
+        QVERIFY(form.Grid()->isHidden());
         addBook(QStringLiteral("CA1"));
         scan();
-        QVERIFY(form.grdBooks->hasFocus());
-        QCOMPARE(form.grdBooks->CurrentRecId(), form.GridModel().RecIdAt(0));
+        QVERIFY(form.Grid()->hasFocus());
+        QCOMPARE(form.Grid()->CurrentRecId(), form.GridModel().RecIdAt(0));
         QCOMPARE(announced.count(), 1);
         QCOMPARE(announced.takeFirst().first().toString(), QStringLiteral("1 ny bok i nedladdningsmappen"));
 
         // Two more while the focus is elsewhere: announced, the focus stays.
-        form.btnSettings->setFocus();
+        btnSettings->setFocus();
         addBook(QStringLiteral("CA2"));
         addBook(QStringLiteral("CA3"));
         scan();
-        QCOMPARE(form.tblBooks.RecordCount(), 3);
+        QCOMPARE(form.BookTable().RecordCount(), 3);
         QCOMPARE(announced.count(), 1);
         QCOMPARE(announced.takeFirst().first().toString(), QStringLiteral("2 nya böcker i nedladdningsmappen"));
-        QVERIFY(!form.grdBooks->hasFocus());
+        QVERIFY(!form.Grid()->hasFocus());
         // A scan that finds nothing new says nothing.
         scan();
         QCOMPARE(announced.count(), 0);
@@ -265,8 +293,8 @@ private slots:
         form.doPopulateSource();
         QVERIFY(finished.wait(10000));
         form.alMainUpdate();
-        QCOMPARE(form.tblBooks.RecordCount(), 1);
-        QVERIFY(form.grdBooks->hasFocus());
+        QCOMPARE(form.BookTable().RecordCount(), 1);
+        QVERIFY(form.Grid()->hasFocus());
         QCOMPARE(announced.count(), 0);
     }
 
@@ -285,9 +313,11 @@ private slots:
         const QString held = QDir(downloads.path()).filePath(QStringLiteral("halls.zip"));
         testsupport::WriteBook(held, spec);
         TMainForm form;
+        auto *tmrCheckForBooks = form.findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+        QVERIFY(tmrCheckForBooks);
         form.doReadSettings();
         form.doWatchForChanges(true);
-        QVERIFY(!form.tmrCheckForBooks->isActive());
+        QVERIFY(!tmrCheckForBooks->isActive());
 
         Download(downloads.path(), QStringLiteral("Boken.zip"), QStringLiteral("CA1"), QStringLiteral("Ny bok"));
         QTRY_VERIFY_WITH_TIMEOUT(ShownTitles(form).contains(QStringLiteral("Ny bok")), kWatchTimeoutMs);
@@ -306,7 +336,7 @@ private slots:
 
         QVERIFY(QFile::remove(QDir(downloads.path()).filePath(QStringLiteral("Boken.zip"))));
         QTRY_VERIFY_WITH_TIMEOUT(!ShownTitles(form).contains(QStringLiteral("Ny bok")), kWatchTimeoutMs);
-        QVERIFY(!form.tmrCheckForBooks->isActive());
+        QVERIFY(!tmrCheckForBooks->isActive());
     }
 
     // The watch follows the folder of the settings: a switch shows the
@@ -322,6 +352,8 @@ private slots:
         Download(first, QStringLiteral("a.zip"), QStringLiteral("CA1"), QStringLiteral("I första"));
         WriteSettings(later, false);
         TMainForm form;
+        auto *tmrCheckForBooks = form.findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+        QVERIFY(tmrCheckForBooks);
         form.doReadSettings();
         form.doWatchForChanges(true);
 
@@ -338,7 +370,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ShownTitles(form), QStringList{QStringLiteral("I första")}, kWatchTimeoutMs);
         Download(first, QStringLiteral("c.zip"), QStringLiteral("CA3"), QStringLiteral("Också i första"));
         QTRY_COMPARE_WITH_TIMEOUT(ShownTitles(form).size(), 2, kWatchTimeoutMs);
-        QVERIFY(!form.tmrCheckForBooks->isActive());
+        QVERIFY(!tmrCheckForBooks->isActive());
     }
 
     void previewToggleRewritesSettings()
@@ -347,19 +379,19 @@ private slots:
         TMainForm form;
         form.doReadSettings();
         QCOMPARE(ReadSettingsFile().value(QStringLiteral("viewPreviews")).toBool(), false);
-        QVERIFY(!form.grdBooks->ViewPreviews());
+        QVERIFY(!form.Grid()->ViewPreviews());
 
-        form.Actions.actTogglePreview->trigger();
+        form.Actions().actTogglePreview->trigger();
         QCOMPARE(ReadSettingsFile().value(QStringLiteral("viewPreviews")).toBool(), true);
-        QVERIFY(form.grdBooks->ViewPreviews());
+        QVERIFY(form.Grid()->ViewPreviews());
         // The state survives a restart.
         TMainForm again;
         again.doReadSettings();
-        QVERIFY(again.grdBooks->ViewPreviews());
+        QVERIFY(again.Grid()->ViewPreviews());
 
-        form.Actions.actTogglePreview->trigger();
+        form.Actions().actTogglePreview->trigger();
         QCOMPARE(ReadSettingsFile().value(QStringLiteral("viewPreviews")).toBool(), false);
-        QVERIFY(!form.grdBooks->ViewPreviews());
+        QVERIFY(!form.Grid()->ViewPreviews());
     }
 
     // Start at log-in that the user turned off on the desktop stays off at
@@ -395,7 +427,7 @@ private slots:
             ok(dialog);
         });
         QVERIFY(platform::AutostartEntrySwitchedOff(title));
-        QVERIFY(form.FSettings.FStartWithWindows);
+        QVERIFY(form.Settings().FStartWithWindows);
 
         RunSettingsDialog(form, [&](TSettingsForm &dialog) {
             box(dialog)->click();
@@ -432,16 +464,16 @@ private slots:
         TMainForm form;
         ShowWithThreeBooks(form, customSorting);
         // The press on the source row makes it the dragged book.
-        QTest::mouseClick(form.grdBooks->viewport(), Qt::LeftButton, {}, RowCentre(form, RowOf(form, source)));
+        QTest::mouseClick(form.Grid()->viewport(), Qt::LeftButton, {}, RowCentre(form, RowOf(form, source)));
         QPoint drop;
         if (target.isEmpty()) {
             const QPoint last = RowCentre(form, 2);
-            drop = QPoint(last.x(), last.y() + 3 * form.grdBooks->rowHeight(2));
-            QVERIFY(drop.y() < form.grdBooks->viewport()->height());
+            drop = QPoint(last.x(), last.y() + 3 * form.Grid()->rowHeight(2));
+            QVERIFY(drop.y() < form.Grid()->viewport()->height());
         } else {
             drop = RowCentre(form, RowOf(form, target));
         }
-        form.doCustomSortingDragDrop(form.grdBooks, drop.x(), drop.y());
+        form.doCustomSortingDragDrop(form.Grid(), drop.x(), drop.y());
         QCOMPARE((QList<int>{OrderOf(form, "A"), OrderOf(form, "B"), OrderOf(form, "C")}), orders);
         QCOMPARE(ShownTitles(form), shown);
     }
@@ -471,15 +503,15 @@ private slots:
         QFETCH(QStringList, shown);
         TMainForm form;
         ShowWithThreeBooks(form, customSorting);
-        form.grdBooks->setFocus();
+        form.Grid()->setFocus();
         const int recId = form.GridModel().RecIdAt(RowOf(form, current));
-        form.grdBooks->setCurrentRecId(recId);
+        form.Grid()->setCurrentRecId(recId);
         for (int i = 0; i < presses; ++i)
-            QTest::keyClick(form.grdBooks, Qt::Key(key), Qt::ControlModifier);
+            QTest::keyClick(form.Grid(), Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(ShownTitles(form), shown);
         // The moved book stays the current one.
         if (customSorting)
-            QCOMPARE(form.grdBooks->CurrentRecId(), recId);
+            QCOMPARE(form.Grid()->CurrentRecId(), recId);
     }
 
     void copyToClipboardByKeyboard()
@@ -487,14 +519,14 @@ private slots:
         TMainForm form;
         ShowWithThreeBooks(form, false);
         QGuiApplication::clipboard()->setText(QStringLiteral("gammalt"));
-        form.grdBooks->setFocus();
+        form.Grid()->setFocus();
         // Unmark B with a click; Ctrl+C copies the marked books in list order.
-        QTest::mouseClick(form.grdBooks->viewport(), Qt::LeftButton, {}, RowCentre(form, 1));
-        QTest::keyClick(form.grdBooks, Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseClick(form.Grid()->viewport(), Qt::LeftButton, {}, RowCentre(form, 1));
+        QTest::keyClick(form.Grid(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A av Anna (CA1)\r\nC av Anna (CA3)\r\n"));
         // With nothing marked the clipboard ends up empty.
-        form.Actions.actUnselectAll->trigger();
-        QTest::keyClick(form.grdBooks, Qt::Key_C, Qt::ControlModifier);
+        form.Actions().actUnselectAll->trigger();
+        QTest::keyClick(form.Grid(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     }
 
@@ -504,12 +536,12 @@ private slots:
         ShowWithThreeBooks(form, false);
         TBookRecord grey = Book(QStringLiteral("CA4"), QStringLiteral("D"), 4);
         grey.state = int(TFileState::Unavailable);
-        form.tblBooks.Append(grey);
-        form.Actions.actUnselectAll->trigger();
+        form.BookTable().Append(grey);
+        form.Actions().actUnselectAll->trigger();
         QCOMPARE(form.GridModel().MarkedCount(), 0);
-        QTest::keyClick(form.grdBooks, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.Grid(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(form.GridModel().MarkedCount(), 3);
-        QVERIFY(!form.tblBooks.FindById(QStringLiteral("CA4"))->selected);
+        QVERIFY(!form.BookTable().FindById(QStringLiteral("CA4"))->selected);
     }
 };
 

@@ -89,16 +89,16 @@ class TestZoom : public QObject
     void ShowWithBooks(TMainForm &form)
     {
         form.doReadSettings();
-        form.grdBooks->setViewPreviews(true);
-        form.tblBooks.Append(Book(QStringLiteral("CA10231"), QStringLiteral("Röda rummet"),
-                                  QStringLiteral("August Strindberg"), 1, TFileState::Unavailable));
-        form.tblBooks.Append(Book(QStringLiteral("CA20547"), QStringLiteral("Gösta Berlings saga"),
-                                  QStringLiteral("Selma Lagerlöf"), 2));
-        form.tblBooks.Append(Book(QStringLiteral("CA31876"),
-                                  QStringLiteral("Utvandrarna: romanen om Karl Oskar och Kristina"),
-                                  QStringLiteral("Vilhelm Moberg"), 3));
-        form.tblBooks.Append(Book(QStringLiteral("CA53418"), QStringLiteral("Doktor Glas"),
-                                  QStringLiteral("Hjalmar Söderberg"), 4));
+        form.Grid()->setViewPreviews(true);
+        form.BookTable().Append(Book(QStringLiteral("CA10231"), QStringLiteral("Röda rummet"),
+                                     QStringLiteral("August Strindberg"), 1, TFileState::Unavailable));
+        form.BookTable().Append(Book(QStringLiteral("CA20547"), QStringLiteral("Gösta Berlings saga"),
+                                     QStringLiteral("Selma Lagerlöf"), 2));
+        form.BookTable().Append(Book(QStringLiteral("CA31876"),
+                                     QStringLiteral("Utvandrarna: romanen om Karl Oskar och Kristina"),
+                                     QStringLiteral("Vilhelm Moberg"), 3));
+        form.BookTable().Append(
+            Book(QStringLiteral("CA53418"), QStringLiteral("Doktor Glas"), QStringLiteral("Hjalmar Söderberg"), 4));
         // The size the window opens with on a screen of 1600 by 1000 pixels.
         form.resize(1164, 734);
         form.show();
@@ -137,25 +137,25 @@ private slots:
         TMainForm form;
         ShowWithBooks(form);
         form.doSetZoom(from);
-        const QFont before = form.grdBooks->font();
+        const QFont before = form.Grid()->font();
         QSignalSpy announced(&form.Announcer(), &TAnnouncer::Announced);
         const Qt::KeyboardModifiers modifiers = Qt::ControlModifier | (keypad ? Qt::KeypadModifier : Qt::NoModifier);
-        QTest::keyClick(form.grdBooks, Qt::Key(key), modifiers);
-        QCOMPARE(form.grdBooks->Zoom(), to);
+        QTest::keyClick(form.Grid(), Qt::Key(key), modifiers);
+        QCOMPARE(form.Grid()->Zoom(), to);
         QCOMPARE(TextZoom::Load(), to);
         // The grid's text (and with it the header's) is the desktop's font
         // at the zoom.
-        QCOMPARE(form.grdBooks->font().pointSizeF(), QApplication::font().pointSizeF() * to / 100);
-        QCOMPARE(form.grdBooks->horizontalHeader()->font(), form.grdBooks->font());
+        QCOMPARE(form.Grid()->font().pointSizeF(), QApplication::font().pointSizeF() * to / 100);
+        QCOMPARE(form.Grid()->horizontalHeader()->font(), form.Grid()->font());
         if (to != from)
-            QVERIFY(form.grdBooks->font() != before);
+            QVERIFY(form.Grid()->font() != before);
         // A screen reader hears the new zoom.
         QCOMPARE(announced.count(), to != from ? 1 : 0);
         if (to != from)
             QCOMPARE(announced.first().first().toString(), QStringLiteral("Textstorlek %1 %").arg(to));
         // The command at an end is dimmed.
-        QCOMPARE(form.Actions.actZoomIn->isEnabled(), to < 300);
-        QCOMPARE(form.Actions.actZoomOut->isEnabled(), to > 100);
+        QCOMPARE(form.Actions().actZoomIn->isEnabled(), to < 300);
+        QCOMPARE(form.Actions().actZoomOut->isEnabled(), to > 100);
     }
 
     // The three commands are in the window's action list and in the book
@@ -163,16 +163,18 @@ private slots:
     void commandsInTheMenu()
     {
         TMainForm form;
+        auto *popBooks = form.findChild<QMenu *>(QStringLiteral("popBooks"));
+        QVERIFY(popBooks);
         QStringList menu;
-        for (const QAction *action : form.popBooks->actions())
+        for (const QAction *action : popBooks->actions())
             menu << action->text();
-        for (QAction *action : {form.Actions.actZoomIn, form.Actions.actZoomOut, form.Actions.actZoomReset}) {
+        for (QAction *action : {form.Actions().actZoomIn, form.Actions().actZoomOut, form.Actions().actZoomReset}) {
             QVERIFY(form.actions().contains(action));
             QVERIFY2(menu.contains(action->text()), qPrintable(action->text()));
         }
-        QCOMPARE(form.Actions.actZoomIn->text(), QStringLiteral("Större text"));
-        QCOMPARE(form.Actions.actZoomOut->text(), QStringLiteral("Mindre text"));
-        QCOMPARE(form.Actions.actZoomReset->text(), QStringLiteral("Normal textstorlek"));
+        QCOMPARE(form.Actions().actZoomIn->text(), QStringLiteral("Större text"));
+        QCOMPARE(form.Actions().actZoomOut->text(), QStringLiteral("Mindre text"));
+        QCOMPARE(form.Actions().actZoomReset->text(), QStringLiteral("Normal textstorlek"));
     }
 
     // The next start shows the zoom chosen last; the settings file is
@@ -185,16 +187,16 @@ private slots:
             QFile settings(TSettings::DefaultFileName());
             QVERIFY(settings.open(QIODevice::ReadOnly));
             const QByteArray before = settings.readAll();
-            form.Actions.actZoomIn->trigger();
-            form.Actions.actZoomIn->trigger();
-            QCOMPARE(form.grdBooks->Zoom(), 150);
+            form.Actions().actZoomIn->trigger();
+            form.Actions().actZoomIn->trigger();
+            QCOMPARE(form.Grid()->Zoom(), 150);
             settings.seek(0);
             QCOMPARE(settings.readAll(), before);
         }
         TMainForm form;
-        QCOMPARE(form.grdBooks->Zoom(), 100);
+        QCOMPARE(form.Grid()->Zoom(), 100);
         form.doReadSettings();
-        QCOMPARE(form.grdBooks->Zoom(), 150);
+        QCOMPARE(form.Grid()->Zoom(), 150);
     }
 
     void nothingCutInTheGrid_data()
@@ -209,7 +211,7 @@ private slots:
         TMainForm form;
         ShowWithBooks(form);
         form.doSetZoom(zoom);
-        TBookGridView &grid = *form.grdBooks;
+        TBookGridView &grid = *form.Grid();
         QVERIFY(grid.isVisible());
         // Sorted by a column: its caption has the sort indicator beside it.
         emit grid.horizontalHeader()->sectionClicked(int(TBookColumn::revisionDate));
@@ -283,16 +285,20 @@ private slots:
         mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT"));
         mounts.addCard(Disk::SdCard, QStringLiteral("MINNESKORT"));
         TMainForm form;
+        auto *pnlProgress = form.findChild<TProgressPanel *>(QStringLiteral("pnlProgress"));
+        QVERIFY(pnlProgress);
+        auto *pnlTop = form.findChild<QWidget *>(QStringLiteral("pnlTop"));
+        QVERIFY(pnlTop);
         ShowWithBooks(form);
         form.doCheckForCard();
         QCOMPARE(form.DestinationButtons().size(), 3);
-        form.pnlProgress->setStep(TProgressPanel::ErasingText());
-        form.pnlProgress->setFileName(QStringLiteral("Röda rummet/ncc.html"));
-        form.pnlProgress->show();
-        form.pnlProgress->doPlace();
+        pnlProgress->setStep(TProgressPanel::ErasingText());
+        pnlProgress->setFileName(QStringLiteral("Röda rummet/ncc.html"));
+        pnlProgress->show();
+        pnlProgress->doPlace();
         QTest::qWait(50);
         QStringList cut;
-        for (const QToolButton *button : form.pnlTop->findChildren<QToolButton *>()) {
+        for (const QToolButton *button : pnlTop->findChildren<QToolButton *>()) {
             if (button->isVisible() && !Cut(*button).isEmpty())
                 cut << Cut(*button);
         }

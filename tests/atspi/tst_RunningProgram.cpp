@@ -222,7 +222,7 @@ QList<THeard> ReadHeard(const QString &APath)
     return heard;
 }
 
-class tst_RunningProgram : public QObject
+class TestRunningProgram : public QObject
 {
     Q_OBJECT
 
@@ -237,7 +237,7 @@ private slots:
     void threeKeysRunTheCopy();
 };
 
-void tst_RunningProgram::goCopiesTheMarkedBooksAndIsHeard()
+void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
 {
     TProgramWorld world(kBooks);
     QVERIFY(world.valid);
@@ -308,7 +308,7 @@ void tst_RunningProgram::goCopiesTheMarkedBooksAndIsHeard()
              }), "the progress bar's value was never told");
 }
 
-void tst_RunningProgram::threeKeysRunTheCopy()
+void TestRunningProgram::threeKeysRunTheCopy()
 {
     // Two books to copy, and one that another program still writes: it
     // cannot be marked, and stays.
@@ -328,5 +328,5 @@ void tst_RunningProgram::threeKeysRunTheCopy()
     QCOMPARE(Tree(world.downloads.path()), QStringList{books.at(2).fileName});
 }
 
-QTEST_GUILESS_MAIN(tst_RunningProgram)
+QTEST_GUILESS_MAIN(TestRunningProgram)
 #include "tst_RunningProgram.moc"

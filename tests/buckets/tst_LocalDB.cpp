@@ -109,7 +109,7 @@ QStringList databaseFiles()
 
 } // namespace
 
-class tst_LocalDB : public QObject
+class TestLocalDB : public QObject
 {
     Q_OBJECT
 
@@ -132,7 +132,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_data;
 };
 
-void tst_LocalDB::init()
+void TestLocalDB::init()
 {
     m_data = std::make_unique<QTemporaryDir>();
     QVERIFY(m_data->isValid());
@@ -140,7 +140,7 @@ void tst_LocalDB::init()
     qputenv("XDG_DATA_HOME", m_data->filePath(QStringLiteral("data")).toUtf8());
 }
 
-void tst_LocalDB::firstStartCreatesFolderFileAndTables()
+void TestLocalDB::firstStartCreatesFolderFileAndTables()
 {
     const auto path = TLocalDB::DatabasePath();
     QCOMPARE(QString::fromStdString(path.string()), m_data->filePath(QStringLiteral("data/Tellmo/Vuzoruzize.sqlite")));
@@ -170,7 +170,7 @@ void tst_LocalDB::firstStartCreatesFolderFileAndTables()
     QVERIFY(reader.Rows("SELECT * FROM books").isEmpty());
 }
 
-void tst_LocalDB::laterStartUsesTheFileAsItIs()
+void TestLocalDB::laterStartUsesTheFileAsItIs()
 {
     QUuid first;
     {
@@ -192,7 +192,7 @@ void tst_LocalDB::laterStartUsesTheFileAsItIs()
              QByteArray("1"));
 }
 
-void tst_LocalDB::fileWithoutTheTablesFailsToOpen_data()
+void TestLocalDB::fileWithoutTheTablesFailsToOpen_data()
 {
     QTest::addColumn<QByteArray>("sql");     // run on a new file first, when not empty
     QTest::addColumn<QByteArray>("content"); // else the raw file content
@@ -205,7 +205,7 @@ void tst_LocalDB::fileWithoutTheTablesFailsToOpen_data()
         << QByteArray();
 }
 
-void tst_LocalDB::fileWithoutTheTablesFailsToOpen()
+void TestLocalDB::fileWithoutTheTablesFailsToOpen()
 {
     QFETCH(QByteArray, sql);
     QFETCH(QByteArray, content);
@@ -220,7 +220,7 @@ void tst_LocalDB::fileWithoutTheTablesFailsToOpen()
     QCOMPARE(fileBytes(path), before); // no table was made
 }
 
-void tst_LocalDB::damagedFileIsKeptAndReplaced_data()
+void TestLocalDB::damagedFileIsKeptAndReplaced_data()
 {
     QTest::addColumn<QByteArray>("content");
 
@@ -240,7 +240,7 @@ void tst_LocalDB::damagedFileIsKeptAndReplaced_data()
     QTest::newRow("header overwritten") << badHeader;
 }
 
-void tst_LocalDB::damagedFileIsKeptAndReplaced()
+void TestLocalDB::damagedFileIsKeptAndReplaced()
 {
     QFETCH(QByteArray, content);
     const auto path = TLocalDB::DatabasePath();
@@ -281,7 +281,7 @@ void tst_LocalDB::damagedFileIsKeptAndReplaced()
     QCOMPARE(databaseFiles().size(), 2);
 }
 
-void tst_LocalDB::secondDamageKeepsTheFirst()
+void TestLocalDB::secondDamageKeepsTheFirst()
 {
     // Two damaged files within one second get names of their own.
     const auto path = TLocalDB::DatabasePath();
@@ -304,7 +304,7 @@ void tst_LocalDB::secondDamageKeepsTheFirst()
     QCOMPARE(databaseFiles().size(), 3);
 }
 
-void tst_LocalDB::addBucketStoresNameAsGiven_data()
+void TestLocalDB::addBucketStoresNameAsGiven_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("Skolan") << QStringLiteral("Skolan");
@@ -314,7 +314,7 @@ void tst_LocalDB::addBucketStoresNameAsGiven_data()
     QTest::newRow("empty") << QString();
 }
 
-void tst_LocalDB::addBucketStoresNameAsGiven()
+void TestLocalDB::addBucketStoresNameAsGiven()
 {
     QFETCH(QString, name);
     QUuid id;
@@ -334,7 +334,7 @@ void tst_LocalDB::addBucketStoresNameAsGiven()
     QCOMPARE(reader.Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name").size(), 2);
 }
 
-void tst_LocalDB::addBookBelongsToItsBucket()
+void TestLocalDB::addBookBelongsToItsBucket()
 {
     TLocalDB db([] { return kToday; });
     const QUuid skolan = db.AddBucket(QStringLiteral("Skolan"));
@@ -357,7 +357,7 @@ void tst_LocalDB::addBookBelongsToItsBucket()
     QCOMPARE(QString::fromUtf8(rows[1][2]), QStringLiteral("Titel 'två'"));
 }
 
-void tst_LocalDB::addBookToUnknownBucketFails()
+void TestLocalDB::addBookToUnknownBucketFails()
 {
     TLocalDB db([] { return kToday; });
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.AddBook(QUuid::createUuid(), "C1", "T", "A"));
@@ -367,7 +367,7 @@ void tst_LocalDB::addBookToUnknownBucketFails()
     QCOMPARE(reader.Rows("SELECT cnr FROM books").size(), 1);
 }
 
-void tst_LocalDB::guidBlobLayout()
+void TestLocalDB::guidBlobLayout()
 {
     const QUuid id(QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEEFF}"));
     const QByteArray blob = TLocalDB::GuidToBlob(id);
@@ -376,5 +376,5 @@ void tst_LocalDB::guidBlobLayout()
     QVERIFY(TLocalDB::BlobToGuid(QByteArray(15, 'x')).isNull());
 }
 
-QTEST_GUILESS_MAIN(tst_LocalDB)
+QTEST_GUILESS_MAIN(TestLocalDB)
 #include "tst_LocalDB.moc"

@@ -40,7 +40,7 @@ void putBook(const FakeMount &ACard, const QString &AFolder, const QString &ATit
 
 } // namespace
 
-class tst_CardContents : public QObject
+class TestCardContents : public QObject
 {
     Q_OBJECT
 
@@ -136,5 +136,5 @@ private:
     int FTestStart = 0;
 };
 
-QTEST_GUILESS_MAIN(tst_CardContents)
+QTEST_GUILESS_MAIN(TestCardContents)
 #include "tst_CardContents.moc"

@@ -132,7 +132,7 @@ public:
 
 } // namespace
 
-class tst_MainJob : public QObject
+class TestMainJob : public QObject
 {
     Q_OBJECT
 
@@ -165,7 +165,7 @@ private:
 // ("Ja"): what Orca spoke after Enter until it said AEnd and fell quiet;
 // empty when a step was not heard. AAnnounced: what of it Orca spoke for
 // announcement events.
-QStringList tst_MainJob::GoAndAnswer(const QString &AEnd, QStringList &AAnnounced) const
+QStringList TestMainJob::GoAndAnswer(const QString &AEnd, QStringList &AAnnounced) const
 {
     int mark = FOrca->Mark();
     if (!FOrca->Key(QStringLiteral("ctrl+g")) || !FOrca->WaitForSaid(mark, kEraseQuestion)) {
@@ -185,7 +185,7 @@ QStringList tst_MainJob::GoAndAnswer(const QString &AEnd, QStringList &AAnnounce
     return run;
 }
 
-void tst_MainJob::theMainJobIsHeard()
+void TestMainJob::theMainJobIsHeard()
 {
     const QList<TBook> books = {kHemso, kKallocain, kRummet};
     TWorld world(books);
@@ -234,7 +234,7 @@ void tst_MainJob::theMainJobIsHeard()
     QCOMPARE(world.BookFolders(), copied);
 }
 
-void tst_MainJob::aFailureIsHeardWithItsReason()
+void TestMainJob::aFailureIsHeardWithItsReason()
 {
     const TBook damaged{QStringLiteral("Trasig.zip"), QStringLiteral("CA99999"), QStringLiteral("Trasig"),
                         QStringLiteral("Okänd")};
@@ -273,5 +273,5 @@ void tst_MainJob::aFailureIsHeardWithItsReason()
     QVERIFY(QFileInfo::exists(damagedFile));
 }
 
-QTEST_GUILESS_MAIN(tst_MainJob)
+QTEST_GUILESS_MAIN(TestMainJob)
 #include "tst_MainJob.moc"

@@ -23,7 +23,7 @@ QString fileText(const std::filesystem::path &file)
 
 } // namespace
 
-class tst_Autostart : public QObject
+class TestAutostart : public QObject
 {
     Q_OBJECT
 
@@ -44,14 +44,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_config;
 };
 
-void tst_Autostart::init()
+void TestAutostart::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_config->isValid());
     qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
 }
 
-void tst_Autostart::execLineQuotesThePath_data()
+void TestAutostart::execLineQuotesThePath_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("parameters");
@@ -73,7 +73,7 @@ void tst_Autostart::execLineQuotesThePath_data()
         << "/usr/bin/tellmo" << "a\nb" << "Exec=\"/usr/bin/tellmo\" a\\nb" << "\"/usr/bin/tellmo\" a\nb";
 }
 
-void tst_Autostart::execLineQuotesThePath()
+void TestAutostart::execLineQuotesThePath()
 {
     QFETCH(QString, executable);
     QFETCH(QString, parameters);
@@ -90,7 +90,7 @@ void tst_Autostart::execLineQuotesThePath()
              commandLine);
 }
 
-void tst_Autostart::rewritingReplacesTheEntry()
+void TestAutostart::rewritingReplacesTheEntry()
 {
     platform::WriteAutostartEntry("T", "/old/path", "--old");
     platform::WriteAutostartEntry("T", "/new/path", "");
@@ -102,10 +102,10 @@ void tst_Autostart::rewritingReplacesTheEntry()
 
 // The program writes its entry at every start: an entry that reads so
 // already is not replaced (same inode), a changed one is.
-void tst_Autostart::rewritingTheSameEntryLeavesTheFile()
+void TestAutostart::rewritingTheSameEntryLeavesTheFile()
 {
     const auto inode = [] {
-        struct stat status {};
+        struct stat status = {};
         return ::stat(platform::AutostartFile("T").c_str(), &status) == 0 ? status.st_ino : 0;
     };
     platform::WriteAutostartEntry("T", "/usr/bin/tellmo", "");
@@ -118,7 +118,7 @@ void tst_Autostart::rewritingTheSameEntryLeavesTheFile()
     QCOMPARE(QString::fromStdString(*platform::AutostartCommand("T")), QStringLiteral("\"/usr/bin/tellmo\" --tray"));
 }
 
-void tst_Autostart::rewritingKeepsWhatTheUserAdded_data()
+void TestAutostart::rewritingKeepsWhatTheUserAdded_data()
 {
     QTest::addColumn<QString>("before");  // the entry as the user's desktop left it
     QTest::addColumn<bool>("turnOn");     // written with the switches turned on
@@ -158,7 +158,7 @@ void tst_Autostart::rewritingKeepsWhatTheUserAdded_data()
         << "[Desktop Entry]\nExec=\"/new\" \nName=T\nType=Application\nTerminal=false\n" << false << false;
 }
 
-void tst_Autostart::rewritingKeepsWhatTheUserAdded()
+void TestAutostart::rewritingKeepsWhatTheUserAdded()
 {
     QFETCH(QString, before);
     QFETCH(bool, turnOn);
@@ -181,7 +181,7 @@ void tst_Autostart::rewritingKeepsWhatTheUserAdded()
     QCOMPARE(QString::fromStdString(platform::AutostartCommand("T").value_or("<none>")), QStringLiteral("\"/new\" "));
 }
 
-void tst_Autostart::removeAndMissingFolder()
+void TestAutostart::removeAndMissingFolder()
 {
     // No autostart folder at all: nothing is registered, nothing to remove.
     QVERIFY(!std::filesystem::exists(platform::AutostartFolder()));
@@ -198,7 +198,7 @@ void tst_Autostart::removeAndMissingFolder()
     platform::RemoveAutostartEntry("T");
 }
 
-void tst_Autostart::titleNamesOneFileInTheFolder()
+void TestAutostart::titleNamesOneFileInTheFolder()
 {
     const std::string title = "../../evil/x";
     const auto file = platform::AutostartFile(title);
@@ -210,7 +210,7 @@ void tst_Autostart::titleNamesOneFileInTheFolder()
     QVERIFY(!std::filesystem::exists(platform::AutostartFolder().parent_path().parent_path() / "evil"));
 }
 
-void tst_Autostart::unusableFolderRaises_data()
+void TestAutostart::unusableFolderRaises_data()
 {
     QTest::addColumn<bool>("folderIsAFile");
     // A file where the folder should be fails for everyone, root included;
@@ -219,7 +219,7 @@ void tst_Autostart::unusableFolderRaises_data()
     QTest::newRow("folder without rights") << false;
 }
 
-void tst_Autostart::unusableFolderRaises()
+void TestAutostart::unusableFolderRaises()
 {
     QFETCH(bool, folderIsAFile);
     const QString folder = QString::fromStdString(platform::AutostartFolder().string());
@@ -239,5 +239,5 @@ void tst_Autostart::unusableFolderRaises()
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QTEST_GUILESS_MAIN(tst_Autostart)
+QTEST_GUILESS_MAIN(TestAutostart)
 #include "tst_Autostart.moc"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class tst_IniFile : public QObject
+class TestIniFile : public QObject
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ private:
     QTemporaryDir m_folder;
 };
 
-void tst_IniFile::writeKeepsTheRest_data()
+void TestIniFile::writeKeepsTheRest_data()
 {
     QTest::addColumn<QByteArray>("before"); // "<missing>" for no file
     QTest::addColumn<QString>("section");
@@ -55,7 +55,7 @@ void tst_IniFile::writeKeepsTheRest_data()
         << QByteArray("[InternetShortcut]\r\nURL=https://exempel.se/b\xc3\xb6""cker\r\n");
 }
 
-void tst_IniFile::writeKeepsTheRest()
+void TestIniFile::writeKeepsTheRest()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, section);
@@ -75,7 +75,7 @@ void tst_IniFile::writeKeepsTheRest()
     QCOMPARE(file.readAll(), after);
 }
 
-void tst_IniFile::refusesTextThatWouldAddLines_data()
+void TestIniFile::refusesTextThatWouldAddLines_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -87,7 +87,7 @@ void tst_IniFile::refusesTextThatWouldAddLines_data()
     QTest::newRow("empty key") << "InternetShortcut" << " " << "v";
 }
 
-void tst_IniFile::refusesTextThatWouldAddLines()
+void TestIniFile::refusesTextThatWouldAddLines()
 {
     QFETCH(QString, section);
     QFETCH(QString, key);
@@ -99,7 +99,7 @@ void tst_IniFile::refusesTextThatWouldAddLines()
     QVERIFY(!QFileInfo::exists(path));
 }
 
-void tst_IniFile::readsBackWhatWasWritten()
+void TestIniFile::readsBackWhatWasWritten()
 {
     const std::string path = m_folder.filePath(QStringLiteral("read.url")).toStdString();
     QCOMPARE(platform::ReadIniString(path, "InternetShortcut", "URL", "none"), std::string("none"));
@@ -110,5 +110,5 @@ void tst_IniFile::readsBackWhatWasWritten()
     QCOMPARE(platform::ReadIniString(path, "Missing", "URL", "none"), std::string("none"));
 }
 
-QTEST_GUILESS_MAIN(tst_IniFile)
+QTEST_GUILESS_MAIN(TestIniFile)
 #include "tst_IniFile.moc"

@@ -150,7 +150,7 @@ private slots:
         if (layout == QStringLiteral("exists"))
             QVERIFY(QFileInfo::exists(folder + QStringLiteral("/bok.zip")));
         if (layout.startsWith(QStringLiteral("missing"))) {
-            struct stat made {};
+            struct stat made = {};
             QCOMPARE(::stat(QFile::encodeName(folder).constData(), &made), 0);
             QCOMPARE(made.st_mode & 07777, mode_t(0750));
             QCOMPARE(made.st_uid, ::getuid());

@@ -42,7 +42,7 @@ int probeInChild(const std::string &name)
 
 } // namespace
 
-class tst_NamedLock : public QObject
+class TestNamedLock : public QObject
 {
     Q_OBJECT
 
@@ -57,7 +57,7 @@ private slots:
     void namesStayInsideTheRuntimeFolder();
 };
 
-void tst_NamedLock::secondHolderInOneProcessSeesTheFirst()
+void TestNamedLock::secondHolderInOneProcessSeesTheFirst()
 {
     const std::string name = uniqueName("same-process");
     auto first = std::make_unique<platform::NamedLock>(name);
@@ -76,7 +76,7 @@ void tst_NamedLock::secondHolderInOneProcessSeesTheFirst()
     QVERIFY(!third.AlreadyExisted());
 }
 
-void tst_NamedLock::childSeesTheParentsLockUntilReleased()
+void TestNamedLock::childSeesTheParentsLockUntilReleased()
 {
     const std::string name = uniqueName("parent");
     platform::NamedLock lock(name);
@@ -86,7 +86,7 @@ void tst_NamedLock::childSeesTheParentsLockUntilReleased()
     QCOMPARE(probeInChild(name), 0);
 }
 
-void tst_NamedLock::killedHolderDoesNotBlock()
+void TestNamedLock::killedHolderDoesNotBlock()
 {
     const std::string name = uniqueName("killed");
     auto holder = testsupport::StartChildRole("hold-lock", QByteArray::fromStdString(name));
@@ -102,7 +102,7 @@ void tst_NamedLock::killedHolderDoesNotBlock()
     QVERIFY(!next.AlreadyExisted());
 }
 
-void tst_NamedLock::startedChildDoesNotInheritTheLock()
+void TestNamedLock::startedChildDoesNotInheritTheLock()
 {
     // The holder starts another program (for example itself elevated) and
     // ends; the other program must not keep the lock alive.
@@ -119,14 +119,14 @@ void tst_NamedLock::startedChildDoesNotInheritTheLock()
     QVERIFY(bystander->waitForFinished(10000));
 }
 
-void tst_NamedLock::lockFileThatCannotBeMadeNamesNoHolder_data()
+void TestNamedLock::lockFileThatCannotBeMadeNamesNoHolder_data()
 {
     QTest::addColumn<QString>("obstacle"); // what stands where the lock file belongs
     QTest::newRow("a folder") << QStringLiteral("folder");
     QTest::newRow("a link into a missing folder") << QStringLiteral("dangling link");
 }
 
-void tst_NamedLock::lockFileThatCannotBeMadeNamesNoHolder()
+void TestNamedLock::lockFileThatCannotBeMadeNamesNoHolder()
 {
     QFETCH(QString, obstacle);
     const std::string name = uniqueName("unmakeable");
@@ -150,7 +150,7 @@ void tst_NamedLock::lockFileThatCannotBeMadeNamesNoHolder()
     QCOMPARE(childSaw, 0);
 }
 
-void tst_NamedLock::namesStayInsideTheRuntimeFolder_data()
+void TestNamedLock::namesStayInsideTheRuntimeFolder_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("twin"); // a different name that must be a different lock
@@ -159,7 +159,7 @@ void tst_NamedLock::namesStayInsideTheRuntimeFolder_data()
     QTest::newRow("line break") << QStringLiteral("x\ny") << QStringLiteral("x%0Ay");
 }
 
-void tst_NamedLock::namesStayInsideTheRuntimeFolder()
+void TestNamedLock::namesStayInsideTheRuntimeFolder()
 {
     QFETCH(QString, name);
     QFETCH(QString, twin);
@@ -178,5 +178,5 @@ void tst_NamedLock::namesStayInsideTheRuntimeFolder()
     QVERIFY(other.Held());
 }
 
-QTEST_GUILESS_MAIN(tst_NamedLock)
+QTEST_GUILESS_MAIN(TestNamedLock)
 #include "tst_NamedLock.moc"

@@ -29,7 +29,7 @@ platform::DesktopNotification note(const std::string &body, const std::string &a
 
 } // namespace
 
-class tst_Notifications : public QObject
+class TestNotifications : public QObject
 {
     Q_OBJECT
 
@@ -51,12 +51,12 @@ private:
     bool waitForNotifies(const MockNotifications &mock, int count);
 };
 
-void tst_Notifications::init()
+void TestNotifications::init()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
 }
 
-bool tst_Notifications::waitForNotifies(const MockNotifications &mock, int count)
+bool TestNotifications::waitForNotifies(const MockNotifications &mock, int count)
 {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
@@ -67,7 +67,7 @@ bool tst_Notifications::waitForNotifies(const MockNotifications &mock, int count
     return false;
 }
 
-void tst_Notifications::notifyCarriesTheNotification_data()
+void TestNotifications::notifyCarriesTheNotification_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("actions");
@@ -78,7 +78,7 @@ void tst_Notifications::notifyCarriesTheNotification_data()
     QTest::newRow("without action") << QString() << QStringList();
 }
 
-void tst_Notifications::notifyCarriesTheNotification()
+void TestNotifications::notifyCarriesTheNotification()
 {
     QFETCH(QString, action);
     QFETCH(QStringList, actions);
@@ -105,7 +105,7 @@ void tst_Notifications::notifyCarriesTheNotification()
     QTRY_COMPARE(service.ShownCount(), std::size_t(1));
 }
 
-void tst_Notifications::bodyIsNeverReadAsMarkup_data()
+void TestNotifications::bodyIsNeverReadAsMarkup_data()
 {
     QTest::addColumn<QString>("capabilities");
     QTest::addColumn<QString>("sent");
@@ -114,7 +114,7 @@ void tst_Notifications::bodyIsNeverReadAsMarkup_data()
     QTest::newRow("plain server") << "body actions" << "<b>Böcker & kort</b>";
 }
 
-void tst_Notifications::bodyIsNeverReadAsMarkup()
+void TestNotifications::bodyIsNeverReadAsMarkup()
 {
     QFETCH(QString, capabilities);
     QFETCH(QString, sent);
@@ -130,7 +130,7 @@ void tst_Notifications::bodyIsNeverReadAsMarkup()
     QCOMPARE(mock.notifyCalls().constFirst().body, sent);
 }
 
-void tst_Notifications::activationHandsBackTheAction_data()
+void TestNotifications::activationHandsBackTheAction_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("ownNotification");
@@ -144,7 +144,7 @@ void tst_Notifications::activationHandsBackTheAction_data()
     QTest::newRow("another program's notification") << "RESTOREAPP" << false << "RESTOREAPP" << "";
 }
 
-void tst_Notifications::activationHandsBackTheAction()
+void TestNotifications::activationHandsBackTheAction()
 {
     QFETCH(QString, action);
     QFETCH(bool, ownNotification);
@@ -175,7 +175,7 @@ void tst_Notifications::activationHandsBackTheAction()
     QCOMPARE(received, handedBack.isEmpty() ? QStringList() : QStringList{handedBack});
 }
 
-void tst_Notifications::closeAllWithdrawsWhatIsStillShown()
+void TestNotifications::closeAllWithdrawsWhatIsStillShown()
 {
     PrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
@@ -204,7 +204,7 @@ void tst_Notifications::closeAllWithdrawsWhatIsStillShown()
     QVERIFY(mock.closedIds().isEmpty());
 }
 
-void tst_Notifications::closeAllWaitsForPresentationsOnTheirWay()
+void TestNotifications::closeAllWaitsForPresentationsOnTheirWay()
 {
     PrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
@@ -220,7 +220,7 @@ void tst_Notifications::closeAllWaitsForPresentationsOnTheirWay()
     QCOMPARE(mock.closedIds(), (QList<uint>{1}));
 }
 
-void tst_Notifications::withoutDaemonTheFallbackShowsIt()
+void TestNotifications::withoutDaemonTheFallbackShowsIt()
 {
     PrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
@@ -243,7 +243,7 @@ void tst_Notifications::withoutDaemonTheFallbackShowsIt()
     QVERIFY(!fallen.has_value());
 }
 
-void tst_Notifications::refusedNotificationGoesToTheFallback()
+void TestNotifications::refusedNotificationGoesToTheFallback()
 {
     PrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
@@ -260,5 +260,5 @@ void tst_Notifications::refusedNotificationGoesToTheFallback()
     QCOMPARE(service.ShownCount(), std::size_t(0));
 }
 
-QTEST_GUILESS_MAIN(tst_Notifications)
+QTEST_GUILESS_MAIN(TestNotifications)
 #include "tst_Notifications.moc"

@@ -51,7 +51,7 @@ pid_t startZombie()
 
 } // namespace
 
-class tst_Processes : public QObject
+class TestProcesses : public QObject
 {
     Q_OBJECT
 
@@ -71,7 +71,7 @@ private slots:
     void startTimeOrdersProcesses();
 };
 
-void tst_Processes::snapshotNamesAndPathsOfAChild_data()
+void TestProcesses::snapshotNamesAndPathsOfAChild_data()
 {
     QTest::addColumn<QString>("fileName");
     // Names longer than the kernel's 15-character command name must stay whole.
@@ -80,7 +80,7 @@ void tst_Processes::snapshotNamesAndPathsOfAChild_data()
     QTest::newRow("blank inside") << QStringLiteral("probe with blanks");
 }
 
-void tst_Processes::snapshotNamesAndPathsOfAChild()
+void TestProcesses::snapshotNamesAndPathsOfAChild()
 {
     QFETCH(QString, fileName);
     QTemporaryDir folder;
@@ -98,7 +98,7 @@ void tst_Processes::snapshotNamesAndPathsOfAChild()
     QVERIFY(platform::IsProcessAlive(id));
 }
 
-void tst_Processes::deletedExecutableKeepsItsName()
+void TestProcesses::deletedExecutableKeepsItsName()
 {
     // A program replaced on disk while it runs (an upgrade) still runs under
     // its name; the kernel marks its image " (deleted)".
@@ -116,7 +116,7 @@ void tst_Processes::deletedExecutableKeepsItsName()
     QCOMPARE(QString::fromStdString(platform::ProcessExecutablePath(id).string()), copy);
 }
 
-void tst_Processes::zombieIsListedWithoutPathAndNotAlive()
+void TestProcesses::zombieIsListedWithoutPathAndNotAlive()
 {
     const pid_t zombie = startZombie();
     QVERIFY(zombie > 0);
@@ -133,7 +133,7 @@ void tst_Processes::zombieIsListedWithoutPathAndNotAlive()
     QVERIFY(!alive);
 }
 
-void tst_Processes::snapshotIsSortedAndHoldsTheCallingProcess()
+void TestProcesses::snapshotIsSortedAndHoldsTheCallingProcess()
 {
     const auto snapshot = platform::ProcessSnapshot();
     QVERIFY(std::is_sorted(snapshot.begin(), snapshot.end(),
@@ -144,7 +144,7 @@ void tst_Processes::snapshotIsSortedAndHoldsTheCallingProcess()
     QCOMPARE(QString::fromStdString(self->name), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
-void tst_Processes::aliveForRunningProcessOnly_data()
+void TestProcesses::aliveForRunningProcessOnly_data()
 {
     QTest::addColumn<quint32>("id");
     QTest::addColumn<bool>("alive");
@@ -156,14 +156,14 @@ void tst_Processes::aliveForRunningProcessOnly_data()
     QTest::newRow("sign bit") << quint32(0x80000000u) << false;
 }
 
-void tst_Processes::aliveForRunningProcessOnly()
+void TestProcesses::aliveForRunningProcessOnly()
 {
     QFETCH(quint32, id);
     QFETCH(bool, alive);
     QCOMPARE(platform::IsProcessAlive(id), alive);
 }
 
-void tst_Processes::endedAndReapedProcessIsNotAlive()
+void TestProcesses::endedAndReapedProcessIsNotAlive()
 {
     auto child = testsupport::StartChildRole("wait");
     QVERIFY(child);
@@ -175,7 +175,7 @@ void tst_Processes::endedAndReapedProcessIsNotAlive()
     QVERIFY(platform::ProcessExecutablePath(id).empty());
 }
 
-void tst_Processes::ownerIsTheCurrentUser_data()
+void TestProcesses::ownerIsTheCurrentUser_data()
 {
     QTest::addColumn<QString>("process"); // "self", "child", "other user", "ended", "zero"
     QTest::addColumn<bool>("own");
@@ -186,7 +186,7 @@ void tst_Processes::ownerIsTheCurrentUser_data()
     QTest::newRow("zero") << "zero" << false;
 }
 
-void tst_Processes::ownerIsTheCurrentUser()
+void TestProcesses::ownerIsTheCurrentUser()
 {
     QFETCH(QString, process);
     QFETCH(bool, own);
@@ -226,13 +226,13 @@ void tst_Processes::ownerIsTheCurrentUser()
     }
 }
 
-void tst_Processes::currentExecutableIsThisTest()
+void TestProcesses::currentExecutableIsThisTest()
 {
     QCOMPARE(QString::fromStdString(platform::CurrentProcessExecutable().string()),
              QCoreApplication::applicationFilePath());
 }
 
-void tst_Processes::startTimeOrdersProcesses_data()
+void TestProcesses::startTimeOrdersProcesses_data()
 {
     QTest::addColumn<QString>("fileName");
     // The command name sits between the id and the start time in the kernel's
@@ -241,7 +241,7 @@ void tst_Processes::startTimeOrdersProcesses_data()
     QTest::newRow("blanks and parentheses") << QStringLiteral("a) b (c ) 9 9");
 }
 
-void tst_Processes::startTimeOrdersProcesses()
+void TestProcesses::startTimeOrdersProcesses()
 {
     QFETCH(QString, fileName);
     const auto self = platform::ProcessStartTime(platform::CurrentProcessId());
@@ -268,5 +268,5 @@ void tst_Processes::startTimeOrdersProcesses()
     QVERIFY(!platform::ProcessStartTime(0).has_value());
 }
 
-QTEST_GUILESS_MAIN(tst_Processes)
+QTEST_GUILESS_MAIN(TestProcesses)
 #include "tst_Processes.moc"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class tst_Trash : public QObject
+class TestTrash : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-void tst_Trash::init()
+void TestTrash::init()
 {
     // The Trash is looked up beside the home; keep both in one temporary
     // folder so that nothing lands in a shared trash of another volume.
@@ -30,7 +30,7 @@ void tst_Trash::init()
     qputenv("XDG_DATA_HOME", m_home->filePath(QStringLiteral("data")).toUtf8());
 }
 
-void tst_Trash::movesIntoTheHomeTrash_data()
+void TestTrash::movesIntoTheHomeTrash_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("folder");
@@ -38,7 +38,7 @@ void tst_Trash::movesIntoTheHomeTrash_data()
     QTest::newRow("folder") << QStringLiteral("$VRDTB") << true;
 }
 
-void tst_Trash::movesIntoTheHomeTrash()
+void TestTrash::movesIntoTheHomeTrash()
 {
     QFETCH(QString, name);
     QFETCH(bool, folder);
@@ -62,7 +62,7 @@ void tst_Trash::movesIntoTheHomeTrash()
     QVERIFY(info.readAll().contains("Path="));
 }
 
-void tst_Trash::missingItemRaisesTheSystemText()
+void TestTrash::missingItemRaisesTheSystemText()
 {
     const QString missing = m_home->filePath(QStringLiteral("no such book.zip"));
     try {
@@ -74,7 +74,7 @@ void tst_Trash::missingItemRaisesTheSystemText()
     QVERIFY(!QFileInfo::exists(m_home->filePath(QStringLiteral("data/Trash/files"))));
 }
 
-void tst_Trash::unusableHomeTrashKeepsTheItem()
+void TestTrash::unusableHomeTrashKeepsTheItem()
 {
     // A file where the Trash folder should be: the item stays where it is
     // and nothing is moved anywhere else (such as the current folder).
@@ -92,5 +92,5 @@ void tst_Trash::unusableHomeTrashKeepsTheItem()
     QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/kept.zip"))));
 }
 
-QTEST_GUILESS_MAIN(tst_Trash)
+QTEST_GUILESS_MAIN(TestTrash)
 #include "tst_Trash.moc"

@@ -78,7 +78,7 @@ QByteArray readBytes(const QString &APath)
 
 ino_t inodeOf(const QString &APath)
 {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(QFile::encodeName(APath).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
@@ -110,7 +110,7 @@ QByteArray paddedSettingsFile(qsizetype ASize)
 QString kindAt(const QString &APath)
 {
     const QByteArray path = QFile::encodeName(APath);
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(path.constData(), &st) != 0)
         return QStringLiteral("missing");
     QString prefix;

@@ -42,7 +42,7 @@ QString entryValue(const QString &text, const QString &key)
 
 } // namespace
 
-class tst_DesktopIntegration : public QObject
+class TestDesktopIntegration : public QObject
 {
     Q_OBJECT
 
@@ -51,7 +51,7 @@ private slots:
     void installPlacesEverything();
 };
 
-void tst_DesktopIntegration::installPlacesEverything_data()
+void TestDesktopIntegration::installPlacesEverything_data()
 {
     QTest::addColumn<QString>("prefixName");
     // How the part of the path below the private root shows in Exec: quoted,
@@ -62,7 +62,7 @@ void tst_DesktopIntegration::installPlacesEverything_data()
     QTest::newRow("prefix with a dollar") << "pris$kr" << "pris\\\\$kr";
 }
 
-void tst_DesktopIntegration::installPlacesEverything()
+void TestDesktopIntegration::installPlacesEverything()
 {
     QFETCH(QString, prefixName);
     QFETCH(QString, inExec);
@@ -125,5 +125,5 @@ void tst_DesktopIntegration::installPlacesEverything()
              QStringLiteral("All books have been copied"));
 }
 
-QTEST_GUILESS_MAIN(tst_DesktopIntegration)
+QTEST_GUILESS_MAIN(TestDesktopIntegration)
 #include "tst_DesktopIntegration.moc"

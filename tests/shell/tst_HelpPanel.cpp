@@ -16,7 +16,7 @@
 
 #include <memory>
 
-class tst_HelpPanel : public QObject
+class TestHelpPanel : public QObject
 {
     Q_OBJECT
 
@@ -42,7 +42,7 @@ private:
     int m_frameRequests = 0;
 };
 
-void tst_HelpPanel::init()
+void TestHelpPanel::init()
 {
     m_window = std::make_unique<QMainWindow>();
     m_window->setGeometry(0, 0, 1000, 800);
@@ -68,12 +68,12 @@ void tst_HelpPanel::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void tst_HelpPanel::cleanup()
+void TestHelpPanel::cleanup()
 {
     m_window.reset();
 }
 
-void tst_HelpPanel::opensBesideTheHelpButton()
+void TestHelpPanel::opensBesideTheHelpButton()
 {
     QTest::mouseClick(m_btnHelp, Qt::LeftButton);
     THelpCallout *callout = m_toggle->coHelp();
@@ -88,7 +88,7 @@ void tst_HelpPanel::opensBesideTheHelpButton()
     QVERIFY(callout->width() >= THelpFrame::MinWidth);
 }
 
-void tst_HelpPanel::staysOnTheScreen()
+void TestHelpPanel::staysOnTheScreen()
 {
     // The window reaches the screen's right edge; the callout, wider than
     // the button's panel plus 290 pixels, is moved back onto the screen.
@@ -101,7 +101,7 @@ void tst_HelpPanel::staysOnTheScreen()
     QVERIFY(screen.contains(callout->geometry()));
 }
 
-void tst_HelpPanel::closesAndTheToggleComesUp_data()
+void TestHelpPanel::closesAndTheToggleComesUp_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("help button clicked again") << "button";
@@ -110,7 +110,7 @@ void tst_HelpPanel::closesAndTheToggleComesUp_data()
     QTest::newRow("escape") << "escape";
 }
 
-void tst_HelpPanel::closesAndTheToggleComesUp()
+void TestHelpPanel::closesAndTheToggleComesUp()
 {
     QFETCH(QString, how);
     THelpCallout *callout = m_toggle->coHelp();
@@ -136,7 +136,7 @@ void tst_HelpPanel::closesAndTheToggleComesUp()
     QVERIFY(!m_btnHelp->isChecked());
 }
 
-void tst_HelpPanel::panelIsCreatedOnFirstUse()
+void TestHelpPanel::panelIsCreatedOnFirstUse()
 {
     QVERIFY(m_frame.isNull());
     m_actHelp->trigger();
@@ -148,7 +148,7 @@ void tst_HelpPanel::panelIsCreatedOnFirstUse()
     QCOMPARE(m_frame.data(), first.data());
 }
 
-void tst_HelpPanel::panelTexts()
+void TestHelpPanel::panelTexts()
 {
     THelpFrame frame;
     QCOMPARE(frame.lblTitle->text(), QStringLiteral("Tellmo Vuzoruzize - Hjälp"));
@@ -167,7 +167,7 @@ void tst_HelpPanel::panelTexts()
     QCOMPARE(frame.minimumSize(), QSize(438, 625));
 }
 
-void tst_HelpPanel::linksOpenManualAndVideo_data()
+void TestHelpPanel::linksOpenManualAndVideo_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("address");
@@ -175,7 +175,7 @@ void tst_HelpPanel::linksOpenManualAndVideo_data()
     QTest::newRow("video") << "video" << TWebSites::URL_VIDEO();
 }
 
-void tst_HelpPanel::linksOpenManualAndVideo()
+void TestHelpPanel::linksOpenManualAndVideo()
 {
     QFETCH(QString, link);
     QFETCH(QString, address);
@@ -191,5 +191,5 @@ void tst_HelpPanel::linksOpenManualAndVideo()
     QVERIFY(!desktop.anyCall());
 }
 
-QTEST_MAIN(tst_HelpPanel)
+QTEST_MAIN(TestHelpPanel)
 #include "tst_HelpPanel.moc"

@@ -30,7 +30,7 @@ const QDateTime kStart(QDate(2024, 3, 1), QTime(10, 0, 0));
 
 } // namespace
 
-class tst_NotificationCenter : public QObject
+class TestNotificationCenter : public QObject
 {
     Q_OBJECT
 
@@ -51,12 +51,12 @@ private:
     std::unique_ptr<SessionBusScope> m_session;
 };
 
-void tst_NotificationCenter::initTestCase()
+void TestNotificationCenter::initTestCase()
 {
     qRegisterMetaType<TNotification>();
 }
 
-void tst_NotificationCenter::init()
+void TestNotificationCenter::init()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
     m_mock.reset();
@@ -70,7 +70,7 @@ void tst_NotificationCenter::init()
     }
 }
 
-void tst_NotificationCenter::fireDateFollowsTheSpacing_data()
+void TestNotificationCenter::fireDateFollowsTheSpacing_data()
 {
     QTest::addColumn<qint64>("gapMs");
     QTest::addColumn<qint64>("delayMs");
@@ -82,7 +82,7 @@ void tst_NotificationCenter::fireDateFollowsTheSpacing_data()
     QTest::newRow("same moment") << qint64(0) << qint64(20000);
 }
 
-void tst_NotificationCenter::fireDateFollowsTheSpacing()
+void TestNotificationCenter::fireDateFollowsTheSpacing()
 {
     QFETCH(qint64, gapMs);
     QFETCH(qint64, delayMs);
@@ -106,7 +106,7 @@ void tst_NotificationCenter::fireDateFollowsTheSpacing()
     QTRY_COMPARE(m_mock->notifyCalls().size(), 2);
 }
 
-void tst_NotificationCenter::everyNotificationHasItsOwnGuidName()
+void TestNotificationCenter::everyNotificationHasItsOwnGuidName()
 {
     TNotificationCenter center;
     QSignalSpy presented(&center, &TNotificationCenter::Presented);
@@ -122,7 +122,7 @@ void tst_NotificationCenter::everyNotificationHasItsOwnGuidName()
     QVERIFY(first != second);
 }
 
-void tst_NotificationCenter::desktopGetsTitleBodyAndActionButton()
+void TestNotificationCenter::desktopGetsTitleBodyAndActionButton()
 {
     TNotificationCenter center;
     center.doShowNotification(QStringLiteral("Tellmo Vuzoruzize"), QStringLiteral("Böcker väntar"),
@@ -137,7 +137,7 @@ void tst_NotificationCenter::desktopGetsTitleBodyAndActionButton()
     QCOMPARE(n.icon, APP_DESKTOP_NAME);
 }
 
-void tst_NotificationCenter::activationComesBackWithTheAction()
+void TestNotificationCenter::activationComesBackWithTheAction()
 {
     TNotificationCenter center;
     QSignalSpy received(&center, &TNotificationCenter::ReceiveLocalNotification);
@@ -153,7 +153,7 @@ void tst_NotificationCenter::activationComesBackWithTheAction()
     QCOMPARE(received.at(0).at(0).value<TNotification>().AlertAction, RESTORE_APP_NOTIFICATION);
 }
 
-void tst_NotificationCenter::cancelAllWithdrawsShownNotifications()
+void TestNotificationCenter::cancelAllWithdrawsShownNotifications()
 {
     auto center = std::make_unique<TNotificationCenter>();
     center->doShowNotification(QStringLiteral("a"), QStringLiteral("1"), RESTORE_APP_NOTIFICATION);
@@ -164,7 +164,7 @@ void tst_NotificationCenter::cancelAllWithdrawsShownNotifications()
     QCOMPARE(closed, (QList<uint>{1, 2}));
 }
 
-void tst_NotificationCenter::withoutDaemonTheTrayShowsIt()
+void TestNotificationCenter::withoutDaemonTheTrayShowsIt()
 {
     TNotificationCenter center;
     QSignalSpy elsewhere(&center, &TNotificationCenter::PresentElsewhere);
@@ -179,5 +179,5 @@ void tst_NotificationCenter::withoutDaemonTheTrayShowsIt()
     QCOMPARE(presented.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_NotificationCenter)
+QTEST_GUILESS_MAIN(TestNotificationCenter)
 #include "tst_NotificationCenter.moc"

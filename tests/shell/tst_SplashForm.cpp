@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
-class tst_SplashForm : public QObject
+class TestSplashForm : public QObject
 {
     Q_OBJECT
 
@@ -20,7 +20,7 @@ private slots:
     void closingWithoutSplashDoesNothing();
 };
 
-void tst_SplashForm::showsPictureAndTexts()
+void TestSplashForm::showsPictureAndTexts()
 {
     auto *form = new TSplashForm;
     QCOMPARE(SplashForm.data(), form);
@@ -44,7 +44,7 @@ void tst_SplashForm::showsPictureAndTexts()
 
 // Under a desktop font three times as large the texts wrap, none is cut,
 // none covers another, and the window grows to hold them.
-void tst_SplashForm::largeFontFits()
+void TestSplashForm::largeFontFits()
 {
     const QFont saved = QApplication::font();
     QFont large = saved;
@@ -64,7 +64,7 @@ void tst_SplashForm::largeFontFits()
     CloseSplashForm();
 }
 
-void tst_SplashForm::closesAndIsReleased_data()
+void TestSplashForm::closesAndIsReleased_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<bool>("shown");
@@ -74,7 +74,7 @@ void tst_SplashForm::closesAndIsReleased_data()
     QTest::newRow("never shown, timer") << "timer" << false;
 }
 
-void tst_SplashForm::closesAndIsReleased()
+void TestSplashForm::closesAndIsReleased()
 {
     QFETCH(QString, way);
     QFETCH(bool, shown);
@@ -95,12 +95,12 @@ void tst_SplashForm::closesAndIsReleased()
     QVERIFY(SplashForm.isNull());
 }
 
-void tst_SplashForm::closingWithoutSplashDoesNothing()
+void TestSplashForm::closingWithoutSplashDoesNothing()
 {
     QVERIFY(SplashForm.isNull());
     CloseSplashForm();
     QVERIFY(SplashForm.isNull());
 }
 
-QTEST_MAIN(tst_SplashForm)
+QTEST_MAIN(TestSplashForm)
 #include "tst_SplashForm.moc"

@@ -28,7 +28,7 @@ QString runningProgramCommand()
 
 } // namespace
 
-class tst_StartAtLogIn : public QObject
+class TestStartAtLogIn : public QObject
 {
     Q_OBJECT
 
@@ -39,7 +39,7 @@ private slots:
     void userSwitchStaysUntilTicked();
 };
 
-void tst_StartAtLogIn::entryFollowsTheSetting_data()
+void TestStartAtLogIn::entryFollowsTheSetting_data()
 {
     QTest::addColumn<QList<bool>>("reads");
     QTest::newRow("on") << QList<bool>{true};
@@ -49,7 +49,7 @@ void tst_StartAtLogIn::entryFollowsTheSetting_data()
     QTest::newRow("turned on again") << QList<bool>{true, false, true};
 }
 
-void tst_StartAtLogIn::entryFollowsTheSetting()
+void TestStartAtLogIn::entryFollowsTheSetting()
 {
     QFETCH(QList<bool>, reads);
     platform::RemoveAutostartEntry("Tellmo Vuzoruzize");
@@ -69,14 +69,14 @@ void tst_StartAtLogIn::entryFollowsTheSetting()
     }
 }
 
-void tst_StartAtLogIn::userSwitchStaysUntilTicked_data()
+void TestStartAtLogIn::userSwitchStaysUntilTicked_data()
 {
     QTest::addColumn<QString>("switchLine");
     QTest::newRow("hidden") << QStringLiteral("Hidden=true");
     QTest::newRow("desktop's own switch") << QStringLiteral("X-GNOME-Autostart-enabled=false");
 }
 
-void tst_StartAtLogIn::userSwitchStaysUntilTicked()
+void TestStartAtLogIn::userSwitchStaysUntilTicked()
 {
     QFETCH(QString, switchLine);
     platform::RemoveAutostartEntry(kTitle);
@@ -115,5 +115,5 @@ void tst_StartAtLogIn::userSwitchStaysUntilTicked()
     QCOMPARE(QString::fromStdString(platform::AutostartCommand(kTitle).value_or("")), runningProgramCommand());
 }
 
-QTEST_GUILESS_MAIN(tst_StartAtLogIn)
+QTEST_GUILESS_MAIN(TestStartAtLogIn)
 #include "tst_StartAtLogIn.moc"

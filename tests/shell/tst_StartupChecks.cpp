@@ -154,7 +154,7 @@ pid_t startZombie(const QString &AProgram)
 
 } // namespace
 
-class tst_StartupChecks : public QObject
+class TestStartupChecks : public QObject
 {
     Q_OBJECT
 
@@ -176,7 +176,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_StartupChecks::secondCopyTellsTheUserAndEnds()
+void TestStartupChecks::secondCopyTellsTheUserAndEnds()
 {
     TLogCaptureScope capture;
     auto sink = capture.sink;
@@ -193,7 +193,7 @@ void tst_StartupChecks::secondCopyTellsTheUserAndEnds()
     QCOMPARE(host.events, QStringList{"terminate"});
 }
 
-void tst_StartupChecks::firstCopyGoesOn()
+void TestStartupChecks::firstCopyGoesOn()
 {
     TRecordingHost host;
     TStartupChecks checks(host);
@@ -205,7 +205,7 @@ void tst_StartupChecks::firstCopyGoesOn()
     QVERIFY(host.events.isEmpty());
 }
 
-void tst_StartupChecks::systemCheck_data()
+void TestStartupChecks::systemCheck_data()
 {
     QTest::addColumn<QString>("folder");         // "", "dir", "link", "file", "missing"
     QTest::addColumn<QList<int>>("answers");     // 1 Yes, 0 No
@@ -231,7 +231,7 @@ void tst_StartupChecks::systemCheck_data()
         << QStringList{"read", "ask", "settings", "read", "ask", "settings", "read", "ask", "terminate"};
 }
 
-void tst_StartupChecks::systemCheck()
+void TestStartupChecks::systemCheck()
 {
     QFETCH(QString, folder);
     QFETCH(QList<int>, answers);
@@ -273,7 +273,7 @@ void tst_StartupChecks::systemCheck()
     QVERIFY(host.notifications.isEmpty());
 }
 
-void tst_StartupChecks::standardFolder_data()
+void TestStartupChecks::standardFolder_data()
 {
     QTest::addColumn<QString>("layout");      // what stands where $XDG_DOWNLOAD_DIR points
     QTest::addColumn<QList<int>>("answers");  // 1 Yes, 0 No
@@ -305,7 +305,7 @@ void tst_StartupChecks::standardFolder_data()
         << QStringList{"read", "ask", "settings", "read"} << false << inTheWay;
 }
 
-void tst_StartupChecks::standardFolder()
+void TestStartupChecks::standardFolder()
 {
     QFETCH(QString, layout);
     QFETCH(QList<int>, answers);
@@ -370,7 +370,7 @@ void tst_StartupChecks::standardFolder()
         QVERIFY2(log.contains(QStringLiteral("Could not create the download folder")), qPrintable(log));
 }
 
-void tst_StartupChecks::yesClosesTheSplashBeforeTheDialog()
+void TestStartupChecks::yesClosesTheSplashBeforeTheDialog()
 {
     QPointer<TSplashForm> splash = new TSplashForm;
     TRecordingHost host;
@@ -384,7 +384,7 @@ void tst_StartupChecks::yesClosesTheSplashBeforeTheDialog()
     QTRY_VERIFY(splash.isNull());
 }
 
-void tst_StartupChecks::runningCopies_data()
+void TestStartupChecks::runningCopies_data()
 {
     QTest::addColumn<QString>("otherName"); // empty for no other process
     QTest::addColumn<QString>("otherRole");
@@ -398,7 +398,7 @@ void tst_StartupChecks::runningCopies_data()
     QTest::newRow("another name") << "tellmo-other" << "hold" << 0;
 }
 
-void tst_StartupChecks::runningCopies()
+void TestStartupChecks::runningCopies()
 {
     QFETCH(QString, otherName);
     QFETCH(QString, otherRole);
@@ -424,7 +424,7 @@ void tst_StartupChecks::runningCopies()
     }
 }
 
-void tst_StartupChecks::copiesStartedTogetherLeaveOneRunning()
+void TestStartupChecks::copiesStartedTogetherLeaveOneRunning()
 {
     // The first copy takes the lock and has not looked yet when the second
     // one starts; each sees the other in the process list.
@@ -443,7 +443,7 @@ void tst_StartupChecks::copiesStartedTogetherLeaveOneRunning()
     QCOMPARE(exitCodeOf(*later), 1);
 }
 
-void tst_StartupChecks::processesThatAreNoCopies_data()
+void TestStartupChecks::processesThatAreNoCopies_data()
 {
     QTest::addColumn<QString>("other");     // "", "zombie", "other user", "same user": a program of the probe's name
     QTest::addColumn<bool>("lockBlocked"); // a folder stands where the lock file belongs
@@ -457,7 +457,7 @@ void tst_StartupChecks::processesThatAreNoCopies_data()
     QTest::newRow("no lock file, another user's copy") << "other user" << true << 0;
 }
 
-void tst_StartupChecks::processesThatAreNoCopies()
+void TestStartupChecks::processesThatAreNoCopies()
 {
     QFETCH(QString, other);
     QFETCH(bool, lockBlocked);
@@ -518,5 +518,5 @@ void tst_StartupChecks::processesThatAreNoCopies()
         QVERIFY2(log.contains(QString::fromStdString(lockFile.string())), qPrintable(log));
 }
 
-QTEST_MAIN(tst_StartupChecks)
+QTEST_MAIN(TestStartupChecks)
 #include "tst_StartupChecks.moc"

@@ -22,7 +22,7 @@
 
 #include <memory>
 
-class tst_TrayIcon : public QObject
+class TestTrayIcon : public QObject
 {
     Q_OBJECT
 
@@ -54,7 +54,7 @@ private:
     MockTrayHost m_host;
 };
 
-void tst_TrayIcon::initTestCase()
+void TestTrayIcon::initTestCase()
 {
     VIRTUALDESKTOP_SKIP_IF_UNAVAILABLE();
     // Before the first icon: the toolkit picks its kind of tray once, when
@@ -63,7 +63,7 @@ void tst_TrayIcon::initTestCase()
     QVERIFY(TTrayIcon::IsTrayAvailable());
 }
 
-void tst_TrayIcon::init()
+void TestTrayIcon::init()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     m_window = std::make_unique<QMainWindow>();
@@ -76,18 +76,18 @@ void tst_TrayIcon::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void tst_TrayIcon::cleanup()
+void TestTrayIcon::cleanup()
 {
     m_window.reset();
 }
 
-void tst_TrayIcon::hideToTray()
+void TestTrayIcon::hideToTray()
 {
     m_window->showMinimized();
     QTRY_VERIFY(!m_window->isVisible());
 }
 
-void tst_TrayIcon::menuOffersRestoreGoAndQuit()
+void TestTrayIcon::menuOffersRestoreGoAndQuit()
 {
     QMenu *menu = m_tray->popTrayIcon();
     QCOMPARE(m_tray->TrayIcon()->contextMenu(), menu);
@@ -102,14 +102,14 @@ void tst_TrayIcon::menuOffersRestoreGoAndQuit()
     QVERIFY(!m_tray->TrayIcon()->icon().isNull());
 }
 
-void tst_TrayIcon::minimising_data()
+void TestTrayIcon::minimising_data()
 {
     QTest::addColumn<bool>("trayHost");
     QTest::newRow("tray") << true;
     QTest::newRow("no tray") << false;
 }
 
-void tst_TrayIcon::minimising()
+void TestTrayIcon::minimising()
 {
     QFETCH(bool, trayHost);
     QTRY_VERIFY(m_host.registeredItems() > 0);
@@ -127,14 +127,14 @@ void tst_TrayIcon::minimising()
     QVERIFY(m_tray->TrayIcon()->isVisible());
 }
 
-void tst_TrayIcon::trayHostGoingAway_data()
+void TestTrayIcon::trayHostGoingAway_data()
 {
     QTest::addColumn<bool>("inTheTray");
     QTest::newRow("window in the tray") << true;
     QTest::newRow("window shown") << false;
 }
 
-void tst_TrayIcon::trayHostGoingAway()
+void TestTrayIcon::trayHostGoingAway()
 {
     QFETCH(bool, inTheTray);
     if (inTheTray)
@@ -150,7 +150,7 @@ void tst_TrayIcon::trayHostGoingAway()
     QCOMPARE(m_window->isMinimized(), inTheTray);
 }
 
-void tst_TrayIcon::trayHostComingBack()
+void TestTrayIcon::trayHostComingBack()
 {
     m_host.stop();
     m_window->showMinimized();
@@ -167,7 +167,7 @@ void tst_TrayIcon::trayHostComingBack()
     hideToTray();
 }
 
-void tst_TrayIcon::bringsTheWindowBack_data()
+void TestTrayIcon::bringsTheWindowBack_data()
 {
     QTest::addColumn<QString>("way");
     QTest::newRow("double click") << "double click";
@@ -175,7 +175,7 @@ void tst_TrayIcon::bringsTheWindowBack_data()
     QTest::newRow("notification") << "notification";
 }
 
-void tst_TrayIcon::bringsTheWindowBack()
+void TestTrayIcon::bringsTheWindowBack()
 {
     QFETCH(QString, way);
     hideToTray();
@@ -194,7 +194,7 @@ void tst_TrayIcon::bringsTheWindowBack()
     QVERIFY(!m_window->isMinimized());
 }
 
-void tst_TrayIcon::restoreWaitsWhileTheMenuIsOpen()
+void TestTrayIcon::restoreWaitsWhileTheMenuIsOpen()
 {
     hideToTray();
     m_tray->popTrayIcon()->popup(QPoint(10, 10));
@@ -206,7 +206,7 @@ void tst_TrayIcon::restoreWaitsWhileTheMenuIsOpen()
     QTRY_VERIFY(m_window->isVisible());
 }
 
-void tst_TrayIcon::notificationActions_data()
+void TestTrayIcon::notificationActions_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("restores");
@@ -219,7 +219,7 @@ void tst_TrayIcon::notificationActions_data()
     QTest::newRow("unknown") << "OPENSETTINGS" << false << false;
 }
 
-void tst_TrayIcon::notificationActions()
+void TestTrayIcon::notificationActions()
 {
     QFETCH(QString, action);
     QFETCH(bool, restores);
@@ -244,7 +244,7 @@ void tst_TrayIcon::notificationActions()
     }
 }
 
-void tst_TrayIcon::trayMessageHandsBackItsAction()
+void TestTrayIcon::trayMessageHandsBackItsAction()
 {
     QSignalSpy clicked(m_tray, &TTrayIcon::MessageClicked);
     TNotification shown;
@@ -257,5 +257,5 @@ void tst_TrayIcon::trayMessageHandsBackItsAction()
     QCOMPARE(clicked.at(0).at(0).value<TNotification>().AlertAction, RESTORE_APP_NOTIFICATION);
 }
 
-TELLMO_TEST_MAIN_ON_VIRTUAL_DESKTOP(tst_TrayIcon)
+TELLMO_TEST_MAIN_ON_VIRTUAL_DESKTOP(TestTrayIcon)
 #include "tst_TrayIcon.moc"

@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <QtTest>
 
-class tst_WebSites : public QObject
+class TestWebSites : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ private slots:
     void everyOwnPageInEnglish();
 };
 
-void tst_WebSites::resolve_data()
+void TestWebSites::resolve_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("pages");
@@ -42,7 +42,7 @@ void tst_WebSites::resolve_data()
     QTest::newRow("blank setting") << "  " << "/opt/t/pages" << "";
 }
 
-void tst_WebSites::resolve()
+void TestWebSites::resolve()
 {
     QFETCH(QString, setting);
     QFETCH(QString, pages);
@@ -50,7 +50,7 @@ void tst_WebSites::resolve()
     QCOMPARE(TWebSites::Resolve(setting, pages), address);
 }
 
-void tst_WebSites::everyAddressOfTheBuildLeadsSomewhere_data()
+void TestWebSites::everyAddressOfTheBuildLeadsSomewhere_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::newRow("Legimus") << QString::fromUtf8(TELLMO_BUILD_URL_LEGIMUS);
@@ -61,7 +61,7 @@ void tst_WebSites::everyAddressOfTheBuildLeadsSomewhere_data()
     QTest::newRow("video") << QString::fromUtf8(TELLMO_BUILD_URL_VIDEO);
 }
 
-void tst_WebSites::everyAddressOfTheBuildLeadsSomewhere()
+void TestWebSites::everyAddressOfTheBuildLeadsSomewhere()
 {
     QFETCH(QString, setting);
     // The pages as the build lays them out beside the program in app/.
@@ -75,7 +75,7 @@ void tst_WebSites::everyAddressOfTheBuildLeadsSomewhere()
 
 // The pages as the build lays them out: an English page lies in en/ under
 // the same name, and a page without one is shown in Swedish.
-void tst_WebSites::pageInTheUsersLanguage_data()
+void TestWebSites::pageInTheUsersLanguage_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<TLanguage>("language");
@@ -87,7 +87,7 @@ void tst_WebSites::pageInTheUsersLanguage_data()
     QTest::newRow("English of a file with none") << "style.css" << TLanguage::English << "style.css";
 }
 
-void tst_WebSites::pageInTheUsersLanguage()
+void TestWebSites::pageInTheUsersLanguage()
 {
     QFETCH(QString, setting);
     QFETCH(TLanguage, language);
@@ -98,7 +98,7 @@ void tst_WebSites::pageInTheUsersLanguage()
     QCOMPARE(TWebSites::Resolve(setting, pages, language), expected.toString(QUrl::FullyEncoded));
 }
 
-void tst_WebSites::everyOwnPageInEnglish()
+void TestWebSites::everyOwnPageInEnglish()
 {
     QFETCH(QString, setting);
     const QUrl url(TWebSites::Resolve(setting, QStringLiteral(TELLMO_BUILD_PAGES_DIR), TLanguage::English));
@@ -108,5 +108,5 @@ void tst_WebSites::everyOwnPageInEnglish()
     QVERIFY2(QFileInfo(url.toLocalFile()).isFile(), qPrintable(url.toLocalFile()));
 }
 
-QTEST_GUILESS_MAIN(tst_WebSites)
+QTEST_GUILESS_MAIN(TestWebSites)
 #include "tst_WebSites.moc"

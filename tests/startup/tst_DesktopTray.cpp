@@ -18,7 +18,7 @@
 
 #include <memory>
 
-class tst_DesktopTray : public QObject
+class TestDesktopTray : public QObject
 {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ private:
     std::unique_ptr<TMainForm> m_form;
 };
 
-void tst_DesktopTray::initTestCase()
+void TestDesktopTray::initTestCase()
 {
     VIRTUALDESKTOP_SKIP_IF_UNAVAILABLE();
     QVERIFY(m_downloads.isValid());
@@ -52,7 +52,7 @@ void tst_DesktopTray::initTestCase()
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
 }
 
-void tst_DesktopTray::init()
+void TestDesktopTray::init()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     m_form = std::make_unique<TMainForm>();
@@ -65,20 +65,20 @@ void tst_DesktopTray::init()
     QTRY_VERIFY(m_host.registeredItems() > 0);
 }
 
-void tst_DesktopTray::cleanup()
+void TestDesktopTray::cleanup()
 {
     m_form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void tst_DesktopTray::setTrayHost(bool AThere)
+void TestDesktopTray::setTrayHost(bool AThere)
 {
     if (!AThere)
         m_host.stop();
     QCOMPARE(TTrayIcon::IsTrayAvailable(), AThere);
 }
 
-void tst_DesktopTray::closing_data()
+void TestDesktopTray::closing_data()
 {
     QTest::addColumn<bool>("trayHost");
     QTest::addColumn<int>("answer");
@@ -90,7 +90,7 @@ void tst_DesktopTray::closing_data()
     QTest::newRow("no tray, Yes") << false << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit();
 }
 
-void tst_DesktopTray::closing()
+void TestDesktopTray::closing()
 {
     QFETCH(bool, trayHost);
     QFETCH(int, answer);
@@ -107,7 +107,7 @@ void tst_DesktopTray::closing()
     QVERIFY(!m_form->isMinimized());
 }
 
-void tst_DesktopTray::trayGoingAwayWithTheWindowInIt()
+void TestDesktopTray::trayGoingAwayWithTheWindowInIt()
 {
     m_form->showMinimized();
     QTRY_VERIFY(!m_form->isVisible());
@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
         return *exitCode;
     TWelcomeView::PrepareApplication();
     QApplication app(argc, argv);
-    tst_DesktopTray test;
+    TestDesktopTray test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

@@ -83,7 +83,7 @@ QString copyOfTheProgram(const QTemporaryDir &AFolder)
 
 } // namespace
 
-class tst_ProgramStart : public QObject
+class TestProgramStart : public QObject
 {
     Q_OBJECT
 
@@ -96,7 +96,7 @@ private slots:
 
 // --version prints the version and ends at once, even where no window could
 // open, and leaves no trace of a start.
-void tst_ProgramStart::versionWithoutADisplay()
+void TestProgramStart::versionWithoutADisplay()
 {
     QFile::remove(logFile());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -114,7 +114,7 @@ void tst_ProgramStart::versionWithoutADisplay()
     QVERIFY(!QFile::exists(logFile()));
 }
 
-void tst_ProgramStart::firstCopyRunsSecondCopyEnds()
+void TestProgramStart::firstCopyRunsSecondCopyEnds()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
     PrivateBus bus;
@@ -170,7 +170,7 @@ void tst_ProgramStart::firstCopyRunsSecondCopyEnds()
     QVERIFY(first.waitForFinished(30000));
 }
 
-void tst_ProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
+void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
     PrivateBus bus;
@@ -244,7 +244,7 @@ void tst_ProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 
 // A new account with no settings and no download folder: the first start
 // makes the folder, says so once and runs; the next start finds it.
-void tst_ProgramStart::missingDownloadFolderIsMadeAndToldOnce()
+void TestProgramStart::missingDownloadFolderIsMadeAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
     PrivateBus bus;
@@ -282,5 +282,5 @@ void tst_ProgramStart::missingDownloadFolderIsMadeAndToldOnce()
     QCOMPARE(countNotifies(mock, made), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_ProgramStart)
+QTEST_GUILESS_MAIN(TestProgramStart)
 #include "tst_ProgramStart.moc"

@@ -93,7 +93,7 @@ private:
 
 } // namespace
 
-class tst_StartupSequence : public QObject
+class TestStartupSequence : public QObject
 {
     Q_OBJECT
 
@@ -122,12 +122,12 @@ private:
     QList<int> m_waits;
 };
 
-void tst_StartupSequence::initTestCase()
+void TestStartupSequence::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
 }
 
-void tst_StartupSequence::init()
+void TestStartupSequence::init()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
     m_downloads = std::make_unique<QTemporaryDir>();
@@ -142,7 +142,7 @@ void tst_StartupSequence::init()
     m_waits.clear();
 }
 
-void tst_StartupSequence::cleanup()
+void TestStartupSequence::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_mock.reset();
@@ -150,7 +150,7 @@ void tst_StartupSequence::cleanup()
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-std::unique_ptr<TMainForm> tst_StartupSequence::makeForm()
+std::unique_ptr<TMainForm> TestStartupSequence::makeForm()
 {
     auto form = std::make_unique<TMainForm>();
     form->StartupChecks().setAnotherCopyProbe([] { return false; });
@@ -158,7 +158,7 @@ std::unique_ptr<TMainForm> tst_StartupSequence::makeForm()
     return form;
 }
 
-QList<MockNotifications::Notify> tst_StartupSequence::notifiesWithBody(const QString &ABody) const
+QList<MockNotifications::Notify> TestStartupSequence::notifiesWithBody(const QString &ABody) const
 {
     QList<MockNotifications::Notify> result;
     for (const MockNotifications::Notify &n : m_mock->notifyCalls()) {
@@ -168,10 +168,14 @@ QList<MockNotifications::Notify> tst_StartupSequence::notifiesWithBody(const QSt
     return result;
 }
 
-void tst_StartupSequence::normalStart()
+void TestStartupSequence::normalStart()
 {
     TAnswerer answerer;
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
 
     QVERIFY(!form->IsTerminating());
@@ -181,15 +185,15 @@ void tst_StartupSequence::normalStart()
     const MockNotifications::Notify started = notifiesWithBody(ShellTexts::Started()).constFirst();
     QCOMPARE(started.summary, QStringLiteral("Tellmo Vuzoruzize"));
     QVERIFY(started.actions.contains(QStringLiteral("RESTOREAPP")));
-    QVERIFY(form->tmrCheckForBooks->isActive());
-    QCOMPARE(form->tmrCheckForBooks->interval(), 5000);
-    QVERIFY(form->tmrCheckForDestinations->isActive());
-    QCOMPARE(form->tmrCheckForDestinations->interval(), 3000);
-    QVERIFY(qobject_cast<TWelcomeView *>(form->FWelcomeView) != nullptr);
-    QCOMPARE(form->Actions.actLegimus->URL(), TWebSites::URL_LEGIMUS());
-    QCOMPARE(form->Actions.actMTM->URL(), TWebSites::URL_MTM());
-    QCOMPARE(form->Actions.actTellmo->URL(), TWebSites::URL_TELLMO());
-    QVERIFY(!form->Actions.actCopyToBucket->isVisible());
+    QVERIFY(tmrCheckForBooks->isActive());
+    QCOMPARE(tmrCheckForBooks->interval(), 5000);
+    QVERIFY(tmrCheckForDestinations->isActive());
+    QCOMPARE(tmrCheckForDestinations->interval(), 3000);
+    QVERIFY(qobject_cast<TWelcomeView *>(form->WelcomeView()) != nullptr);
+    QCOMPARE(form->Actions().actLegimus->URL(), TWebSites::URL_LEGIMUS());
+    QCOMPARE(form->Actions().actMTM->URL(), TWebSites::URL_MTM());
+    QCOMPARE(form->Actions().actTellmo->URL(), TWebSites::URL_TELLMO());
+    QVERIFY(!form->Actions().actCopyToBucket->isVisible());
     QVERIFY(form->TrayIcon().TrayIcon()->isVisible());
     QVERIFY(m_waits.isEmpty());
 
@@ -201,7 +205,7 @@ void tst_StartupSequence::normalStart()
 // After the first frame the cards and the books are looked at once, as the
 // timers' ticks would; the timers go on from there. A refused start polls
 // nothing.
-void tst_StartupSequence::pollNowShowsCardsAndBooks()
+void TestStartupSequence::pollNowShowsCardsAndBooks()
 {
     FakeMounts mounts;
     QVERIFY(mounts.isValid());
@@ -211,38 +215,50 @@ void tst_StartupSequence::pollNowShowsCardsAndBooks()
     testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
 
     auto refused = makeForm();
+    auto *tmrCheckForBooks = refused->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = refused->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     refused->StartupChecks().setAnotherCopyProbe([] { return true; });
     refused->AfterConstruction();
     QVERIFY(refused->IsTerminating());
     refused->doPollNow();
     QCOMPARE(refused->DestinationControlCount(), 0);
-    QVERIFY(!refused->tmrCheckForBooks->isActive());
-    QVERIFY(!refused->tmrCheckForDestinations->isActive());
+    QVERIFY(!tmrCheckForBooks->isActive());
+    QVERIFY(!tmrCheckForDestinations->isActive());
     refused.reset();
 
     TAnswerer answerer;
     auto form = makeForm();
+    tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
     QCOMPARE(form->DestinationControlCount(), 0);
-    QCOMPARE(form->tblBooks.RecordCount(), 0);
+    QCOMPARE(form->BookTable().RecordCount(), 0);
     QSignalSpy scanned(form.get(), &TMainForm::ScanFinished);
     form->doPollNow();
     QCOMPARE(form->DestinationControlCount(), 1); // the card's button, at once
-    QVERIFY(form->tmrCheckForDestinations->isActive());
-    QVERIFY(!form->tmrCheckForBooks->isActive()); // the scan runs
+    QVERIFY(tmrCheckForDestinations->isActive());
+    QVERIFY(!tmrCheckForBooks->isActive()); // the scan runs
     QVERIFY(scanned.wait(20000));
-    QCOMPARE(form->tblBooks.RecordCount(), 1);
-    QVERIFY(form->tmrCheckForBooks->isActive());
-    QCOMPARE(form->tmrCheckForBooks->interval(), 5000);
+    QCOMPARE(form->BookTable().RecordCount(), 1);
+    QVERIFY(tmrCheckForBooks->isActive());
+    QCOMPARE(tmrCheckForBooks->interval(), 5000);
 }
 
-void tst_StartupSequence::secondCopyEndsWithoutTimers()
+void TestStartupSequence::secondCopyEndsWithoutTimers()
 {
     TLogCaptureScope capture;
     Logger()->setLogLevel(TrLogLevel::Debug);
     Logger()->AddProvider(capture.sink);
     TAnswerer answerer;
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->StartupChecks().setAnotherCopyProbe([] { return true; });
     form->AfterConstruction();
 
@@ -252,13 +268,13 @@ void tst_StartupSequence::secondCopyEndsWithoutTimers()
     QTRY_COMPARE(notifiesWithBody(ShellTexts::AlreadyRunning()).size(), 1);
     QVERIFY(notifiesWithBody(ShellTexts::AlreadyRunning()).constFirst().actions.isEmpty());
     QCOMPARE(m_waits, QList<int>{5000});
-    QVERIFY(!form->tmrCheckForBooks->isActive());
-    QVERIFY(!form->tmrCheckForDestinations->isActive());
+    QVERIFY(!tmrCheckForBooks->isActive());
+    QVERIFY(!tmrCheckForDestinations->isActive());
     QVERIFY(notifiesWithBody(ShellTexts::Started()).isEmpty());
     QVERIFY(answerer.Texts.isEmpty());
 }
 
-void tst_StartupSequence::missingDownloadFolder_data()
+void TestStartupSequence::missingDownloadFolder_data()
 {
     QTest::addColumn<QList<int>>("answers");   // QMessageBox buttons
     QTest::addColumn<bool>("fixedOnYes");      // the user names an existing folder
@@ -271,7 +287,7 @@ void tst_StartupSequence::missingDownloadFolder_data()
     QTest::newRow("Yes, then the folder exists") << QList<int>{QMessageBox::Yes} << true << 1 << true;
 }
 
-void tst_StartupSequence::missingDownloadFolder()
+void TestStartupSequence::missingDownloadFolder()
 {
     QFETCH(QList<int>, answers);
     QFETCH(bool, fixedOnYes);
@@ -288,6 +304,10 @@ void tst_StartupSequence::missingDownloadFolder()
             QDir().mkpath(missing);
     });
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
+    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
+    QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
 
     QCOMPARE(answerer.Texts.size(), questions);
@@ -299,11 +319,11 @@ void tst_StartupSequence::missingDownloadFolder()
     // Every Yes opened the settings dialog.
     QCOMPARE(answerer.OtherDialogs, int(answers.count(int(QMessageBox::Yes))));
     QCOMPARE(form->IsTerminating(), !runs);
-    QCOMPARE(form->tmrCheckForBooks->isActive(), runs);
-    QCOMPARE(form->tmrCheckForDestinations->isActive(), runs);
+    QCOMPARE(tmrCheckForBooks->isActive(), runs);
+    QCOMPARE(tmrCheckForDestinations->isActive(), runs);
 }
 
-void tst_StartupSequence::notificationRestoresMinimisedWindow()
+void TestStartupSequence::notificationRestoresMinimisedWindow()
 {
     auto form = makeForm();
     form->AfterConstruction();
@@ -325,7 +345,7 @@ void tst_StartupSequence::notificationRestoresMinimisedWindow()
     QVERIFY(!form->isMinimized());
 }
 
-void tst_StartupSequence::closeAndQuitQuestions_data()
+void TestStartupSequence::closeAndQuitQuestions_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("answer");
@@ -340,7 +360,7 @@ void tst_StartupSequence::closeAndQuitQuestions_data()
     QTest::newRow("quit, Yes") << "quit" << int(QMessageBox::Yes) << ShellTexts::ConfirmQuit() << false;
 }
 
-void tst_StartupSequence::closeAndQuitQuestions()
+void TestStartupSequence::closeAndQuitQuestions()
 {
     QFETCH(QString, command);
     QFETCH(int, answer);
@@ -356,8 +376,8 @@ void tst_StartupSequence::closeAndQuitQuestions()
     if (command == QStringLiteral("close")) {
         QCOMPARE(form->close(), !stays);
     } else {
-        QCOMPARE(form->Actions.actQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
-        form->Actions.actQuit->trigger();
+        QCOMPARE(form->Actions().actQuit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
+        form->Actions().actQuit->trigger();
     }
     QCOMPARE(answerer.Texts, QStringList{question});
     QCOMPARE(answerer.Icons, QList<QMessageBox::Icon>{QMessageBox::Question});
@@ -369,7 +389,7 @@ void tst_StartupSequence::closeAndQuitQuestions()
     QCOMPARE(form->isVisible(), stays);
 }
 
-void tst_StartupSequence::reminderWhileInTheBackground()
+void TestStartupSequence::reminderWhileInTheBackground()
 {
     testsupport::BookSpec book;
     book.identifier = QStringLiteral("CA4711");
@@ -377,10 +397,12 @@ void tst_StartupSequence::reminderWhileInTheBackground()
     testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
 
     auto form = makeForm();
+    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    QVERIFY(tmrCheckForBooks);
     QDateTime now(QDate(2024, 5, 1), QTime(9, 0));
     form->Catalogue().setClock([&] { return now; });
     form->AfterConstruction();
-    form->tmrCheckForBooks->stop(); // the test drives the scans
+    tmrCheckForBooks->stop(); // the test drives the scans
     QSignalSpy finished(form.get(), &TMainForm::ScanFinished);
     const auto scanAt = [&](int AMinutes) {
         now = QDateTime(QDate(2024, 5, 1), QTime(9, 0)).addSecs(AMinutes * 60);
@@ -415,7 +437,7 @@ int main(int argc, char *argv[])
 {
     TWelcomeView::PrepareApplication();
     QApplication app(argc, argv);
-    tst_StartupSequence test;
+    TestStartupSequence test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

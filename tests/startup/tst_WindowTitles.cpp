@@ -79,12 +79,12 @@ QString TitleOfModal(const std::function<void()> &AOpen)
 
 } // namespace
 
-class tst_WindowTitles : public QObject
+class TestWindowTitles : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit tst_WindowTitles(std::string ADisplayError)
+    explicit TestWindowTitles(std::string ADisplayError)
         : FDisplayError(std::move(ADisplayError))
     {
     }
@@ -101,7 +101,7 @@ private:
     std::unique_ptr<TMainForm> FForm;
 };
 
-void tst_WindowTitles::initTestCase()
+void TestWindowTitles::initTestCase()
 {
     if (!FDisplayError.empty())
         QSKIP(FDisplayError.c_str());
@@ -122,12 +122,12 @@ void tst_WindowTitles::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
 }
 
-void tst_WindowTitles::cleanupTestCase()
+void TestWindowTitles::cleanupTestCase()
 {
     FForm.reset();
 }
 
-void tst_WindowTitles::nameShownOnce_data()
+void TestWindowTitles::nameShownOnce_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("title");
@@ -138,7 +138,7 @@ void tst_WindowTitles::nameShownOnce_data()
     QTest::newRow("splash window") << "splash" << kName;
 }
 
-void tst_WindowTitles::nameShownOnce()
+void TestWindowTitles::nameShownOnce()
 {
     QFETCH(QString, window);
     QFETCH(QString, title);
@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
         display.UseForQt();
     TApplication app(argc, argv);
     TApplication::SetupIdentity(QStringLiteral("2.1.0.57"));
-    tst_WindowTitles test(display.Error());
+    TestWindowTitles test(display.Error());
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

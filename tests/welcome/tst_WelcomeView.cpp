@@ -94,7 +94,7 @@ QString deadAddress()
 
 } // namespace
 
-class tst_WelcomeView : public QObject
+class TestWelcomeView : public QObject
 {
     Q_OBJECT
 
@@ -122,27 +122,27 @@ private:
     std::unique_ptr<QMainWindow> m_window;
 };
 
-void tst_WelcomeView::init()
+void TestWelcomeView::init()
 {
     QVERIFY(m_dir.isValid());
     m_window = std::make_unique<QMainWindow>();
     m_window->resize(800, 600);
 }
 
-void tst_WelcomeView::cleanup()
+void TestWelcomeView::cleanup()
 {
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TWelcomeView *tst_WelcomeView::makeView(const QString &address)
+TWelcomeView *TestWelcomeView::makeView(const QString &address)
 {
     auto *view = new TWelcomeView(nullptr, address);
     m_window->setCentralWidget(view);
     return view;
 }
 
-void tst_WelcomeView::localPageInTheRichTextBrowser()
+void TestWelcomeView::localPageInTheRichTextBrowser()
 {
     const QString page = writePage(m_dir, QStringLiteral("lokal.html"), QStringLiteral("Lokal sida"),
                                    QStringLiteral("<p>Lokal</p>"));
@@ -167,7 +167,7 @@ void tst_WelcomeView::localPageInTheRichTextBrowser()
     QCOMPARE(view->PlainPage()->documentTitle(), QStringLiteral("Lokal sida, ny"));
 }
 
-void tst_WelcomeView::missingLocalPageShowsTheBuiltInPage()
+void TestWelcomeView::missingLocalPageShowsTheBuiltInPage()
 {
     TWelcomeView *view = makeView(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("saknas.html"))).toString());
     QSignalSpy shown(view, &TWelcomeView::PageShown);
@@ -177,7 +177,7 @@ void tst_WelcomeView::missingLocalPageShowsTheBuiltInPage()
     QCOMPARE(view->PlainPage()->documentTitle(), QStringLiteral("Välkommen till Tellmo Vuzoruzize"));
 }
 
-void tst_WelcomeView::richTextPageKeepsTheLook()
+void TestWelcomeView::richTextPageKeepsTheLook()
 {
     TWelcomeView *view = makeView(TWelcomeView::BundledPage().toString());
     m_window->show();
@@ -200,7 +200,7 @@ void tst_WelcomeView::richTextPageKeepsTheLook()
     QCOMPARE(steps.currentList()->format().style(), QTextListFormat::ListDecimal);
 }
 
-void tst_WelcomeView::webViewLivesOnlyWhileVisible()
+void TestWelcomeView::webViewLivesOnlyWhileVisible()
 {
     writePage(m_dir, QStringLiteral("a.html"), QStringLiteral("Sida A"), QStringLiteral("A"));
     const QString page = m_server.Address(QStringLiteral("a.html"));
@@ -223,7 +223,7 @@ void tst_WelcomeView::webViewLivesOnlyWhileVisible()
     QTRY_VERIFY(browser.isNull());
 }
 
-void tst_WelcomeView::addressIsLoadedAtEveryShowing()
+void TestWelcomeView::addressIsLoadedAtEveryShowing()
 {
     writePage(m_dir, QStringLiteral("b.html"), QStringLiteral("Sida B"), QStringLiteral("B"));
     TWelcomeView *view = makeView(m_server.Address(QStringLiteral("b.html")));
@@ -240,7 +240,7 @@ void tst_WelcomeView::addressIsLoadedAtEveryShowing()
     QCOMPARE(view->WebPage()->Title(), QStringLiteral("Sida B, ny"));
 }
 
-void tst_WelcomeView::unreachableAddressShowsTheBuiltInPage()
+void TestWelcomeView::unreachableAddressShowsTheBuiltInPage()
 {
     TWelcomeView *view = makeView(deadAddress());
     QSignalSpy shown(view, &TWelcomeView::PageShown);
@@ -253,7 +253,7 @@ void tst_WelcomeView::unreachableAddressShowsTheBuiltInPage()
     QCOMPARE(view->PlainPage()->documentTitle(), QStringLiteral("Välkommen till Tellmo Vuzoruzize"));
 }
 
-void tst_WelcomeView::hidingTheWindowReleasesTheWebView()
+void TestWelcomeView::hidingTheWindowReleasesTheWebView()
 {
     writePage(m_dir, QStringLiteral("c.html"), QStringLiteral("Sida C"), QStringLiteral("C"));
     TWelcomeView *view = makeView(m_server.Address(QStringLiteral("c.html")));
@@ -272,7 +272,7 @@ void tst_WelcomeView::hidingTheWindowReleasesTheWebView()
     QVERIFY(shown.wait(kLoadTimeoutMs));
 }
 
-void tst_WelcomeView::linksOpenInTheDefaultBrowser_data()
+void TestWelcomeView::linksOpenInTheDefaultBrowser_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("opened");
@@ -282,7 +282,7 @@ void tst_WelcomeView::linksOpenInTheDefaultBrowser_data()
     QTest::newRow("page beside the welcome page") << "#m" << m_server.Address(QStringLiteral("manual.html"));
 }
 
-void tst_WelcomeView::linksOpenInTheDefaultBrowser()
+void TestWelcomeView::linksOpenInTheDefaultBrowser()
 {
     QFETCH(QString, link);
     QFETCH(QString, opened);
@@ -309,7 +309,7 @@ void tst_WelcomeView::linksOpenInTheDefaultBrowser()
     QCOMPARE(shown.size(), 1);
 }
 
-void tst_WelcomeView::webEngineUsable_data()
+void TestWelcomeView::webEngineUsable_data()
 {
     QTest::addColumn<bool>("elevated");
     QTest::addColumn<QByteArray>("flags");
@@ -325,7 +325,7 @@ void tst_WelcomeView::webEngineUsable_data()
     QTest::newRow("root, variable 0") << true << QByteArray() << QByteArray("0") << false;
 }
 
-void tst_WelcomeView::webEngineUsable()
+void TestWelcomeView::webEngineUsable()
 {
     QFETCH(bool, elevated);
     QFETCH(QByteArray, flags);
@@ -334,7 +334,7 @@ void tst_WelcomeView::webEngineUsable()
     QCOMPARE(TWelcomeView::WebEngineUsable(elevated, flags, disableSandbox), usable);
 }
 
-void tst_WelcomeView::plainPageWhereTheEngineCannotRun()
+void TestWelcomeView::plainPageWhereTheEngineCannotRun()
 {
     DesktopRecorder desktop;
     QVERIFY(desktop.isValid());
@@ -365,7 +365,7 @@ int main(int argc, char *argv[])
     // The web engine's cases show addresses on the network.
     TWelcomeView::PrepareApplication(QStringLiteral("http://127.0.0.1/"));
     QApplication app(argc, argv);
-    tst_WelcomeView test;
+    TestWelcomeView test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
