@@ -36,8 +36,9 @@ mingw_cc=x86_64-w64-mingw32-gcc-posix
 
 # Versions of the source packages: Debian 12's, Qt 6.8 Debian 13's.
 case ${TELLMO_WINDOWS_QT:-6.8} in
-  6.8) qt_source=qt6-base=6.8.2+dfsg-9+deb13u2 qt_version=6.8.2 qt_host_tools=built ;;
-  6.4) qt_source=qt6-base=6.4.2+dfsg-10 qt_version=6.4.2 qt_host_tools=debian ;;
+  6.8) qt_source=qt6-base=6.8.2+dfsg-9+deb13u2 qt_version=6.8.2 qt_host_tools=built
+       uia_headers_source=mingw-w64=12.0.0-5 ;;
+  6.4) qt_source=qt6-base=6.4.2+dfsg-10 qt_version=6.4.2 qt_host_tools=debian uia_headers_source= ;;
   *) echo "TELLMO_WINDOWS_QT is 6.8 or 6.4" >&2; exit 2 ;;
 esac
 qt_folder=qt6-base-$qt_version+dfsg
@@ -83,11 +84,11 @@ qt_host_options=(
 # bodies, without their comments) and the compiler; its stamp names the
 # toolchain it gives (STAMP, and the archive of scripts/windows/pack-toolchain.sh).
 recipe() {
-  declare -p qt_source qt_version qt_host_tools sqlite_source libzip_source libxml2_source libdeflate_source \
+  declare -p qt_source qt_version qt_host_tools uia_headers_source sqlite_source libzip_source libxml2_source libdeflate_source \
     qt_options qt_host_options
   declare -f build_sqlite build_libzip build_libxml2 build_libdeflate prepare_qt_source build_qt_host \
     configure_qt build_qt
-  $mingw_cc -dumpversion
+  $mingw_cc -dumpversion 2>/dev/null || true
   dpkg-query -W -f='${Version}\n' gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev 2>/dev/null || true
 }
 stamp() { echo "qt$qt_version-$(recipe | sha256sum | cut -c1-12)"; }
@@ -234,6 +235,20 @@ H
     } >"$wintab/wintab.h"
     rm -rf "$tmp"
   fi
+  # Qt 6.8's Windows plugin declares its screen-reader interface (UI
+  # Automation) with the headers of mingw-w64 12; Debian 12's mingw-w64 10
+  # has four of its interfaces, and a parameter named "new" that C++ refuses.
+  # The four headers of Debian 13's mingw-w64 source package go beside the
+  # plugin's sources, which its include path searches first.
+  if [ -n "$uia_headers_source" ] && [ ! -f "$q/src/plugins/platforms/windows/uiautomationcore.h" ]; then
+    local version=${uia_headers_source#*=}
+    add_trixie_sources
+    (cd "$src" && apt-get source -q --download-only "$uia_headers_source" >"$build/fetch-mingw-w64.log" 2>&1) ||
+      { echo "apt-get source $uia_headers_source failed, see $build/fetch-mingw-w64.log" >&2; return 1; }
+    tar -xjf "$src/mingw-w64_${version%-*}.orig.tar.bz2" -C "$src" --wildcards '*/mingw-w64-headers/include/uiautomation*.h'
+    cp "$src/mingw-w64-v${version%-*}"/mingw-w64-headers/include/uiautomation{,core,client,coreapi}.h \
+      "$q/src/plugins/platforms/windows/"
+  fi
   # Qt (6.4 and 6.8) compiles its DirectWrite font database only together with
   # Direct2D, while the Windows plugin uses it whenever DirectWrite is on;
   # without Direct2D the plugin would not link. Tie that code to DirectWrite.
@@ -257,6 +272,8 @@ build_qt_host() {
 }
 
 configure_qt() {
+  # A build folder of another Qt source is begun anew.
+  grep -qsx "CMAKE_HOME_DIRECTORY:INTERNAL=$src/$qt_folder" "$build/qt/CMakeCache.txt" || rm -rf "$build/qt"
   [ -f "$build/qt/build.ninja" ] && return
   local host=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   [ "$qt_host_tools" = built ] && host=(-DQT_HOST_PATH="$qt_host" -DQT_HOST_PATH_CMAKE_DIR="$qt_host/lib/cmake")
