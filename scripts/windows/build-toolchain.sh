@@ -292,7 +292,7 @@ build_qt() {
 qt_ready() {
   [ -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ] && [ -f "$qt/plugins/platforms/qwindows.dll" ] &&
     [ -f "$qt/bin/Qt6Test.dll" ] && [ -f "$qt/plugins/sqldrivers/qsqlite.dll" ] &&
-    grep -qs "PACKAGE_VERSION \"$qt_version\"" "$qt/lib/cmake/Qt6/Qt6ConfigVersion.cmake" &&
+    grep -qs "PACKAGE_VERSION \"$qt_version\"" "$qt"/lib/cmake/Qt6/Qt6ConfigVersion*.cmake &&
     { [ "$qt_host_tools" = debian ] || [ -x "$qt_host/libexec/moc" ]; }
 }
 
