@@ -47,9 +47,12 @@ timed() {
 install_packages() { bash scripts/install-deps.sh windows; }
 
 # Qt's host tools: the toolchain's own (Qt 6.8), else Debian's (Qt 6.4).
+# The translation compiler is Debian's in both (qt6-l10n-tools): the
+# toolchain holds Qt's base alone, and a .qm file is the same for every Qt 6.
 qt_host_path() {
   if [ -x "$toolchain/qt6-host/libexec/moc" ]; then
-    echo "-DQT_HOST_PATH=$toolchain/qt6-host" "-DQT_HOST_PATH_CMAKE_DIR=$toolchain/qt6-host/lib/cmake"
+    echo "-DQT_HOST_PATH=$toolchain/qt6-host" "-DQT_HOST_PATH_CMAKE_DIR=$toolchain/qt6-host/lib/cmake" \
+      "-DQt6LinguistTools_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6LinguistTools"
   else
     echo "-DQT_HOST_PATH=/usr" "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake"
   fi

@@ -3,14 +3,22 @@
 
 #include "LocalTime.h"
 
+#include <QTimeZone>
+
 // QDateTime::currentDateTime() makes the C library reload the time zone on
 // every call, which costs microseconds per log line. The result keeps the
 // local fields together with their UTC offset.
 QDateTime TrLogClock::Now() const
 {
     const platform::LocalTime now = platform::LocalTimeNow();
-    return QDateTime(QDate(now.year, now.month, now.day), QTime(now.hour, now.minute, now.second, now.millisecond),
-                     Qt::OffsetFromUTC, now.utcOffsetSeconds);
+    const QDate date(now.year, now.month, now.day);
+    const QTime time(now.hour, now.minute, now.second, now.millisecond);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // A fixed offset without a time-zone backend behind it.
+    return QDateTime(date, time, QTimeZone::fromSecondsAheadOfUtc(now.utcOffsetSeconds));
+#else
+    return QDateTime(date, time, Qt::OffsetFromUTC, now.utcOffsetSeconds);
+#endif
 }
 
 std::chrono::milliseconds TrLogClock::Ticks() const
