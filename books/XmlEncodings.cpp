@@ -220,13 +220,13 @@ struct TCodePageEncoding
     const char *name;
     unsigned codePage;
     xmlCharEncodingInputFunc input;
-    std::initializer_list<const char *> aliases;
+    std::vector<const char *> aliases; // held, not an initializer_list, whose array ends with its expression
 };
 
 template <unsigned CodePage>
 TCodePageEncoding encoding(const char *AName, std::initializer_list<const char *> AAliases = {})
 {
-    return {AName, CodePage, codePageToUtf8<CodePage>, AAliases};
+    return {AName, CodePage, codePageToUtf8<CodePage>, std::vector<const char *>(AAliases)};
 }
 
 // The encodings iconv gives libxml2 on Linux, by the names book files
