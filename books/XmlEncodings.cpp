@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -174,6 +177,95 @@ int Windows1252ToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char 
     return written;
 }
 
+int CodePageToUtf8(unsigned ACodePage, unsigned char *AOut, int *AOutLength, const unsigned char *AIn,
+                   int *AInLength)
+{
+    // Fewer bytes of AIn until their text fits into AOut: the decoder reads
+    // whole characters only, so each try ends between two of them.
+    int offered = *AInLength;
+    while (offered > 0) {
+        const platform::DecodedText decoded
+            = platform::DecodeCodePage(ACodePage, std::string_view(reinterpret_cast<const char *>(AIn), std::size_t(offered)));
+        QString text = QString::fromStdU16String(decoded.text);
+        // windows-1258 writes many Vietnamese letters as a letter and a
+        // combining mark; iconv joins them into one character, Windows does
+        // not: joined here, so both read the same text.
+        if (ACodePage == 1258)
+            text = text.normalized(QString::NormalizationForm_C);
+        const QByteArray utf8 = text.toUtf8();
+        if (utf8.size() <= *AOutLength) {
+            std::copy(utf8.begin(), utf8.end(), AOut);
+            *AOutLength = int(utf8.size());
+            *AInLength = int(decoded.read);
+            return *AOutLength;
+        }
+        offered = std::min(offered - 1, int(decoded.read) / 2);
+    }
+    *AOutLength = 0;
+    *AInLength = 0;
+    return 0;
+}
+
+namespace {
+
+// libxml2 hands its conversions no context: one function per code page.
+template <unsigned CodePage>
+int codePageToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength)
+{
+    return CodePageToUtf8(CodePage, AOut, AOutLength, AIn, AInLength);
+}
+
+struct TCodePageEncoding
+{
+    const char *name;
+    unsigned codePage;
+    xmlCharEncodingInputFunc input;
+    std::vector<const char *> aliases; // held, not an initializer_list, whose array ends with its expression
+};
+
+template <unsigned CodePage>
+TCodePageEncoding encoding(const char *AName, std::initializer_list<const char *> AAliases = {})
+{
+    return {AName, CodePage, codePageToUtf8<CodePage>, std::vector<const char *>(AAliases)};
+}
+
+// The encodings iconv gives libxml2 on Linux, by the names book files
+// declare them under, with the code page Windows reads each by.
+const std::vector<TCodePageEncoding> &codePageEncodings()
+{
+    static const std::vector<TCodePageEncoding> encodings {
+        encoding<932>("Shift_JIS", {"SHIFT-JIS", "SJIS", "MS_KANJI", "CSSHIFTJIS", "WINDOWS-31J", "CP932", "X-SJIS"}),
+        encoding<20932>("EUC-JP", {"EUCJP", "X-EUC-JP", "CSEUCPKDFMTJAPANESE"}),
+        encoding<949>("EUC-KR", {"EUCKR", "CSEUCKR", "CP949", "UHC", "KS_C_5601-1987"}),
+        encoding<936>("GBK", {"GB2312", "CSGB2312", "EUC-CN", "EUCCN", "CP936", "MS936", "X-GBK", "GB_2312-80"}),
+        encoding<950>("Big5", {"BIG-5", "CSBIG5", "CP950", "X-X-BIG5"}),
+        encoding<20866>("KOI8-R", {"CSKOI8R", "KOI8R"}),
+        encoding<21866>("KOI8-U", {"KOI8U"}),
+        encoding<28591>("ISO-8859-1"),
+        encoding<28592>("ISO-8859-2", {"LATIN2"}),
+        encoding<28593>("ISO-8859-3", {"LATIN3"}),
+        encoding<28594>("ISO-8859-4", {"LATIN4"}),
+        encoding<28595>("ISO-8859-5", {"CYRILLIC"}),
+        encoding<28596>("ISO-8859-6", {"ARABIC"}),
+        encoding<28597>("ISO-8859-7", {"GREEK"}),
+        encoding<28598>("ISO-8859-8", {"HEBREW"}),
+        encoding<28599>("ISO-8859-9", {"LATIN5"}),
+        encoding<28603>("ISO-8859-13", {"LATIN7"}),
+        encoding<28605>("ISO-8859-15", {"LATIN-9", "LATIN9"}),
+        encoding<1250>("windows-1250", {"CP1250"}),
+        encoding<1251>("windows-1251", {"CP1251"}),
+        encoding<1253>("windows-1253", {"CP1253"}),
+        encoding<1254>("windows-1254", {"CP1254"}),
+        encoding<1255>("windows-1255", {"CP1255"}),
+        encoding<1256>("windows-1256", {"CP1256"}),
+        encoding<1257>("windows-1257", {"CP1257"}),
+        encoding<1258>("windows-1258", {"CP1258"}),
+    };
+    return encodings;
+}
+
+} // namespace
+
 void EnsureXmlEncodings()
 {
     static const bool ready = [] {
@@ -190,6 +282,14 @@ void EnsureXmlEncodings()
         if (add("windows-1252", Windows1252ToUtf8))
             xmlAddEncodingAlias("WINDOWS-1252", "CP1252");
         add("ISO-2022-JP", Iso2022JpToUtf8);
+        // The ISO-8859 family is libxml2's own even without iconv; the
+        // others come from the system's code pages where it has them.
+        for (const TCodePageEncoding &e : codePageEncodings()) {
+            if (!platform::HasCodePage(e.codePage) || !add(e.name, e.input))
+                continue;
+            for (const char *alias : e.aliases)
+                xmlAddEncodingAlias(e.name, alias);
+        }
         return true;
     }();
     (void)ready;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QStorageInfo>
 #include <QStringList>
 
@@ -282,6 +283,18 @@ void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
     writer.ConfirmAll();
 }
 
+// Whether two drive roots are one: Windows names a drive root "E:\", the
+// folder a caller gives may name it "E:/" or "e:/".
+bool sameRoot(const QString &A, const QString &B)
+{
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity letterCase = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity letterCase = Qt::CaseSensitive;
+#endif
+    return QDir::fromNativeSeparators(A).compare(QDir::fromNativeSeparators(B), letterCase) == 0;
+}
+
 } // namespace
 
 void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TUnpackEvents &AEvents)
@@ -348,7 +361,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCard
     try {
         // The book folder lies in the books folder at the root of the card
         // the run holds, and nowhere else.
-        if (TrUtils::IncludeTrailingSlash(rootPath) != ARun.Root())
+        if (!sameRoot(TrUtils::IncludeTrailingSlash(rootPath), ARun.Root()))
             throw platform::CardFileError(int(std::errc::cross_device_link), native(shownFolder));
         ARun.CheckCard();
         const platform::CardFolder books = root.Folder(native(booksName), true);

@@ -4,9 +4,13 @@
 #   bash scripts/build-windows.sh
 #
 # 1. installs the packages (scripts/install-deps.sh windows);
-# 2. builds the toolchain once (scripts/windows/build-toolchain.sh: Qt, SQLite,
-#    libzip, libxml2 from Debian's sources) into $TELLMO_WINDOWS_TOOLCHAIN
-#    (default ~/.cache/tellmo-windows), or finds it there;
+# 2. finds the toolchain (Qt, SQLite, libzip, libxml2 from Debian's sources)
+#    for $TELLMO_WINDOWS_TOOLCHAIN (default ~/.cache/tellmo-windows): there,
+#    when it was built there by the same recipe (its STAMP); else unpacked
+#    there from the archive of the recipe's stamp
+#    (scripts/windows/pack-toolchain.sh) in ../shared/windows/toolchain/ or
+#    build/windows/toolchain/; else built there
+#    (scripts/windows/build-toolchain.sh). It says which and how long it took;
 # 3. renders the drawings to PNG with the host's Qt (the Windows build has no
 #    SVG module);
 # 4. cross-builds tellmo.exe and tellmo-cli.exe in $TELLMO_WINDOWS_APP_BUILD
@@ -29,6 +33,7 @@ prefix=$toolchain/prefix
 jobs=${TELLMO_WINDOWS_JOBS:-2}
 mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll
                /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll
+               /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libssp-0.dll
                /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll
                /usr/x86_64-w64-mingw32/lib/zlib1.dll)
 
@@ -41,7 +46,47 @@ timed() {
 
 install_packages() { bash scripts/install-deps.sh windows; }
 
-build_toolchain() { bash scripts/windows/build-toolchain.sh "$toolchain"; }
+# Qt's host tools: the toolchain's own (Qt 6.8), else Debian's (Qt 6.4).
+# The translation compiler is Debian's in both (qt6-l10n-tools): the
+# toolchain holds Qt's base alone, and a .qm file is the same for every Qt 6.
+qt_host_path() {
+  if [ -x "$toolchain/qt6-host/libexec/moc" ]; then
+    echo "-DQT_HOST_PATH=$toolchain/qt6-host" "-DQT_HOST_PATH_CMAKE_DIR=$toolchain/qt6-host/lib/cmake" \
+      "-DQt6LinguistTools_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6LinguistTools"
+  else
+    echo "-DQT_HOST_PATH=/usr" "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake"
+  fi
+}
+
+toolchain_ready() {
+  [ "$(cat "$toolchain/STAMP" 2>/dev/null)" = "$stamp" ] &&
+    [ -f "$toolchain/qt6-mingw/plugins/platforms/qwindows.dll" ] && [ -f "$toolchain/prefix/lib/libzip.dll.a" ]
+}
+
+build_toolchain() {
+  local started=$SECONDS archive folder how
+  stamp=$(bash scripts/windows/build-toolchain.sh --stamp)
+  if toolchain_ready; then
+    how="found in $toolchain"
+  else
+    for folder in "${TELLMO_WINDOWS_TOOLCHAIN_ARCHIVES:-$repo/../shared/windows/toolchain}" "$out/toolchain"; do
+      archive=$folder/tellmo-windows-toolchain-$stamp.tar.gz
+      [ -f "$archive" ] && break
+      archive=
+    done
+    if [ -n "$archive" ]; then
+      mkdir -p "$toolchain"
+      rm -rf "$toolchain"/{STAMP,prefix,qt6-mingw,qt6-host}
+      tar -C "$toolchain" -xzf "$archive"
+      toolchain_ready || { echo "build-windows: $archive does not hold the toolchain of $stamp" >&2; return 1; }
+      how="unpacked from $archive into $toolchain"
+    else
+      bash scripts/windows/build-toolchain.sh "$toolchain"
+      how="built in $toolchain"
+    fi
+  fi
+  echo "build-windows: toolchain $stamp $how ($((SECONDS - started)) s)" >&2
+}
 
 render_images() {
   local host=$out/render-images images=$out/rendered-images
@@ -72,7 +117,7 @@ cross_build() {
   fi
   cmake -S . -B "$app_build" -G Ninja --toolchain "$repo/cmake/mingw-w64.cmake" \
     -DTELLMO_WINDOWS_PREFIXES="$qt;$prefix" -DCMAKE_PREFIX_PATH="$qt;$prefix" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    $(qt_host_path) \
     -DCMAKE_BUILD_TYPE=Release -DTELLMO_WERROR=ON -DTELLMO_TESTS="${TELLMO_WINDOWS_TESTS:-ON}" \
     -DTELLMO_RENDERED_IMAGES="$out/rendered-images" -DTELLMO_WINDOWS_ICON="$out/rendered-images/tellmo.ico" \
     -DTELLMO_SHARED_DIR="$(cd "$repo/.." && pwd)/shared" \

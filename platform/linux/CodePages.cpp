@@ -1,10 +1,10 @@
-// Code page 932 through glibc's iconv ("CP932").
+// Code pages through glibc's iconv, under the names it knows them by.
 #include "CodePages.h"
 
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
-#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace platform {
@@ -16,14 +16,47 @@ struct IconvCloser
 };
 using UniqueIconv = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
 
+// iconv's name of a Windows code page.
+std::string iconvName(unsigned codePage)
+{
+    switch (codePage) {
+    case 20932:
+        return "EUC-JP";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    case 28603:
+        return "ISO-8859-13";
+    case 28605:
+        return "ISO-8859-15";
+    default:
+        break;
+    }
+    if (codePage >= 28591 && codePage <= 28599)
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    return "CP" + std::to_string(codePage);
+}
+
+UniqueIconv openDecoder(unsigned codePage)
+{
+    iconv_t cd = iconv_open("UTF-16LE", iconvName(codePage).c_str());
+    return UniqueIconv(cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd);
+}
+
 } // namespace
 
-std::u16string DecodeShiftJis(std::string_view bytes)
+bool HasCodePage(unsigned codePage)
 {
-    const UniqueIconv cd(iconv_open("UTF-16LE", "CP932"));
-    if (cd.get() == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv has no CP932");
-    std::u16string result;
+    return openDecoder(codePage) != nullptr;
+}
+
+DecodedText DecodeCodePage(unsigned codePage, std::string_view bytes)
+{
+    DecodedText decoded;
+    const UniqueIconv cd = openDecoder(codePage);
+    if (!cd)
+        return decoded;
     char *in = const_cast<char *>(bytes.data());
     std::size_t inLeft = bytes.size();
     while (inLeft > 0) {
@@ -31,15 +64,25 @@ std::u16string DecodeShiftJis(std::string_view bytes)
         char *out = reinterpret_cast<char *>(buffer);
         std::size_t outLeft = sizeof buffer;
         const std::size_t done = iconv(cd.get(), &in, &inLeft, &out, &outLeft);
-        result.append(buffer, (sizeof buffer - outLeft) / sizeof(char16_t));
-        if (done == std::size_t(-1) && errno != E2BIG) {
-            // Not a character (EILSEQ) or cut off at the end (EINVAL).
-            result.push_back(u'\uFFFD');
-            ++in;
-            --inLeft;
-        }
+        decoded.text.append(buffer, (sizeof buffer - outLeft) / sizeof(char16_t));
+        if (done != std::size_t(-1) || errno == E2BIG)
+            continue;
+        if (errno == EINVAL)
+            break; // a character cut off at the end: left unread
+        // Not a character of the code page (EILSEQ).
+        decoded.text.push_back(u'\uFFFD');
+        ++in;
+        --inLeft;
     }
-    return result;
+    // A converter that holds the last character back for a combining mark
+    // to follow (CP1258) gives it up now.
+    char16_t held[8];
+    char *out = reinterpret_cast<char *>(held);
+    std::size_t outLeft = sizeof held;
+    iconv(cd.get(), nullptr, nullptr, &out, &outLeft);
+    decoded.text.append(held, (sizeof held - outLeft) / sizeof(char16_t));
+    decoded.read = bytes.size() - inLeft;
+    return decoded;
 }
 
 } // namespace platform

@@ -277,6 +277,47 @@ private slots:
                                                  QStringLiteral("2021-03-15")};
         }
 
+        // Encodings that libxml2 reads through iconv on Linux and through
+        // the system's code pages on Windows: the author (ncc.html's, the
+        // title is master.smil's) in the languages each is written for.
+        const struct
+        {
+            const char *encoding;
+            QByteArray title;
+            const char *expectedTitle;
+        } legacy[] = {
+            {"Shift_JIS", "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x96\x7b", "日本語の本"},
+            {"EUC-JP", "\xc6\xfc\xcb\xdc\xb8\xec\xa4\xce\xcb\xdc", "日本語の本"},
+            {"EUC-KR", "\xc7\xd1\xb1\xb9\xbe\xee \xc3\xa5", "한국어 책"},
+            {"GB2312", "\xd6\xd0\xce\xc4\xca\xe9", "中文书"},
+            {"GBK", "\xd6\xd0\xce\xc4\xca\xe9", "中文书"},
+            {"Big5", "\xa4\xa4\xa4\xe5\xae\xd1", "中文書"},
+            {"KOI8-R", "\xeb\xce\xc9\xc7\xc1", "Книга"},
+            {"KOI8-U", "\xeb\xce\xc9\xc7\xc1 \xa7", "Книга ї"},
+            {"ISO-8859-2", "\xa3\xf3" "d\xbc", "Łódź"},
+            {"ISO-8859-5", "\xba\xdd\xd8\xd3\xd0", "Книга"},
+            {"windows-1250", "\xa3\xf3" "d\x9f", "Łódź"},
+            {"windows-1251", "\xca\xed\xe8\xe3\xe0", "Книга"},
+            {"windows-1253", "\xc2\xe9\xe2\xeb\xdf\xef", "Βιβλίο"},
+            {"windows-1256", "\xdf\xca\xc7\xc8", "كتاب"},
+        };
+        for (const auto &l : legacy) {
+            const QByteArray head = "<meta name=\"dc:creator\" content=\"" + l.title + " A\"/>";
+            BookSpec xml;
+            xml.nccBytes = nccWithHead(head, l.encoding);
+            const QStringList values{QStringLiteral("CA12345"), QStringLiteral("Boken"),
+                                     QString::fromUtf8(l.expectedTitle) + QStringLiteral(" A"), QString(), QString(),
+                                     QString()};
+            QTest::newRow(qPrintable(QStringLiteral("%1 ncc.html").arg(QLatin1String(l.encoding)))) << xml << values;
+            // An HTML ncc.html that names its encoding in a meta element
+            // alone, as older books do: the lenient reader's way.
+            BookSpec html;
+            html.nccBytes = "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset="
+                            + QByteArray(l.encoding) + "\">\n" + head + "\n</head><body><h1>1</h1></body></html>\n";
+            QTest::newRow(qPrintable(QStringLiteral("%1 HTML ncc.html").arg(QLatin1String(l.encoding))))
+                << html << values;
+        }
+
         BookSpec utf16Entities;
         utf16Entities.nccBytes = testsupport::EncodeText(
             QString::fromUtf8(nccWithHead("<meta name=\"dc:creator\" content=\"&Aring;sa\"/>", "UTF-16")),

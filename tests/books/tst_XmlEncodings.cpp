@@ -1,7 +1,9 @@
 // windows-1252 and ISO-2022-JP as the book reader converts them for a
 // libxml2 without iconv: every windows-1252 byte to the character the
 // settings' decoder gives it, Japanese runs whole, however the input and the
-// output are cut into pieces.
+// output are cut into pieces. The code pages give the same text through
+// iconv (Linux) and MultiByteToWideChar (Windows, under Wine), also when a
+// piece ends inside a character.
 #include "Windows1252.h"
 #include "XmlEncodings.h"
 
@@ -50,6 +52,12 @@ class TestXmlEncodings : public QObject
     // the next one, as libxml2 does.
     static QByteArray convertJis(const QByteArray &AIn, int APiece, int ARoom)
     {
+        return convertInPieces(Iso2022JpToUtf8, AIn, APiece, ARoom);
+    }
+
+    template <typename Convert>
+    static QByteArray convertInPieces(Convert AConvert, const QByteArray &AIn, int APiece, int ARoom)
+    {
         QByteArray result;
         QByteArray unread;
         int fed = 0;
@@ -63,8 +71,8 @@ class TestXmlEncodings : public QObject
             std::vector<unsigned char> out(static_cast<std::size_t>(ARoom));
             int outLength = ARoom;
             int inLength = int(unread.size());
-            const int written = Iso2022JpToUtf8(out.data(), &outLength,
-                                                reinterpret_cast<const unsigned char *>(unread.constData()), &inLength);
+            const int written = AConvert(out.data(), &outLength,
+                                         reinterpret_cast<const unsigned char *>(unread.constData()), &inLength);
             if (written != outLength)
                 return "<wrong count>";
             result += QByteArray(reinterpret_cast<const char *>(out.data()), outLength);
@@ -74,6 +82,54 @@ class TestXmlEncodings : public QObject
     }
 
 private slots:
+    // One text a code page: the letters of its language, ASCII around them.
+    void codePages_data()
+    {
+        QTest::addColumn<uint>("codePage");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char *AName, uint ACodePage, const QByteArray &AInput, const char *AExpected) {
+            QTest::newRow(AName) << ACodePage << AInput << QString::fromUtf8(AExpected);
+        };
+        row("Shift_JIS", 932, "<a>\x93\xfa\x96\x7b\x8c\xea \xb1</a>", "<a>日本語 ｱ</a>");
+        row("EUC-JP", 20932, "<a>\xc6\xfc\xcb\xdc\xb8\xec \x8e\xb1</a>", "<a>日本語 ｱ</a>");
+        row("EUC-KR", 949, "<a>\xc7\xd1\xb1\xb9\xbe\xee</a>", "<a>한국어</a>");
+        row("GBK", 936, "<a>\xd6\xd0\xce\xc4</a>", "<a>中文</a>");
+        row("Big5", 950, "<a>\xa4\xa4\xa4\xe5</a>", "<a>中文</a>");
+        row("KOI8-R", 20866, "<a>\xf0\xd2\xc9\xd7\xc5\xd4</a>", "<a>Привет</a>");
+        row("KOI8-U", 21866, "<a>\xf5\xcb\xd2\xc1\xa7\xce\xc1</a>", "<a>Україна</a>");
+        row("ISO-8859-5", 28595, "<a>\xbc\xd8\xe0</a>", "<a>Мир</a>");
+        row("ISO-8859-7", 28597, "<a>\xc5\xeb\xeb\xdc\xe4\xe1</a>", "<a>Ελλάδα</a>");
+        row("ISO-8859-15", 28605, "<a>\xa4 \xbd</a>", "<a>€ œ</a>");
+        row("windows-1250", 1250, "<a>\xa3\xf3" "d\x9f</a>", "<a>Łódź</a>");
+        row("windows-1251", 1251, "<a>\xcc\xe8\xf0</a>", "<a>Мир</a>");
+        row("windows-1253", 1253, "<a>\xd9\xec\xe5\xe3\xe1</a>", "<a>Ωμεγα</a>");
+        row("windows-1254", 1254, "<a>\xdd\xfe</a>", "<a>İş</a>");
+        row("windows-1255", 1255, "<a>\xf9\xec\xe5\xed</a>", "<a>שלום</a>");
+        row("windows-1256", 1256, "<a>\xd3\xe1\xc7\xe3</a>", "<a>سلام</a>");
+        row("windows-1257", 1257, "<a>\xc0\xfe</a>", "<a>Ąž</a>");
+        row("windows-1258 with a combining mark", 1258, "<a>Vi\xea\xf2t \xd0\xfd</a>", "<a>Việt Đư</a>");
+    }
+    void codePages()
+    {
+        QFETCH(uint, codePage);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, expected);
+        const auto convert = [codePage](unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength) {
+            return CodePageToUtf8(codePage, AOut, AOutLength, AIn, AInLength);
+        };
+        // Pieces of 1 and 3 bytes end inside the two-byte characters; 8
+        // bytes of room hold only a few characters a call. A combining mark
+        // in the piece after its letter stays apart (as it does with iconv):
+        // windows-1258 in one piece.
+        const std::vector<int> pieces = codePage == 1258 ? std::vector<int>{64} : std::vector<int>{1, 3, 64};
+        for (const int piece : pieces) {
+            for (const int room : {8, 64}) {
+                QCOMPARE(QString::fromUtf8(convertInPieces(convert, input, piece, room)), expected);
+            }
+        }
+    }
+
     void iso2022Jp_data()
     {
         QTest::addColumn<QByteArray>("input");

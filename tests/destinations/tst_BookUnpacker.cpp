@@ -4,26 +4,29 @@
 // card-safe; a book appears in the books folder whole or not at all, an
 // earlier copy staying until the new one is complete; nothing is written or
 // erased through a link on the card; real books unpack whole.
-#include "DestinationsFixture.h"
+#include "DestinationsFiles.h"
 
 #include "BookGenerator.h"
 #include "BookUnpacker.h"
 #include "CardRun.h"
 #include "CardStaging.h"
 #include "DestinationErrors.h"
-#include "FakeMounts.h"
 #include "SharedSamples.h"
+#include "TestCard.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <zip.h>
 
 using testsupport::ZipEntry;
 
 namespace {
+
+// The file type of a Unix symbolic link in an entry's external attributes
+// (S_IFLNK, whatever system the test runs on).
+constexpr zip_uint32_t UnixSymbolicLink = 0120000;
 
 // A zip whose entry `linkName` is a Unix symbolic link to `target`, after
 // an ordinary ncc.html.
@@ -39,7 +42,7 @@ void writeZipWithLink(const QString &zipPath, const QString &linkName, const QBy
     const zip_int64_t index = zip_file_add(archive, linkName.toUtf8().constData(), link, ZIP_FL_ENC_UTF_8);
     QVERIFY(index >= 0);
     QCOMPARE(zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                              zip_uint32_t(S_IFLNK | 0777) << 16),
+                                              (UnixSymbolicLink | 0777) << 16),
              0);
     QCOMPARE(zip_close(archive), 0);
 }
@@ -79,19 +82,18 @@ class TestBookUnpacker : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeMounts> FMounts;
-    FakeMount FCard;
+    std::unique_ptr<TestCard> FCard;
     std::unique_ptr<QTemporaryDir> FDir;
 
-    QString folder() const { return FCard.root + "$VRDTB/Boken - CA12345"; }
+    QString root() const { return FCard->root(); }
+    QString folder() const { return root() + "$VRDTB/Boken - CA12345"; }
 
 private slots:
     void init()
     {
-        // One fake table at a time: each one restores the environment it found.
-        FMounts.reset();
-        FMounts = std::make_unique<FakeMounts>();
-        FCard = FMounts->addCard(FakeMounts::Disk::RemovableUsb);
+        // One card at a time: a fake table restores the environment it found.
+        FCard.reset();
+        FCard = std::make_unique<TestCard>();
         FDir = std::make_unique<QTemporaryDir>();
     }
 
@@ -152,7 +154,7 @@ private slots:
         }
         // An earlier copy of the book on the card must stay as it is.
         WriteAll(folder() + "/ncc.html", "earlier copy");
-        const auto before = Snapshot(FCard.root);
+        const auto before = Snapshot(root());
         for (const auto &read : {0, 1}) {
             try {
                 if (read == 0)
@@ -168,7 +170,7 @@ private slots:
                     QVERIFY2(message.contains(entry), qPrintable(message));
             }
         }
-        QCOMPARE(Snapshot(FCard.root), before);
+        QCOMPARE(Snapshot(root()), before);
         QCOMPARE(Tree(FDir->path()), QStringList{"Boken.zip"});
     }
 
@@ -186,7 +188,7 @@ private slots:
         } catch (const ECopyError &e) {
             QVERIFY2(e.Message().contains("dtb_0001.mp3") && e.Message().contains("skadad"), qPrintable(e.Message()));
         }
-        QCOMPARE(Tree(FCard.root), QStringList{"$VRDTB/"});
+        QCOMPARE(Tree(root()), QStringList{"$VRDTB/"});
     }
 
     // Archives that 7-Zip writes with Deflate64 unpack byte for byte.
@@ -266,7 +268,7 @@ private slots:
         QCOMPARE(ReadAll(folder() + "/bok/master.smil"), testsupport::MasterSmilBytes(spec));
         QCOMPARE(QFileInfo(folder() + "/bok/dtb_0003.mp3").size(), qint64(30 << 20));
         QVERIFY(!QFileInfo::exists(folder() + "/bok/notes.txt"));
-        QCOMPARE(Tree(FCard.root).filter(STAGING_FOLDER), QStringList());
+        QCOMPARE(Tree(root()).filter(STAGING_FOLDER), QStringList());
 
         // The panel names each file as it is written, in the book folder;
         // the bar counts each file once its data is on the card.
@@ -309,7 +311,7 @@ private slots:
             WriteAll(folder() + "/ncc.html", "earlier ncc");
             WriteAll(folder() + "/dtb_0001.mp3", QByteArray(5000, 'e'));
         }
-        const auto before = Snapshot(FCard.root);
+        const auto before = Snapshot(root());
         try {
             UnpackBook(zip, folder());
             QFAIL("a spoilt entry was accepted");
@@ -318,7 +320,7 @@ private slots:
         }
         auto expected = before;
         expected.insert("$VRDTB/", QByteArray());
-        QCOMPARE(Snapshot(FCard.root), expected);
+        QCOMPARE(Snapshot(root()), expected);
     }
 
     // Stopped between two files: no new copy, the earlier one stays.
@@ -335,7 +337,7 @@ private slots:
                 stop = true;
         };
         QVERIFY_THROWS_EXCEPTION(ECopyStopped, UnpackBook(zip, folder(), events));
-        QCOMPARE(Tree(FCard.root), (QStringList{"$VRDTB/", "$VRDTB/Boken - CA12345/", "$VRDTB/Boken - CA12345/ncc.html"}));
+        QCOMPARE(Tree(root()), (QStringList{"$VRDTB/", "$VRDTB/Boken - CA12345/", "$VRDTB/Boken - CA12345/ncc.html"}));
         QCOMPARE(ReadAll(folder() + "/ncc.html"), QByteArray("earlier"));
     }
 
@@ -355,14 +357,18 @@ private slots:
     }
     void linksOnTheCard()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Qt makes shortcut files for links on Windows; the Windows backend's own tests (tests/windows) "
+              "refuse reparse points on the card");
+#endif
         QFETCH(QString, linkPath);
         QFETCH(bool, refused);
         QTemporaryDir outside;
         WriteAll(outside.filePath("ncc.html"), "outside");
         WriteAll(outside.filePath("sub/a.mp3"), "outside");
-        QVERIFY(QDir().mkpath(QFileInfo(FCard.root + linkPath).path()));
+        QVERIFY(QDir().mkpath(QFileInfo(root() + linkPath).path()));
         const QString target = linkPath.endsWith("ncc.html") ? outside.filePath("ncc.html") : outside.path();
-        QVERIFY(QFile::link(target, FCard.root + linkPath));
+        QVERIFY(QFile::link(target, root() + linkPath));
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteZip(zip, {{"ncc.html", "inside"}, {"sub/", ""}, {"sub/a.mp3", "inside"}});
         if (refused) {
@@ -409,12 +415,12 @@ private slots:
         QFETCH(QStringList, left);
         QFETCH(QStringList, expected);
         for (const QString &file : left)
-            WriteAll(FCard.root + file, file.toUtf8());
-        QDir().mkpath(FCard.root + "$VRDTB");
-        TCardRun(FCard.root).Release();
-        QCOMPARE(Tree(FCard.root), expected);
+            WriteAll(root() + file, file.toUtf8());
+        QDir().mkpath(root() + "$VRDTB");
+        TCardRun(root()).Release();
+        QCOMPARE(Tree(root()), expected);
         if (left.first().contains("/old/B - x/ncc.html") && expected.contains("$VRDTB/B - x/ncc.html") && !left.contains("$VRDTB/B - x/ncc.html"))
-            QCOMPARE(ReadAll(FCard.root + "$VRDTB/B - x/ncc.html"), left.first().toUtf8());
+            QCOMPARE(ReadAll(root() + "$VRDTB/B - x/ncc.html"), left.first().toUtf8());
     }
 
     void unreadableArchive()
@@ -422,7 +428,7 @@ private slots:
         const QString zip = FDir->filePath("Boken.zip");
         WriteAll(zip, "not a zip archive at all");
         QVERIFY_THROWS_EXCEPTION(ECopyError, UnpackBook(zip, folder()));
-        QCOMPARE(Tree(FCard.root), QStringList());
+        QCOMPARE(Tree(root()), QStringList());
     }
 
     void realBooks()
@@ -433,7 +439,7 @@ private slots:
         for (const QString &name : books.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString zip = FDir->filePath(name + ".zip");
             testsupport::ZipFolder(zip, books.filePath(name));
-            const QString target = FCard.root + "$VRDTB/" + name;
+            const QString target = root() + "$VRDTB/" + name;
             UnpackBook(zip, target);
             QCOMPARE(Tree(target), Tree(books.filePath(name)));
             for (const QString &file : Tree(target))

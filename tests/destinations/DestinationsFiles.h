@@ -1,0 +1,85 @@
+// Files of the destination tests that need no card of their own: archives
+// damaged on purpose, and the trees and contents of folders on a card.
+#pragma once
+
+#include "BookGenerator.h"
+#include "TestCard.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+// Flips one byte of the stored entry whose content begins with `marker`,
+// leaving the recorded CRC as it was.
+inline void SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
+{
+    QVERIFY(testsupport::SpoilStoredEntry(zipPath, marker));
+}
+
+// The fields of an entry's headers that a damaged or foreign archive can
+// carry: each is written into the local header and the central directory.
+enum class ZipField { Flags, Method, UncompressedSize };
+
+// Sets AField of the entry named AName in both its headers.
+inline void PatchZipEntry(const QString &zipPath, const QByteArray &AName, ZipField AField, quint32 AValue)
+{
+    QFile file(zipPath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto put = [&](qsizetype at, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = char((AValue >> (8 * i)) & 0xFF);
+    };
+    int patched = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("PK", at)) >= 0; ++at) {
+        const bool local = bytes.mid(at, 4) == QByteArray("PK\x03\x04", 4);
+        const bool central = bytes.mid(at, 4) == QByteArray("PK\x01\x02", 4);
+        const qsizetype nameAt = at + (local ? 30 : 46);
+        if (!(local || central) || bytes.mid(nameAt, AName.size()) != AName)
+            continue;
+        const qsizetype base = central ? at + 2 : at; // the central header has one more field in front
+        switch (AField) {
+        case ZipField::Flags: put(base + 6, 2); break;
+        case ZipField::Method: put(base + 8, 2); break;
+        case ZipField::UncompressedSize: put(base + 22, 4); break;
+        }
+        ++patched;
+    }
+    QCOMPARE(patched, 2);
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Every file and folder below AFolder, relative, sorted; folders end in '/'.
+inline QStringList Tree(const QString &AFolder)
+{
+    QStringList out;
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString path = QDir(AFolder).relativeFilePath(it.filePath());
+        // Wine's record of the test card's label (TestCard) is none of its files.
+        if (path == QLatin1String(WineLabelFile))
+            continue;
+        out << path + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    out.sort();
+    return out;
+}
+
+inline QByteArray ReadAll(const QString &APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline bool WriteAll(const QString &APath, const QByteArray &AData)
+{
+    QDir().mkpath(QFileInfo(APath).path());
+    QFile file(APath);
+    return file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size();
+}
+

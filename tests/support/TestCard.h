@@ -1,0 +1,32 @@
+// The removable card a test copies onto. On Linux a fake mount table shows
+// a new folder as a USB card (FakeMounts); on Windows it is the removable
+// drive the test script maps into the Wine prefix (TELLMO_TEST_CARD_DRIVE,
+// E: labelled KORT), emptied when the card is made and when it goes, so each
+// test starts on a blank card. Wine keeps the drive's label in the file
+// .windows-label at its root, which stays (WineLabelFile).
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class FakeMounts;
+
+// The file in which Wine keeps a drive's label: no file of the card's.
+inline constexpr char WineLabelFile[] = ".windows-label";
+
+class TestCard
+{
+public:
+    TestCard();
+    ~TestCard();
+    TestCard(const TestCard &) = delete;
+    TestCard &operator=(const TestCard &) = delete;
+
+    // The card's root as the program shows it, with a trailing '/'.
+    QString root() const { return m_root; }
+
+private:
+    std::unique_ptr<FakeMounts> m_mounts;
+    QString m_root;
+};
