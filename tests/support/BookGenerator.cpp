@@ -279,11 +279,16 @@ void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
     // libzip writes into a temporary file named after the archive with a
     // suffix (".XXXXXX.part" in libzip 1.11), which a name near the 255-byte
     // limit cannot take: it writes under a short name, renamed at the end.
-    QTemporaryFile part(QFileInfo(zipPath).dir().filePath(QStringLiteral("XXXXXX.zip-part")));
-    if (!part.open())
-        fail(QStringLiteral("cannot create a file beside %1").arg(zipPath));
-    part.close();
-    const QString partPath = part.fileName();
+    // The short name is a temporary file's, removed again before libzip
+    // writes: libzip replaces the file at its end, which Windows refuses
+    // while a QTemporaryFile still owns it.
+    QString partPath;
+    {
+        QTemporaryFile part(QFileInfo(zipPath).dir().filePath(QStringLiteral("XXXXXX.zip-part")));
+        if (!part.open())
+            fail(QStringLiteral("cannot create a file beside %1").arg(zipPath));
+        partPath = part.fileName();
+    }
     int error = 0;
     zip_t *archive = zip_open(QFile::encodeName(partPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
@@ -328,9 +333,10 @@ void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
     }
     if (zip_close(archive) < 0)
         abandon(QStringLiteral("closing %1").arg(zipPath));
-    if (!QFile::rename(partPath, zipPath))
+    if (!QFile::rename(partPath, zipPath)) {
+        QFile::remove(partPath);
         fail(QStringLiteral("cannot rename %1 to %2").arg(partPath, zipPath));
-    part.setAutoRemove(false);
+    }
 }
 
 void ZipFolder(const QString &zipPath, const QString &folder)
