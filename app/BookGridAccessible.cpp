@@ -93,7 +93,17 @@ public:
 
     // QAccessibleInterface
     bool isValid() const override { return Row() >= 0 && !FView->isColumnHidden(FColumn); }
-    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::Role role() const override
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Orca 48, the screen reader that comes with Qt 6.8, ignores the
+        // toggle action of a cell in a Qt program and says a checked state
+        // only for a check box: the cell that holds the row's mark is one.
+        if (FView && Row() >= 0 && HoldsMark())
+            return QAccessible::CheckBox;
+#endif
+        return QAccessible::Cell;
+    }
 
     QString text(QAccessible::Text AText) const override
     {

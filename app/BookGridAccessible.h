@@ -7,7 +7,9 @@
 // state, and one cell of the row (the current one, else the title) offers
 // the "toggle" action (named as Orca looks for it) that marks or unmarks
 // the book as Space does, so a reader takes that cell as a check box and
-// says the mark once per row.
+// says the mark once per row. With Qt 6.8 that cell has the check box
+// role too, for the screen reader that comes with it (Orca 48), which
+// ignores the toggle action of a Qt program's table cells.
 // The view's row actions (moving a book up or down, the keyboard's way of
 // dragging it) are offered beside it.
 //

@@ -108,7 +108,13 @@ private slots:
                 headers << child->text(QAccessible::Name);
                 continue;
             }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+            // The cell that holds the row's mark is a check box there.
+            const bool holdsMark = child->actionInterface()->actionNames().contains(QStringLiteral("toggle"));
+            QCOMPARE(child->role(), holdsMark ? QAccessible::CheckBox : QAccessible::Cell);
+#else
             QCOMPARE(child->role(), QAccessible::Cell);
+#endif
             const QString name = child->text(QAccessible::Name);
             for (const QString &hidden : {QStringLiteral("/hemligt"), QStringLiteral("true"), QStringLiteral("Om ")})
                 QVERIFY2(!name.contains(hidden), qPrintable(name));

@@ -286,11 +286,17 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
             panel << event.description;
     }
     qInfo().noquote() << "What a screen reader was told:\n" << lines.join(u'\n');
-    // The marks, each on the cells of its book.
+    // The marks, each on the cells of its book (with Qt 6.8 the cell that
+    // holds a row's mark is a check box).
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    const QStringList cellRoles{QStringLiteral("table cell"), QStringLiteral("check box")};
+#else
+    const QStringList cellRoles{QStringLiteral("table cell")};
+#endif
     for (const TBook *book : {&byClick, &byKeys, &byAction}) {
         const bool told = std::any_of(heard.begin(), heard.end(), [&](const THeard &event) {
             return event.type == QStringLiteral("object:state-changed:checked") && event.detail1 == 1
-                   && event.role == QStringLiteral("table cell") && event.name == book->title;
+                   && cellRoles.contains(event.role) && event.name == book->title;
         });
         QVERIFY2(told, qPrintable(book->title));
     }

@@ -101,7 +101,14 @@ private slots:
         const QStringList opened = FOrca->SaidSince(mark);
         qInfo().noquote() << "Orca spoke on Ctrl+I:\n" << opened.join(u'\n');
         const QString openedText = opened.join(u'\n');
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Orca 48 (with Qt 6.8) says nothing of a tree it enters from
+        // outside, its name included; the window's name and the count of
+        // the card's books tell what the list is.
+        QVERIFY(openedText.contains(QStringLiteral("Innehållet på minneskortet KORT")));
+#else
         QVERIFY(openedText.contains(QStringLiteral("Böcker på minneskortet")));
+#endif
         QVERIFY(openedText.contains(QStringLiteral("Böcker på kortet: 2. Ledigt: ")));
         QVERIFY(openedText.contains(QStringLiteral("Harry Martinson")));
 

@@ -208,12 +208,25 @@ void TestMainJob::theMainJobIsHeard()
         }
     }
     QVERIFY2(first, "no book was heard with its mark");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Orca 48 says a check box alone, not its row: Right is the next cell
+    // of the row, which then holds the mark.
+    int mark = FOrca->Mark();
+    QVERIFY(FOrca->Key(QStringLiteral("Right")));
+    QVERIFY(FOrca->WaitForSaid(mark, first->author + QStringLiteral(" check box checked.")));
+    FOrca->WaitUntilQuiet();
+#else
     QVERIFY(opening.contains(first->author + u'.'));
+#endif
 
     // Space unmarks it, and Orca says so.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    mark = FOrca->Mark();
+#else
     int mark = FOrca->Mark();
+#endif
     QVERIFY(FOrca->Key(QStringLiteral("space")));
-    QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("not checked.")));
+    QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("not checked")));
     FOrca->WaitUntilQuiet();
 
     // Ctrl+G asks whether to erase the card first; Enter answers "Ja": the
