@@ -169,10 +169,26 @@ void TMainForm::AfterConstruction()
 
 void TMainForm::doPollNow()
 {
-    if (!FPolling)
+    if (!FPolling) {
+        doReleaseContent();
         return;
+    }
     tmrCheckForDestinationsTimer();
     tmrCheckForBooksTimer();
+}
+
+void TMainForm::doHoldContentUntilScanned()
+{
+    FContentHeld = true;
+    alMainUpdate();
+}
+
+void TMainForm::doReleaseContent()
+{
+    if (!FContentHeld)
+        return;
+    FContentHeld = false;
+    alMainUpdate();
 }
 
 // --- controls -----------------------------------------------------------------
@@ -394,7 +410,7 @@ void TMainForm::setWelcomeView(QWidget *AView)
     if (auto *welcome = qobject_cast<TWelcomeView *>(FWelcomeView))
         connect(welcome, &TWelcomeView::PageWidgetCreated, this,
                 [this](QWidget *APage) { QWidget::setTabOrder(grdBooks, APage); });
-    FWelcomeView->setVisible(grdBooks->isHidden());
+    FWelcomeView->setVisible(grdBooks->isHidden() && !FContentHeld);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -572,6 +588,7 @@ void TMainForm::doFinishScan()
             QTimer::singleShot(0, this, &TMainForm::doBookFilesChanged);
         }
     }
+    doReleaseContent();
     emit ScanFinished();
 }
 
@@ -743,10 +760,10 @@ void TMainForm::alMainUpdate()
     Actions.actEject->setEnabled(!FRunning);
     Actions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
     doUpdateFit();
-    const bool gridVisible = tblBooks.RecordCount() > 0;
+    const bool gridVisible = tblBooks.RecordCount() > 0 && !FContentHeld;
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
-        FWelcomeView->setVisible(!gridVisible);
+        FWelcomeView->setVisible(!gridVisible && !FContentHeld);
     // The list's first books take the keyboard, on the current book, from
     // wherever it was (the cards, the welcome page): the list is the work.
     if (gridVisible && !FGridShown) {
