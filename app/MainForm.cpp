@@ -188,7 +188,26 @@ void TMainForm::doReleaseContent()
     if (!FContentHeld)
         return;
     FContentHeld = false;
+    // The keyboard goes where a start that showed the content at once put
+    // it: on the list's current book (alMainUpdate), or on the welcome page
+    // that stands in for an empty list.
+    // The page is shown from the message loop once the view is (the toolkit
+    // queues the showing of a child that is added to a visible window).
     alMainUpdate();
+    if (!grdBooks->isVisible())
+        QTimer::singleShot(0, this, &TMainForm::doFocusWelcomePage);
+}
+
+void TMainForm::doFocusWelcomePage()
+{
+    if (!FWelcomeView || !FWelcomeView->isVisible())
+        return;
+    for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
+        if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
+            page->setFocus();
+            return;
+        }
+    }
 }
 
 // --- controls -----------------------------------------------------------------
@@ -1121,13 +1140,8 @@ void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartTex
         if (grdBooks->isVisible()) {
             grdBooks->EnsureCurrentRow();
             grdBooks->setFocus();
-        } else if (FWelcomeView && FWelcomeView->isVisible()) {
-            for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
-                if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
-                    page->setFocus();
-                    break;
-                }
-            }
+        } else {
+            doFocusWelcomePage();
         }
         emit CopyRunFinished(ok);
     });

@@ -271,6 +271,8 @@ private:
     // Ends doHoldContentUntilScanned: the list or the welcome view, as the
     // table says.
     void doReleaseContent();
+    // The keyboard to the welcome page, when it is shown.
+    void doFocusWelcomePage();
     void doShowError(const std::exception &AError);
     void doCreateShell();
     // Ends the application's message loop (the program ends).

@@ -267,6 +267,8 @@ void tst_StartupSequence::contentFollowsFirstScan()
     form->AfterConstruction();
     QCOMPARE(form->IsTerminating(), refused);
     form->doHoldContentUntilScanned();
+    if (!refused)
+        form->show();
     QVERIFY(form->IsContentHeld());
     QVERIFY(form->grdBooks->isHidden());
     if (form->FWelcomeView)
@@ -285,8 +287,11 @@ void tst_StartupSequence::contentFollowsFirstScan()
     QCOMPARE(form->tblBooks.RecordCount(), withBook ? 1 : 0);
     QCOMPARE(form->grdBooks->isHidden(), !withBook);
     QCOMPARE(form->FWelcomeView->isHidden(), withBook);
-    if (withBook)
-        QCOMPARE(form->focusWidget(), form->grdBooks);
+    auto *welcome = qobject_cast<TWelcomeView *>(form->FWelcomeView);
+    QVERIFY(welcome);
+    QWidget *const expected = withBook ? static_cast<QWidget *>(form->grdBooks) : welcome->PlainPage();
+    QVERIFY(expected);
+    QTRY_COMPARE(form->focusWidget(), expected);
 }
 
 void tst_StartupSequence::secondCopyEndsWithoutTimers()
