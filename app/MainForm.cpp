@@ -169,10 +169,45 @@ void TMainForm::AfterConstruction()
 
 void TMainForm::doPollNow()
 {
-    if (!FPolling)
+    if (!FPolling) {
+        doReleaseContent();
         return;
+    }
     tmrCheckForDestinationsTimer();
     tmrCheckForBooksTimer();
+}
+
+void TMainForm::doHoldContentUntilScanned()
+{
+    FContentHeld = true;
+    alMainUpdate();
+}
+
+void TMainForm::doReleaseContent()
+{
+    if (!FContentHeld)
+        return;
+    FContentHeld = false;
+    // The keyboard goes where a start that showed the content at once put
+    // it: on the list's current book (alMainUpdate), or on the welcome page
+    // that stands in for an empty list.
+    // The page is shown from the message loop once the view is (the toolkit
+    // queues the showing of a child that is added to a visible window).
+    alMainUpdate();
+    if (!grdBooks->isVisible())
+        QTimer::singleShot(0, this, &TMainForm::doFocusWelcomePage);
+}
+
+void TMainForm::doFocusWelcomePage()
+{
+    if (!FWelcomeView || !FWelcomeView->isVisible())
+        return;
+    for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
+        if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
+            page->setFocus();
+            return;
+        }
+    }
 }
 
 // --- controls -----------------------------------------------------------------
@@ -393,7 +428,7 @@ void TMainForm::doSetWelcomeView(QWidget *AView)
     if (auto *welcome = qobject_cast<TWelcomeView *>(FWelcomeView))
         connect(welcome, &TWelcomeView::PageWidgetCreated, this,
                 [this](QWidget *APage) { QWidget::setTabOrder(grdBooks, APage); });
-    FWelcomeView->setVisible(grdBooks->isHidden());
+    FWelcomeView->setVisible(grdBooks->isHidden() && !FContentHeld);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -571,6 +606,7 @@ void TMainForm::doFinishScan()
             QTimer::singleShot(0, this, &TMainForm::doBookFilesChanged);
         }
     }
+    doReleaseContent();
     emit ScanFinished();
 }
 
@@ -742,10 +778,10 @@ void TMainForm::alMainUpdate()
     FActions.actEject->setEnabled(!FRunning);
     FActions.actShowCardContents->setEnabled(!FRunning && !CardButtons().isEmpty());
     doUpdateFit();
-    const bool gridVisible = tblBooks.RecordCount() > 0;
+    const bool gridVisible = tblBooks.RecordCount() > 0 && !FContentHeld;
     grdBooks->setVisible(gridVisible);
     if (FWelcomeView)
-        FWelcomeView->setVisible(!gridVisible);
+        FWelcomeView->setVisible(!gridVisible && !FContentHeld);
     // The list's first books take the keyboard, on the current book, from
     // wherever it was (the cards, the welcome page): the list is the work.
     if (gridVisible && !FGridShown) {
@@ -1104,13 +1140,8 @@ void TMainForm::doRunInBackground(const QString &AStep, const QString &AStartTex
                                      if (grdBooks->isVisible()) {
                                          grdBooks->EnsureCurrentRow();
                                          grdBooks->setFocus();
-                                     } else if (FWelcomeView && FWelcomeView->isVisible()) {
-                                         for (QWidget *page : FWelcomeView->findChildren<QWidget *>()) {
-                                             if (page->isVisible() && (page->focusPolicy() & Qt::TabFocus)) {
-                                                 page->setFocus();
-                                                 break;
-                                             }
-                                         }
+                                     } else {
+                                         doFocusWelcomePage();
                                      }
                                      emit CopyRunFinished(ok);
                                  });

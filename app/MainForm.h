@@ -79,6 +79,13 @@ public:
     // the books are shown without waiting for the first tick. Does nothing
     // after a start that was refused.
     void doPollNow();
+    // Shows neither the book list nor the welcome view until the next scan
+    // of the download folder has finished (or the polls do not run): the
+    // window's first frame claims no books and no empty folder before the
+    // folder was read, and the welcome page's text layout, the dearest part
+    // of a frame, follows it.
+    void doHoldContentUntilScanned();
+    bool IsContentHeld() const { return FContentHeld; }
 
     // --- what the window owns, open to tests and benchmarks -------------------
     // The controls themselves are private: a test finds one by its object
@@ -248,6 +255,11 @@ private:
     QToolButton *doCreateToolButton(QAction *AAction, int AWidth, const QString &AName);
     void doApplyScan(const std::vector<TBookFileFacts> &AFacts);
     void doFinishScan();
+    // Ends doHoldContentUntilScanned: the list or the welcome view, as the
+    // table says.
+    void doReleaseContent();
+    // The keyboard to the welcome page, when it is shown.
+    void doFocusWelcomePage();
     void doShowError(const std::exception &AError);
     void doCreateShell();
     // Ends the application's message loop (the program ends).
@@ -334,6 +346,7 @@ private:
     std::optional<QMap<QString, QString>> FCardsHeard;
     bool FScannedOnce = false; // the first scan's books are not news
     bool FGridShown = false;   // the book list had books at the last update
+    bool FContentHeld = false; // neither the list nor the welcome view until a scan
     TIcons *FIcons = nullptr;
     std::unique_ptr<TDestinationList> FDestinations;
     std::unique_ptr<TMainThreadNotifier> FWorkerNotifier;

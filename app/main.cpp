@@ -1,8 +1,9 @@
 // Entry point of the desktop program: logging first, then the running-copy
 // test on a thread of its own while the application and the main window are
 // made (the window's start-up sequence waits for its answer), the message
-// loop, and after the window's first frame the splash window and the buckets
-// database.
+// loop, and after the window's first frame its icon, the splash window, the
+// buckets database and the first scan, which brings the book list or the
+// welcome page.
 #include "AppLogging.h"
 #include "Application.h"
 #include "Contrast.h"
@@ -18,6 +19,7 @@
 #include "StartupTrace.h"
 #include "WelcomeView.h"
 
+#include <QIcon>
 #include <QLocale>
 #include <QScreen>
 
@@ -80,6 +82,12 @@ int main(int argc, char *argv[])
                 const QRect area = screen->availableGeometry();
                 form.move(area.center() - form.rect().center());
             }
+            // The first frame shows the window's frame of controls; the book
+            // list or the welcome page follows the first scan.
+            form.doHoldContentUntilScanned();
+            // Nor the window's icon: its eight sizes are drawn and handed to
+            // the desktop when the window's own window is made.
+            form.setWindowIcon(QIcon());
             form.show();
             StartupTrace::Mark("shown");
             // The splash window, the buckets database and the first look at
@@ -87,6 +95,7 @@ int main(int argc, char *argv[])
             // which needs none of them.
             new TAfterFirstFrame(form, [&form, &openDatabase] {
                 StartupTrace::Mark("first frame");
+                form.setWindowIcon(TApplication::windowIcon());
                 try {
                     (new TSplashForm)->show(); // closes and releases itself
                     openDatabase();

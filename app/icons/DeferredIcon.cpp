@@ -8,11 +8,11 @@
 
 namespace {
 
-// The image, made once and shared by the icon's copies.
+// The images, made once and shared by the icon's copies.
 class TDeferredImage
 {
 public:
-    explicit TDeferredImage(std::function<QPixmap()> AMake)
+    explicit TDeferredImage(std::function<QIcon()> AMake)
         : FMake(std::move(AMake))
     {
     }
@@ -22,19 +22,18 @@ public:
     const QIcon &Icon()
     {
         if (!FIcon) {
-            const QPixmap pixmap = FMake();
-            FIcon = pixmap.isNull() ? QIcon() : QIcon(pixmap);
+            FIcon = FMake();
             FMake = nullptr;
         }
         return *FIcon;
     }
 
 private:
-    std::function<QPixmap()> FMake;
+    std::function<QIcon()> FMake;
     std::optional<QIcon> FIcon;
 };
 
-// Hands every request to an icon of the one image once it is made; sizes
+// Hands every request to the icon once it is made; sizes
 // here are device pixels, as the toolkit gives them to an engine.
 class TDeferredIconEngine : public QIconEngine
 {
@@ -79,6 +78,14 @@ private:
 namespace DeferredIcon {
 
 QIcon Make(std::function<QPixmap()> AMake)
+{
+    return MakeIcon([make = std::move(AMake)] {
+        const QPixmap pixmap = make();
+        return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    });
+}
+
+QIcon MakeIcon(std::function<QIcon()> AMake)
 {
     return QIcon(new TDeferredIconEngine(std::make_shared<TDeferredImage>(std::move(AMake))));
 }

@@ -15,5 +15,8 @@ namespace DeferredIcon {
 // An icon of the pixmap that AMake returns, made once, when first drawn or
 // measured. It is not null until then; a null pixmap makes it null.
 QIcon Make(std::function<QPixmap()> AMake);
+// An icon that stands for the icon AMake returns (of several sizes, say),
+// made once, when first drawn, measured or asked for its sizes.
+QIcon MakeIcon(std::function<QIcon()> AMake);
 
 } // namespace DeferredIcon

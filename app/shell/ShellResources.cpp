@@ -1,5 +1,6 @@
 #include "ShellResources.h"
 
+#include "DeferredIcon.h"
 #include "Drawings.h"
 
 // The resources of a static library are registered by a call, since nothing
@@ -28,10 +29,12 @@ QPixmap render(const QString &APath, const QSize &ASize, qreal ADevicePixelRatio
 
 QIcon ApplicationIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(render(QStringLiteral(":/shell/tellmo.svg"), QSize(size, size), 1.0));
-    return icon;
+    return DeferredIcon::MakeIcon([] {
+        QIcon icon;
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            icon.addPixmap(render(QStringLiteral(":/shell/tellmo.svg"), QSize(size, size), 1.0));
+        return icon;
+    });
 }
 
 QPixmap SplashPicture(const QSize &ASize, qreal ADevicePixelRatio)

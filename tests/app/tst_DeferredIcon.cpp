@@ -1,6 +1,7 @@
 // An icon whose image is made when first drawn or measured: made once for
 // the icon and all its copies, nothing made before, a null image giving a
-// null icon once made, and the sizes and modes of an icon of that pixmap.
+// null icon once made, and the sizes and modes of an icon of that pixmap;
+// an icon of several sizes made the same way.
 #include "DeferredIcon.h"
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -88,6 +90,34 @@ private slots:
         const QImage disabled = icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage();
         QCOMPARE(disabled.size(), normal.size());
         QVERIFY(disabled != normal);
+    }
+
+    // An icon of several sizes (the application's icon, which the desktop
+    // takes in all its sizes): made once, when first asked for its sizes,
+    // and each request given the nearest of them.
+    void wholeIconMadeOnceWhenAsked()
+    {
+        const auto made = std::make_shared<int>(0);
+        const QIcon icon = DeferredIcon::MakeIcon([made] {
+            ++*made;
+            QIcon sizes;
+            for (const auto &[side, colour] : {std::pair{16, QColor(Qt::red)}, std::pair{64, QColor(Qt::blue)}}) {
+                QPixmap pixmap(side, side);
+                pixmap.fill(colour);
+                sizes.addPixmap(pixmap);
+            }
+            return sizes;
+        });
+        const QIcon copy = icon;
+        QVERIFY(!icon.isNull());
+        QCOMPARE(*made, 0);
+        QCOMPARE(copy.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(64, 64)}));
+        QCOMPARE(*made, 1);
+        QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).toImage().pixelColor(1, 1), QColor(Qt::red));
+        QCOMPARE(icon.pixmap(QSize(64, 64), 1.0).toImage().pixelColor(1, 1), QColor(Qt::blue));
+        QCOMPARE(icon.actualSize(QSize(48, 48)), QSize(48, 48));
+        QCOMPARE(*made, 1);
+        QVERIFY(DeferredIcon::MakeIcon([] { return QIcon(); }).availableSizes().isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 // from a notification, the close and quit questions, and the reminder of
 // waiting books.
 #include "BookGenerator.h"
+#include "BookGridView.h"
 #include "FakeMounts.h"
 #include "LogCapture.h"
 #include "MainForm.h"
@@ -103,6 +104,8 @@ private slots:
     void cleanup();
     void normalStart();
     void pollNowShowsCardsAndBooks();
+    void contentFollowsFirstScan_data();
+    void contentFollowsFirstScan();
     void secondCopyEndsWithoutTimers();
     void missingDownloadFolder_data();
     void missingDownloadFolder();
@@ -246,6 +249,61 @@ void TestStartupSequence::pollNowShowsCardsAndBooks()
     QCOMPARE(form->BookTable().RecordCount(), 1);
     QVERIFY(tmrCheckForBooks->isActive());
     QCOMPARE(tmrCheckForBooks->interval(), 5000);
+}
+
+// The first frame shows neither the book list nor the welcome page: the
+// first scan brings the one that is right, and the keyboard to the first
+// book. A refused start, which polls nothing, holds nothing either.
+void TestStartupSequence::contentFollowsFirstScan_data()
+{
+    QTest::addColumn<bool>("withBook");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a book") << true << false;
+    QTest::newRow("empty folder") << false << false;
+    QTest::newRow("refused start") << true << true;
+}
+
+void TestStartupSequence::contentFollowsFirstScan()
+{
+    QFETCH(bool, withBook);
+    QFETCH(bool, refused);
+    if (withBook) {
+        testsupport::BookSpec book;
+        book.identifier = QStringLiteral("CA4711");
+        testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
+    }
+    TAnswerer answerer;
+    auto form = makeForm();
+    if (refused)
+        form->StartupChecks().setAnotherCopyProbe([] { return true; });
+    form->AfterConstruction();
+    QCOMPARE(form->IsTerminating(), refused);
+    form->doHoldContentUntilScanned();
+    if (!refused)
+        form->show();
+    QVERIFY(form->IsContentHeld());
+    QVERIFY(form->Grid()->isHidden());
+    if (form->WelcomeView())
+        QVERIFY(form->WelcomeView()->isHidden());
+
+    QSignalSpy scanned(form.get(), &TMainForm::ScanFinished);
+    form->doPollNow();
+    if (refused) {
+        QVERIFY(!form->IsContentHeld());
+        QCOMPARE(scanned.size(), 0);
+        return;
+    }
+    QVERIFY(form->IsContentHeld()); // the scan runs on its thread
+    QVERIFY(scanned.wait(20000));
+    QVERIFY(!form->IsContentHeld());
+    QCOMPARE(form->BookTable().RecordCount(), withBook ? 1 : 0);
+    QCOMPARE(form->Grid()->isHidden(), !withBook);
+    QCOMPARE(form->WelcomeView()->isHidden(), withBook);
+    auto *welcome = qobject_cast<TWelcomeView *>(form->WelcomeView());
+    QVERIFY(welcome);
+    QWidget *const expected = withBook ? static_cast<QWidget *>(form->Grid()) : welcome->PlainPage();
+    QVERIFY(expected);
+    QTRY_COMPARE(form->focusWidget(), expected);
 }
 
 void TestStartupSequence::secondCopyEndsWithoutTimers()
