@@ -65,7 +65,7 @@ std::vector<std::pair<std::string, CardEntryKind>> listFolder(int fd, const std:
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat info {};
+        struct stat info = {};
         const CardEntryKind kind = ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
                                        ? kindOf(info.st_mode)
                                        : CardEntryKind::Missing;
@@ -88,7 +88,7 @@ UniqueFd openFolderAt(int parent, const std::string &name, std::uint64_t device,
         if (error == ENOTDIR) {
             // O_NOFOLLOW on a link to a folder fails with ENOTDIR when
             // O_DIRECTORY is given too: tell the two apart.
-            struct stat info {};
+            struct stat info = {};
             if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
                 error = ELOOP;
         }
@@ -96,7 +96,7 @@ UniqueFd openFolderAt(int parent, const std::string &name, std::uint64_t device,
             return fd;
         fail(error, path);
     }
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(fd.get(), &info) != 0)
         fail(errno, path);
     if (std::uint64_t(info.st_dev) != device)
@@ -106,7 +106,7 @@ UniqueFd openFolderAt(int parent, const std::string &name, std::uint64_t device,
 
 void removeTreeAt(int parent, const std::string &name, std::uint64_t device, const std::filesystem::path &path)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return;
@@ -130,7 +130,7 @@ void removeTreeAt(int parent, const std::string &name, std::uint64_t device, con
 
 std::int64_t treeSizeAt(int parent, const std::string &name, std::uint64_t device)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || std::uint64_t(info.st_dev) != device)
         return 0;
     if (S_ISREG(info.st_mode))
@@ -158,7 +158,7 @@ UniqueFd openRegularAt(int folder, const std::string &name, int AFlags, const st
     UniqueFd fd(::openat(folder, name.c_str(), AFlags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd)
         fail(errno, path);
-    struct stat info {};
+    struct stat info = {};
     const int error = ::fstat(fd.get(), &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : EINVAL);
     if (error != 0)
         fail(error, path);
@@ -251,7 +251,7 @@ CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
     UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         fail(errno, root);
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(fd.get(), &info) != 0)
         fail(errno, root);
     return CardFolder(fd.release(), std::uint64_t(info.st_dev), root);
@@ -285,7 +285,7 @@ CardFolder::~CardFolder()
 CardEntryKind CardFolder::Kind(const std::string &name) const
 {
     checkName(name, m_path);
-    struct stat info {};
+    struct stat info = {};
     if (::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return CardEntryKind::Missing;
@@ -330,7 +330,7 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
     if (!file)
         fail(errno, path);
     const int fd = file.get();
-    struct stat info {};
+    struct stat info = {};
     int error = ::fstat(fd, &info) != 0 ? errno : 0;
     if (error == 0 && !S_ISREG(info.st_mode))
         error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
@@ -399,7 +399,7 @@ std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
 
 std::string CardFolder::Identity() const
 {
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(int(m_fd), &info) != 0)
         fail(errno, m_path);
     char text[64];
@@ -410,10 +410,10 @@ std::string CardFolder::Identity() const
 
 bool CardFolder::IsAt(const std::filesystem::path &path) const
 {
-    struct stat held {};
+    struct stat held = {};
     if (::fstat(int(m_fd), &held) != 0)
         fail(errno, m_path);
-    struct stat now {};
+    struct stat now = {};
     if (::stat(path.c_str(), &now) != 0)
         return false;
     return now.st_dev == held.st_dev && now.st_ino == held.st_ino;

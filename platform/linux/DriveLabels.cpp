@@ -38,7 +38,7 @@ int hexValue(char c)
 
 bool isBlockDevice(const fs::path &path, unsigned int major, unsigned int minor)
 {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISBLK(info.st_mode) && info.st_rdev == makedev(major, minor);
 }
 

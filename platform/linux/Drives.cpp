@@ -79,7 +79,7 @@ std::string SystemDriveRoot()
 
 DriveSpace GetDriveSpace(const std::string &root)
 {
-    struct statvfs info {};
+    struct statvfs info = {};
     if (root.empty() || ::statvfs(root.c_str(), &info) != 0)
         return {};
     const auto unit = static_cast<std::int64_t>(info.f_frsize != 0 ? info.f_frsize : info.f_bsize);

@@ -20,10 +20,10 @@ void ignoreLeaseBreaks()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        struct sigaction current {};
+        struct sigaction current = {};
         if (::sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
             && !(current.sa_flags & SA_SIGINFO)) {
-            struct sigaction ignore {};
+            struct sigaction ignore = {};
             ignore.sa_handler = SIG_IGN;
             sigemptyset(&ignore.sa_mask);
             ::sigaction(SIGIO, &ignore, nullptr);
@@ -66,7 +66,7 @@ FileIdentity identityOf(const struct stat &st)
 
 bool FileExists(const std::filesystem::path &path)
 {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -84,7 +84,7 @@ FileLook LookAtFile(const std::filesystem::path &path)
     const UniqueFd fd(openToLook(path));
     if (!fd)
         return look;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         look.free = nobodyElseHasItOpen(fd.get());
         look.identity = identityOf(st);
@@ -94,7 +94,7 @@ FileLook LookAtFile(const std::filesystem::path &path)
 
 std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return identityOf(st);

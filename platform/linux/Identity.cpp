@@ -13,7 +13,7 @@ std::string UserName()
     if (size <= 0)
         size = 16384;
     std::vector<char> buffer(static_cast<size_t>(size));
-    struct passwd entry {};
+    struct passwd entry = {};
     struct passwd *found = nullptr;
     if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
         && found->pw_name)

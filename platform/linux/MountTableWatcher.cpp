@@ -21,7 +21,7 @@ MountTableWatcher::MountTableWatcher()
         return;
     // The kernel's table raises POLLPRI (with POLLERR) when a mount comes or
     // goes; an ordinary file never does and is watched by its path instead.
-    struct statfs fs {};
+    struct statfs fs = {};
     if (::fstatfs(fd.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
         FHandle = fd.release();
         return;
@@ -39,7 +39,7 @@ bool MountTableWatcher::WaitForChange(int timeoutMs)
 {
     if (FHandle < 0)
         return false;
-    struct pollfd watched {};
+    struct pollfd watched = {};
     watched.fd = int(FHandle);
     watched.events = POLLPRI;
     int ready = 0;

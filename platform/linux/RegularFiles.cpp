@@ -63,7 +63,7 @@ bool refused(SmallFile &result, const struct stat &st, std::uintmax_t maxBytes)
 
 FileKind KindOfFile(const std::filesystem::path &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0)
         return isMissing(errno) ? FileKind::Missing : FileKind::Unknown;
     return kindOf(st.st_mode);
@@ -72,7 +72,7 @@ FileKind KindOfFile(const std::filesystem::path &path)
 SmallFile ReadSmallRegularFile(const std::filesystem::path &path, std::uintmax_t maxBytes)
 {
     SmallFile result;
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0)
         return failed(errno);
     if (refused(result, st, maxBytes))

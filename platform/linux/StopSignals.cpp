@@ -18,7 +18,7 @@ void raiseStop(int)
 const std::atomic<bool> &WatchStopSignals()
 {
     static const bool installed = [] {
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = raiseStop;
         sigemptyset(&action.sa_mask);
         // No SA_RESTART: a write interrupted by the signal is retried by

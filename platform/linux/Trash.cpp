@@ -30,7 +30,7 @@ void ensureHomeTrash()
         throw TrashError(QFile::encodeName(dataHome).toStdString() + ": " + std::strerror(errno));
     if (::mkdir(trash.constData(), 0700) != 0 && errno != EEXIST)
         throw TrashError(trash.toStdString() + ": " + std::strerror(errno));
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(trash.constData(), &status) != 0)
         throw TrashError(trash.toStdString() + ": " + std::strerror(errno));
     if (!S_ISDIR(status.st_mode))

@@ -34,7 +34,7 @@ QString FuseProcessOutput(const QString &mountPoint)
 
 bool IsFuseMount(const QString &path)
 {
-    struct statfs info {};
+    struct statfs info = {};
     return ::statfs(QFile::encodeName(path).constData(), &info) == 0
            && static_cast<long>(info.f_type) == kFuseSuperMagic;
 }
