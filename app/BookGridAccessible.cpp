@@ -69,8 +69,9 @@ public:
     bool Marked() const
     {
         const int row = Row();
-        return row >= 0 && FView->BookModel().index(row, int(TBookColumn::title)).data(Qt::CheckStateRole).toInt()
-                               == Qt::Checked;
+        return row >= 0
+               && FView->BookModel().index(row, int(TBookColumn::title)).data(Qt::CheckStateRole).toInt()
+                      == Qt::Checked;
     }
     bool Available() const
     {
@@ -160,23 +161,41 @@ public:
     }
 
     // QAccessibleTableCellInterface
-    bool isSelected() const override { return state().selected; }
+    bool isSelected() const override
+    {
+        return state().selected;
+    }
     QList<QAccessibleInterface *> columnHeaderCells() const override
     {
         TBookGridAccessible *grid = GridInterface(FView);
         QAccessibleInterface *header = grid ? grid->HeaderCell(FColumn) : nullptr;
         return header ? QList<QAccessibleInterface *>{header} : QList<QAccessibleInterface *>{};
     }
-    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface *> rowHeaderCells() const override
+    {
+        return {};
+    }
     int columnIndex() const override
     {
         TBookGridAccessible *grid = GridInterface(FView);
         return grid ? int(grid->VisibleColumns().indexOf(FColumn)) : -1;
     }
-    int rowIndex() const override { return Row(); }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface *table() const override { return GridInterface(FView); }
+    int rowIndex() const override
+    {
+        return Row();
+    }
+    int columnExtent() const override
+    {
+        return 1;
+    }
+    int rowExtent() const override
+    {
+        return 1;
+    }
+    QAccessibleInterface *table() const override
+    {
+        return GridInterface(FView);
+    }
 
     // QAccessibleActionInterface
     QStringList actionNames() const override
@@ -239,7 +258,10 @@ private:
     // offers an action named exactly "toggle"; the toolkit's own name is
     // "Toggle". Either runs it.
     static inline const QString ToggleName = QStringLiteral("toggle");
-    static bool IsToggle(const QString &AName) { return AName.compare(ToggleName, Qt::CaseInsensitive) == 0; }
+    static bool IsToggle(const QString &AName)
+    {
+        return AName.compare(ToggleName, Qt::CaseInsensitive) == 0;
+    }
 
     // One cell per row offers the mark, so that a reader reading the row
     // says it once: the current cell in the current row, the title cell in
@@ -573,7 +595,8 @@ void TBookGridAccessible::NotifyMarkChanges()
     // Copied first: a listener may ask for cells while it is told.
     const QList<QAccessible::Id> ids = FCells.values();
     for (const QAccessible::Id id : ids) {
-        if (auto *cell = static_cast<TBookCellAccessible *>(QAccessible::accessibleInterface(id)); cell && cell->isValid())
+        if (auto *cell = static_cast<TBookCellAccessible *>(QAccessible::accessibleInterface(id));
+            cell && cell->isValid())
             cell->NotifyMark();
     }
 }

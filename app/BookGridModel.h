@@ -42,13 +42,13 @@ enum class TBookColumn : int {
 struct TBookColumnInfo
 {
     TBookColumn column;
-    const char *name;       // the column's component name, e.g. "viewBookstitle"
-    const char *caption;    // the Swedish source text (translated when shown); nullptr for none
+    const char *name;    // the column's component name, e.g. "viewBookstitle"
+    const char *caption; // the Swedish source text (translated when shown); nullptr for none
     bool shown;
-    int width;              // 0 for columns that are not shown
+    int width; // 0 for columns that are not shown
     int minWidth;
     bool fixed;
-    bool userSorting;       // the user may sort by a click on the header
+    bool userSorting; // the user may sort by a click on the header
 };
 
 class TBookGridModel : public QAbstractTableModel
@@ -104,8 +104,8 @@ public:
     Qt::SortOrder sortOrder() const { return FSortOrder; }
 
     // --- rows ---------------------------------------------------------------
-    int RecIdAt(int row) const;            // 0 when out of range
-    int RowOfRecId(int recId) const;       // -1 when absent
+    int RecIdAt(int row) const;      // 0 when out of range
+    int RowOfRecId(int recId) const; // -1 when absent
     const TBookRecord *RecordAt(int row) const;
     const std::vector<int> &DisplayOrder() const { return FRows; }
 

@@ -453,7 +453,8 @@ TBookGridAccessible *TBookGridView::listeningInterface() const
         return FAccessible;
     if (!QAccessible::isActive())
         return nullptr;
-    return dynamic_cast<TBookGridAccessible *>(QAccessible::queryAccessibleInterface(const_cast<TBookGridView *>(this)));
+    return dynamic_cast<TBookGridAccessible *>(
+        QAccessible::queryAccessibleInterface(const_cast<TBookGridView *>(this)));
 }
 
 void TBookGridView::notifyMarks()
@@ -506,7 +507,8 @@ void TBookGridView::selectionChanged(const QItemSelection &selected, const QItem
         return;
     const QModelIndex added = selected.indexes().value(0);
     const QModelIndex removed = deselected.indexes().value(0);
-    for (const auto &[index, type] : {std::pair{removed, QAccessible::SelectionRemove}, std::pair{added, QAccessible::SelectionAdd}}) {
+    for (const auto &[index, type] :
+         {std::pair{removed, QAccessible::SelectionRemove}, std::pair{added, QAccessible::SelectionAdd}}) {
         if (!index.isValid() || grid->ChildIndexOf(index) < 0)
             continue;
         QAccessibleEvent event(this, type);
@@ -667,8 +669,7 @@ void TBookGridView::paintEvent(QPaintEvent *event)
                 continue;
             const QModelIndex index = FModel.index(row, 0);
             const bool current = selectionModel()->isRowSelected(row, QModelIndex());
-            painter.setPen(
-                Contrast::GridText(palette(), current, index.data(TBookGridModel::AvailableRole).toBool()));
+            painter.setPen(Contrast::GridText(palette(), current, index.data(TBookGridModel::AvailableRole).toBool()));
             const QStringList &lines = PreviewLines(row);
             int y = band.top();
             for (const QString &line : lines) {

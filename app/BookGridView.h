@@ -172,5 +172,6 @@ private:
     int FZoom = 100;
     mutable std::vector<int> FNeededWidths = std::vector<int>(size_t(TBookColumn::Count), -1); // -1: not measured
     mutable int FOneLineHeight = -1; // of a row whose texts all fit one line
-    mutable std::vector<int> FTextRoom = std::vector<int>(size_t(TBookColumn::Count) + 1, -1); // per column, then a grey title
+    mutable std::vector<int> FTextRoom = std::vector<int>(size_t(TBookColumn::Count) + 1,
+                                                          -1); // per column, then a grey title
 };

@@ -117,8 +117,8 @@ void TCardContentsDialog::doShowContents(int ACurrent)
 {
     lvBooks->clear();
     for (const TCardBook &book : FContents.books) {
-        auto *item = new QTreeWidgetItem(
-            lvBooks, {book.shownTitle(), book.author, book.narrator, TrUtils::NiceSize(book.size)});
+        auto *item = new QTreeWidgetItem(lvBooks,
+                                         {book.shownTitle(), book.author, book.narrator, TrUtils::NiceSize(book.size)});
         item->setData(0, Qt::UserRole, book.folder);
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (!book.readable())
@@ -184,30 +184,31 @@ void TCardContentsDialog::doRemoveCurrent()
         return;
     const QString root = FRoot;
     FAnnouncer.Announce(tr("Tar bort boken %1").arg(name));
-    FRemoval = RunInBackground(this, [root, folder] { RemoveCardBook(root, folder); },
-                               [this, row, name](std::exception_ptr AError) {
-                                   FRemoval = nullptr;
-                                   QString error;
-                                   try {
-                                       if (AError)
-                                           std::rethrow_exception(AError);
-                                   } catch (const std::exception &e) {
-                                       error = QString::fromUtf8(e.what());
-                                   }
-                                   try {
-                                       FContents = ReadCardContents(FRoot);
-                                   } catch (const std::exception &) {
-                                       // A card gone meanwhile: what was shown stays, the error says why.
-                                   }
-                                   doShowContents(row);
-                                   lvBooks->setFocus(Qt::OtherFocusReason);
-                                   if (error.isEmpty()) {
-                                       FAnnouncer.Announce(TCardContentsTexts::RemovedMessage().arg(name));
-                                   } else {
-                                       FAnnouncer.Announce(error);
-                                       QMessageBox::critical(this, windowTitle(), error);
-                                   }
-                                   emit RemovalFinished(error);
-                               });
+    FRemoval = RunInBackground(
+        this, [root, folder] { RemoveCardBook(root, folder); },
+        [this, row, name](std::exception_ptr AError) {
+            FRemoval = nullptr;
+            QString error;
+            try {
+                if (AError)
+                    std::rethrow_exception(AError);
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            try {
+                FContents = ReadCardContents(FRoot);
+            } catch (const std::exception &) {
+                // A card gone meanwhile: what was shown stays, the error says why.
+            }
+            doShowContents(row);
+            lvBooks->setFocus(Qt::OtherFocusReason);
+            if (error.isEmpty()) {
+                FAnnouncer.Announce(TCardContentsTexts::RemovedMessage().arg(name));
+            } else {
+                FAnnouncer.Announce(error);
+                QMessageBox::critical(this, windowTitle(), error);
+            }
+            emit RemovalFinished(error);
+        });
     doUpdateButtons();
 }

@@ -22,13 +22,13 @@ class TCardContentsDialog : public QDialog
     Q_OBJECT
 
 public:
-    static QString Title();             // "%1" the card's name
-    static QString SpaceText();         // "%1" the number of books, "%2" free, "%3" the size of the card
-    static QString UnknownSpaceText();  // "%1" the number of books
+    static QString Title();            // "%1" the card's name
+    static QString SpaceText();        // "%1" the number of books, "%2" free, "%3" the size of the card
+    static QString UnknownSpaceText(); // "%1" the number of books
 
     // Reads the card at ARoot (raises as ReadCardContents does).
-    TCardContentsDialog(const QString &ARoot, const QString &ACardName, IQuestions &AQuestions,
-                        TAnnouncer &AAnnouncer, QWidget *AParent);
+    TCardContentsDialog(const QString &ARoot, const QString &ACardName, IQuestions &AQuestions, TAnnouncer &AAnnouncer,
+                        QWidget *AParent);
     ~TCardContentsDialog() override;
 
     QTreeWidget *lvBooks = nullptr;

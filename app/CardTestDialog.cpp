@@ -27,8 +27,7 @@ QString TCardTestDialog::CloseText()
     return tr("Stäng");
 }
 
-TCardTestDialog::TCardTestDialog(const QString &ARoot, const QString &ACard, TAnnouncer &AAnnouncer,
-                                 QWidget *AParent)
+TCardTestDialog::TCardTestDialog(const QString &ARoot, const QString &ACard, TAnnouncer &AAnnouncer, QWidget *AParent)
     : QDialog(AParent)
     , FRoot(ARoot)
     , FCard(ACard)

@@ -109,12 +109,12 @@ QPalette Contrast::HighContrastPalette(THighContrast AKind)
         palette.setColor(group, QPalette::LinkVisited, link);
         palette.setColor(group, QPalette::PlaceholderText, quiet);
         const QColor foreground = group == QPalette::Disabled ? quiet : text;
-        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
-                                               QPalette::ToolTipText, QPalette::BrightText})
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText, QPalette::BrightText})
             palette.setColor(group, role, foreground);
         // Frames and bevels in the text colour, so every edge shows.
-        for (const QPalette::ColorRole role : {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark,
-                                               QPalette::Shadow})
+        for (const QPalette::ColorRole role :
+             {QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
             palette.setColor(group, role, text);
     }
     return palette;

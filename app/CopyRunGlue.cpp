@@ -131,8 +131,7 @@ TMainThreadNotifier::TMainThreadNotifier(INotifier &ATarget, QObject *AParent)
 {
 }
 
-void TMainThreadNotifier::doShowNotification(const QString &ATitle, const QString &ABody,
-                                             const QString &AAlertAction)
+void TMainThreadNotifier::doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction)
 {
     if (QThread::currentThread() == thread()) {
         FTarget.doShowNotification(ATitle, ABody, AAlertAction);
@@ -144,8 +143,7 @@ void TMainThreadNotifier::doShowNotification(const QString &ATitle, const QStrin
         Qt::QueuedConnection);
 }
 
-QThread *RunInBackground(QObject *AContext, std::function<void()> AWork,
-                         std::function<void(std::exception_ptr)> ADone)
+QThread *RunInBackground(QObject *AContext, std::function<void()> AWork, std::function<void(std::exception_ptr)> ADone)
 {
     auto error = std::make_shared<std::exception_ptr>();
     QThread *thread = QThread::create([work = std::move(AWork), error] {

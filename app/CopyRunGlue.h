@@ -87,5 +87,4 @@ private:
 // Runs AWork on a new worker thread; ADone runs on AContext's thread
 // afterwards with the error AWork raised (null when none). The thread
 // deletes itself after ADone.
-QThread *RunInBackground(QObject *AContext, std::function<void()> AWork,
-                         std::function<void(std::exception_ptr)> ADone);
+QThread *RunInBackground(QObject *AContext, std::function<void()> AWork, std::function<void(std::exception_ptr)> ADone);

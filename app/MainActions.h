@@ -14,13 +14,13 @@ class TrURLAction;
 // One row of the table.
 struct TActionInfo
 {
-    const char *name;       // e.g. "actGo"
-    QString category;       // "Sources", "Destinations", "URLs" or empty
-    const char *caption;    // the Swedish source text, translated when the action is made
-    const char *hint;       // likewise; nullptr for none
-    int imageIndex;         // index into the tool images, -1 for none
-    QKeySequence shortcut;  // empty for none
-    bool isURL;             // opens an address (TrURLAction)
+    const char *name;      // e.g. "actGo"
+    QString category;      // "Sources", "Destinations", "URLs" or empty
+    const char *caption;   // the Swedish source text, translated when the action is made
+    const char *hint;      // likewise; nullptr for none
+    int imageIndex;        // index into the tool images, -1 for none
+    QKeySequence shortcut; // empty for none
+    bool isURL;            // opens an address (TrURLAction)
 };
 
 // The actions of `alMain`, in the list's order, followed by the two

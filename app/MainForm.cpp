@@ -250,8 +250,8 @@ void TMainForm::doCreateControls()
     pnlDestination->setFixedHeight(Scaled(this, 125));
     auto *destinations = new QHBoxLayout(pnlDestination);
     destinations->setContentsMargins(Scaled(this, 14), 0, Scaled(this, 14), Scaled(this, 9));
-    lblDestinationCaption =
-        new QLabel(tr("Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten"), pnlDestination);
+    lblDestinationCaption = new QLabel(tr("Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten"),
+                                       pnlDestination);
     lblDestinationCaption->setObjectName(QStringLiteral("lblDestinationCaption"));
     lblDestinationCaption->setAlignment(Qt::AlignCenter);
     destinations->addWidget(lblDestinationCaption, 1);
@@ -965,9 +965,7 @@ QMenu *TMainForm::doCreateDestinationMenu(TDestinationButton *AButton)
     });
     // A command chosen in the menu runs right after it closes; the same
     // command from its key afterwards asks which card is meant anew.
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] { FMenuCard = nullptr; });
-    });
+    connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { FMenuCard = nullptr; }); });
     return menu;
 }
 
@@ -1043,15 +1041,13 @@ void TMainForm::doExtractBooks(const QStringList &ADestinations, bool ADeleteSou
     FCopyRun->doExtractBooks(ADestinations, ADeleteSources);
 }
 
-void TMainForm::StartInBackground(const TCopyPlan &APlan, std::function<void()> AExecute,
-                                  std::function<void()> AFinish)
+void TMainForm::StartInBackground(const TCopyPlan &APlan, std::function<void()> AExecute, std::function<void()> AFinish)
 {
     pnlProgress->setMaximum(APlan.maximum);
     pnlProgress->setPosition(0);
     const QString start = APlan.books.empty() ? TProgressPanel::ErasingText()
                                               : TProgressPanel::StartText(int(APlan.books.size()));
-    doRunInBackground(TCopyRun::ErasingStep(), start, TCopyRun::DoneMessage(), std::move(AExecute),
-                      std::move(AFinish));
+    doRunInBackground(TCopyRun::ErasingStep(), start, TCopyRun::DoneMessage(), std::move(AExecute), std::move(AFinish));
 }
 
 void TMainForm::doAnnounce(const QString &AText)
@@ -1189,8 +1185,8 @@ void TMainForm::actEjectExecute()
         return;
     const QString path = button->getPath();
     TCardHousekeeping *housekeeping = FHousekeeping.get();
-    doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"),
-                      tr("Minneskortet är utmatat"), [housekeeping, path] { housekeeping->doEjectDrive(path); });
+    doRunInBackground(tr("Mata ut"), tr("Matar ut minneskortet"), tr("Minneskortet är utmatat"),
+                      [housekeeping, path] { housekeeping->doEjectDrive(path); });
 }
 
 void TMainForm::doUpdateFit()

@@ -58,8 +58,8 @@ class TMainForm : public QMainWindow, public IBookCatalogueHost, public INotifie
     Q_OBJECT
 
 public:
-    static const QString Caption;             // "Tellmo Vuzoruzize"
-    static QString AllDrivesQuestion();       // asked when "Alla" is pressed
+    static const QString Caption;       // "Tellmo Vuzoruzize"
+    static QString AllDrivesQuestion(); // asked when "Alla" is pressed
     static constexpr int BookPollInterval = 5000;
     static constexpr int DestinationPollInterval = 3000;
 
@@ -354,7 +354,7 @@ private:
     std::unique_ptr<TCardHousekeeping> FHousekeeping;
     std::unique_ptr<TCopyRun> FCopyRun;
     QPointer<QThread> FRunThread;
-    QPointer<QMenu> FLastDestinationMenu; // the drop-down menu shown last
+    QPointer<QMenu> FLastDestinationMenu;   // the drop-down menu shown last
     QPointer<TDestinationButton> FMenuCard; // the card whose menu is showing or has just closed
     TBookRoomCache FRoomCache;
     QString FFitKey; // what the fit shown was worked out from

@@ -97,9 +97,15 @@ private:
             return Nothing(AStart, AEnd);
         QTextBoundaryFinder::BoundaryType type;
         switch (AType) {
-        case QAccessible::CharBoundary: type = QTextBoundaryFinder::Grapheme; break;
-        case QAccessible::WordBoundary: type = QTextBoundaryFinder::Word; break;
-        case QAccessible::SentenceBoundary: type = QTextBoundaryFinder::Sentence; break;
+        case QAccessible::CharBoundary:
+            type = QTextBoundaryFinder::Grapheme;
+            break;
+        case QAccessible::WordBoundary:
+            type = QTextBoundaryFinder::Word;
+            break;
+        case QAccessible::SentenceBoundary:
+            type = QTextBoundaryFinder::Sentence;
+            break;
         default:
             *AStart = 0;
             *AEnd = int(line.size());

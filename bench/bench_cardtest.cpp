@@ -118,7 +118,9 @@ int main(int argc, char *argv[])
     }
     for (const char *tool : {"f3write", "f3read", "mkfs.exfat", "mount.exfat-fuse", "losetup"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
-            && QStandardPaths::findExecutable(QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}).isEmpty()) {
+            && QStandardPaths::findExecutable(QString::fromLatin1(tool),
+                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                   .isEmpty()) {
             out << "bench_cardtest: " << tool << " is not installed\n";
             return 1;
         }
@@ -131,7 +133,8 @@ int main(int argc, char *argv[])
     if (!card.isMounted())
         return 1;
     FakeMounts mounts;
-    const QString root = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card.mountPoint(), QStringLiteral("exfat")).root;
+    const QString root = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card.mountPoint(), QStringLiteral("exfat"))
+                             .root;
 
     std::vector<double> ours;
     std::vector<double> f3;
@@ -140,14 +143,16 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         QByteArray result;
-        if (!run(QStringLiteral(TELLMO_CLI), {QStringLiteral("card"), QStringLiteral("test"), root, QStringLiteral("--json")},
-                 out, &result))
+        if (!run(QStringLiteral(TELLMO_CLI),
+                 {QStringLiteral("card"), QStringLiteral("test"), root, QStringLiteral("--json")}, out, &result))
             return 1;
         ours.push_back(double(clock.nsecsElapsed()) / 1e9);
-        tested = QJsonDocument::fromJson(result.split('\n').last()).object().value(QStringLiteral("tested")).toInteger();
+        tested =
+            QJsonDocument::fromJson(result.split('\n').last()).object().value(QStringLiteral("tested")).toInteger();
 
         clock.restart();
-        if (!run(QStringLiteral("f3write"), {card.mountPoint()}, out) || !run(QStringLiteral("f3read"), {card.mountPoint()}, out))
+        if (!run(QStringLiteral("f3write"), {card.mountPoint()}, out)
+            || !run(QStringLiteral("f3read"), {card.mountPoint()}, out))
             return 1;
         f3.push_back(double(clock.nsecsElapsed()) / 1e9);
         if (!removeF3Files(card.mountPoint(), out))

@@ -156,8 +156,7 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
                 return false;
             QDir().mkpath(peerFolder);
             timer.restart();
-            if (!runQuietly(commands[p].first, commands[p].second, out)
-                || !runQuietly(QStringLiteral("sync"), {}, out))
+            if (!runQuietly(commands[p].first, commands[p].second, out) || !runQuietly(QStringLiteral("sync"), {}, out))
                 return false;
             peers[p].seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
@@ -184,7 +183,9 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
     const double ours = median(peers[0].seconds);
     for (const TPeer &peer : peers) {
         const double seconds = median(peer.seconds);
-        out << QStringLiteral("  %1 %2 s  %3 MB/s").arg(peer.name, -16).arg(seconds, 7, 'f', 3)
+        out << QStringLiteral("  %1 %2 s  %3 MB/s")
+                   .arg(peer.name, -16)
+                   .arg(seconds, 7, 'f', 3)
                    .arg(double(kAudioFiles * kAudioSize) / 1e6 / seconds, 7, 'f', 1);
         if (&peer != &peers[0])
             out << QStringLiteral("  tellmo-cli / %1 = %2").arg(peer.name).arg(ours / seconds, 0, 'f', 2);

@@ -60,10 +60,10 @@ TFigure measure(const std::function<std::function<void()>(int round)> &AOpen, co
         best.callingCpu = std::min(best.callingCpu, (cpuLogged - cpuStart) / kLines);
         close();
         const auto closed = Clock::now();
-        best.callingThread =
-            std::min(best.callingThread, std::chrono::duration<double, std::nano>(logged - start).count() / kLines);
-        best.endToEnd =
-            std::min(best.endToEnd, std::chrono::duration<double, std::nano>(closed - start).count() / kLines);
+        best.callingThread = std::min(best.callingThread,
+                                      std::chrono::duration<double, std::nano>(logged - start).count() / kLines);
+        best.endToEnd = std::min(best.endToEnd,
+                                 std::chrono::duration<double, std::nano>(closed - start).count() / kLines);
     }
     return best;
 }

@@ -163,8 +163,8 @@ int main(int argc, char *argv[])
         form.doWatchForChanges(AWatching);
         for (int i = 0; i < kSamples; ++i) {
             Idle(int(random.bounded(TMainForm::DestinationPollInterval)));
-            const FakeMount card =
-                mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT%1").arg(++cardNumber));
+            const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb,
+                                                  QStringLiteral("KORT%1").arg(++cardNumber));
             const double shown = WaitUntil([&] { return form.DestinationButtons().size() == 1; });
             if (shown < 0)
                 ++ACards.missed;

@@ -171,7 +171,8 @@ int main(int argc, char *argv[])
         out << "python3 peer failed: " << python.readAllStandardError() << "\n";
         return 1;
     }
-    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const double peerFirst = lines.value(0).section(QLatin1Char(' '), 0, 0).toDouble();
     const double peerFirstCpu = lines.value(0).section(QLatin1Char(' '), 1, 1).toDouble();
     std::vector<double> peerRepeated, peerRepeatedCpu;
@@ -185,9 +186,15 @@ int main(int argc, char *argv[])
     const double peer = median(peerRepeated);
     out << QStringLiteral("%1 books of %2 audio entries (%3 entries each); medians of %4 scans; "
                           "TZ %5\n")
-               .arg(kBooks).arg(kAudioFiles).arg(2 * kAudioFiles + 2).arg(kRepeats)
+               .arg(kBooks)
+               .arg(kAudioFiles)
+               .arg(2 * kAudioFiles + 2)
+               .arg(kRepeats)
                .arg(pinZone ? QStringLiteral("pinned to :/etc/localtime") : QStringLiteral("as given"));
-    out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("per book, microseconds"), -40).arg(QStringLiteral("first"), 10).arg(QStringLiteral("repeated"), 10);
+    out << QStringLiteral("%1 %2 %3\n")
+               .arg(QStringLiteral("per book, microseconds"), -40)
+               .arg(QStringLiteral("first"), 10)
+               .arg(QStringLiteral("repeated"), 10);
     const auto row = [&](const QString &name, double a, double b) {
         out << QStringLiteral("%1 %2 %3\n").arg(name, -40).arg(perBook(a), 10, 'f', 1).arg(perBook(b), 10, 'f', 1);
     };

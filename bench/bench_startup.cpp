@@ -133,8 +133,8 @@ int runSameShapeWindow(int argc, char *argv[])
                                       QStringLiteral("Storlek"), QStringLiteral("Datum"), QStringLiteral("Filer"),
                                       QStringLiteral("Fil")});
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QStringList cells = {QStringLiteral("Bok nummer %1").arg(row), QStringLiteral("Författare %1").arg(row),
-                                   QStringLiteral("CA%1").arg(10000 + row), QStringLiteral("1,2 MB"),
+        const QStringList cells = {QStringLiteral("Bok nummer %1").arg(row),   QStringLiteral("Författare %1").arg(row),
+                                   QStringLiteral("CA%1").arg(10000 + row),    QStringLiteral("1,2 MB"),
                                    QStringLiteral("2026-12-%1").arg(10 + row), QStringLiteral("4"),
                                    QStringLiteral("bok%1.zip").arg(row)};
         for (int column = 0; column < cells.size(); ++column)
@@ -176,10 +176,10 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+        FServer.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
         ::close(fds[1]);
         char buffer[16] = {};
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
@@ -242,8 +242,8 @@ public:
             std::free(event);
             if (!mapped)
                 continue;
-            xcb_get_geometry_reply_t *geometry =
-                xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, window), nullptr);
+            xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(FConnection,
+                                                                        xcb_get_geometry(FConnection, window), nullptr);
             const bool large = geometry && geometry->width >= kMinWidth;
             std::free(geometry);
             if (large)
@@ -418,8 +418,8 @@ int runParent(int argc, char *argv[])
     if (!other.isEmpty()) {
         cases.push_back(programCase(QStringLiteral("other build, %1 books").arg(kBooks), other,
                                     withBooks.Environment(server.Display())));
-        cases.push_back(programCase(QStringLiteral("other build, empty folder"), other,
-                                    empty.Environment(server.Display())));
+        cases.push_back(
+            programCase(QStringLiteral("other build, empty folder"), other, empty.Environment(server.Display())));
     }
     // One start of each first, not counted: the program makes its files.
     for (TCase &c : cases) {

@@ -67,7 +67,8 @@ int runProgram(int argc, char *argv[])
         }
     });
     // Hidden, as the tray keeps it (whether or not a tray host is there).
-    ListenToParent(&form, [&form] { form.hide(); }, kSettleMs);
+    ListenToParent(
+        &form, [&form] { form.hide(); }, kSettleMs);
     return TApplication::exec();
 }
 
@@ -79,7 +80,8 @@ int runBareProgram(int argc, char *argv[])
     window.resize(1455, 918);
     window.show();
     QTimer::singleShot(0, [] { TellParent("listed"); });
-    ListenToParent(&window, [&window] { window.hide(); }, kSettleMs);
+    ListenToParent(
+        &window, [&window] { window.hide(); }, kSettleMs);
     return QApplication::exec();
 }
 
@@ -121,7 +123,6 @@ double treeSeconds(qint64 ARoot)
     }
     return total;
 }
-
 
 int runParent(int argc, char *argv[])
 {
@@ -166,7 +167,8 @@ int runParent(int argc, char *argv[])
     children[0].role = QStringLiteral("program");
     children[1].role = QStringLiteral("bare");
     for (TChild &child : children) {
-        const QString program = home.filePath(QStringLiteral("tellmo-%1-%2").arg(child.role).arg(QCoreApplication::applicationPid()));
+        const QString program = home.filePath(
+            QStringLiteral("tellmo-%1-%2").arg(child.role).arg(QCoreApplication::applicationPid()));
         if (!QFile::copy(QCoreApplication::applicationFilePath(), program))
             return 1;
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -208,7 +210,9 @@ int runParent(int argc, char *argv[])
 
     const double ours = 100 * (children[0].end - children[0].start) / wall;
     const double bare = 100 * (children[1].end - children[1].start) / wall;
-    out << QStringLiteral("in the background for %1 s, %2 books listed, nothing changing:\n").arg(wall, 0, 'f', 1).arg(kBooks);
+    out << QStringLiteral("in the background for %1 s, %2 books listed, nothing changing:\n")
+               .arg(wall, 0, 'f', 1)
+               .arg(kBooks);
     out << QStringLiteral("  program:          %1 s of processor time, %2 % of one core (goal: under 0.5 %)\n")
                .arg(children[0].end - children[0].start, 0, 'f', 2)
                .arg(ours, 0, 'f', 3);

@@ -79,10 +79,13 @@ int runProgram(int argc, char *argv[])
     }
     // The offscreen platform has no tray, where minimising leaves the window
     // on the taskbar: it is hidden as minimising to a tray hides it.
-    ListenToParent(&form, [&form] {
-        form.showMinimized();
-        form.hide();
-    }, kSettleMs);
+    ListenToParent(
+        &form,
+        [&form] {
+            form.showMinimized();
+            form.hide();
+        },
+        kSettleMs);
     return TApplication::exec();
 }
 
@@ -94,7 +97,8 @@ int runBareWindow(int argc, char *argv[])
     window.resize(1455, 918);
     window.show();
     QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
-    ListenToParent(&window, [&window] { window.hide(); }, kSettleMs);
+    ListenToParent(
+        &window, [&window] { window.hide(); }, kSettleMs);
     return QApplication::exec();
 }
 
@@ -147,7 +151,6 @@ TMemory measureTree(qint64 ARoot)
     }
     return memory;
 }
-
 
 struct TRun
 {

@@ -69,7 +69,8 @@ int main()
     const auto next = [&]() -> const QByteArray & { return native[index++ % native.size()]; };
 
     const double wait = measure(files, [](const QString &f) { return WaitForFile(f, true, 500); });
-    const double lease = measure(files, [&](const QString &) { return platform::TryOpenExclusive(next().constData()); });
+    const double lease = measure(files,
+                                 [&](const QString &) { return platform::TryOpenExclusive(next().constData()); });
     const double look = measure(files, [&](const QString &) { return platform::LookAtFile(next().constData()).free; });
     const double shared = measure(files, [](const QString &f) { return WaitForFile(f, false, 500); });
     const double stats = measure(files, [&](const QString &) {
@@ -92,7 +93,6 @@ int main()
     std::printf("  peer: stat              %9.0f ns\n", stats);
     std::printf("  peer: open + close      %9.0f ns\n", opens);
     std::printf("ratio exclusive / open+close: %.2f\n", wait / opens);
-    std::printf("scan of %d books every 5 s: %.3f ms of main-thread time per scan\n", kFiles,
-                wait * kFiles / 1e6);
+    std::printf("scan of %d books every 5 s: %.3f ms of main-thread time per scan\n", kFiles, wait * kFiles / 1e6);
     return 0;
 }

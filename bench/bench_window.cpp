@@ -78,8 +78,9 @@ private:
 std::unique_ptr<QProcess> HoldOpen(const QString &path)
 {
     auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo held; exec sleep 600"),
-                                          QStringLiteral("sh"), path});
+    process->start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo held; exec sleep 600"),
+                    QStringLiteral("sh"), path});
     process->waitForReadyRead(5000);
     return process;
 }
@@ -134,7 +135,8 @@ int main(int argc, char *argv[])
     WriteBooks(downloads.path(), kBooks, 4, 2000);
     std::vector<std::unique_ptr<QProcess>> holders;
     for (int i = 0; i < kHeld; ++i)
-        holders.push_back(HoldOpen(QDir(downloads.path()).filePath(QStringLiteral("bok%1.zip").arg(i * 97, 3, 10, QLatin1Char('0')))));
+        holders.push_back(HoldOpen(
+            QDir(downloads.path()).filePath(QStringLiteral("bok%1.zip").arg(i * 97, 3, 10, QLatin1Char('0')))));
 
     out << "scan of " << kBooks << " books, " << kHeld << " held open by another process\n";
     {
@@ -148,8 +150,8 @@ int main(int argc, char *argv[])
                 TStallMeter meter;
                 elapsed.restart();
                 bool finished = false;
-                const auto connection =
-                    QObject::connect(&form, &TMainForm::ScanFinished, [&finished] { finished = true; });
+                const auto connection = QObject::connect(&form, &TMainForm::ScanFinished,
+                                                         [&finished] { finished = true; });
                 form.doPopulateSource();
                 WaitFor([&] { return finished; });
                 // The grid shows and paints at the next idle moments.
@@ -221,7 +223,8 @@ int main(int argc, char *argv[])
             longest = meter.Longest();
         }
         out << QStringLiteral("  %1 %2 ms in all, longest stall %3 ms\n")
-                   .arg(onWorker ? QStringLiteral("window (worker thread):") : QStringLiteral("peer (main thread, pumping):"))
+                   .arg(onWorker ? QStringLiteral("window (worker thread):")
+                                 : QStringLiteral("peer (main thread, pumping):"))
                    .arg(elapsed.elapsed())
                    .arg(longest, 0, 'f', 1);
         return longest;

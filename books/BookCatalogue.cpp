@@ -182,8 +182,8 @@ void TBookCatalogue::ApplyBookFiles(const std::vector<TBookFileFacts> &AFacts)
         }
         try {
             // A book without an identifier is known by its path instead.
-            const TBookRecord *found =
-                facts.id.isEmpty() ? FTable.FindWithoutId(facts.path) : FTable.FindById(facts.id);
+            const TBookRecord *found = facts.id.isEmpty() ? FTable.FindWithoutId(facts.path)
+                                                          : FTable.FindById(facts.id);
             TBookRecord row;
             if (found) {
                 row = *found;
@@ -245,8 +245,7 @@ void TBookCatalogue::doRemind()
     if (FTable.RecordCount() == 0 || FHost.IsApplicationActive())
         return;
     const QDateTime now = FClock();
-    if (FLastNewBooksNotification.isValid()
-        && std::abs(FLastNewBooksNotification.secsTo(now)) / 60 < ReminderMinutes)
+    if (FLastNewBooksNotification.isValid() && std::abs(FLastNewBooksNotification.secsTo(now)) / 60 < ReminderMinutes)
         return;
     FLastNewBooksNotification = now;
     FNotifier.doShowNotification(ReminderTitle, ReminderBody(), ReminderAction);

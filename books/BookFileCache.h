@@ -23,7 +23,7 @@ struct TBookFileFacts
 
     QString path;
     Outcome outcome = Outcome::Failed;
-    QString error;                 // the message when Failed
+    QString error; // the message when Failed
     TFileState state = TFileState::Unknown;
     QString id, title, author, narrator, description;
     QDate revisionDate;

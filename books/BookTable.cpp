@@ -20,10 +20,18 @@ bool sortedBefore(const TBookRecord &a, const TBookRecord &b)
 const std::vector<TBookField> &TBookTable::Fields()
 {
     static const std::vector<TBookField> fields = {
-        {"id", IdWidth},       {"filename", 250},           {"contentSize", 0},
-        {"title", TitleWidth}, {"cover", 0},                {"downloaded", 0},
-        {"selected", 0},       {"order", 0},                {"revisionDate", 0},
-        {"description", DescriptionWidth}, {"author", AuthorWidth}, {"narrator", NarratorWidth},
+        {"id", IdWidth},
+        {"filename", 250},
+        {"contentSize", 0},
+        {"title", TitleWidth},
+        {"cover", 0},
+        {"downloaded", 0},
+        {"selected", 0},
+        {"order", 0},
+        {"revisionDate", 0},
+        {"description", DescriptionWidth},
+        {"author", AuthorWidth},
+        {"narrator", NarratorWidth},
         {"state", 0},
     };
     return fields;

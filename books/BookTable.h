@@ -20,7 +20,7 @@ enum class TFileState : int { Unknown = 0, Available = 1, Unavailable = 2 };
 
 struct TBookRecord
 {
-    int RecId = 0;               // the table's own creation number, from 1
+    int RecId = 0; // the table's own creation number, from 1
     QString id;
     QString filename;
     qint64 contentSize = 0;
@@ -29,7 +29,7 @@ struct TBookRecord
     QDateTime downloaded;
     bool selected = true;
     int order = 0;
-    QDate revisionDate;          // null: none
+    QDate revisionDate; // null: none
     QString description;
     QString author;
     QString narrator;
@@ -75,7 +75,7 @@ public:
     int RecordCount() const { return int(FRows.size()); }
     const TBookRecord &At(int index) const { return FRows.at(size_t(index)); }
     const std::vector<TBookRecord> &Rows() const { return FRows; }
-    int IndexOfRecId(int recId) const;                 // -1 when absent
+    int IndexOfRecId(int recId) const; // -1 when absent
     const TBookRecord *FindByRecId(int recId) const;
     // The row whose `id` equals `id` (cut to IdMaxLength) without regard to case.
     // An empty identifier is no key: such a book is found by its file path.

@@ -20,8 +20,7 @@
 // is ever read), and no error text on the console.
 namespace {
 constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-constexpr int kHtmlOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING
-                             | HTML_PARSE_RECOVER;
+constexpr int kHtmlOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER;
 
 QString fromXml(const xmlChar *text)
 {
@@ -122,10 +121,10 @@ void fill(QByteArray &chunk, const TBookXmlHead::TReader &read)
 struct TXmlHeadState
 {
     TBookXmlHead *head = nullptr;
-    int depth = 0;       // of the next element: the root is 0
+    int depth = 0; // of the next element: the root is 0
     bool inHead = false;
-    bool done = false;   // the head ended, or every wanted key has a value
-    bool failed = false; // not well-formed (or an undeclared entity) before that
+    bool done = false;     // the head ended, or every wanted key has a value
+    bool failed = false;   // not well-formed (or an undeclared entity) before that
     bool toTheEnd = false; // the whole document is parsed (strict reading)
 };
 
@@ -196,7 +195,7 @@ bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
 
     // The default handlers keep the document's own entity declarations;
     // elements, text and the rest build nothing.
-    xmlSAXHandler sax {};
+    xmlSAXHandler sax{};
     xmlSAXVersion(&sax, 2);
     sax.startElementNs = xmlStart;
     sax.endElementNs = xmlEnd;
@@ -317,7 +316,7 @@ void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
     // the HTML parser would otherwise take it for text before <html>.
     chunk.remove(0, bomLength(chunk));
 
-    htmlSAXHandler sax {};
+    htmlSAXHandler sax{};
     sax.startElement = htmlStart;
     sax.endElement = htmlEnd;
     THtmlHeadState state;

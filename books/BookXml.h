@@ -60,7 +60,7 @@ private:
     bool add(TMeta meta);
     QStringList FKeys;
     bool FHasHead = false;
-    std::vector<TMeta> FMetas;   // every meta element below head, in document order
+    std::vector<TMeta> FMetas; // every meta element below head, in document order
 };
 
 // The encoding a document names by its byte-order mark or its XML

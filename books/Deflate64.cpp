@@ -28,34 +28,38 @@ std::string text(const char *ASource)
 }
 
 constexpr int MaxCodeLength = 15;
-constexpr int MaxLengthSymbols = 288;   // 286 and 287 have codes but never a meaning
+constexpr int MaxLengthSymbols = 288; // 286 and 287 have codes but never a meaning
 constexpr int MaxDistanceSymbols = 32;
 constexpr int CodeLengthSymbols = 19;
 constexpr int EndOfBlock = 256;
 constexpr int LastLengthSymbol = 285;
 
 // Lengths for symbols 257..285; 285 is 3 plus 16 extra bits (lengths up to 65538).
-constexpr std::array<std::uint32_t, 29> LengthBase = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
-                                                      15, 17, 19, 23, 27, 31, 35, 43,  51,  59,
-                                                      67, 83, 99, 115, 131, 163, 195, 227, 3};
+constexpr std::array<std::uint32_t, 29> LengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
 constexpr std::array<std::uint8_t, 29> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
 // Distances for symbols 0..31; 31 with all 14 extra bits set reaches 65536.
 constexpr std::array<std::uint32_t, MaxDistanceSymbols> DistanceBase = {
-    1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,   49,   65,   97,    129,   193,
-    257,  385,  513,  769,  1025, 1537,  2049,  3073,  4097,  6145,  8193, 12289, 16385, 24577, 32769, 49153};
-constexpr std::array<std::uint8_t, MaxDistanceSymbols> DistanceExtra = {
-    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+    1,   2,   3,   4,   5,    7,    9,    13,   17,   25,   33,   49,    65,    97,    129,   193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::array<std::uint8_t, MaxDistanceSymbols> DistanceExtra = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3, 4,
+                                                                        4,  5,  5,  6,  6,  7,  7,  8,  8,  9, 9,
+                                                                        10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 // The order in which a dynamic block header lists the code length code's lengths.
 constexpr std::array<std::uint8_t, CodeLengthSymbols> CodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+                                                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Compressed bytes pulled from the source in chunks, and a bit buffer over
 // them that hands out bits least significant first.
 class TBitInput
 {
 public:
-    explicit TBitInput(TDeflate64Decoder::TSource ASource) : FSource(std::move(ASource)), FBuffer(ChunkSize) {}
+    explicit TBitInput(TDeflate64Decoder::TSource ASource)
+        : FSource(std::move(ASource))
+        , FBuffer(ChunkSize)
+    {
+    }
 
     // Tops the bit buffer up to at least 56 bits; fewer only at the end of the input.
     void Refill()
@@ -144,7 +148,7 @@ private:
     std::size_t FPos = 0;
     std::size_t FEnd = 0;
     bool FInputEnded = false;
-    std::uint64_t FBits = 0;   // bits above FCount are always zero
+    std::uint64_t FBits = 0; // bits above FCount are always zero
     int FCount = 0;
 };
 
@@ -170,7 +174,8 @@ public:
 
         std::array<std::uint16_t, MaxCodeLength + 2> offsets{};
         for (int length = 1; length <= MaxCodeLength; ++length)
-            offsets[std::size_t(length) + 1] = std::uint16_t(offsets[std::size_t(length)] + FCounts[std::size_t(length)]);
+            offsets[std::size_t(length) + 1] = std::uint16_t(offsets[std::size_t(length)]
+                                                             + FCounts[std::size_t(length)]);
         for (std::size_t symbol = 0; symbol < ALengths.size(); ++symbol)
             if (ALengths[symbol] != 0)
                 FSymbols[offsets[ALengths[symbol]]++] = std::uint16_t(symbol);
@@ -232,9 +237,9 @@ private:
         fail(QT_TRANSLATE_NOOP("Deflate64", "ogiltig kod"));
     }
 
-    std::array<std::uint16_t, 1 << FastBits> FFast{};   // symbol << 4 | length; 0: not a short code
+    std::array<std::uint16_t, 1 << FastBits> FFast{}; // symbol << 4 | length; 0: not a short code
     std::array<std::uint16_t, MaxCodeLength + 1> FCounts{};
-    std::array<std::uint16_t, MaxLengthSymbols> FSymbols{};   // by code length, then by symbol
+    std::array<std::uint16_t, MaxLengthSymbols> FSymbols{}; // by code length, then by symbol
 };
 
 // Decoded bytes: the last 64 KiB are the history matches copy from, and the
@@ -242,7 +247,10 @@ private:
 class TWindow
 {
 public:
-    TWindow() : FData(Size) {}
+    TWindow()
+        : FData(Size)
+    {
+    }
 
     std::size_t Space() const { return Size - std::size_t(FWritten - FDelivered); }
     std::uint64_t Written() const { return FWritten; }
@@ -308,7 +316,10 @@ private:
 class TDeflate64Decoder::TImpl
 {
 public:
-    explicit TImpl(TSource ASource) : FInput(std::move(ASource)) {}
+    explicit TImpl(TSource ASource)
+        : FInput(std::move(ASource))
+    {
+    }
 
     std::int64_t Read(char *ABuffer, std::int64_t ASize)
     {
@@ -499,11 +510,14 @@ private:
     bool FFinalBlock = false;
     bool FFailed = false;
     std::uint32_t FStoredLeft = 0;
-    std::uint32_t FMatchLeft = 0;       // a match cut short by a full window
+    std::uint32_t FMatchLeft = 0; // a match cut short by a full window
     std::uint32_t FMatchDistance = 0;
 };
 
-TDeflate64Decoder::TDeflate64Decoder(TSource ASource) : FImpl(std::make_unique<TImpl>(std::move(ASource))) {}
+TDeflate64Decoder::TDeflate64Decoder(TSource ASource)
+    : FImpl(std::make_unique<TImpl>(std::move(ASource)))
+{
+}
 
 TDeflate64Decoder::~TDeflate64Decoder() = default;
 

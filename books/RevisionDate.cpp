@@ -54,8 +54,7 @@ QDate parseShortDate(const QString &text, const QLocale &locale)
         if (order[i] == u'y')
             yearDigits = int(part.size());
     }
-    return makeDate(values[order.indexOf(u'y')], yearDigits, values[order.indexOf(u'm')],
-                    values[order.indexOf(u'd')]);
+    return makeDate(values[order.indexOf(u'y')], yearDigits, values[order.indexOf(u'm')], values[order.indexOf(u'd')]);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ const std::array<char16_t, 256> &windows1252Characters()
         for (int i = 0; i < 256; ++i)
             bytes[i] = char(i);
         const QString text = DecodeWindows1252(bytes);
-        std::array<char16_t, 256> table {};
+        std::array<char16_t, 256> table{};
         for (int i = 0; i < 256; ++i)
             table[std::size_t(i)] = text.at(i).unicode();
         return table;
@@ -177,15 +177,14 @@ int Windows1252ToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char 
     return written;
 }
 
-int CodePageToUtf8(unsigned ACodePage, unsigned char *AOut, int *AOutLength, const unsigned char *AIn,
-                   int *AInLength)
+int CodePageToUtf8(unsigned ACodePage, unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength)
 {
     // Fewer bytes of AIn until their text fits into AOut: the decoder reads
     // whole characters only, so each try ends between two of them.
     int offered = *AInLength;
     while (offered > 0) {
-        const platform::DecodedText decoded
-            = platform::DecodeCodePage(ACodePage, std::string_view(reinterpret_cast<const char *>(AIn), std::size_t(offered)));
+        const platform::DecodedText decoded = platform::DecodeCodePage(
+            ACodePage, std::string_view(reinterpret_cast<const char *>(AIn), std::size_t(offered)));
         QString text = QString::fromStdU16String(decoded.text);
         // windows-1258 writes many Vietnamese letters as a letter and a
         // combining mark; iconv joins them into one character, Windows does
@@ -233,7 +232,7 @@ TCodePageEncoding encoding(const char *AName, std::initializer_list<const char *
 // declare them under, with the code page Windows reads each by.
 const std::vector<TCodePageEncoding> &codePageEncodings()
 {
-    static const std::vector<TCodePageEncoding> encodings {
+    static const std::vector<TCodePageEncoding> encodings{
         encoding<932>("Shift_JIS", {"SHIFT-JIS", "SJIS", "MS_KANJI", "CSSHIFTJIS", "WINDOWS-31J", "CP932", "X-SJIS"}),
         encoding<20932>("EUC-JP", {"EUCJP", "X-EUC-JP", "CSEUCPKDFMTJAPANESE"}),
         encoding<949>("EUC-KR", {"EUCKR", "CSEUCKR", "CP949", "UHC", "KS_C_5601-1987"}),

@@ -20,8 +20,7 @@ int Iso2022JpToUtf8(unsigned char *AOut, int *AOutLength, const unsigned char *A
 // A Windows code page (platform/CodePages.h) to UTF-8 in the same manner:
 // as many whole characters of AIn as the system decodes and AOut holds; a
 // character cut off at the end of AIn is left unread for the next call.
-int CodePageToUtf8(unsigned ACodePage, unsigned char *AOut, int *AOutLength, const unsigned char *AIn,
-                   int *AInLength);
+int CodePageToUtf8(unsigned ACodePage, unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength);
 
 // Gives libxml2 the conversions above where it has none of its own; a
 // libxml2 with iconv keeps its own. Cheap to call before every parse.

@@ -35,11 +35,11 @@ private:
 // What the central directory says of one entry.
 struct TZipEntryInfo
 {
-    QString name;                  // UTF-8, or CP437 converted when not flagged
-    std::uint16_t method = 0;      // 0 stored, 8 deflate, 9 deflate64, ...
+    QString name;             // UTF-8, or CP437 converted when not flagged
+    std::uint16_t method = 0; // 0 stored, 8 deflate, 9 deflate64, ...
     bool encrypted = false;
-    bool link = false;             // a symbolic link made on a Unix system
-    std::uint64_t size = 0;        // uncompressed
+    bool link = false;      // a symbolic link made on a Unix system
+    std::uint64_t size = 0; // uncompressed
     std::uint64_t compressedSize = 0;
     std::uint32_t crc = 0;
 
@@ -58,7 +58,10 @@ struct TZipEntryInfo
 class TEntryCheck
 {
 public:
-    explicit TEntryCheck(std::int64_t maxBytes) : FLeft(maxBytes) {}
+    explicit TEntryCheck(std::int64_t maxBytes)
+        : FLeft(maxBytes)
+    {
+    }
     void Expect(std::uint32_t crc, std::uint64_t size);
     // How much to ask the decoder for when the caller has room for size.
     std::int64_t Asked(std::int64_t size) const;

@@ -77,8 +77,8 @@ bool sameNameNoCase(std::string_view a, std::string_view b)
 // Replaces the fields stored as all ones by the zip64 extra field's values,
 // which come in this order for the fields that need them. A malformed extra
 // area or a missing value makes the archive inconsistent.
-void applyZip64(std::string_view extra, std::uint64_t &size, std::uint64_t &compressedSize,
-                std::uint64_t &localOffset, std::uint32_t &disk)
+void applyZip64(std::string_view extra, std::uint64_t &size, std::uint64_t &compressedSize, std::uint64_t &localOffset,
+                std::uint32_t &disk)
 {
     const bool needSize = size == 0xFFFFFFFF;
     const bool needCompressed = compressedSize == 0xFFFFFFFF;

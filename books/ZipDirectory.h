@@ -33,9 +33,9 @@ public:
         std::uint16_t flags = 0;
         std::uint16_t method = 0;
         std::uint32_t crc = 0;
-        std::uint64_t size = 0;           // uncompressed
+        std::uint64_t size = 0; // uncompressed
         std::uint64_t compressedSize = 0;
-        std::uint64_t localOffset = 0;    // of the entry's local header
+        std::uint64_t localOffset = 0; // of the entry's local header
     };
 
     // A central directory larger than this is refused (a book's is a few
@@ -84,9 +84,9 @@ public:
 
         const TZipDirectory &FArchive;
         TRecord FRecord;
-        std::uint64_t FRawOffset = 0;     // of the next compressed byte in the file
-        std::uint64_t FRawLeft = 0;       // compressed bytes not yet taken
-        QByteArray FInput;                // compressed bytes read ahead (deflate)
+        std::uint64_t FRawOffset = 0; // of the next compressed byte in the file
+        std::uint64_t FRawLeft = 0;   // compressed bytes not yet taken
+        QByteArray FInput;            // compressed bytes read ahead (deflate)
         qsizetype FInputPos = 0;
         std::unique_ptr<TInflater> FInflater;
         std::unique_ptr<class TDeflate64Decoder> FDeflate64;
@@ -108,9 +108,9 @@ private:
     // One per open archive: the reader itself outlives scan threads.
     std::unique_ptr<QFile> FFile;
     std::uint64_t FSize = 0;
-    QByteArray FTail;                 // the last bytes of the file
-    std::uint64_t FTailOffset = 0;    // where FTail begins in the file
-    QByteArray FDirectory;            // the central directory when not inside FTail
+    QByteArray FTail;              // the last bytes of the file
+    std::uint64_t FTailOffset = 0; // where FTail begins in the file
+    QByteArray FDirectory;         // the central directory when not inside FTail
     std::uint64_t FDirectoryOffset = 0;
     std::vector<TRecord> FRecords;
     mutable std::vector<std::unique_ptr<TInflater>> FSpareInflaters;

@@ -17,26 +17,24 @@ namespace {
 
 // Run once, on a new file only. Declared types and bracketed names are those
 // other programs reading the file expect.
-constexpr const char *kCreateTables =
-    "CREATE TABLE [buckets] ("
-    " [id] GUID PRIMARY KEY,"
-    " [name] varchar(100),"
-    " [added] date);"
-    "CREATE TABLE [books] ("
-    " [id] GUID PRIMARY KEY,"
-    " [bucketId] GUID REFERENCES [buckets]([id]),"
-    " [title] varchar(100),"
-    " [author] varchar(100),"
-    " [cnr] varchar(20),"
-    " [added] date);";
+constexpr const char *kCreateTables = "CREATE TABLE [buckets] ("
+                                      " [id] GUID PRIMARY KEY,"
+                                      " [name] varchar(100),"
+                                      " [added] date);"
+                                      "CREATE TABLE [books] ("
+                                      " [id] GUID PRIMARY KEY,"
+                                      " [bucketId] GUID REFERENCES [buckets]([id]),"
+                                      " [title] varchar(100),"
+                                      " [author] varchar(100),"
+                                      " [cnr] varchar(20),"
+                                      " [added] date);";
 
 // Renames the damaged file to a name of its own beside it; nothing is
 // deleted. A journal beside it was already played back or dropped by the
 // engine while it looked at the file.
 std::filesystem::path moveAside(const std::filesystem::path &path)
 {
-    const std::string stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     // Appended piece by piece: GCC 12 at -O3 takes "-" + std::to_string(n)
     // for an overlapping copy and stops a -Werror build.
     std::filesystem::path stem = path;
@@ -157,7 +155,8 @@ void TLocalDB::AfterConstruction()
 void TLocalDB::doOpen(const std::filesystem::path &APath)
 {
     sqlite3 *connection = nullptr;
-    const int opened = sqlite3_open_v2(ToLibraryPath(APath).c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int opened = sqlite3_open_v2(ToLibraryPath(APath).c_str(), &connection,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     conLocal.reset(connection);
     if (opened != SQLITE_OK) {
         const std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(opened);
@@ -238,8 +237,7 @@ QUuid TLocalDB::AddBucket(const QString &AName)
     return id;
 }
 
-QUuid TLocalDB::AddBook(const QUuid &ABuckedId, const QString &ACnr, const QString &ATitle,
-                        const QString &AAuthor)
+QUuid TLocalDB::AddBook(const QUuid &ABuckedId, const QString &ACnr, const QString &ATitle, const QString &AAuthor)
 {
     const QUuid id = TGUIDHelper::NewGuid();
     sqlite3_stmt *insert = FInsertBook.get();
@@ -283,6 +281,6 @@ QUuid TLocalDB::BlobToGuid(const QByteArray &ABlob)
         return {};
     const auto *bytes = reinterpret_cast<const uchar *>(ABlob.constData());
     return QUuid(qFromLittleEndian<quint32>(bytes), qFromLittleEndian<quint16>(bytes + 4),
-                 qFromLittleEndian<quint16>(bytes + 6), bytes[8], bytes[9], bytes[10], bytes[11], bytes[12],
-                 bytes[13], bytes[14], bytes[15]);
+                 qFromLittleEndian<quint16>(bytes + 6), bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13],
+                 bytes[14], bytes[15]);
 }

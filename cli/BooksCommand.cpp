@@ -26,9 +26,12 @@ public:
 QString stateName(TFileState state)
 {
     switch (state) {
-    case TFileState::Available: return QStringLiteral("Available");
-    case TFileState::Unavailable: return QStringLiteral("Unavailable");
-    case TFileState::Unknown: break;
+    case TFileState::Available:
+        return QStringLiteral("Available");
+    case TFileState::Unavailable:
+        return QStringLiteral("Unavailable");
+    case TFileState::Unknown:
+        break;
     }
     return QStringLiteral("Unknown");
 }
@@ -39,9 +42,9 @@ void writeTable(const TBookTable &ATable, QTextStream &out)
     for (const int recId : BookListOrder(ATable)) {
         const TBookRecord &r = *ATable.FindByRecId(recId);
         out << r.order << '\t' << CliCell(r.id) << '\t' << CliCell(r.title) << '\t' << CliCell(r.author) << '\t'
-            << CliCell(r.narrator) << '\t' << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString())
-            << '\t' << r.contentSize << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t'
-            << CliCell(r.filename) << '\n';
+            << CliCell(r.narrator) << '\t'
+            << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString()) << '\t' << r.contentSize
+            << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t' << CliCell(r.filename) << '\n';
     }
 }
 

@@ -14,24 +14,23 @@
 #include <vector>
 
 extern const char kCardCommandHelp[] = QT_TRANSLATE_NOOP(
-    "Cli",
-    "Visar och ändrar det som finns på ett minneskort.\n"
-    "\n"
-    "  card list [ROOT] [--json]   skriver böckerna i kortets $VRDTB i den ordning spelaren visar dem,\n"
-    "                              en bok per rad med kolumnerna root, folder, title, author, narrator\n"
-    "                              och size (byte på kortet) åtskilda av tabbar, under en rubrikrad;\n"
-    "                              en bok som inte går att läsa har tom titel. Utan ROOT: alla kort.\n"
-    "                              --json: ett JSON-objekt per bok och rad med samma nycklar\n"
-    "  card remove ROOT FOLDER     tar bort bokmappen FOLDER i kortets $VRDTB, utan att fråga\n"
-    "  card test ROOT [--json]     fyller det lediga utrymmet på kortet med testfiler, läser tillbaka\n"
-    "                              dem från kortet och skriver hur mycket av det som verkligen håller\n"
-    "                              data och var det första felet kom. Det tar några minuter; förloppet\n"
-    "                              och tiden som är kvar skrivs på standard error. Testfilerna tas\n"
-    "                              alltid bort, också när Ctrl+C eller SIGTERM stoppar testet.\n"
-    "                              Slutstatus 0 när kortet klarade testet, annars 1.\n"
-    "                              --json: ett JSON-objekt med nycklarna root, tested, good, firstBad\n"
-    "                              (null när allt gick att läsa tillbaka), cancelled och sound;\n"
-    "                              storlekar i byte\n");
+    "Cli", "Visar och ändrar det som finns på ett minneskort.\n"
+           "\n"
+           "  card list [ROOT] [--json]   skriver böckerna i kortets $VRDTB i den ordning spelaren visar dem,\n"
+           "                              en bok per rad med kolumnerna root, folder, title, author, narrator\n"
+           "                              och size (byte på kortet) åtskilda av tabbar, under en rubrikrad;\n"
+           "                              en bok som inte går att läsa har tom titel. Utan ROOT: alla kort.\n"
+           "                              --json: ett JSON-objekt per bok och rad med samma nycklar\n"
+           "  card remove ROOT FOLDER     tar bort bokmappen FOLDER i kortets $VRDTB, utan att fråga\n"
+           "  card test ROOT [--json]     fyller det lediga utrymmet på kortet med testfiler, läser tillbaka\n"
+           "                              dem från kortet och skriver hur mycket av det som verkligen håller\n"
+           "                              data och var det första felet kom. Det tar några minuter; förloppet\n"
+           "                              och tiden som är kvar skrivs på standard error. Testfilerna tas\n"
+           "                              alltid bort, också när Ctrl+C eller SIGTERM stoppar testet.\n"
+           "                              Slutstatus 0 när kortet klarade testet, annars 1.\n"
+           "                              --json: ett JSON-objekt med nycklarna root, tested, good, firstBad\n"
+           "                              (null när allt gick att läsa tillbaka), cancelled och sound;\n"
+           "                              storlekar i byte\n");
 
 namespace {
 

@@ -13,7 +13,7 @@ void SetUpCliLogging()
     const QString folder = QDir(FromFilePath(platform::LocalAppDataFolder()))
                                .filePath(QStringLiteral("Vantor AB/Tellmo Vuzoruzize"));
     Logger()->AddProvider(std::make_shared<TLogOutputDebugStringsProvider>(QStringLiteral("DEBUGSTR")));
-    Logger()->AddProvider(std::make_shared<TrLogBufferedFileProvider>(
-        QStringLiteral("FILE"), QDir(folder).filePath(QStringLiteral("logs"))));
+    Logger()->AddProvider(std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"),
+                                                                      QDir(folder).filePath(QStringLiteral("logs"))));
     Logger()->setLogLevel(TrLogLevel::Debug);
 }

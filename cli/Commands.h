@@ -8,9 +8,9 @@ class QTextStream;
 
 // The exit status of every command.
 enum TCliExit : int {
-    CliOk = 0,         // done
-    CliFailed = 1,     // the command ran and failed, or a run was stopped
-    CliUsage = 2,      // unknown command or option, or an argument missing
+    CliOk = 0,     // done
+    CliFailed = 1, // the command ran and failed, or a run was stopped
+    CliUsage = 2,  // unknown command or option, or an argument missing
 };
 
 // One sub-command: its name, a one-line usage text, what it does and its

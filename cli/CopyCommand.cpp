@@ -27,9 +27,8 @@
 
 namespace {
 
-const char kUsage[] =
-    "copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] "
-    "[--custom-sorting]";
+const char kUsage[] = "copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] "
+                      "[--custom-sorting]";
 
 // The command line never waits for an answer: the erase question is
 // answered by --erase, any other (whether an earlier copy on a full card

@@ -51,7 +51,8 @@ int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &er
     for (qsizetype i = 0; i < roots.size(); ++i) {
         if (json) {
             if (!roots.at(i).isEmpty())
-                out << QString::fromUtf8(QJsonDocument(cardObject(roots.at(i), labels.at(i))).toJson(QJsonDocument::Compact))
+                out << QString::fromUtf8(
+                    QJsonDocument(cardObject(roots.at(i), labels.at(i))).toJson(QJsonDocument::Compact))
                     << '\n';
         } else if (roots.at(i).isEmpty()) {
             out << "*\n";

@@ -39,26 +39,24 @@ const TCliCommand kCommands[] = {
                        "           att läsa); ingen rad för alla kort\n"),
      RunDrivesCommand},
     {"copy", "copy [--folder DIR] [--to ROOT]... [--erase] [--keep-archives] [--eject] [--custom-sorting]",
-     QT_TRANSLATE_NOOP("Cli",
-                       "Kopierar alla tillgängliga böcker i nedladdningsmappen till minneskorten, i listans\n"
-                       "ordning. Frågar aldrig. Förloppet skrivs på standard error. Ctrl+C eller SIGTERM\n"
-                       "stoppar efter filen som skrivs: den boken lämnar inget på kortet och alla bokfiler\n"
-                       "finns kvar.\n"
-                       "\n"
-                       "  --folder DIR       läs DIR i stället för inställningarnas nedladdningsmapp\n"
-                       "  --to ROOT          kopiera till kortet med roten ROOT (kan upprepas); utan --to\n"
-                       "                     kopieras till det enda insatta kortet\n"
-                       "  --erase            radera kortets böcker först\n"
-                       "  --keep-archives    behåll bokfilerna i nedladdningsmappen\n"
-                       "  --eject            mata ut korten efter kopieringen\n"
-                       "  --custom-sorting   anpassningsbar sortering: den ordning användaren gett böckerna\n"),
+     QT_TRANSLATE_NOOP("Cli", "Kopierar alla tillgängliga böcker i nedladdningsmappen till minneskorten, i listans\n"
+                              "ordning. Frågar aldrig. Förloppet skrivs på standard error. Ctrl+C eller SIGTERM\n"
+                              "stoppar efter filen som skrivs: den boken lämnar inget på kortet och alla bokfiler\n"
+                              "finns kvar.\n"
+                              "\n"
+                              "  --folder DIR       läs DIR i stället för inställningarnas nedladdningsmapp\n"
+                              "  --to ROOT          kopiera till kortet med roten ROOT (kan upprepas); utan --to\n"
+                              "                     kopieras till det enda insatta kortet\n"
+                              "  --erase            radera kortets böcker först\n"
+                              "  --keep-archives    behåll bokfilerna i nedladdningsmappen\n"
+                              "  --eject            mata ut korten efter kopieringen\n"
+                              "  --custom-sorting   anpassningsbar sortering: den ordning användaren gett böckerna\n"),
      RunCopyCommand},
     {"erase", "erase ROOT",
      QT_TRANSLATE_NOOP("Cli", "Raderar böckerna på minneskortet med roten ROOT, utan att fråga.\n"), RunEraseCommand},
     {"eject", "eject ROOT",
-     QT_TRANSLATE_NOOP("Cli",
-                       "Matar ut minneskortet med roten ROOT. Om det misslyckas skrivs orsaken på standard\n"
-                       "error.\n"),
+     QT_TRANSLATE_NOOP("Cli", "Matar ut minneskortet med roten ROOT. Om det misslyckas skrivs orsaken på standard\n"
+                              "error.\n"),
      RunEjectCommand},
     {"card", "card <list|remove|test> ...", kCardCommandHelp, RunCardCommand},
 };
@@ -75,13 +73,14 @@ void printUsage(QTextStream &stream)
         stream << "  " << command.usage << "\n";
     stream << "\n"
            << QCoreApplication::translate("Cli", "  tellmo-cli <kommando> --help   hjälp om ett kommando\n"
-                  "  tellmo-cli --version           programmets version\n")
+                                                 "  tellmo-cli --version           programmets version\n")
            << "\n"
-           << QCoreApplication::translate("Cli", "Slutstatus:\n"
-                  "  0   klart\n"
-                  "  1   kommandot misslyckades: mappen eller kortet finns inte, kopieringen avbröts\n"
-                  "      eller stoppades, kortet kunde inte raderas eller matas ut\n"
-                  "  2   fel i kommandoraden: okänt kommando, okänd flagga eller ett argument saknas\n");
+           << QCoreApplication::translate(
+                  "Cli", "Slutstatus:\n"
+                         "  0   klart\n"
+                         "  1   kommandot misslyckades: mappen eller kortet finns inte, kopieringen avbröts\n"
+                         "      eller stoppades, kortet kunde inte raderas eller matas ut\n"
+                         "  2   fel i kommandoraden: okänt kommando, okänd flagga eller ett argument saknas\n");
 }
 
 void printCommandHelp(const TCliCommand &ACommand, QTextStream &stream)
@@ -107,7 +106,8 @@ bool isHelp(const QString &AArg)
 
 QString UsageLine(const char *ASynopsis)
 {
-    return QCoreApplication::translate("Cli", "Användning:") + QStringLiteral(" tellmo-cli ") + QLatin1String(ASynopsis) + QLatin1Char('\n');
+    return QCoreApplication::translate("Cli", "Användning:") + QStringLiteral(" tellmo-cli ") + QLatin1String(ASynopsis)
+           + QLatin1Char('\n');
 }
 
 int main(int argc, char *argv[])

@@ -102,9 +102,9 @@ void checkCollisions(const TBookContents &AContents)
     QHash<QString, const TBookEntry *> files;
     QHash<QString, const TBookEntry *> folders;
     const auto collide = [&](const TBookEntry &AFirst, const TBookEntry &ASecond) {
-        return refusal(AContents.zipFile,
-                       Text::tr("filerna \"%1\" och \"%2\" skulle få samma namn på minneskortet")
-                           .arg(AFirst.name, ASecond.name));
+        return refusal(
+            AContents.zipFile,
+            Text::tr("filerna \"%1\" och \"%2\" skulle få samma namn på minneskortet").arg(AFirst.name, ASecond.name));
     };
     for (const TBookEntry &entry : AContents.entries) {
         // Every folder above the entry, and the entry itself when a folder.
@@ -138,8 +138,8 @@ TBookContents ReadBookContents(const QString &AZipFile)
     try {
         archive.Open(AZipFile);
     } catch (const EZipException &e) {
-        throw EBookRefused(Text::tr("Kunde inte öppna boken %1: %2")
-                             .arg(bookName(AZipFile), QString::fromUtf8(e.what())));
+        throw EBookRefused(
+            Text::tr("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
     }
     TBookContents contents;
     contents.zipFile = AZipFile;

@@ -13,12 +13,12 @@
 // One entry of a book archive as it will be written.
 struct TBookEntry
 {
-    std::int64_t index = 0;     // the entry's index in the archive
-    QString name;               // the stored name (UTF-8, or CP437 converted)
-    QString relativePath;       // card-safe, '/'-separated, inside the book folder
+    std::int64_t index = 0; // the entry's index in the archive
+    QString name;           // the stored name (UTF-8, or CP437 converted)
+    QString relativePath;   // card-safe, '/'-separated, inside the book folder
     bool directory = false;
-    std::int64_t size = 0;      // uncompressed size from the central directory
-    std::uint32_t crc = 0;      // CRC-32 of the uncompressed data, from the central directory
+    std::int64_t size = 0; // uncompressed size from the central directory
+    std::uint32_t crc = 0; // CRC-32 of the uncompressed data, from the central directory
 };
 
 // What an archive holds, checked.
@@ -26,9 +26,9 @@ struct TBookContents
 {
     QString zipFile;
     std::vector<TBookEntry> entries;
-    std::int64_t totalSize = 0;    // sum of the files' sizes
-    std::int64_t largestFile = 0;  // the largest file's size
-    QString largestFileName;       // its stored name
+    std::int64_t totalSize = 0;   // sum of the files' sizes
+    std::int64_t largestFile = 0; // the largest file's size
+    QString largestFileName;      // its stored name
 };
 
 // Lists and checks the archive's entries. Raises EBookRefused when the archive

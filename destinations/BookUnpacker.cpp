@@ -129,10 +129,7 @@ private:
 class TStagedBook
 {
 public:
-    explicit TStagedBook(platform::CardFolder AFolder)
-    {
-        FFolders.push_back({QString(), std::move(AFolder)});
-    }
+    explicit TStagedBook(platform::CardFolder AFolder) { FFolders.push_back({QString(), std::move(AFolder)}); }
 
     // The folder ARelative (may be empty: the book folder), made as needed.
     const platform::CardFolder &Folder(const QString &ARelative)
@@ -191,9 +188,9 @@ private:
 
 // Writes one entry into AFolder and hands the file to AWriter; on any
 // failure removes the file and raises.
-void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookEntry &AEntry, const platform::CardFolder &AFolder,
-                const QString &AShownName, const QString &AZipFile, std::vector<char> &ABuffer,
-                const TUnpackEvents &AEvents, TCardWriter &AWriter)
+void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookEntry &AEntry,
+                const platform::CardFolder &AFolder, const QString &AShownName, const QString &AZipFile,
+                std::vector<char> &ABuffer, const TUnpackEvents &AEvents, TCardWriter &AWriter)
 {
     const std::string fileName = native(QFileInfo(AEntry.relativePath).fileName());
     std::optional<platform::CardFile> out;
@@ -247,7 +244,8 @@ void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
             reason = QString::fromUtf8(e.what());
         }
         discard();
-        throw EBookRefused(Text::tr("Kunde inte packa upp %1 i boken %2: %3").arg(AEntry.name, bookName(AZipFile), reason));
+        throw EBookRefused(
+            Text::tr("Kunde inte packa upp %1 i boken %2: %3").arg(AEntry.name, bookName(AZipFile), reason));
     } catch (const std::system_error &e) {
         const ECopyError error(CardFailureMessage(Text::tr("Kunde inte skriva filen"), AShownName, e));
         discard();
@@ -256,8 +254,8 @@ void writeEntry(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
     AWriter.Finished(std::move(*out), AShownName, written);
 }
 
-void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookContents &AContents, platform::CardFolder ABookFolder,
-                const QString &AShownFolder, const TUnpackEvents &AEvents)
+void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, const TBookContents &AContents,
+                platform::CardFolder ABookFolder, const QString &AShownFolder, const TUnpackEvents &AEvents)
 {
     std::vector<char> buffer(kBufferSize);
     TCardWriter writer(AEvents);

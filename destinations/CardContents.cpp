@@ -87,7 +87,8 @@ private:
 std::optional<std::string> findFile(const platform::CardFolder &ABook, const char *AName)
 {
     for (const auto &[name, kind] : ABook.List()) {
-        if (kind == platform::CardEntryKind::File && FromFileName(name).compare(QLatin1String(AName), Qt::CaseInsensitive) == 0)
+        if (kind == platform::CardEntryKind::File
+            && FromFileName(name).compare(QLatin1String(AName), Qt::CaseInsensitive) == 0)
             return name;
     }
     return std::nullopt;
@@ -108,8 +109,9 @@ void readBook(const platform::CardFolder &ABook, TCardBook &ABookInfo)
 {
     try {
         if (const auto ncc = findFile(ABook, "ncc.html")) {
-            const TBookXmlHead head = readHead(
-                ABook, *ncc, {QStringLiteral("dc:title"), QStringLiteral("dc:creator"), QStringLiteral("ncc:narrator")});
+            const TBookXmlHead head = readHead(ABook, *ncc,
+                                               {QStringLiteral("dc:title"), QStringLiteral("dc:creator"),
+                                                QStringLiteral("ncc:narrator")});
             ABookInfo.title = head.nodeValue(QStringLiteral("dc:title")).trimmed();
             ABookInfo.author = head.nodeValue(QStringLiteral("dc:creator")).trimmed();
             ABookInfo.narrator = head.nodeValue(QStringLiteral("ncc:narrator")).trimmed();
@@ -121,7 +123,8 @@ void readBook(const platform::CardFolder &ABook, TCardBook &ABookInfo)
         return;
     try {
         if (const auto master = findFile(ABook, "master.smil"))
-            ABookInfo.title = readHead(ABook, *master, {QStringLiteral("dc:title")}).nodeValue(QStringLiteral("dc:title")).trimmed();
+            ABookInfo.title =
+                readHead(ABook, *master, {QStringLiteral("dc:title")}).nodeValue(QStringLiteral("dc:title")).trimmed();
     } catch (const std::exception &) {
         // Nor does an unreadable master.smil give a title.
     }
@@ -159,8 +162,9 @@ TCardContents ReadCardContents(const QString &ARoot)
             return contents;
         where = contents.root + DESTINATION_FOLDER;
         if (kind != platform::CardEntryKind::Folder)
-            throw platform::CardFileError(kind == platform::CardEntryKind::Link ? int(std::errc::too_many_symbolic_link_levels)
-                                                                               : int(std::errc::not_a_directory),
+            throw platform::CardFileError(kind == platform::CardEntryKind::Link
+                                              ? int(std::errc::too_many_symbolic_link_levels)
+                                              : int(std::errc::not_a_directory),
                                           card.Path() / native(DESTINATION_FOLDER));
         const platform::CardFolder books = card.Folder(native(DESTINATION_FOLDER), false);
         for (const auto &[name, entryKind] : books.List()) {

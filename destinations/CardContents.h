@@ -18,8 +18,8 @@
 // One book folder on a card.
 struct TCardBook
 {
-    QString folder;       // its name in "$VRDTB"
-    QString title;        // empty when the book cannot be read
+    QString folder; // its name in "$VRDTB"
+    QString title;  // empty when the book cannot be read
     QString author;
     QString narrator;
     std::int64_t size = 0; // the bytes its files take on the card
@@ -41,8 +41,8 @@ class TCardContentsTexts
     Q_DECLARE_TR_FUNCTIONS(TCardContents)
 
 public:
-    static QString RemoveQuestion();   // "%1" the book's title or folder
-    static QString RemovedMessage();   // "%1" the book's title or folder
+    static QString RemoveQuestion();    // "%1" the book's title or folder
+    static QString RemovedMessage();    // "%1" the book's title or folder
     static QString NoSuchBookMessage(); // "%1" the folder, "%2" the card
 };
 

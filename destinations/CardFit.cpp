@@ -34,8 +34,7 @@ std::int64_t TBookRoomCache::Room(const QString &AZipFile, const QString &AFolde
     return entry.readable ? BookRoom(AFolderName, entry.entries, AFileSystem, ACluster) : 0;
 }
 
-TCardFit CheckCardFit(const QString &ARoot, const std::vector<TFitBook> &ABooks, bool AUseOrder,
-                      TBookRoomCache &ACache)
+TCardFit CheckCardFit(const QString &ARoot, const std::vector<TFitBook> &ABooks, bool AUseOrder, TBookRoomCache &ACache)
 {
     TCardFit fit;
     fit.root = ARoot;
@@ -56,7 +55,8 @@ TCardFit CheckCardFit(const QString &ARoot, const std::vector<TFitBook> &ABooks,
             const TFitBook &book = ABooks.at(size_t(i));
             const QString folder = BookFolderPath(drive->root, AUseOrder ? OrderPrefix(book.order) : QString(),
                                                   ArchiveName(book.zipFile), book.identifier);
-            const std::int64_t room = ACache.Room(book.zipFile, QFileInfo(folder).fileName(), drive->fileSystem, cluster);
+            const std::int64_t room = ACache.Room(book.zipFile, QFileInfo(folder).fileName(), drive->fileSystem,
+                                                  cluster);
             // An earlier copy of the book gives its room to the new one.
             free += BookFolderSize(folder);
             needed += room;

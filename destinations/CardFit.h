@@ -32,9 +32,9 @@ struct TFitBook
 struct TCardFit
 {
     QString root;
-    bool known = false;          // the card tells its free space
+    bool known = false; // the card tells its free space
     int books = 0;
-    int firstMissing = -1;       // index of the first book that does not fit; -1 when all do
+    int firstMissing = -1; // index of the first book that does not fit; -1 when all do
     QString firstMissingTitle;
     std::int64_t lacking = 0;    // the bytes that book lacks
     bool fitsAfterErase = false; // all fit on the card erased first

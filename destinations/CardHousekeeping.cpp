@@ -88,8 +88,8 @@ void TCardHousekeeping::doEraseDestination(const QString &ADestination) const
 void TCardHousekeeping::doEraseDestination(const QString &ADestination, const TCardRun &ARun) const
 {
     CheckErasable(ADestination);
-    const IrLogTracerPtr trace =
-        Logger()->Trace(FCaller, QStringLiteral("doEraseDestination"), {ADestination}, TrLogLevel::Debug);
+    const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doEraseDestination"), {ADestination},
+                                                 TrLogLevel::Debug);
 
     const QString root = TrUtils::IncludeTrailingSlash(ADestination);
     // Nothing is changed when a folder of the layout is a link or lies off
@@ -129,8 +129,8 @@ std::int64_t TCardHousekeeping::SpaceFreedByErase(const QString &ADestination)
 {
     std::int64_t freed = 0;
     try {
-        const platform::CardFolder card =
-            platform::CardFolder::OpenRoot(native(TrUtils::IncludeTrailingSlash(ADestination)));
+        const platform::CardFolder card = platform::CardFolder::OpenRoot(
+            native(TrUtils::IncludeTrailingSlash(ADestination)));
         if (card.Kind(native(DESTINATION_FOLDER)) != platform::CardEntryKind::Folder)
             return 0;
         const platform::CardFolder books = card.Folder(native(DESTINATION_FOLDER), false);
@@ -157,8 +157,7 @@ void TCardHousekeeping::doFlushDrive(const QString &ADrive) const
     } catch (const std::system_error &e) {
         // The card is named as the user chose it, never by the drive its
         // folder falls back to once the card is gone.
-        throw ECopyError(FlushFailedMessage()
-                             .arg(ADrive, QString::fromStdString(e.code().message())));
+        throw ECopyError(FlushFailedMessage().arg(ADrive, QString::fromStdString(e.code().message())));
     }
 }
 

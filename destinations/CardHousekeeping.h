@@ -21,13 +21,13 @@ class TCardHousekeeping
     Q_DECLARE_TR_FUNCTIONS(TCardHousekeeping)
 
 public:
-    static QString NoDestinationMessage();   // "Målet är inte angivet"
-    static QString NotACardMessage();        // "Målet är inte ett minneskort"
-    static QString SystemDriveMessage();     // "Otillåtet att radera innehållet på C:\"
-    static QString EraseQuestion();          // asked by the menu command before erasing
-    static const QString NotificationTitle;      // "Tellmo Vuzoruzize"
-    static QString EjectFailedMessage();     // "Misslyckades mata ut minneskortet"
-    static QString FlushFailedMessage();     // "%1" the card, "%2" the reason
+    static QString NoDestinationMessage();  // "Målet är inte angivet"
+    static QString NotACardMessage();       // "Målet är inte ett minneskort"
+    static QString SystemDriveMessage();    // "Otillåtet att radera innehållet på C:\"
+    static QString EraseQuestion();         // asked by the menu command before erasing
+    static const QString NotificationTitle; // "Tellmo Vuzoruzize"
+    static QString EjectFailedMessage();    // "Misslyckades mata ut minneskortet"
+    static QString FlushFailedMessage();    // "%1" the card, "%2" the reason
 
     // ACaller names the lines and traces (the main window passes itself).
     explicit TCardHousekeeping(INotifier &ANotifier, const TrCaller &ACaller = TrCaller());

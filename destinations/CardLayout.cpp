@@ -6,7 +6,7 @@
 
 const QString DESTINATION_FOLDER = QStringLiteral("$VRDTB");
 const QStringList NEEDED_FOLDERS = {
-    QStringLiteral("$VRDTB"),      QStringLiteral("$VRMusic"),    QStringLiteral("$VRNotes"),
+    QStringLiteral("$VRDTB"),        QStringLiteral("$VRMusic"),    QStringLiteral("$VRNotes"),
     QStringLiteral("$VROtherBooks"), QStringLiteral("$VRPodcasts"), QStringLiteral("$VRText"),
 };
 
@@ -18,7 +18,15 @@ constexpr qsizetype kMaxExtensionLength = 16;
 bool refusedOnCard(QChar c)
 {
     switch (c.unicode()) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
         return true;
     default:
         return c.unicode() < 0x20 || c.unicode() == 0x7F;
@@ -50,8 +58,7 @@ QString CardSafeName(const QString &AName)
         // A long name is cut in its stem: the extension tells a player what
         // the file is.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString extension =
-            dot > 0 && name.size() - dot <= kMaxExtensionLength ? name.mid(dot) : QString();
+        const QString extension = dot > 0 && name.size() - dot <= kMaxExtensionLength ? name.mid(dot) : QString();
         qsizetype cut = kMaxNameLength - extension.size();
         if (name.at(cut - 1).isHighSurrogate())
             --cut;

@@ -39,7 +39,7 @@ QString compareFile(const platform::CardFolder &ABook, const TBookEntry &AEntry,
         const platform::CardFolder &folder = below ? *below : ABook;
         if (AEntry.directory)
             return folder.Kind(ToFileName(parts.back())) == platform::CardEntryKind::Folder ? QString()
-                                                                                           : Text::tr("saknas");
+                                                                                            : Text::tr("saknas");
 
         platform::CardFileReader reader = folder.ReadBack(ToFileName(parts.back()));
         std::uint32_t crc = 0;

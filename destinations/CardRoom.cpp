@@ -8,8 +8,8 @@ enum class TLayout { Fat, ExFat, Other };
 
 TLayout layoutOf(const QString &AFileSystem)
 {
-    static const QStringList fat = {QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("fat"),
-                                    QStringLiteral("fuse.fusefat"), QStringLiteral("FAT"), QStringLiteral("FAT32")};
+    static const QStringList fat = {QStringLiteral("vfat"),         QStringLiteral("msdos"), QStringLiteral("fat"),
+                                    QStringLiteral("fuse.fusefat"), QStringLiteral("FAT"),   QStringLiteral("FAT32")};
     static const QStringList exfat = {QStringLiteral("exfat"), QStringLiteral("fuse.exfat"), QStringLiteral("fuseblk"),
                                       QStringLiteral("exFAT")};
     if (fat.contains(AFileSystem))

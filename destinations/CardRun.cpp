@@ -80,7 +80,8 @@ TCardRun::TCardRun(const QString &ARoot)
         FCleaned = CleanStaleStaging(*FCard, *FStaging, DESTINATION_FOLDER);
 
         step = tr("Kunde inte skapa mappen");
-        FOwnName = QStringLiteral("run-%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+        FOwnName = QStringLiteral("run-%1")
+                       .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
                        .toStdString();
         where = FRoot + STAGING_FOLDER + QLatin1Char('/') + QString::fromStdString(FOwnName);
         FOwn.emplace(FStaging->Folder(FOwnName, true));
@@ -114,8 +115,8 @@ void TCardRun::CheckCard() const
     bool same = false;
     try {
         const std::optional<platform::DriveInfo> drive = platform::FindDrive(native(FRoot));
-        same = drive && QString::fromStdString(drive->root) == FRoot && drive->major == FMajor
-               && drive->minor == FMinor && drive->source == FSource && FCard && FCard->IsAt(native(FRoot));
+        same = drive && QString::fromStdString(drive->root) == FRoot && drive->major == FMajor && drive->minor == FMinor
+               && drive->source == FSource && FCard && FCard->IsAt(native(FRoot));
     } catch (const std::system_error &) {
         // The held root cannot be reached: the card is gone.
     }
@@ -129,7 +130,8 @@ void TCardRun::Flush() const
     try {
         FCard->FlushFileSystem();
     } catch (const std::system_error &e) {
-        throw ECopyError(TCardHousekeeping::FlushFailedMessage().arg(FRoot, QString::fromStdString(e.code().message())));
+        throw ECopyError(
+            TCardHousekeeping::FlushFailedMessage().arg(FRoot, QString::fromStdString(e.code().message())));
     }
 }
 
@@ -172,8 +174,8 @@ void TCardRun::Release()
 bool TCardRun::RestoreMovedAside(const QString &ARoot)
 {
     try {
-        const std::optional<platform::DriveInfo> drive =
-            platform::FindDrive(native(TrUtils::IncludeTrailingSlash(ARoot)));
+        const std::optional<platform::DriveInfo> drive = platform::FindDrive(
+            native(TrUtils::IncludeTrailingSlash(ARoot)));
         if (!drive || !drive->removable)
             return false;
         const platform::CardFolder card = platform::CardFolder::OpenRoot(drive->root);

@@ -117,7 +117,7 @@ QString CardFailureMessage(const QString &AWhat, const QString &APath, const std
     const QString path = onCard ? FromFilePath(onCard->path()) : APath;
     if (AError.code() == std::errc::too_many_symbolic_link_levels)
         return Text::tr("%1: %2 på minneskortet är en länk. Programmet skriver och raderar aldrig genom "
-                                                          "en länk; ta bort länken och försök igen.")
+                        "en länk; ta bort länken och försök igen.")
             .arg(AWhat, path);
     if (AError.code() == std::errc::cross_device_link)
         return Text::tr("%1: %2 ligger inte på minneskortet.").arg(AWhat, path);

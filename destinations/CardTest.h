@@ -63,8 +63,7 @@ public:
     // holds it, ECopyError when the card has no free space to test or fails
     // to take the test files (an error other than running full).
     // AFileSize (whole MiB) is the size of each test file.
-    static TCardTestResult Run(const QString &ARoot, const TCardTestEvents &AEvents,
-                               std::int64_t AFileSize = FileSize);
+    static TCardTestResult Run(const QString &ARoot, const TCardTestEvents &AEvents, std::int64_t AFileSize = FileSize);
 };
 
 // The seconds left of work with ADone of ATotal steps done in AElapsedMs;

@@ -174,7 +174,8 @@ bool TCopyRun::doExtractBooks(const QStringList &ADestinations, bool ADeleteSour
     // The phases share the plan, whichever thread runs them and however
     // long after this returns.
     const auto shared = std::make_shared<const TCopyPlan>(std::move(*plan));
-    FHost.StartInBackground(*shared, [this, shared] { Execute(*shared); }, [this, shared] { Finish(*shared); });
+    FHost.StartInBackground(
+        *shared, [this, shared] { Execute(*shared); }, [this, shared] { Finish(*shared); });
     return true;
 }
 
@@ -292,7 +293,8 @@ void TCopyRun::CheckPlan(const TCopyPlan &APlan) const
             continue;
         const std::int64_t free = space.available + card.freedByErase + card.freedByReplacing;
         if (card.needed > free)
-            throw EDestinationRefused(NoRoomMessage().arg(root, TrUtils::NiceSize(card.needed), TrUtils::NiceSize(free)));
+            throw EDestinationRefused(
+                NoRoomMessage().arg(root, TrUtils::NiceSize(card.needed), TrUtils::NiceSize(free)));
     }
 }
 
@@ -330,8 +332,8 @@ std::map<QString, TCopyRun::TCardRoom> TCopyRun::cardRooms(const TCopyPlan &APla
         for (const TCopyBook &book : APlan.books) {
             if (maxFile >= 0 && book.largestFile > maxFile)
                 throw EDestinationRefused(FileTooLargeMessage().arg(book.largestFileName,
-                                                                  QFileInfo(book.fileName).fileName(),
-                                                                  destination, TrUtils::NiceSize(maxFile)));
+                                                                    QFileInfo(book.fileName).fileName(), destination,
+                                                                    TrUtils::NiceSize(maxFile)));
             const QString folder = book.folderPaths.at(d);
             card.needed += BookRoom(QFileInfo(folder).fileName(), book.relativePaths, book.fileSizes,
                                     book.folderEntries, drive->fileSystem, cluster);

@@ -56,13 +56,13 @@ struct TSettings;
 struct TCopyBook
 {
     QString id;
-    QString fileName;          // full path of the book file
-    QStringList folderPaths;   // one book folder per destination, in order
-    std::int64_t size = 0;     // bytes of its files unpacked (the central directory's sizes)
-    std::vector<std::int64_t> fileSizes;  // every file's size, for the room on a card
-    QStringList relativePaths;            // every file's place in the book folder
-    int folders = 0;                      // the folders it makes, the book folder included
-    QStringList folderEntries;            // the archive's folder entries' places
+    QString fileName;                    // full path of the book file
+    QStringList folderPaths;             // one book folder per destination, in order
+    std::int64_t size = 0;               // bytes of its files unpacked (the central directory's sizes)
+    std::vector<std::int64_t> fileSizes; // every file's size, for the room on a card
+    QStringList relativePaths;           // every file's place in the book folder
+    int folders = 0;                     // the folders it makes, the book folder included
+    QStringList folderEntries;           // the archive's folder entries' places
     std::int64_t largestFile = 0;
     QString largestFileName;
 };
@@ -83,12 +83,12 @@ struct TCardRuns
 // Everything Prepare decided.
 struct TCopyPlan
 {
-    QStringList destinations;  // roots, in order
+    QStringList destinations; // roots, in order
     bool erase = false;
     bool deleteSources = false;
-    bool eject = false;        // deleteSources and auto-eject
-    std::vector<TCopyBook> books; // the books taken, in the order taken
-    std::int64_t maximum = 0;  // the progress maximum
+    bool eject = false;               // deleteSources and auto-eject
+    std::vector<TCopyBook> books;     // the books taken, in the order taken
+    std::int64_t maximum = 0;         // the progress maximum
     std::shared_ptr<TCardRuns> cards; // taken by Prepare, given up by Execute
 };
 
@@ -102,7 +102,7 @@ public:
     static QString GoRefusal();            // "Implicit start kräver exakt en destination"
     static QString ErasingStep();          // "Tömmer minneskort"
     static QString CheckingStep();         // "%1" book file: its book read back from the card
-    static const QString DoneTitle;            // "Tellmo Vuzoruzize"
+    static const QString DoneTitle;        // "Tellmo Vuzoruzize"
     static QString DoneMessage();          // "Alla böcker har kopierats"
     static QString NoRoomMessage();        // "%1" card, "%2" needed, "%3" free
     static QString FileTooLargeMessage();  // "%1" entry, "%2" book, "%3" card, "%4" limit
@@ -111,8 +111,8 @@ public:
 
     // ACaller names the lines and traces (the main window passes itself).
     TCopyRun(TBookTable &ATable, TBookCatalogue &ACatalogue, const TSettings &ASettings,
-             TDestinationList &ADestinations, ICopyRunHost &AHost, IQuestions &AQuestions,
-             ICopyProgress &AProgress, INotifier &ANotifier, const TrCaller &ACaller = TrCaller());
+             TDestinationList &ADestinations, ICopyRunHost &AHost, IQuestions &AQuestions, ICopyProgress &AProgress,
+             INotifier &ANotifier, const TrCaller &ACaller = TrCaller());
 
     // The Go command: refuses with GoRefusal unless the drive list holds
     // exactly one entry, then copies onto it and removes the book files.

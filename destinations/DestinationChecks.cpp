@@ -17,8 +17,8 @@ std::optional<TDestinationDrive> DestinationDriveOf(const QString &APath)
     result.fileSystem = QString::fromStdString(drive->fileSystem);
     result.removable = drive->removable;
     // Drive letters name the same drive in either case.
-    result.systemDrive =
-        result.root.compare(QString::fromStdString(platform::SystemDriveRoot()), Qt::CaseInsensitive) == 0;
+    result.systemDrive = result.root.compare(QString::fromStdString(platform::SystemDriveRoot()), Qt::CaseInsensitive)
+                         == 0;
     return result;
 }
 

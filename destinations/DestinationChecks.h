@@ -10,8 +10,8 @@
 // The drive that holds a path, as the program needs it.
 struct TDestinationDrive
 {
-    QString root;          // the mount point with a trailing '/'
-    QString fileSystem;    // "vfat", "exfat", ...
+    QString root;       // the mount point with a trailing '/'
+    QString fileSystem; // "vfat", "exfat", ...
     bool removable = false;
     bool systemDrive = false; // the file system mounted at "/" (drive C)
 };

@@ -118,8 +118,8 @@ void checkCardName(const char *ATarget, const QString &AName, const QString &AFr
 // A book folder must be one card-safe name right below the card's book folder.
 void checkBookFolder(const char *ATarget, const QString &ARoot, const QString &APath, const QString &AFrom)
 {
-    const QString expected =
-        (ARoot.endsWith(QLatin1Char('/')) ? ARoot : ARoot + QLatin1Char('/')) + DESTINATION_FOLDER + QLatin1Char('/');
+    const QString expected = (ARoot.endsWith(QLatin1Char('/')) ? ARoot : ARoot + QLatin1Char('/')) + DESTINATION_FOLDER
+                             + QLatin1Char('/');
     if (!APath.startsWith(expected))
         fail(ATarget, QStringLiteral("book folder \"%1\" is not inside \"%2\"").arg(APath, expected));
     checkCardName(ATarget, APath.mid(expected.size()), AFrom);
@@ -128,7 +128,7 @@ void checkBookFolder(const char *ATarget, const QString &ARoot, const QString &A
 const QStringList &metadataKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("dc:identifier"), QStringLiteral("dc:title"),    QStringLiteral("dc:creator"),
+        QStringLiteral("dc:identifier"),  QStringLiteral("dc:title"),     QStringLiteral("dc:creator"),
         QStringLiteral("dc:description"), QStringLiteral("ncc:narrator"), QStringLiteral("ncc:revisionDate"),
     };
     return keys;
@@ -209,8 +209,7 @@ int FuzzBookReader(const std::uint8_t *AData, std::size_t ASize)
             fail("book_reader", QStringLiteral("negative uncompressed size"));
         // The identifier comes from the archive and names the book's folder on the card.
         const QString root = QStringLiteral("/media/KORT");
-        checkBookFolder("book_reader", root,
-                        BookFolderPath(root, OrderPrefix(1), ArchiveName(file), TBookfile::FId),
+        checkBookFolder("book_reader", root, BookFolderPath(root, OrderPrefix(1), ArchiveName(file), TBookfile::FId),
                         TBookfile::FId);
     } catch (const EZipException &) {
     } catch (const EBookFileMasterSmilNotFoundException &) {
@@ -337,9 +336,10 @@ int FuzzFormat(const std::uint8_t *AData, std::size_t ASize)
 int FuzzConversions(const std::uint8_t *AData, std::size_t ASize)
 {
     FuzzedDataProvider input(AData, ASize);
-    static const std::array<QLocale, 5> locales = {
-        QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::English, QLocale::UnitedStates),
-        QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Arabic, QLocale::Egypt)};
+    static const std::array<QLocale, 5> locales = {QLocale(QLocale::Swedish, QLocale::Sweden),
+                                                   QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+                                                   QLocale(QLocale::German, QLocale::Germany),
+                                                   QLocale(QLocale::Arabic, QLocale::Egypt)};
     const TLocaleScope locale(locales[input.ConsumeIntegralInRange<std::size_t>(0, locales.size() - 1)]);
     const qint64 number = input.ConsumeIntegral<qint64>();
     const double value = std::bit_cast<double>(number);
@@ -360,7 +360,8 @@ int FuzzConversions(const std::uint8_t *AData, std::size_t ASize)
     int minutes = 0;
     const bool parsed = TrUtils::TryParseDurationToMinutes(text, minutes);
     if (TrUtils::ValidateTimeFormats(text) != parsed)
-        fail("conversions", QStringLiteral("ValidateTimeFormats and TryParseDurationToMinutes disagree on \"%1\"").arg(text));
+        fail("conversions",
+             QStringLiteral("ValidateTimeFormats and TryParseDurationToMinutes disagree on \"%1\"").arg(text));
     if (parsed)
         values.push_back(minutes / 60.0);
     for (const double v : values) {
@@ -377,10 +378,11 @@ int FuzzConversions(const std::uint8_t *AData, std::size_t ASize)
     (void)converted<QString>([&] { return TrUtils::Base64Decode(text); });
     (void)converted<QString>([&] { return TrUtils::Base64Decode(text, QStringConverter::Utf16); });
     for (const auto encoding : {QStringConverter::Utf8, QStringConverter::Utf16LE}) {
-        const std::optional<QString> back =
-            converted<QString>([&] { return TrUtils::Base64Decode(TrUtils::Base64Encode(text, encoding), encoding); });
+        const std::optional<QString> back = converted<QString>(
+            [&] { return TrUtils::Base64Decode(TrUtils::Base64Encode(text, encoding), encoding); });
         if (back != text)
-            fail("conversions", QStringLiteral("Base64 round trip of \"%1\" gave \"%2\"").arg(text, back.value_or(QStringLiteral("<error>"))));
+            fail("conversions", QStringLiteral("Base64 round trip of \"%1\" gave \"%2\"")
+                                    .arg(text, back.value_or(QStringLiteral("<error>"))));
     }
 
     // The text helpers, with fuzzed positions.
@@ -391,7 +393,8 @@ int FuzzConversions(const std::uint8_t *AData, std::size_t ASize)
     QString rest = text;
     const QString cut = CutTo(rest, needle, flag);
     if (!text.startsWith(cut) || !text.endsWith(rest) || cut.size() + rest.size() > text.size())
-        fail("conversions", QStringLiteral("CutTo(\"%1\", \"%2\") gave \"%3\" and \"%4\"").arg(text, needle, cut, rest));
+        fail("conversions",
+             QStringLiteral("CutTo(\"%1\", \"%2\") gave \"%3\" and \"%4\"").arg(text, needle, cut, rest));
     (void)Contains(text, needle);
     (void)Equals(text, needle, true);
     (void)InArray(text, {needle, text.left(3)});
@@ -459,8 +462,8 @@ int FuzzDeflate64(const std::uint8_t *AData, std::size_t ASize)
     std::size_t offset = 0;
     std::size_t pulls = 0;
     TDeflate64Decoder decoder([&](char *buffer, std::int64_t size) {
-        const auto n = std::size_t(std::min({size, inputPieces[pulls++ % inputPieces.size()],
-                                             std::int64_t(ASize - offset)}));
+        const auto n = std::size_t(
+            std::min({size, inputPieces[pulls++ % inputPieces.size()], std::int64_t(ASize - offset)}));
         std::memcpy(buffer, AData + offset, n);
         offset += n;
         return std::int64_t(n);
@@ -494,7 +497,7 @@ int FuzzDeflate64(const std::uint8_t *AData, std::size_t ASize)
 const std::vector<TFuzzTarget> &FuzzTargets()
 {
     static const std::vector<TFuzzTarget> targets = {
-        {"book_reader", FuzzBookReader}, {"book_xml", FuzzBookXml},   {"settings_reader", FuzzSettingsReader},
+        {"book_reader", FuzzBookReader}, {"book_xml", FuzzBookXml},        {"settings_reader", FuzzSettingsReader},
         {"format", FuzzFormat},          {"conversions", FuzzConversions}, {"mount_table", FuzzMountTable},
         {"card_names", FuzzCardNames},   {"deflate64", FuzzDeflate64},
     };

@@ -20,11 +20,11 @@ public:
 // Throws IniFileError when the file cannot be read or written, and when a
 // section, key or value holds a line break (it would change other lines) or
 // a key holds '=' or starts with '['.
-void WriteIniString(const std::filesystem::path &path, const std::string &section,
-                    const std::string &key, const std::string &value);
+void WriteIniString(const std::filesystem::path &path, const std::string &section, const std::string &key,
+                    const std::string &value);
 
 // The value of key in [section], or fallback when either is missing.
-std::string ReadIniString(const std::filesystem::path &path, const std::string &section,
-                          const std::string &key, const std::string &fallback = {});
+std::string ReadIniString(const std::filesystem::path &path, const std::string &section, const std::string &key,
+                          const std::string &fallback = {});
 
 } // namespace platform

@@ -12,9 +12,9 @@ namespace platform {
 struct DesktopNotification
 {
     std::string title;
-    std::string body;            // plain text; never read as markup
-    std::string action;          // handed back on activation; empty for none
-    std::string actionLabel;     // the button's caption for action
+    std::string body;        // plain text; never read as markup
+    std::string action;      // handed back on activation; empty for none
+    std::string actionLabel; // the button's caption for action
 };
 
 struct NotificationOptions

@@ -18,7 +18,7 @@ namespace platform {
 // are started with their output discarded; the desktop opener cannot hide
 // the window it opens. Returns whether the start succeeded (the opener's own
 // outcome is not known).
-bool ShellOpen(const std::string &target, const std::string &parameters,
-               const std::filesystem::path &workFolder, bool show);
+bool ShellOpen(const std::string &target, const std::string &parameters, const std::filesystem::path &workFolder,
+               bool show);
 
 } // namespace platform

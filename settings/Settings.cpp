@@ -107,7 +107,8 @@ QJsonObject parseSettingsObject(const QByteArray &ABytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(DecodeSettingsText(ABytes).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw ESettingsFileError(QStringLiteral("Invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
+        throw ESettingsFileError(
+            QStringLiteral("Invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     if (!document.isObject())
         throw ESettingsFileError(QStringLiteral("The settings text is not a JSON object"));
     return document.object();

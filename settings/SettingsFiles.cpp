@@ -53,8 +53,8 @@ std::optional<QByteArray> ReadSmallSettingsFile(const QString &AFileName, std::u
     case Outcome::Failed:
         break;
     }
-    throw ESettingsFileError(QStringLiteral("Cannot open file \"%1\": %2")
-                                 .arg(AFileName, QString::fromStdString(file.error.message())));
+    throw ESettingsFileError(
+        QStringLiteral("Cannot open file \"%1\": %2").arg(AFileName, QString::fromStdString(file.error.message())));
 }
 
 void WriteSettingsFile(const QString &AFileName, const QByteArray &ABytes)
@@ -72,8 +72,8 @@ void WriteSettingsFile(const QString &AFileName, const QByteArray &ABytes)
     if (kind == platform::FileKind::Unknown)
         throw ESettingsFileError(QStringLiteral("Cannot create file \"%1\": it cannot be examined").arg(AFileName));
     if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
-        throw ESettingsFileError(QStringLiteral("Cannot create file \"%1\": it is %2, not a regular file")
-                                     .arg(AFileName, kindText(kind)));
+        throw ESettingsFileError(
+            QStringLiteral("Cannot create file \"%1\": it is %2, not a regular file").arg(AFileName, kindText(kind)));
 
     // A file that holds these bytes already is left alone: the settings are
     // saved at every start, and a write with its flush to disk costs more

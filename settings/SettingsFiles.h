@@ -23,7 +23,6 @@ public:
     }
 };
 
-
 // The bytes of the file; nothing when there is none. Only a regular file (a
 // link to one included) of at most AMaxBytes is read: a FIFO would block,
 // a device could be read without end. Throws ESettingsFileError otherwise.

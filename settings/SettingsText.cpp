@@ -48,13 +48,27 @@ QString QuoteSettingsString(const QString &AText)
             continue;
         }
         switch (c.unicode()) {
-        case u'"': quoted.append(u"\\\""); break;
-        case u'\\': quoted.append(u"\\\\"); break;
-        case u'\b': quoted.append(u"\\b"); break;
-        case u'\t': quoted.append(u"\\t"); break;
-        case u'\n': quoted.append(u"\\n"); break;
-        case u'\f': quoted.append(u"\\f"); break;
-        case u'\r': quoted.append(u"\\r"); break;
+        case u'"':
+            quoted.append(u"\\\"");
+            break;
+        case u'\\':
+            quoted.append(u"\\\\");
+            break;
+        case u'\b':
+            quoted.append(u"\\b");
+            break;
+        case u'\t':
+            quoted.append(u"\\t");
+            break;
+        case u'\n':
+            quoted.append(u"\\n");
+            break;
+        case u'\f':
+            quoted.append(u"\\f");
+            break;
+        case u'\r':
+            quoted.append(u"\\r");
+            break;
         default:
             if (c.unicode() < 0x20) {
                 appendEscape(quoted, c.unicode());

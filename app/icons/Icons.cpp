@@ -89,13 +89,25 @@ TIcons::TIcons(QObject *AParent)
 int TIcons::IconSizeForScaleFactor(int APercent)
 {
     switch (APercent) {
-    case 100: case 120: case 125: case 140: case 150:
+    case 100:
+    case 120:
+    case 125:
+    case 140:
+    case 150:
         return 32;
-    case 160: case 175: case 180: case 200:
+    case 160:
+    case 175:
+    case 180:
+    case 200:
         return 64;
     case 225:
         return 96;
-    case 250: case 300: case 350: case 400: case 450: case 500:
+    case 250:
+    case 300:
+    case 350:
+    case 400:
+    case 450:
+    case 500:
         return 128;
     default:
         return kDefaultSize;
@@ -110,27 +122,40 @@ int TIcons::ScaleFactor(const QScreen *AScreen)
 QStringList TIcons::ThemeNames(int AIndex)
 {
     switch (AIndex) {
-    case iiGo: return {QStringLiteral("media-playback-start")};
-    case iiSelectAll: return {QStringLiteral("edit-select-all")};
-    case iiUnselectAll: return {QStringLiteral("edit-select-none"), QStringLiteral("edit-clear")};
-    case iiOpenDownloadFolder: return {QStringLiteral("folder-download"), QStringLiteral("folder-open")};
-    case iiDeleteBook: return {QStringLiteral("edit-delete"), QStringLiteral("user-trash")};
-    case iiHelp: return {QStringLiteral("help-browser"), QStringLiteral("help-contents")};
-    case iiSettings: return {QStringLiteral("preferences-system"), QStringLiteral("preferences-other")};
-    case iiURLs: return {QStringLiteral("applications-internet"), QStringLiteral("web-browser")};
-    case iiDestination: return {QStringLiteral("media-flash"), QStringLiteral("drive-removable-media")};
-    case iiCopyHere: return {QStringLiteral("document-save"), QStringLiteral("edit-copy")};
-    case iiDeleteAll: return {QStringLiteral("edit-clear-all"), QStringLiteral("edit-clear")};
-    case iiOpenInExplorer: return {QStringLiteral("system-file-manager"), QStringLiteral("folder-open")};
-    case iiEject: return {QStringLiteral("media-eject")};
-    default: return {}; // the maker's logo is always our own
+    case iiGo:
+        return {QStringLiteral("media-playback-start")};
+    case iiSelectAll:
+        return {QStringLiteral("edit-select-all")};
+    case iiUnselectAll:
+        return {QStringLiteral("edit-select-none"), QStringLiteral("edit-clear")};
+    case iiOpenDownloadFolder:
+        return {QStringLiteral("folder-download"), QStringLiteral("folder-open")};
+    case iiDeleteBook:
+        return {QStringLiteral("edit-delete"), QStringLiteral("user-trash")};
+    case iiHelp:
+        return {QStringLiteral("help-browser"), QStringLiteral("help-contents")};
+    case iiSettings:
+        return {QStringLiteral("preferences-system"), QStringLiteral("preferences-other")};
+    case iiURLs:
+        return {QStringLiteral("applications-internet"), QStringLiteral("web-browser")};
+    case iiDestination:
+        return {QStringLiteral("media-flash"), QStringLiteral("drive-removable-media")};
+    case iiCopyHere:
+        return {QStringLiteral("document-save"), QStringLiteral("edit-copy")};
+    case iiDeleteAll:
+        return {QStringLiteral("edit-clear-all"), QStringLiteral("edit-clear")};
+    case iiOpenInExplorer:
+        return {QStringLiteral("system-file-manager"), QStringLiteral("folder-open")};
+    case iiEject:
+        return {QStringLiteral("media-eject")};
+    default:
+        return {}; // the maker's logo is always our own
     }
 }
 
 void TIcons::doAdjustIconSizes(const QWidget *AWindow, bool AStrictLook)
 {
-    doAdjustIconSizes(AWindow && AWindow->screen() ? AWindow->screen() : QGuiApplication::primaryScreen(),
-                      AStrictLook);
+    doAdjustIconSizes(AWindow && AWindow->screen() ? AWindow->screen() : QGuiApplication::primaryScreen(), AStrictLook);
 }
 
 void TIcons::doAdjustIconSizes(const QScreen *AScreen, bool AStrictLook)

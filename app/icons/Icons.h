@@ -91,11 +91,13 @@ signals:
     void Changed();
 
 private:
-    struct TActionBinding {
+    struct TActionBinding
+    {
         QPointer<QAction> FAction;
         int FIndex;
     };
-    struct TButtonBinding {
+    struct TButtonBinding
+    {
         QPointer<QAbstractButton> FButton;
         int FIndex;
     };

@@ -55,14 +55,13 @@ QString TNotificationCenter::ActionLabel(const QString &AAlertAction)
     return AAlertAction;
 }
 
-void TNotificationCenter::doShowNotification(const QString &ATitle, const QString &ABody,
-                                             const QString &AAlertAction)
+void TNotificationCenter::doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction)
 {
     doShowNotification(ATitle, ABody, AAlertAction, TRepeatInterval::None);
 }
 
-void TNotificationCenter::doShowNotification(const QString &ATitle, const QString &ABody,
-                                             const QString &AAlertAction, TRepeatInterval ARepeatInterval)
+void TNotificationCenter::doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction,
+                                             TRepeatInterval ARepeatInterval)
 {
     const QDateTime now = FClock();
     TNotification notification;
@@ -72,8 +71,7 @@ void TNotificationCenter::doShowNotification(const QString &ATitle, const QStrin
     notification.AlertAction = AAlertAction;
     notification.RepeatInterval = ARepeatInterval;
     // Notifications that follow each other closely carry a later fire date.
-    const bool spaced = !FLastNotification.isValid()
-        || FLastNotification.secsTo(now) >= FireDateSpacingSeconds;
+    const bool spaced = !FLastNotification.isValid() || FLastNotification.secsTo(now) >= FireDateSpacingSeconds;
     notification.FireDate = spaced ? now : now.addMSecs(FireDateSpacingSeconds * 1000);
 
     FService->Present({ATitle.toStdString(), ABody.toStdString(), AAlertAction.toStdString(),

@@ -22,10 +22,10 @@ enum class TRepeatInterval { None };
 // A notification as the program fills it in before presenting it.
 struct TNotification
 {
-    QString Name;         // a new GUID's text: braces, upper-case digits
+    QString Name; // a new GUID's text: braces, upper-case digits
     QString Title;
     QString AlertBody;
-    QString AlertAction;  // handed back on activation; empty for none
+    QString AlertAction; // handed back on activation; empty for none
     TRepeatInterval RepeatInterval = TRepeatInterval::None;
     QDateTime FireDate;
 };

@@ -13,25 +13,22 @@ inline const QString AppTitle = QStringLiteral("Tellmo Vuzoruzize");
 inline QString Started()
 {
     return QCoreApplication::translate(
-        "ShellTexts",
-        "Tellmo Vuzoruzize har startats på din dator och kommer att visas automatiskt då nedladdade "
-        "talböcker för minneskort finns i nedladdningsmappen");
+        "ShellTexts", "Tellmo Vuzoruzize har startats på din dator och kommer att visas automatiskt då nedladdade "
+                      "talböcker för minneskort finns i nedladdningsmappen");
 }
 // 61940
 inline QString AlreadyRunning()
 {
     return QCoreApplication::translate(
-        "ShellTexts",
-        "Tellmo Vuzoruzize körs redan och kommer visas automatiskt när det finns nedladdade böcker i "
-        "nedladdningsmappen");
+        "ShellTexts", "Tellmo Vuzoruzize körs redan och kommer visas automatiskt när det finns nedladdade böcker i "
+                      "nedladdningsmappen");
 }
 // 61941
 inline QString DownloadFolderMissing()
 {
     return QCoreApplication::translate(
-        "ShellTexts",
-        "Det verkar inte som om rätt nedladdningsmapp är angiven. Vill du ange den nu? Om du väljer nej "
-        "avslutas programmet.");
+        "ShellTexts", "Det verkar inte som om rätt nedladdningsmapp är angiven. Vill du ange den nu? Om du väljer nej "
+                      "avslutas programmet.");
 }
 // The system's standard download folder was missing and has been made.
 inline QString DownloadFolderCreated(const QString &AFolder)
@@ -61,9 +58,8 @@ inline QString ConfirmClose()
 inline QString ConfirmQuit()
 {
     return QCoreApplication::translate(
-        "ShellTexts",
-        "Vill du verkligen avsluta Tellmo Vuzoruzize. Du måste starta det igen för att packa upp böcker "
-        "till ditt minneskort.");
+        "ShellTexts", "Vill du verkligen avsluta Tellmo Vuzoruzize. Du måste starta det igen för att packa upp böcker "
+                      "till ditt minneskort.");
 }
 
 // The captions of the tray menu's entries and of a notification's button.

@@ -57,8 +57,7 @@ TSplashForm::TSplashForm(QWidget *AParent)
     cxImage1->setPixmap(SplashPicture(QSize(kWidth, kHeight), devicePixelRatioF()));
     cxImage1->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblTitle = textLabel(this, QStringLiteral("Tellmo Vuzoruzize"), 21, true, 480, 34);
-    lblSlogan =
-        textLabel(this, tr("Talböcker på minneskort med ett enda klick"), 15, false, 530, 48, lblTitle);
+    lblSlogan = textLabel(this, tr("Talböcker på minneskort med ett enda klick"), 15, false, 530, 48, lblTitle);
     lblMaker = textLabel(this, tr("Från Vantor AB"), 15, false, 600, 30, lblSlogan);
     setFixedSize(kWidth, std::max(kHeight, lblMaker->geometry().bottom() + 1 + 24));
 

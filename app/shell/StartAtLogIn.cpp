@@ -30,6 +30,7 @@ void TurnStartWithWindowsOn()
         platform::WriteAutostartEntry(ShellTexts::AppTitle.toStdString(), platform::CurrentProcessExecutable(), {},
                                       platform::AutostartSwitches::TurnOn);
     } catch (const platform::AutostartError &) {
-        throw ErException(QStringLiteral("SetAppToStartWithWindows failed, probably because write access to registry was not granted"));
+        throw ErException(QStringLiteral(
+            "SetAppToStartWithWindows failed, probably because write access to registry was not granted"));
     }
 }

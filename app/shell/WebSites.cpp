@@ -18,12 +18,30 @@ QString resolved(const char *ASetting)
 
 } // namespace
 
-QString TWebSites::URL_LEGIMUS() { return resolved(TELLMO_BUILD_URL_LEGIMUS); }
-QString TWebSites::URL_MTM() { return resolved(TELLMO_BUILD_URL_MTM); }
-QString TWebSites::URL_TELLMO() { return resolved(TELLMO_BUILD_URL_TELLMO); }
-QString TWebSites::URL_WELCOME() { return resolved(TELLMO_BUILD_URL_WELCOME); }
-QString TWebSites::URL_MANUAL() { return resolved(TELLMO_BUILD_URL_MANUAL); }
-QString TWebSites::URL_VIDEO() { return resolved(TELLMO_BUILD_URL_VIDEO); }
+QString TWebSites::URL_LEGIMUS()
+{
+    return resolved(TELLMO_BUILD_URL_LEGIMUS);
+}
+QString TWebSites::URL_MTM()
+{
+    return resolved(TELLMO_BUILD_URL_MTM);
+}
+QString TWebSites::URL_TELLMO()
+{
+    return resolved(TELLMO_BUILD_URL_TELLMO);
+}
+QString TWebSites::URL_WELCOME()
+{
+    return resolved(TELLMO_BUILD_URL_WELCOME);
+}
+QString TWebSites::URL_MANUAL()
+{
+    return resolved(TELLMO_BUILD_URL_MANUAL);
+}
+QString TWebSites::URL_VIDEO()
+{
+    return resolved(TELLMO_BUILD_URL_VIDEO);
+}
 
 QString TWebSites::SUPPORT_EMAIL()
 {

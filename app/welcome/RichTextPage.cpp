@@ -8,9 +8,8 @@ QString RichTextHtml(const QString &AHtml, const std::function<QString(const QSt
     QString html = AHtml;
     // The page's style sheets go inline, with the rules for this form after
     // them.
-    static const QRegularExpression link(
-        QStringLiteral("<link\\s[^>]*rel=\"stylesheet\"[^>]*href=\"([^\"]+)\"[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression link(QStringLiteral("<link\\s[^>]*rel=\"stylesheet\"[^>]*href=\"([^\"]+)\"[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
     for (QRegularExpressionMatch found = link.match(html); found.hasMatch(); found = link.match(html)) {
         const QString style = QStringLiteral("<style>") + AStyleSheet(found.captured(1)) + RichTextStyleRules()
                               + QStringLiteral("</style>");
@@ -22,8 +21,7 @@ QString RichTextHtml(const QString &AHtml, const std::function<QString(const QSt
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression mainOpen(QStringLiteral("<main(\\s[^>]*)?>"),
                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression mainClose(QStringLiteral("</main\\s*>"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression mainClose(QStringLiteral("</main\\s*>"), QRegularExpression::CaseInsensitiveOption);
     // The rich-text engine pads table cells only, and paints no gradient:
     // the header's colour is the middle of its gradient.
     html.replace(headerOpen, QStringLiteral("<table class=\"header\" width=\"100%\" cellspacing=\"0\" "

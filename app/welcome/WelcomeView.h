@@ -62,8 +62,7 @@ public:
     // (QTWEBENGINE_DISABLE_SANDBOX=1, or --no-sandbox among
     // QTWEBENGINE_CHROMIUM_FLAGS), since the engine refuses root otherwise
     // and ends the whole program.
-    static bool WebEngineUsable(bool AElevated, const QByteArray &AChromiumFlags,
-                                const QByteArray &ADisableSandbox);
+    static bool WebEngineUsable(bool AElevated, const QByteArray &AChromiumFlags, const QByteArray &ADisableSandbox);
     static bool WebEngineUsable();
     // Shows the bundled page in place of a network address even where the
     // web engine could run.

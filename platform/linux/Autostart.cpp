@@ -48,14 +48,23 @@ std::string escapeValue(const std::string &value)
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         switch (c) {
-        case '\\': result += "\\\\"; break;
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
+        case '\\':
+            result += "\\\\";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
         case ' ':
             result += i == 0 ? "\\s" : " "; // a leading blank would be dropped
             break;
-        default: result += c;
+        default:
+            result += c;
         }
     }
     return result;
@@ -70,11 +79,21 @@ std::string unescapeValue(const std::string &value)
             continue;
         }
         switch (const char next = value[++i]) {
-        case 's': result += ' '; break;
-        case 'n': result += '\n'; break;
-        case 'r': result += '\r'; break;
-        case 't': result += '\t'; break;
-        case '\\': result += '\\'; break;
+        case 's':
+            result += ' ';
+            break;
+        case 'n':
+            result += '\n';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        case 't':
+            result += '\t';
+            break;
+        case '\\':
+            result += '\\';
+            break;
         default:
             result += '\\';
             result += next;

@@ -476,8 +476,7 @@ void CardFile::StartWriteBack(std::int64_t from, std::int64_t length)
 
 void CardFile::WaitForData()
 {
-    if (::sync_file_range(m_fd, 0, 0,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+    if (::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
         != 0)
         fail(errno, m_path);
 }

@@ -50,8 +50,7 @@ std::vector<DriveInfo> ListDrives()
             drive.totalSize = GetDriveSpace(drive.root).total;
         drives.push_back(std::move(drive));
     }
-    std::sort(drives.begin(), drives.end(),
-              [](const DriveInfo &a, const DriveInfo &b) { return a.root < b.root; });
+    std::sort(drives.begin(), drives.end(), [](const DriveInfo &a, const DriveInfo &b) { return a.root < b.root; });
     detail::FillCardLabels(drives);
     return drives;
 }

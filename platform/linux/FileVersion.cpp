@@ -25,16 +25,21 @@ constexpr std::uint64_t kMaxNoteArea = 1u << 20;
 class ElfReader
 {
 public:
-    explicit ElfReader(const std::filesystem::path &path) : m_in(path, std::ios::binary)
+    explicit ElfReader(const std::filesystem::path &path)
+        : m_in(path, std::ios::binary)
     {
         std::error_code ec;
         m_size = std::filesystem::file_size(path, ec);
         if (ec || !m_in)
             return;
-        std::array<unsigned char, 16> ident {};
+        std::array<unsigned char, 16> ident{};
         if (!read(0, ident.data(), ident.size()))
             return;
-        if (std::memcmp(ident.data(), "\x7f" "ELF", 4) != 0)
+        if (std::memcmp(ident.data(),
+                        "\x7f"
+                        "ELF",
+                        4)
+            != 0)
             return;
         if ((ident[4] != 1 && ident[4] != 2) || (ident[5] != 1 && ident[5] != 2))
             return;
@@ -59,7 +64,7 @@ public:
 
     std::optional<std::uint64_t> word(std::uint64_t offset, int bytes)
     {
-        std::array<unsigned char, 8> raw {};
+        std::array<unsigned char, 8> raw{};
         if (!read(offset, raw.data(), static_cast<std::uint64_t>(bytes)))
             return std::nullopt;
         return decode(raw.data(), bytes);
@@ -104,10 +109,8 @@ std::optional<std::string> findVersionNote(const ElfReader &elf, const std::vect
         const std::uint64_t next = alignUp(descAt + descsz, align);
         if (descAt > area.size() || descsz > area.size() - descAt)
             return std::nullopt;
-        const std::string name(reinterpret_cast<const char *>(area.data() + nameAt),
-                               namesz > 0 ? namesz - 1 : 0);
-        if (type == kVersionNoteType && namesz == sizeof(kVersionNoteOwner)
-            && name == kVersionNoteOwner) {
+        const std::string name(reinterpret_cast<const char *>(area.data() + nameAt), namesz > 0 ? namesz - 1 : 0);
+        if (type == kVersionNoteType && namesz == sizeof(kVersionNoteOwner) && name == kVersionNoteOwner) {
             const char *desc = reinterpret_cast<const char *>(area.data() + descAt);
             return std::string(desc, strnlen(desc, descsz));
         }
@@ -118,8 +121,7 @@ std::optional<std::string> findVersionNote(const ElfReader &elf, const std::vect
     return std::nullopt;
 }
 
-std::optional<std::string> readArea(ElfReader &elf, std::uint64_t offset, std::uint64_t size,
-                                    std::uint64_t align)
+std::optional<std::string> readArea(ElfReader &elf, std::uint64_t offset, std::uint64_t size, std::uint64_t align)
 {
     if (size == 0 || size > kMaxNoteArea)
         return std::nullopt;

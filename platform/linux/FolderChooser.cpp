@@ -30,7 +30,8 @@ constexpr int kAnswerTimeoutMs = 2000;
 // The portal's version of the chooser, 0 when no portal answers.
 uint chooserVersion(QDBusConnection &bus)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << kFileChooser << QStringLiteral("version");
     const QDBusMessage reply = bus.call(get, QDBus::Block, kAnswerTimeoutMs);

@@ -15,8 +15,7 @@ std::string UserName()
     std::vector<char> buffer(static_cast<size_t>(size));
     struct passwd entry = {};
     struct passwd *found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
-        && found->pw_name)
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
         return found->pw_name;
     return {};
 }

@@ -29,8 +29,7 @@ std::string trimmed(const std::string &text)
 
 bool equalsIgnoringCase(const std::string &a, const std::string &b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
@@ -102,8 +101,7 @@ void checkName(const std::string &what, const std::string &text, const std::stri
 
 } // namespace
 
-void WriteIniString(const fs::path &path, const std::string &section, const std::string &key,
-                    const std::string &value)
+void WriteIniString(const fs::path &path, const std::string &section, const std::string &key, const std::string &value)
 {
     checkName("section", section, std::string("\r\n]\0", 4));
     checkName("key", key, std::string("\r\n=\0", 4));
@@ -114,7 +112,9 @@ void WriteIniString(const fs::path &path, const std::string &section, const std:
     const std::optional<std::string> content = readContent(path);
     std::vector<Line> lines = content ? splitLines(*content) : std::vector<Line>{};
     const std::string ending = (content && content->find("\r\n") == std::string::npos
-                                && content->find('\n') != std::string::npos) ? "\n" : "\r\n";
+                                && content->find('\n') != std::string::npos)
+                                   ? "\n"
+                                   : "\r\n";
     const std::string keyLine = trimmed(key) + "=" + value;
 
     std::optional<std::size_t> sectionAt;

@@ -97,7 +97,10 @@ QJsonObject writeNode(const Node &node)
 class StoreFile
 {
 public:
-    explicit StoreFile(KeyRoot root) : m_path(QString::fromStdString(KeyStoreFile(root).string())) {}
+    explicit StoreFile(KeyRoot root)
+        : m_path(QString::fromStdString(KeyStoreFile(root).string()))
+    {
+    }
 
     Node load() const
     {
@@ -107,7 +110,7 @@ public:
             return root;
         if (!file.open(QIODevice::ReadOnly))
             throw KeyStoreError("Cannot read the key store " + m_path.toStdString());
-        QJsonParseError error {};
+        QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             throw KeyStoreError("The key store is damaged: " + m_path.toStdString());
@@ -175,7 +178,10 @@ std::filesystem::path KeyStoreFile(KeyRoot root)
     return KeyStoreFolder(root) / "keystore.json";
 }
 
-KeyStore::KeyStore(KeyRoot root) : m_root(root) {}
+KeyStore::KeyStore(KeyRoot root)
+    : m_root(root)
+{
+}
 
 bool KeyStore::KeyExists(const std::string &key) const
 {
@@ -196,7 +202,7 @@ bool KeyStore::CreateKey(const std::string &key)
             }
             node = next;
         }
-        return Outcome {true, altered};
+        return Outcome{true, altered};
     });
 }
 
@@ -210,16 +216,16 @@ bool KeyStore::DeleteKey(const std::string &key)
         for (qsizetype i = 0; i + 1 < path.size(); ++i) {
             parent = parent->child(path.at(i));
             if (!parent)
-                return Outcome {false, false};
+                return Outcome{false, false};
         }
         auto &keys = parent->keys;
         for (auto it = keys.begin(); it != keys.end(); ++it) {
             if ((*it)->name.compare(path.last(), Qt::CaseInsensitive) == 0) {
                 keys.erase(it);
-                return Outcome {true, true};
+                return Outcome{true, true};
             }
         }
-        return Outcome {false, false};
+        return Outcome{false, false};
     });
 }
 
@@ -265,7 +271,7 @@ bool KeyStore::WriteString(const std::string &key, const std::string &name, cons
             existing->second = text;
         else
             node->values.emplace_back(valueName, text);
-        return Outcome {true, true};
+        return Outcome{true, true};
     });
 }
 
@@ -274,16 +280,16 @@ bool KeyStore::DeleteValue(const std::string &key, const std::string &name)
     return StoreFile(m_root).update([&](Node &root) {
         Node *node = find(root, key);
         if (!node)
-            return Outcome {false, false};
+            return Outcome{false, false};
         const QString valueName = QString::fromStdString(name);
         auto &values = node->values;
         for (auto it = values.begin(); it != values.end(); ++it) {
             if (it->first.compare(valueName, Qt::CaseInsensitive) == 0) {
                 values.erase(it);
-                return Outcome {true, true};
+                return Outcome{true, true};
             }
         }
-        return Outcome {false, false};
+        return Outcome{false, false};
     });
 }
 

@@ -10,9 +10,9 @@ namespace platform {
 
 LocalTime LocalTimeNow()
 {
-    const auto sinceEpoch =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
     const auto seconds = static_cast<std::time_t>(sinceEpoch / 1000);
     // Calls within the same second share one conversion (per thread, so no lock).
     thread_local std::time_t cachedSecond = -1;

@@ -42,8 +42,7 @@ bool parseDeviceNumber(std::string_view text, unsigned int &major, unsigned int 
     const char *last = first + text.size();
     const auto a = std::from_chars(first, mid, major);
     const auto b = std::from_chars(mid + 1, last, minor);
-    return a.ec == std::errc() && a.ptr == mid && b.ec == std::errc() && b.ptr == last && colon > 0
-           && mid + 1 < last;
+    return a.ec == std::errc() && a.ptr == mid && b.ec == std::errc() && b.ptr == last && colon > 0 && mid + 1 < last;
 }
 
 } // namespace

@@ -127,8 +127,8 @@ NotificationService::NotificationService(NotificationOptions options)
     if (address.isEmpty())
         address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     QDBusConnection bus = address.isEmpty()
-        ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, d->connectionName)
-        : QDBusConnection::connectToBus(address, d->connectionName);
+                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, d->connectionName)
+                              : QDBusConnection::connectToBus(address, d->connectionName);
 
     d->signalReceiver.onActionInvoked = [this](uint id, const QString &key) {
         const auto it = d->shown.find(id);

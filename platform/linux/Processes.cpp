@@ -109,8 +109,7 @@ std::vector<ProcessEntry> ProcessSnapshot()
             continue; // vanished while the table was read
         result.push_back({id, std::move(name)});
     }
-    std::sort(result.begin(), result.end(),
-              [](const ProcessEntry &a, const ProcessEntry &b) { return a.id < b.id; });
+    std::sort(result.begin(), result.end(), [](const ProcessEntry &a, const ProcessEntry &b) { return a.id < b.id; });
     return result;
 }
 

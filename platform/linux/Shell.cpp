@@ -32,11 +32,12 @@ bool isProgram(const QFileInfo &file)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = f.read(4);
-    return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+    return head.startsWith("\x7f"
+                           "ELF")
+           || head.startsWith("#!");
 }
 
-bool startDetached(const QString &program, const QStringList &arguments, const QString &workFolder,
-                   bool quiet)
+bool startDetached(const QString &program, const QStringList &arguments, const QString &workFolder, bool quiet)
 {
     QProcess process;
     process.setProgram(program);
@@ -61,8 +62,8 @@ bool openWithDesktop(const QString &target, const QString &workFolder)
 
 } // namespace
 
-bool ShellOpen(const std::string &target, const std::string &parameters,
-               const std::filesystem::path &workFolder, bool show)
+bool ShellOpen(const std::string &target, const std::string &parameters, const std::filesystem::path &workFolder,
+               bool show)
 {
     const QString what = fromUtf8(target);
     if (what.trimmed().isEmpty())

@@ -24,8 +24,7 @@ std::filesystem::path runtimeFolder()
 {
     // XDG_RUNTIME_DIR is private to the user; Qt falls back to a private
     // folder under /tmp and checks its owner and mode when it is not set.
-    return std::filesystem::path(
-        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
+    return std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString());
 }
 
 } // namespace

@@ -34,12 +34,11 @@ TrayHostWatcher::TrayHostWatcher(std::function<void()> changed)
     // object never depends on which bus another part connected to first.
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     const QDBusConnection bus = address.isEmpty()
-        ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, d->connectionName)
-        : QDBusConnection::connectToBus(address, d->connectionName);
+                                    ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, d->connectionName)
+                                    : QDBusConnection::connectToBus(address, d->connectionName);
     if (!bus.isConnected())
         return; // no session bus: no host can come or go on it
-    d->watcher = std::make_unique<QDBusServiceWatcher>(kWatcherService, bus,
-                                                       QDBusServiceWatcher::WatchForOwnerChange);
+    d->watcher = std::make_unique<QDBusServiceWatcher>(kWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange);
     QObject::connect(d->watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, d->watcher.get(),
                      [changed = std::move(changed)] {
                          if (changed)

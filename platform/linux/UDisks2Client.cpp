@@ -92,7 +92,8 @@ const UDisks2Drive *UDisks2Snapshot::drive(const QString &path) const
 }
 
 UDisks2Client::UDisks2Client()
-    : m_name(nextConnectionName()), m_bus(openSystemBus(m_name))
+    : m_name(nextConnectionName())
+    , m_bus(openSystemBus(m_name))
 {
     if (!m_bus.isConnected()) {
         const QString reason = m_bus.lastError().message();
@@ -108,9 +109,8 @@ UDisks2Client::~UDisks2Client()
 
 UDisks2Snapshot UDisks2Client::snapshot(int timeoutMs, bool autoStart) const
 {
-    auto call = QDBusMessage::createMethodCall(
-        kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-        QStringLiteral("GetManagedObjects"));
+    auto call = QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                               QStringLiteral("GetManagedObjects"));
     call.setAutoStartService(autoStart);
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

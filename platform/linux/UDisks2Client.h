@@ -16,19 +16,19 @@ namespace platform::detail {
 
 struct UDisks2Block
 {
-    QString path;               // object path
+    QString path; // object path
     std::uint64_t deviceNumber = 0;
-    QString drive;              // object path of its drive, "/" when none
-    QString device;             // e.g. "/dev/sdb1"
-    QString idLabel;            // the file system's volume label, may be empty
-    QString idUuid;             // the file system's UUID, may be empty
+    QString drive;   // object path of its drive, "/" when none
+    QString device;  // e.g. "/dev/sdb1"
+    QString idLabel; // the file system's volume label, may be empty
+    QString idUuid;  // the file system's UUID, may be empty
     // The service's advice: mount by itself (auto), hide (ignore), a
     // device of the system rather than of the user (system).
     bool hintAuto = false;
     bool hintIgnore = false;
     bool hintSystem = false;
     bool hasFilesystem = false;
-    QStringList mountPoints;    // where UDisks2 sees its file system mounted
+    QStringList mountPoints; // where UDisks2 sees its file system mounted
 };
 
 struct UDisks2Drive
@@ -79,8 +79,7 @@ public:
     MountResult mount(const QString &blockPath, int timeoutMs) const;
 
 private:
-    std::optional<QString> callWithOptions(const QString &path, const QString &interface,
-                                           const QString &method) const;
+    std::optional<QString> callWithOptions(const QString &path, const QString &interface, const QString &method) const;
 
     QString m_name;
     QDBusConnection m_bus;

@@ -63,8 +63,8 @@ void WriteAutostartEntry(const std::string &title, const std::filesystem::path &
                          const std::string &parameters, AutostartSwitches switches)
 {
     win::UniqueKey run;
-    LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                       KEY_SET_VALUE, nullptr, run.put(), nullptr);
+    LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                       nullptr, run.put(), nullptr);
     if (status != ERROR_SUCCESS)
         fail("Run", status);
     const std::wstring command = L"\"" + executable.native() + L"\" " + win::Wide(parameters);

@@ -83,7 +83,7 @@ UniqueHandle openFolder(const std::filesystem::path &path, std::uint64_t device)
             return {};
         failWin32(error, path);
     }
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info))
         failWin32(::GetLastError(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -98,7 +98,7 @@ UniqueHandle openFolder(const std::filesystem::path &path, std::uint64_t device)
 std::vector<std::pair<std::string, CardEntryKind>> listFolder(const std::filesystem::path &path)
 {
     std::vector<std::pair<std::string, CardEntryKind>> names;
-    WIN32_FIND_DATAW found {};
+    WIN32_FIND_DATAW found{};
     const std::wstring pattern = (path / L"*").native();
     HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
@@ -160,15 +160,14 @@ void removeTreeAt(const std::filesystem::path &path, std::uint64_t device)
 std::int64_t treeSizeAt(const std::filesystem::path &path, std::uint64_t device)
 {
     UniqueHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                      nullptr));
-    BY_HANDLE_FILE_INFORMATION info {};
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!handle || !::GetFileInformationByHandle(handle.get(), &info) || info.dwVolumeSerialNumber != device
         || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return 0;
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        FILE_STANDARD_INFO standard {};
+        FILE_STANDARD_INFO standard{};
         if (!::GetFileInformationByHandleEx(handle.get(), FileStandardInfo, &standard, sizeof standard))
             return 0;
         return standard.AllocationSize.QuadPart;
@@ -203,7 +202,7 @@ void closeValue(std::intptr_t &value)
 // has it.
 bool lockWhole(HANDLE file, const std::filesystem::path &path)
 {
-    OVERLAPPED at {};
+    OVERLAPPED at{};
     if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
         return true;
     const DWORD error = ::GetLastError();
@@ -214,7 +213,7 @@ bool lockWhole(HANDLE file, const std::filesystem::path &path)
 
 BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, const std::filesystem::path &path)
 {
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info))
         failWin32(::GetLastError(), path);
     return info;
@@ -260,10 +259,10 @@ std::optional<FileLock> TryMachineLock(const std::string &key)
     }
     // The common program data folder is shared by every user; each may
     // create files there and read the others'.
-    wchar_t common[MAX_PATH] {};
+    wchar_t common[MAX_PATH]{};
     const DWORD length = ::GetEnvironmentVariableW(L"ProgramData", common, MAX_PATH);
     std::filesystem::path folder = length > 0 && length < MAX_PATH ? std::filesystem::path(common)
-                                                                    : std::filesystem::temp_directory_path();
+                                                                   : std::filesystem::temp_directory_path();
     folder /= L"Tellmo Vuzoruzize";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
@@ -293,7 +292,7 @@ CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle)
         failWin32(::GetLastError(), root);
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info))
         failWin32(::GetLastError(), root);
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -362,7 +361,7 @@ CardFile CardFolder::CreateFile(const std::string &name) const
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle)
         failWin32(::GetLastError(), path);
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info))
         failWin32(::GetLastError(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -380,13 +379,13 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
     const std::filesystem::path path = child(m_path, name);
     // OPEN_REPARSE_POINT: a link is opened itself and refused, never
     // followed off the card.
-    UniqueHandle handle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING,
+    UniqueHandle handle(::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr));
     if (!handle)
         failWin32(::GetLastError(), path);
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info))
         failWin32(::GetLastError(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -479,9 +478,9 @@ bool CardFolder::IsAt(const std::filesystem::path &path) const
 {
     const BY_HANDLE_FILE_INFORMATION held = informationOf(handleOf(m_fd), m_path);
     const UniqueHandle now(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info {};
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!now || !::GetFileInformationByHandle(now.get(), &info))
         return false;
     return info.dwVolumeSerialNumber == held.dwVolumeSerialNumber && info.nFileIndexHigh == held.nFileIndexHigh

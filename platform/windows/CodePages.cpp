@@ -14,7 +14,7 @@ bool HasCodePage(unsigned codePage)
 DecodedText DecodeCodePage(unsigned codePage, std::string_view bytes)
 {
     DecodedText decoded;
-    CPINFO info {};
+    CPINFO info{};
     if (bytes.empty() || !::GetCPInfo(codePage, &info))
         return decoded;
     // The whole characters: a lead byte takes the byte after it.

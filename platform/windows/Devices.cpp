@@ -113,7 +113,7 @@ void EjectDrive(const std::string &root)
     if (lockError != ERROR_SUCCESS)
         throw EjectError("FSCTL_LOCK_VOLUME: " + win::ErrorText(lockError));
     control(volume.get(), FSCTL_DISMOUNT_VOLUME, nullptr, 0, "FSCTL_DISMOUNT_VOLUME");
-    PREVENT_MEDIA_REMOVAL allow {};
+    PREVENT_MEDIA_REMOVAL allow{};
     allow.PreventMediaRemoval = FALSE;
     control(volume.get(), IOCTL_STORAGE_MEDIA_REMOVAL, &allow, sizeof allow, "IOCTL_STORAGE_MEDIA_REMOVAL");
     control(volume.get(), IOCTL_STORAGE_EJECT_MEDIA, nullptr, 0, "IOCTL_STORAGE_EJECT_MEDIA");

@@ -24,23 +24,23 @@ std::wstring systemRoot()
 
 bool sameRoot(std::wstring_view a, std::wstring_view b)
 {
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(),
-                         [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towupper(x) == std::towupper(y);
+           });
 }
 
 // "PhysicalDriveN" for the disk behind a drive letter, when the system tells.
 std::string diskOf(const std::wstring &root)
 {
     const std::wstring device = L"\\\\.\\" + root.substr(0, 2);
-    const win::UniqueHandle volume(::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, 0, nullptr));
+    const win::UniqueHandle volume(
+        ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!volume)
         return {};
-    STORAGE_DEVICE_NUMBER number {};
+    STORAGE_DEVICE_NUMBER number{};
     DWORD returned = 0;
-    if (!::DeviceIoControl(volume.get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number,
-                           &returned, nullptr))
+    if (!::DeviceIoControl(volume.get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number, &returned,
+                           nullptr))
         return {};
     return "PhysicalDrive" + std::to_string(number.DeviceNumber);
 }
@@ -66,8 +66,7 @@ std::vector<DriveInfo> ListDrives()
         wchar_t fileSystem[MAX_PATH + 1] = {};
         DWORD serial = 0;
         // A reader without a card has a letter but no file system.
-        if (!::GetVolumeInformationW(root, label, MAX_PATH + 1, &serial, nullptr, nullptr, fileSystem,
-                                     MAX_PATH + 1))
+        if (!::GetVolumeInformationW(root, label, MAX_PATH + 1, &serial, nullptr, nullptr, fileSystem, MAX_PATH + 1))
             continue;
         DriveInfo drive;
         drive.root = win::Utf8(rootText);
@@ -116,7 +115,7 @@ std::string SystemDriveRoot()
 DriveSpace GetDriveSpace(const std::string &root)
 {
     DriveSpace space;
-    ULARGE_INTEGER available {}, total {};
+    ULARGE_INTEGER available{}, total{};
     const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     if (::GetDiskFreeSpaceExW(win::Wide(root).c_str(), &available, &total, nullptr)) {
         space.total = std::int64_t(total.QuadPart);

@@ -44,7 +44,7 @@ void StartElevated(const std::filesystem::path &executable, const std::vector<st
             parameters += L' ';
         parameters += quoted(win::Wide(argument));
     }
-    SHELLEXECUTEINFOW info {};
+    SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";

@@ -26,7 +26,7 @@ bool FileExists(const std::filesystem::path &path)
     const win::UniqueHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     return handle && ::GetFileInformationByHandle(handle.get(), &info)
            && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -43,7 +43,7 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path &path)
     const win::UniqueHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!handle || !::GetFileInformationByHandle(handle.get(), &info))
         return std::nullopt;
     return identityOf(info);
@@ -55,7 +55,7 @@ FileLook LookAtFile(const std::filesystem::path &path)
     // also answers for the identity.
     const win::UniqueHandle handle(
         ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     FileLook look;
     if (handle && ::GetFileInformationByHandle(handle.get(), &info)
         && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -47,8 +47,8 @@ bool KeyStore::KeyExists(const std::string &key) const
 bool KeyStore::CreateKey(const std::string &key)
 {
     win::UniqueKey created;
-    return ::RegCreateKeyExW(rootKey(m_root), win::KeyPath(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                             KEY_READ, nullptr, created.put(), nullptr)
+    return ::RegCreateKeyExW(rootKey(m_root), win::KeyPath(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ,
+                             nullptr, created.put(), nullptr)
            == ERROR_SUCCESS;
 }
 

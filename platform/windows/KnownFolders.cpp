@@ -41,7 +41,7 @@ std::filesystem::path CreateDownloadsFolder()
     ::CoTaskMemFree(path);
     if (folder.empty()) {
         const DWORD error = HRESULT_FACILITY(result) == FACILITY_WIN32 ? DWORD(HRESULT_CODE(result))
-                                                                      : DWORD(ERROR_PATH_NOT_FOUND);
+                                                                       : DWORD(ERROR_PATH_NOT_FOUND);
         throw std::system_error(win::GenericError(error), std::generic_category(),
                                 win::PathUtf8(DownloadsFolder()) + ": " + win::ErrorText(error));
     }

@@ -7,10 +7,10 @@ namespace platform {
 
 LocalTime LocalTimeNow()
 {
-    SYSTEMTIME utc {};
+    SYSTEMTIME utc{};
     ::GetSystemTime(&utc);
-    SYSTEMTIME local {};
-    TIME_ZONE_INFORMATION zone {};
+    SYSTEMTIME local{};
+    TIME_ZONE_INFORMATION zone{};
     const DWORD kind = ::GetTimeZoneInformation(&zone);
     // One instant for both the fields and the offset.
     if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))

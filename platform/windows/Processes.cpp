@@ -59,7 +59,7 @@ std::vector<ProcessEntry> ProcessSnapshot()
     const win::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return processes;
-    PROCESSENTRY32W entry {};
+    PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
         std::string name = win::Utf8(entry.szExeFile);
@@ -102,7 +102,7 @@ bool IsProcessOfCurrentUser(std::uint32_t processId)
 std::optional<std::uint64_t> ProcessStartTime(std::uint32_t processId)
 {
     const win::UniqueHandle process = openRunning(processId);
-    FILETIME created {}, exited {}, kernel {}, user {};
+    FILETIME created{}, exited{}, kernel{}, user{};
     if (!process || !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
         return std::nullopt;
     return win::FileTimeTicks(created);
@@ -124,7 +124,7 @@ bool IsCurrentProcessElevated()
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
         return false;
     const win::UniqueHandle token(raw);
-    TOKEN_ELEVATION elevation {};
+    TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     return ::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)
            && elevation.TokenIsElevated != 0;

@@ -20,7 +20,7 @@ FileKind kindOfHandle(HANDLE handle)
 {
     switch (::GetFileType(handle)) {
     case FILE_TYPE_DISK: {
-        BY_HANDLE_FILE_INFORMATION info {};
+        BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(handle, &info))
             return FileKind::Unknown;
         return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
@@ -38,8 +38,8 @@ FileKind kindOfHandle(HANDLE handle)
 
 FileKind KindOfFile(const std::filesystem::path &path)
 {
-    const win::UniqueHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const win::UniqueHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle)
         return isMissing(::GetLastError()) ? FileKind::Missing : FileKind::Unknown;
     return kindOfHandle(handle.get());
@@ -72,7 +72,7 @@ SmallFile ReadSmallRegularFile(const std::filesystem::path &path, std::uintmax_t
         file.outcome = SmallFile::Outcome::NotRegular;
         return file;
     }
-    LARGE_INTEGER size {};
+    LARGE_INTEGER size{};
     if (!::GetFileSizeEx(handle.get(), &size)) {
         file.error = std::error_code(int(::GetLastError()), std::system_category());
         return file;

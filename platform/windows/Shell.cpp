@@ -19,9 +19,10 @@ bool ShellOpen(const std::string &target, const std::string &parameters, const s
         return false;
     const std::wstring file = win::Wide(target);
     const std::wstring arguments = win::Wide(parameters);
-    const HINSTANCE result =
-        ::ShellExecuteW(nullptr, L"open", file.c_str(), arguments.empty() ? nullptr : arguments.c_str(),
-                        workFolder.empty() ? nullptr : workFolder.c_str(), show ? SW_SHOWNORMAL : SW_HIDE);
+    const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", file.c_str(),
+                                             arguments.empty() ? nullptr : arguments.c_str(),
+                                             workFolder.empty() ? nullptr : workFolder.c_str(),
+                                             show ? SW_SHOWNORMAL : SW_HIDE);
     // Values above 32 mean success.
     return reinterpret_cast<INT_PTR>(result) > 32;
 }

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-std::atomic<bool> stopRequested {false};
+std::atomic<bool> stopRequested{false};
 
 BOOL WINAPI onConsoleEvent(DWORD event)
 {

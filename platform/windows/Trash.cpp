@@ -16,7 +16,7 @@ void MoveToTrash(const std::filesystem::path &path)
     // The list of names ends with an empty name.
     std::wstring from = absolute.native();
     from.push_back(L'\0');
-    SHFILEOPSTRUCTW operation {};
+    SHFILEOPSTRUCTW operation{};
     operation.wFunc = FO_DELETE;
     operation.pFrom = from.c_str();
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;

@@ -6,8 +6,7 @@
 namespace platform {
 
 struct TrayHostWatcher::Impl
-{
-};
+{};
 
 TrayHostWatcher::TrayHostWatcher(std::function<void()>)
     : d(std::make_unique<Impl>())

@@ -138,8 +138,8 @@ void TSettingsForm::doCreateControls()
     column->addSpacing(kCheckBoxGap);
     edStartWithWindows = newCheckBox(content, "edStartWithWindows", startAtLogIn);
     column->addWidget(edStartWithWindows);
-    lblStartWithWindowsDescription = newDescription(content, "lblStartWithWindowsDescription",
-                                                    startAtLogInDescription, edStartWithWindows);
+    lblStartWithWindowsDescription = newDescription(content, "lblStartWithWindowsDescription", startAtLogInDescription,
+                                                    edStartWithWindows);
     column->addWidget(lblStartWithWindowsDescription);
 
     column->addSpacing(kCheckBoxGap);
@@ -163,8 +163,7 @@ void TSettingsForm::doCreateControls()
     column->addWidget(lblStrictIconsDescription);
 
     column->addSpacing(kCheckBoxGap);
-    edAutoEject = newCheckBox(content, "edAutoEject",
-                              tr("Mata automatiskt ut minneskortet efter kopiering"));
+    edAutoEject = newCheckBox(content, "edAutoEject", tr("Mata automatiskt ut minneskortet efter kopiering"));
     column->addWidget(edAutoEject);
     lblAutoEjectDescription = newDescription(
         content, "lblAutoEjectDescription",
@@ -325,9 +324,11 @@ void TSettingsForm::btnBrowseDownloadFolderClick()
     const QString title = lblDownloadTitle->text();
     const QString start = edDownloadFolder->text();
     // The portal keeps its chooser above ours by the X11 window id.
-    const std::uintptr_t parent =
-        QGuiApplication::platformName() == QLatin1String("xcb") ? std::uintptr_t(window()->winId()) : 0;
-    const platform::FolderChoice desktop = platform::ChooseFolderOnDesktop(title.toStdString(), ToFilePath(start), parent);
+    const std::uintptr_t parent = QGuiApplication::platformName() == QLatin1String("xcb")
+                                      ? std::uintptr_t(window()->winId())
+                                      : 0;
+    const platform::FolderChoice desktop = platform::ChooseFolderOnDesktop(title.toStdString(), ToFilePath(start),
+                                                                           parent);
     QString folder;
     if (desktop.outcome == platform::FolderChoice::Outcome::Chosen)
         folder = FromFilePath(desktop.folder);

@@ -101,9 +101,15 @@ void TestShellRegistration::registerFolderEntry_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("params");
     QTest::addColumn<QString>("expectedCaption");
-    QTest::newRow("caption and parameters") << "Kopiera till kort" << "--copy \"%1\"" << "Kopiera till kort";
-    QTest::newRow("empty caption gives the name") << "" << "" << "TellmoCopy";
-    QTest::newRow("blank caption gives the name") << "  " << "-x" << "TellmoCopy";
+    QTest::newRow("caption and parameters") << "Kopiera till kort"
+                                            << "--copy \"%1\""
+                                            << "Kopiera till kort";
+    QTest::newRow("empty caption gives the name") << ""
+                                                  << ""
+                                                  << "TellmoCopy";
+    QTest::newRow("blank caption gives the name") << "  "
+                                                  << "-x"
+                                                  << "TellmoCopy";
 }
 
 void TestShellRegistration::registerFolderEntry()
@@ -180,7 +186,8 @@ void TestShellRegistration::folderEntryWithoutRightsRaises()
         QFAIL("no error raised");
     } catch (const ErException &error) {
         QCOMPARE(error.Message(),
-                 QStringLiteral("To register the app as a Windows Explorer extension, it needs to run in Administrator mode"));
+                 QStringLiteral(
+                     "To register the app as a Windows Explorer extension, it needs to run in Administrator mode"));
     }
 }
 
@@ -190,9 +197,18 @@ void TestShellRegistration::contextMenuEntry_data()
     QTest::addColumn<QString>("params");
     QTest::addColumn<QString>("application");
     QTest::addColumn<QString>("expectedCommand"); // "<running>" stands for this executable
-    QTest::newRow("running executable") << "Öppna i Tellmo" << "--open" << "" << "\"<running>\" --open";
-    QTest::newRow("blank application path") << "" << "" << "  " << "\"<running>\" ";
-    QTest::newRow("given application") << "C" << "-p \"a b\"" << "/opt/x/app" << "\"/opt/x/app\" -p \"a b\"";
+    QTest::newRow("running executable") << "Öppna i Tellmo"
+                                        << "--open"
+                                        << ""
+                                        << "\"<running>\" --open";
+    QTest::newRow("blank application path") << ""
+                                            << ""
+                                            << "  "
+                                            << "\"<running>\" ";
+    QTest::newRow("given application") << "C"
+                                       << "-p \"a b\""
+                                       << "/opt/x/app"
+                                       << "\"/opt/x/app\" -p \"a b\"";
 }
 
 void TestShellRegistration::contextMenuEntry()
@@ -246,10 +262,18 @@ void TestShellRegistration::blankNamesFailWithTheirAssertion()
     QFETCH(QString, message);
     try {
         switch (operation) {
-        case 0: TrWindows::RegisterWithWindowsExplorer(name, QStringLiteral("C"), QString()); break;
-        case 1: TrWindows::AddToContextMenu(name, QStringLiteral("C"), QString(), QString()); break;
-        case 2: TrWindows::RemoveFromContextMenu(name); break;
-        default: TrWindows::IsOnContextMenu(name); break;
+        case 0:
+            TrWindows::RegisterWithWindowsExplorer(name, QStringLiteral("C"), QString());
+            break;
+        case 1:
+            TrWindows::AddToContextMenu(name, QStringLiteral("C"), QString(), QString());
+            break;
+        case 2:
+            TrWindows::RemoveFromContextMenu(name);
+            break;
+        default:
+            TrWindows::IsOnContextMenu(name);
+            break;
         }
         QFAIL("no assertion raised");
     } catch (const ErAssertionFailed &error) {
@@ -267,10 +291,10 @@ void TestShellRegistration::relaunchHandsArgumentsToTheElevator_data()
     const QStringList current = QCoreApplication::arguments().mid(1);
     QTest::newRow("parameters only") << "--register" << false << QStringList{"--register"} << false;
     QTest::newRow("no parameters") << "" << false << QStringList{} << false;
-    QTest::newRow("quoted argument stays whole") << "--folder \"/home/a b/x\" -v" << false
-                                                 << QStringList{"--folder", "/home/a b/x", "-v"} << false;
-    QTest::newRow("shell characters are plain text") << "; touch /tmp/owned $(id)" << false
-                                                     << QStringList{";", "touch", "/tmp/owned", "$(id)"} << false;
+    QTest::newRow("quoted argument stays whole")
+        << "--folder \"/home/a b/x\" -v" << false << QStringList{"--folder", "/home/a b/x", "-v"} << false;
+    QTest::newRow("shell characters are plain text")
+        << "; touch /tmp/owned $(id)" << false << QStringList{";", "touch", "/tmp/owned", "$(id)"} << false;
     QTest::newRow("current arguments first, then quit")
         << "--elevated" << true << current + QStringList{"--elevated"} << true;
 }

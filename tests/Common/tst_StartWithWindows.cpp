@@ -89,9 +89,12 @@ void TestStartWithWindows::unusableFolderRaisesEachOperationsMessage_data()
     QTest::newRow("IsAppInStartWithWindows")
         << 0 << QStringLiteral("IsAppInStartWithWindows failed, probably because access to registry was not granted");
     QTest::newRow("SetAppToStartWithWindows")
-        << 1 << QStringLiteral("SetAppToStartWithWindows failed, probably because write access to registry was not granted");
+        << 1
+        << QStringLiteral("SetAppToStartWithWindows failed, probably because write access to registry was not granted");
     QTest::newRow("RemoveAppFromStartingWithWindows")
-        << 2 << QStringLiteral("RemoveAppAppToStartWithWindows failed, probably because write access to registry was not granted");
+        << 2
+        << QStringLiteral(
+               "RemoveAppAppToStartWithWindows failed, probably because write access to registry was not granted");
 }
 
 void TestStartWithWindows::unusableFolderRaisesEachOperationsMessage()
@@ -104,9 +107,15 @@ void TestStartWithWindows::unusableFolderRaisesEachOperationsMessage()
     blocker.close();
     try {
         switch (operation) {
-        case 0: TrWindows::IsAppInStartWithWindows(kTitle); break;
-        case 1: TrWindows::SetAppToStartWithWindows(kTitle, QString(), QString()); break;
-        default: TrWindows::RemoveAppFromStartingWithWindows(kTitle); break;
+        case 0:
+            TrWindows::IsAppInStartWithWindows(kTitle);
+            break;
+        case 1:
+            TrWindows::SetAppToStartWithWindows(kTitle, QString(), QString());
+            break;
+        default:
+            TrWindows::RemoveAppFromStartingWithWindows(kTitle);
+            break;
         }
         QFAIL("no error raised");
     } catch (const ErException &error) {

@@ -83,25 +83,42 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
-        QTest::newRow("empty") << "sv_SE" << "" << 0.0;
-        QTest::newRow("blank") << "sv_SE" << " \t " << 0.0;
-        QTest::newRow("date") << "sv_SE" << "2024-03-15" << k20240315;
-        QTest::newRow("without leading zeros") << "sv_SE" << "2024-3-5" << k20240315 - 10;
-        QTest::newRow("date and time") << "sv_SE" << "2024-03-15 12:30" << k20240315 + 12.5 * kHour;
-        QTest::newRow("date and time with seconds")
-            << "sv_SE" << "2024-03-15 00:00:30" << k20240315 + 30 * kSecond;
-        QTest::newRow("time alone") << "sv_SE" << "12:30" << 12.5 * kHour;
-        QTest::newRow("origin") << "sv_SE" << "1899-12-30" << 0.0;
-        QTest::newRow("before the origin") << "sv_SE" << "1899-12-29 06:00" << -1.25;
-        QTest::newRow("English order") << "en_US" << "3/15/2024" << k20240315;
-        QTest::newRow("English with PM") << "en_US" << "3/15/2024 1:30 PM" << k20240315 + 13.5 * kHour;
-        QTest::newRow("English 12 AM") << "en_US" << "3/15/2024 12:00 AM" << k20240315;
-        QTest::newRow("today after a blank") << "sv_SE" << " today" << kNone;
-        QTest::newRow("unknown word") << "sv_SE" << "snart" << kNone;
-        QTest::newRow("no such day") << "sv_SE" << "2024-02-30" << kNone;
-        QTest::newRow("hour out of range") << "sv_SE" << "2024-03-15 24:00" << kNone;
-        QTest::newRow("trailing text") << "sv_SE" << "2024-03-15 x" << kNone;
-        QTest::newRow("wrong order") << "en_US" << "15/3/2024" << kNone;
+        QTest::newRow("empty") << "sv_SE"
+                               << "" << 0.0;
+        QTest::newRow("blank") << "sv_SE"
+                               << " \t " << 0.0;
+        QTest::newRow("date") << "sv_SE"
+                              << "2024-03-15" << k20240315;
+        QTest::newRow("without leading zeros") << "sv_SE"
+                                               << "2024-3-5" << k20240315 - 10;
+        QTest::newRow("date and time") << "sv_SE"
+                                       << "2024-03-15 12:30" << k20240315 + 12.5 * kHour;
+        QTest::newRow("date and time with seconds") << "sv_SE"
+                                                    << "2024-03-15 00:00:30" << k20240315 + 30 * kSecond;
+        QTest::newRow("time alone") << "sv_SE"
+                                    << "12:30" << 12.5 * kHour;
+        QTest::newRow("origin") << "sv_SE"
+                                << "1899-12-30" << 0.0;
+        QTest::newRow("before the origin") << "sv_SE"
+                                           << "1899-12-29 06:00" << -1.25;
+        QTest::newRow("English order") << "en_US"
+                                       << "3/15/2024" << k20240315;
+        QTest::newRow("English with PM") << "en_US"
+                                         << "3/15/2024 1:30 PM" << k20240315 + 13.5 * kHour;
+        QTest::newRow("English 12 AM") << "en_US"
+                                       << "3/15/2024 12:00 AM" << k20240315;
+        QTest::newRow("today after a blank") << "sv_SE"
+                                             << " today" << kNone;
+        QTest::newRow("unknown word") << "sv_SE"
+                                      << "snart" << kNone;
+        QTest::newRow("no such day") << "sv_SE"
+                                     << "2024-02-30" << kNone;
+        QTest::newRow("hour out of range") << "sv_SE"
+                                           << "2024-03-15 24:00" << kNone;
+        QTest::newRow("trailing text") << "sv_SE"
+                                       << "2024-03-15 x" << kNone;
+        QTest::newRow("wrong order") << "en_US"
+                                     << "15/3/2024" << kNone;
     }
     void textToDateTime()
     {
@@ -122,31 +139,56 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
-        QTest::newRow("decimal comma") << "sv_SE" << "1,5" << 1.5 * kHour;
-        QTest::newRow("decimal point") << "sv_SE" << "1.5" << 1.5 * kHour;
-        QTest::newRow("blanks anywhere") << "sv_SE" << " 1 . 5 " << 1.5 * kHour;
-        QTest::newRow("decimal point, English") << "en_US" << "1.5" << 1.5 * kHour;
-        QTest::newRow("decimal comma, English") << "en_US" << "0,25" << 0.25 * kHour;
-        QTest::newRow("clock") << "sv_SE" << "12:30" << 12.5 * kHour;
-        QTest::newRow("clock with seconds") << "sv_SE" << "0:01:02" << 62 * kSecond;
-        QTest::newRow("units") << "sv_SE" << "2h30m" << 2.5 * kHour;
-        QTest::newRow("units upper case with blank") << "sv_SE" << "2H 30M" << 2.5 * kHour;
-        QTest::newRow("one day") << "sv_SE" << "1d" << 1.0;
-        QTest::newRow("all units") << "sv_SE" << "1d2h30m10s" << 1 + 2 * kHour + 30 * kMinute + 10 * kSecond;
-        QTest::newRow("seconds only") << "sv_SE" << "59s" << 59 * kSecond;
-        QTest::newRow("minutes only") << "sv_SE" << "90m" << kNone;
-        QTest::newRow("count not a number") << "sv_SE" << "xh30m" << 30 * kMinute;
-        QTest::newRow("many days") << "sv_SE" << "400d" << 400.0;
-        QTest::newRow("bare hour") << "sv_SE" << "5" << 5 * kHour;
-        QTest::newRow("no time at all") << "sv_SE" << "abc" << 0.0;
-        QTest::newRow("empty") << "sv_SE" << "" << 0.0;
-        QTest::newRow("25 hours") << "sv_SE" << "25h" << kNone;
-        QTest::newRow("24 hours") << "sv_SE" << "24h" << kNone;
-        QTest::newRow("60 seconds") << "sv_SE" << "60s" << kNone;
-        QTest::newRow("negative hours") << "sv_SE" << "-1h" << kNone;
-        QTest::newRow("clock 25:00") << "sv_SE" << "25:00" << kNone;
-        QTest::newRow("clock not numbers") << "sv_SE" << "a:b" << kNone;
-        QTest::newRow("two decimal marks") << "sv_SE" << "1,5,5" << kNone;
+        QTest::newRow("decimal comma") << "sv_SE"
+                                       << "1,5" << 1.5 * kHour;
+        QTest::newRow("decimal point") << "sv_SE"
+                                       << "1.5" << 1.5 * kHour;
+        QTest::newRow("blanks anywhere") << "sv_SE"
+                                         << " 1 . 5 " << 1.5 * kHour;
+        QTest::newRow("decimal point, English") << "en_US"
+                                                << "1.5" << 1.5 * kHour;
+        QTest::newRow("decimal comma, English") << "en_US"
+                                                << "0,25" << 0.25 * kHour;
+        QTest::newRow("clock") << "sv_SE"
+                               << "12:30" << 12.5 * kHour;
+        QTest::newRow("clock with seconds") << "sv_SE"
+                                            << "0:01:02" << 62 * kSecond;
+        QTest::newRow("units") << "sv_SE"
+                               << "2h30m" << 2.5 * kHour;
+        QTest::newRow("units upper case with blank") << "sv_SE"
+                                                     << "2H 30M" << 2.5 * kHour;
+        QTest::newRow("one day") << "sv_SE"
+                                 << "1d" << 1.0;
+        QTest::newRow("all units") << "sv_SE"
+                                   << "1d2h30m10s" << 1 + 2 * kHour + 30 * kMinute + 10 * kSecond;
+        QTest::newRow("seconds only") << "sv_SE"
+                                      << "59s" << 59 * kSecond;
+        QTest::newRow("minutes only") << "sv_SE"
+                                      << "90m" << kNone;
+        QTest::newRow("count not a number") << "sv_SE"
+                                            << "xh30m" << 30 * kMinute;
+        QTest::newRow("many days") << "sv_SE"
+                                   << "400d" << 400.0;
+        QTest::newRow("bare hour") << "sv_SE"
+                                   << "5" << 5 * kHour;
+        QTest::newRow("no time at all") << "sv_SE"
+                                        << "abc" << 0.0;
+        QTest::newRow("empty") << "sv_SE"
+                               << "" << 0.0;
+        QTest::newRow("25 hours") << "sv_SE"
+                                  << "25h" << kNone;
+        QTest::newRow("24 hours") << "sv_SE"
+                                  << "24h" << kNone;
+        QTest::newRow("60 seconds") << "sv_SE"
+                                    << "60s" << kNone;
+        QTest::newRow("negative hours") << "sv_SE"
+                                        << "-1h" << kNone;
+        QTest::newRow("clock 25:00") << "sv_SE"
+                                     << "25:00" << kNone;
+        QTest::newRow("clock not numbers") << "sv_SE"
+                                           << "a:b" << kNone;
+        QTest::newRow("two decimal marks") << "sv_SE"
+                                           << "1,5,5" << kNone;
     }
     void textToTime()
     {
@@ -214,19 +256,32 @@ private slots:
         QTest::addColumn<double>("hours");
         QTest::addColumn<QString>("normal");
         QTest::addColumn<QString>("compact");
-        QTest::newRow("2.5") << 2.5 << "2h 30m" << "2:30";
-        QTest::newRow("2.0") << 2.0 << "2h" << "2h";
-        QTest::newRow("0.5") << 0.5 << "30m" << "30";
-        QTest::newRow("0.25") << 0.25 << "15m" << "15";
-        QTest::newRow("2.1") << 2.1 << "2h 6m" << "2:6";
-        QTest::newRow("2.3 stored a hair low") << 2.3 << "2h 18m" << "2:18";
-        QTest::newRow("0.7") << 0.7 << "42m" << "42";
-        QTest::newRow("just under 3") << 2.999999999999 << "2h 59m" << "2:59";
-        QTest::newRow("zero") << 0.0 << "" << "";
-        QTest::newRow("negative") << -1.5 << "" << "";
-        QTest::newRow("huge") << 1e12 << "1000000000000h" << "1000000000000h";
-        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "" << "";
-        QTest::newRow("not a number") << kNone << "" << "";
+        QTest::newRow("2.5") << 2.5 << "2h 30m"
+                             << "2:30";
+        QTest::newRow("2.0") << 2.0 << "2h"
+                             << "2h";
+        QTest::newRow("0.5") << 0.5 << "30m"
+                             << "30";
+        QTest::newRow("0.25") << 0.25 << "15m"
+                              << "15";
+        QTest::newRow("2.1") << 2.1 << "2h 6m"
+                             << "2:6";
+        QTest::newRow("2.3 stored a hair low") << 2.3 << "2h 18m"
+                                               << "2:18";
+        QTest::newRow("0.7") << 0.7 << "42m"
+                             << "42";
+        QTest::newRow("just under 3") << 2.999999999999 << "2h 59m"
+                                      << "2:59";
+        QTest::newRow("zero") << 0.0 << ""
+                              << "";
+        QTest::newRow("negative") << -1.5 << ""
+                                  << "";
+        QTest::newRow("huge") << 1e12 << "1000000000000h"
+                              << "1000000000000h";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << ""
+                                  << "";
+        QTest::newRow("not a number") << kNone << ""
+                                      << "";
     }
     void durationToText()
     {
@@ -242,20 +297,34 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
-        QTest::newRow("hours and minutes") << "sv_SE" << "2h 30m" << 2.5;
-        QTest::newRow("without blank") << "sv_SE" << "2h30m" << 2.5;
-        QTest::newRow("clock") << "sv_SE" << "2:30" << 2.5;
-        QTest::newRow("clock inside text") << "sv_SE" << "ca 2:15" << 2.25;
-        QTest::newRow("minutes") << "sv_SE" << "45m" << 0.75;
-        QTest::newRow("hours") << "sv_SE" << "3h" << 3.0;
-        QTest::newRow("minutes without m") << "sv_SE" << "2h 30" << 2.0;
-        QTest::newRow("letter alone") << "sv_SE" << "h" << 0.0;
-        QTest::newRow("decimal comma") << "sv_SE" << "1,5" << 1.5;
-        QTest::newRow("decimal point, English") << "en_US" << "1.5" << 1.5;
-        QTest::newRow("decimal point, Swedish") << "sv_SE" << "1.5" << kNone;
-        QTest::newRow("upper-case unit") << "sv_SE" << "2H" << kNone;
-        QTest::newRow("empty") << "sv_SE" << "" << kNone;
-        QTest::newRow("words") << "sv_SE" << "två timmar" << kNone;
+        QTest::newRow("hours and minutes") << "sv_SE"
+                                           << "2h 30m" << 2.5;
+        QTest::newRow("without blank") << "sv_SE"
+                                       << "2h30m" << 2.5;
+        QTest::newRow("clock") << "sv_SE"
+                               << "2:30" << 2.5;
+        QTest::newRow("clock inside text") << "sv_SE"
+                                           << "ca 2:15" << 2.25;
+        QTest::newRow("minutes") << "sv_SE"
+                                 << "45m" << 0.75;
+        QTest::newRow("hours") << "sv_SE"
+                               << "3h" << 3.0;
+        QTest::newRow("minutes without m") << "sv_SE"
+                                           << "2h 30" << 2.0;
+        QTest::newRow("letter alone") << "sv_SE"
+                                      << "h" << 0.0;
+        QTest::newRow("decimal comma") << "sv_SE"
+                                       << "1,5" << 1.5;
+        QTest::newRow("decimal point, English") << "en_US"
+                                                << "1.5" << 1.5;
+        QTest::newRow("decimal point, Swedish") << "sv_SE"
+                                                << "1.5" << kNone;
+        QTest::newRow("upper-case unit") << "sv_SE"
+                                         << "2H" << kNone;
+        QTest::newRow("empty") << "sv_SE"
+                               << "" << kNone;
+        QTest::newRow("words") << "sv_SE"
+                               << "två timmar" << kNone;
     }
     void textToDuration()
     {

@@ -17,12 +17,16 @@ namespace {
 
 // Pieces that the readers look for, and some that break them.
 const QStringList kPieces = {
-    "0", "1", "2", "5", "9", "12", "23", "24", "59", "60", "99", "2024", "1899", "00", "007",
-    "99999999999999999999", ":", "::", ",", ".", " ", "  ", "\t", "-", "+", "/", "h", "H", "m", "M",
-    "d", "D", "s", "S", "AM", "PM", "am", "fm", "em", "ap.", "ip.", "now", "nu", "idag", "today", "igår",
-    "imorgon", "tomorrow", "yesterday", "next week", "e", "E", "inf", "nan", "x", "å", "ä", "ö",
-    "\u00a0", "\u2007", "١", "٣", "😀", QString(QChar(0)), "\x01", "\n", "(", ")", "[", "*", "?", "\\",
-    "'", "\"", "$", "%s", "%d",
+    "0",         "1",         "2",      "5",      "9",     "12",   "23",      "24",
+    "59",        "60",        "99",     "2024",   "1899",  "00",   "007",     "99999999999999999999",
+    ":",         "::",        ",",      ".",      " ",     "  ",   "\t",      "-",
+    "+",         "/",         "h",      "H",      "m",     "M",    "d",       "D",
+    "s",         "S",         "AM",     "PM",     "am",    "fm",   "em",      "ap.",
+    "ip.",       "now",       "nu",     "idag",   "today", "igår", "imorgon", "tomorrow",
+    "yesterday", "next week", "e",      "E",      "inf",   "nan",  "x",       "å",
+    "ä",         "ö",         "\u00a0", "\u2007", "١",     "٣",    "😀",       QString(QChar(0)),
+    "\x01",      "\n",        "(",      ")",      "[",     "*",    "?",       "\\",
+    "'",         "\"",        "$",      "%s",     "%d",
 };
 
 int envInt(const char *name, int fallback)
@@ -89,8 +93,7 @@ private:
         };
         int minutes = -1;
         bool parsed = false;
-        const bool ok = attempt([&] { TrUtils::TextToTime(text); })
-                        && attempt([&] { TrUtils::TextToDuration(text); })
+        const bool ok = attempt([&] { TrUtils::TextToTime(text); }) && attempt([&] { TrUtils::TextToDuration(text); })
                         && attempt([&] { TrUtils::TextToDateTime(text); })
                         && attempt([&] { parsed = TrUtils::TryParseDurationToMinutes(text, minutes); });
         if (!ok)
@@ -105,8 +108,9 @@ private:
     {
         QString out;
         for (const QChar c : text)
-            out += c.unicode() < 32 || c.unicode() > 126 ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                                                          : QString(c);
+            out += c.unicode() < 32 || c.unicode() > 126
+                       ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                       : QString(c);
         return out;
     }
 };

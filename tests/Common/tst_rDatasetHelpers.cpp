@@ -16,11 +16,23 @@ namespace {
 class TNameTable
 {
 public:
-    explicit TNameTable(QStringList ANames) : FNames(std::move(ANames)) {}
+    explicit TNameTable(QStringList ANames)
+        : FNames(std::move(ANames))
+    {
+    }
 
     bool Active() const { return FActive; }
-    void Open() { FActive = true; FCursor = 0; ++Opened; }
-    void Close() { FActive = false; ++Closed; }
+    void Open()
+    {
+        FActive = true;
+        FCursor = 0;
+        ++Opened;
+    }
+    void Close()
+    {
+        FActive = false;
+        ++Closed;
+    }
     void First() { FCursor = 0; }
     void Next() { ++FCursor; }
     bool Eof() const { return !FActive || FCursor >= FNames.size(); }
@@ -67,7 +79,10 @@ struct TRow
 class TRowView
 {
 public:
-    explicit TRowView(QList<TRow> ARows) : Rows(std::move(ARows)) {}
+    explicit TRowView(QList<TRow> ARows)
+        : Rows(std::move(ARows))
+    {
+    }
     int RowCount() const { return static_cast<int>(Rows.size()); }
     bool IsDataRow(int AIndex) const { return Rows.at(AIndex).data; }
     bool IsRowSelected(int AIndex) const { return Rows.at(AIndex).selected; }
@@ -160,10 +175,10 @@ private slots:
             table.Close();
         int calls = 0;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, TDatasetHelper::ForEach(table, [&](TNameTable &ATable) {
-            ++calls;
-            if (ATable.Current() == QLatin1String("b"))
-                throw std::runtime_error("stop");
-        }));
+                                     ++calls;
+                                     if (ATable.Current() == QLatin1String("b"))
+                                         throw std::runtime_error("stop");
+                                 }));
         QCOMPARE(calls, 2);
         QCOMPARE(table.Active(), wasOpen);
         QCOMPARE(table.Disabled(), 0);
@@ -192,8 +207,12 @@ private slots:
     {
         QFETCH(int, which);
         QFETCH(QList<int>, visited);
-        TRowView view({{false, false, "Grupp A"}, {true, false, "a"}, {true, true, "b"},
-                       {false, true, "Grupp B"}, {true, false, "c"}, {true, true, "d"}});
+        TRowView view({{false, false, "Grupp A"},
+                       {true, false, "a"},
+                       {true, true, "b"},
+                       {false, true, "Grupp B"},
+                       {true, false, "c"},
+                       {true, true, "d"}});
         QList<int> seen;
         TDatasetHelper::ForEachRow(
             view,

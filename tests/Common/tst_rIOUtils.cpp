@@ -23,21 +23,54 @@ private slots:
         QTest::addColumn<QString>("p2");
         QTest::addColumn<QString>("p3");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("three parts") << "/home/u/.local/share" << "Tellmo" << "Vuzoruzize.sqlite"
+        QTest::newRow("three parts") << "/home/u/.local/share"
+                                     << "Tellmo"
+                                     << "Vuzoruzize.sqlite"
                                      << "/home/u/.local/share/Tellmo/Vuzoruzize.sqlite";
-        QTest::newRow("first ends with separator") << "/data/" << "Tellmo" << "x.sqlite"
+        QTest::newRow("first ends with separator") << "/data/"
+                                                   << "Tellmo"
+                                                   << "x.sqlite"
                                                    << "/data/Tellmo/x.sqlite";
-        QTest::newRow("second ends with separator") << "/data" << "Tellmo/" << "x.sqlite"
+        QTest::newRow("second ends with separator") << "/data"
+                                                    << "Tellmo/"
+                                                    << "x.sqlite"
                                                     << "/data/Tellmo/x.sqlite";
-        QTest::newRow("two parts") << "/data" << "x.sqlite" << "" << "/data/x.sqlite";
-        QTest::newRow("empty first") << "" << "Tellmo" << "x" << "Tellmo/x";
-        QTest::newRow("empty middle") << "/data" << "" << "x" << "/data/x";
-        QTest::newRow("all empty") << "" << "" << "" << "";
-        QTest::newRow("rooted last part wins") << "/data" << "Tellmo" << "/etc/x" << "/etc/x";
-        QTest::newRow("rooted middle part wins") << "/data" << "/srv" << "x" << "/srv/x";
-        QTest::newRow("relative parts") << "a" << "b" << "c" << "a/b/c";
-        QTest::newRow("names with backslash and colon") << "/d" << "a\\b" << "c:" << "/d/a\\b/c:";
-        QTest::newRow("root only") << "/" << "x" << "" << "/x";
+        QTest::newRow("two parts") << "/data"
+                                   << "x.sqlite"
+                                   << ""
+                                   << "/data/x.sqlite";
+        QTest::newRow("empty first") << ""
+                                     << "Tellmo"
+                                     << "x"
+                                     << "Tellmo/x";
+        QTest::newRow("empty middle") << "/data"
+                                      << ""
+                                      << "x"
+                                      << "/data/x";
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("rooted last part wins") << "/data"
+                                               << "Tellmo"
+                                               << "/etc/x"
+                                               << "/etc/x";
+        QTest::newRow("rooted middle part wins") << "/data"
+                                                 << "/srv"
+                                                 << "x"
+                                                 << "/srv/x";
+        QTest::newRow("relative parts") << "a"
+                                        << "b"
+                                        << "c"
+                                        << "a/b/c";
+        QTest::newRow("names with backslash and colon") << "/d"
+                                                        << "a\\b"
+                                                        << "c:"
+                                                        << "/d/a\\b/c:";
+        QTest::newRow("root only") << "/"
+                                   << "x"
+                                   << ""
+                                   << "/x";
     }
     void combine()
     {

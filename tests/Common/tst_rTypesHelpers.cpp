@@ -96,22 +96,22 @@ private slots:
         QTest::addColumn<QString>("left"); // what CutTo leaves in the text
         QTest::newRow("extension") << QStringLiteral("book.zip") << QStringLiteral(".zip") << false
                                    << QStringLiteral("book") << QString();
-        QTest::newRow("extension inclusive") << QStringLiteral("book.zip") << QStringLiteral(".zip") << true
-                                             << QStringLiteral("book.zip") << QString();
+        QTest::newRow("extension inclusive")
+            << QStringLiteral("book.zip") << QStringLiteral(".zip") << true << QStringLiteral("book.zip") << QString();
         QTest::newRow("hours") << QStringLiteral("2h30m") << QStringLiteral("h") << false << QStringLiteral("2")
                                << QStringLiteral("30m");
         QTest::newRow("hours inclusive") << QStringLiteral("2h30m") << QStringLiteral("h") << true
                                          << QStringLiteral("2h") << QStringLiteral("30m");
         QTest::newRow("two-character separator") << QStringLiteral("ab::cd") << QStringLiteral("::") << false
                                                  << QStringLiteral("ab") << QStringLiteral("cd");
-        QTest::newRow("first occurrence") << QStringLiteral("a-b-c") << QStringLiteral("-") << false
-                                          << QStringLiteral("a") << QStringLiteral("b-c");
+        QTest::newRow("first occurrence")
+            << QStringLiteral("a-b-c") << QStringLiteral("-") << false << QStringLiteral("a") << QStringLiteral("b-c");
         QTest::newRow("case-sensitive") << QStringLiteral("2H30m") << QStringLiteral("h") << false
                                         << QStringLiteral("2H30m") << QString();
-        QTest::newRow("not there") << QStringLiteral("book") << QStringLiteral(".zip") << true
-                                   << QStringLiteral("book") << QString();
-        QTest::newRow("empty separator") << QStringLiteral("book") << QString() << false
-                                         << QStringLiteral("book") << QString();
+        QTest::newRow("not there") << QStringLiteral("book") << QStringLiteral(".zip") << true << QStringLiteral("book")
+                                   << QString();
+        QTest::newRow("empty separator") << QStringLiteral("book") << QString() << false << QStringLiteral("book")
+                                         << QString();
         QTest::newRow("at the start") << QStringLiteral("::x") << QStringLiteral("::") << false << QString()
                                       << QStringLiteral("x");
     }
@@ -136,8 +136,7 @@ private slots:
         QTest::addColumn<bool>("anyCase");
         QTest::newRow("program name") << QStringLiteral("ABC.EXE") << QStringLiteral("abc.exe") << false << true;
         QTest::newRow("same") << QStringLiteral("abc") << QStringLiteral("abc") << true << true;
-        QTest::newRow("Swedish letters") << QStringLiteral("ÅSA ÖBERG") << QStringLiteral("åsa öberg") << false
-                                         << true;
+        QTest::newRow("Swedish letters") << QStringLiteral("ÅSA ÖBERG") << QStringLiteral("åsa öberg") << false << true;
         QTest::newRow("accent matters") << QStringLiteral("e") << QStringLiteral("é") << false << false;
         QTest::newRow("å is not a") << QStringLiteral("å") << QStringLiteral("a") << false << false;
         QTest::newRow("different") << QStringLiteral("abc") << QStringLiteral("abd") << false << false;
@@ -169,24 +168,24 @@ private slots:
         QTest::newRow("quoted empty") << "Quoted" << QString() << QString() << QString() << QStringLiteral("''");
         QTest::newRow("remove all") << "Remove" << QStringLiteral("a.b.c") << QStringLiteral(".") << QString()
                                     << QStringLiteral("abc");
-        QTest::newRow("remove case-sensitive") << "Remove" << QStringLiteral("aAa") << QStringLiteral("a")
-                                               << QString() << QStringLiteral("A");
+        QTest::newRow("remove case-sensitive")
+            << "Remove" << QStringLiteral("aAa") << QStringLiteral("a") << QString() << QStringLiteral("A");
         QTest::newRow("remove nothing") << "Remove" << QStringLiteral("abc") << QString() << QString()
                                         << QStringLiteral("abc");
         QTest::newRow("replace all") << "Replace" << QStringLiteral("a-b-c") << QStringLiteral("-")
                                      << QStringLiteral("::") << QStringLiteral("a::b::c");
-        QTest::newRow("replace case-sensitive") << "Replace" << QStringLiteral("Hh") << QStringLiteral("h")
-                                                << QStringLiteral(":") << QStringLiteral("H:");
-        QTest::newRow("replace empty search") << "Replace" << QStringLiteral("abc") << QString()
-                                              << QStringLiteral("x") << QStringLiteral("abc");
+        QTest::newRow("replace case-sensitive")
+            << "Replace" << QStringLiteral("Hh") << QStringLiteral("h") << QStringLiteral(":") << QStringLiteral("H:");
+        QTest::newRow("replace empty search")
+            << "Replace" << QStringLiteral("abc") << QString() << QStringLiteral("x") << QStringLiteral("abc");
         QTest::newRow("lower Swedish") << "ToLower" << QStringLiteral("ÅÄÖ ABC") << QString() << QString()
                                        << QStringLiteral("åäö abc");
         QTest::newRow("if true") << "IfTrue1" << QStringLiteral("ignored") << QStringLiteral("ja")
                                  << QStringLiteral("nej") << QStringLiteral("ja");
         QTest::newRow("if false") << "IfTrue0" << QStringLiteral("ignored") << QStringLiteral("ja")
                                   << QStringLiteral("nej") << QStringLiteral("nej");
-        QTest::newRow("length counts UTF-16 units") << "Length" << QStringLiteral("å😀") << QString()
-                                                    << QString() << QStringLiteral("3");
+        QTest::newRow("length counts UTF-16 units")
+            << "Length" << QStringLiteral("å😀") << QString() << QString() << QStringLiteral("3");
     }
     void editing()
     {
@@ -248,11 +247,11 @@ private slots:
     void typeNames()
     {
         const auto &dict = CommonRttiTypesDict();
-        const QStringList expectedNames = {"TGUID", "TDate", "TDateTime", "TTime",
-                                           "string", "Integer", "Double", "Boolean"};
+        const QStringList expectedNames = {"TGUID",  "TDate",   "TDateTime", "TTime",
+                                           "string", "Integer", "Double",    "Boolean"};
         const QList<TCommonRttiTypeEnum> expectedKinds = {
-            TCommonRttiTypeEnum::ctypGuid, TCommonRttiTypeEnum::ctypDate, TCommonRttiTypeEnum::ctypDateTime,
-            TCommonRttiTypeEnum::ctypTime, TCommonRttiTypeEnum::ctypString, TCommonRttiTypeEnum::ctypInteger,
+            TCommonRttiTypeEnum::ctypGuid,  TCommonRttiTypeEnum::ctypDate,   TCommonRttiTypeEnum::ctypDateTime,
+            TCommonRttiTypeEnum::ctypTime,  TCommonRttiTypeEnum::ctypString, TCommonRttiTypeEnum::ctypInteger,
             TCommonRttiTypeEnum::ctypFloat, TCommonRttiTypeEnum::ctypBoolean};
         QStringList names;
         QList<TCommonRttiTypeEnum> kinds;

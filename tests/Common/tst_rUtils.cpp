@@ -62,10 +62,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "/";
-        QTest::newRow("folder") << "/media/card" << "/media/card/";
-        QTest::newRow("already") << "/media/card/" << "/media/card/";
-        QTest::newRow("backslash is no slash") << "E:\\" << "E:\\/";
+        QTest::newRow("empty") << ""
+                               << "/";
+        QTest::newRow("folder") << "/media/card"
+                                << "/media/card/";
+        QTest::newRow("already") << "/media/card/"
+                                 << "/media/card/";
+        QTest::newRow("backslash is no slash") << "E:\\"
+                                               << "E:\\/";
     }
     void trailingSlash()
     {
@@ -193,8 +197,16 @@ private slots:
         QThread *mainThread = QThread::currentThread();
         QList<QThread *> ranOn;
         int order = 0, first = 0, second = 0;
-        TrUtils::RunInABit([&] { ranOn << QThread::currentThread(); second = ++order; }, 60);
-        TrUtils::Timeout(10, [&] { ranOn << QThread::currentThread(); first = ++order; });
+        TrUtils::RunInABit(
+            [&] {
+                ranOn << QThread::currentThread();
+                second = ++order;
+            },
+            60);
+        TrUtils::Timeout(10, [&] {
+            ranOn << QThread::currentThread();
+            first = ++order;
+        });
         // Both return at once: nothing has run yet.
         QVERIFY(ranOn.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(ranOn.size(), 2, 10000);
@@ -222,8 +234,8 @@ private slots:
         const QString url = QStringLiteral("https://www.example.org/sök?a=1&b=\"$(id)\"");
         QTest::newRow("address") << url << QString() << true << "xdg-open" << QStringList{url};
         QTest::newRow("program with parameters, hidden")
-            << "@/tool" << "--minimized \"C:/Mina böcker\"" << false << "tool"
-            << QStringList{"--minimized", "C:/Mina böcker"};
+            << "@/tool"
+            << "--minimized \"C:/Mina böcker\"" << false << "tool" << QStringList{"--minimized", "C:/Mina böcker"};
     }
     void execute()
     {

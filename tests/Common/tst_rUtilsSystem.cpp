@@ -99,7 +99,7 @@ private:
         socket->disconnectFromHost();
     }
 
-    std::atomic<quint16> m_port {0};
+    std::atomic<quint16> m_port{0};
     mutable QMutex m_mutex;
     QStringList m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
@@ -138,8 +138,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, encoding);
         QFETCH(QString, base64);
-        const auto enc = encoding < 0 ? std::nullopt
-                                      : std::optional(static_cast<QStringConverter::Encoding>(encoding));
+        const auto enc = encoding < 0 ? std::nullopt : std::optional(static_cast<QStringConverter::Encoding>(encoding));
         QCOMPARE(TrUtils::Base64Encode(text, enc), base64);
         QCOMPARE(TrUtils::Base64Decode(base64, enc), text);
     }
@@ -148,10 +147,12 @@ private slots:
     {
         QTest::addColumn<QString>("base64");
         QTest::addColumn<QString>("text"); // null: not Base64
-        QTest::newRow("wrapped lines") << "w6XD\r\npMO2\n" << "åäö";
+        QTest::newRow("wrapped lines") << "w6XD\r\npMO2\n"
+                                       << "åäö";
         QTest::newRow("outside the alphabet") << "w6X*" << QString();
         QTest::newRow("non-ASCII") << "w6Xå" << QString();
-        QTest::newRow("padding left out") << "YWI" << "ab";
+        QTest::newRow("padding left out") << "YWI"
+                                          << "ab";
     }
     void base64Decoding()
     {

@@ -15,7 +15,10 @@ namespace {
 class TPatternGenerator
 {
 public:
-    explicit TPatternGenerator(quint64 ASeed) : FState(ASeed) {}
+    explicit TPatternGenerator(quint64 ASeed)
+        : FState(ASeed)
+    {
+    }
 
     QString Pattern() { return pick(0, 1) ? Noise() : Directives(); }
 

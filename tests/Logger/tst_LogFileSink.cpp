@@ -74,7 +74,8 @@ QStringList batchLines(int ABatch)
 {
     QStringList lines;
     for (int n = 1; n <= 10; ++n)
-        lines << QStringLiteral("batch %1 line %2").arg(ABatch, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0'));
+        lines
+            << QStringLiteral("batch %1 line %2").arg(ABatch, 2, 10, QLatin1Char('0')).arg(n, 2, 10, QLatin1Char('0'));
     return lines;
 }
 
@@ -182,8 +183,8 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("trigger"));
         TLogCaptureScope scope;
-        auto file =
-            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
+        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
+                                                                std::chrono::milliseconds(0));
         scope.logger->AddProvider(file);
         for (const QString &line : numbered(1, 99))
             scope.logger->Information(line);
@@ -231,8 +232,8 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("timer"));
         TLogCaptureScope scope;
-        auto file =
-            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(10));
+        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
+                                                                std::chrono::milliseconds(10));
         scope.logger->AddProvider(file);
         scope.logger->Information(QStringLiteral("alone"));
         QTRY_COMPARE_WITH_TIMEOUT(messagesInFile(path), QStringList{QStringLiteral("alone")}, 10000);
@@ -327,8 +328,8 @@ private slots:
             } else if (want == QStringLiteral("CUR")) {
                 QVERIFY2(content == current, qPrintable(name));
             } else if (want == QStringLiteral("CUR+NEW")) {
-                QVERIFY2(content.startsWith(current) && content.endsWith(line.toUtf8() + "\r\n") &&
-                             content.size() == current.size() + batch.size() + 2,
+                QVERIFY2(content.startsWith(current) && content.endsWith(line.toUtf8() + "\r\n")
+                             && content.size() == current.size() + batch.size() + 2,
                          qPrintable(name));
             } else if (want == QStringLiteral("blocked")) {
                 QCOMPARE(readAll(name + QStringLiteral("/sub/f")), QByteArray("blocked"));
@@ -357,8 +358,8 @@ private slots:
             QVERIFY(QDir().mkpath(blocker + QStringLiteral("/sub"))); // the log file is a folder
 
         TLogCaptureScope scope;
-        auto file =
-            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
+        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
+                                                                std::chrono::milliseconds(0));
         scope.logger->AddProvider(file);
         for (const QString &line : numbered(1, 100))
             scope.logger->Information(line); // never throws, never waits for the disk
@@ -387,8 +388,8 @@ private slots:
             ::signal(SIGXFSZ, SIG_IGN);
             const QString path = qEnvironmentVariable("TELLMO_TEST_LOG");
             TLogCaptureScope scope;
-            auto file =
-                std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
+            auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
+                                                                    std::chrono::milliseconds(0));
             file->setThreadIdSource([] { return 4711; });
             scope.logger->AddProvider(file);
             const auto batch = [&](int AFrom) {
@@ -427,10 +428,11 @@ private slots:
 
         QStringList failed = run.errorLines.filter(QStringLiteral("cannot be written"));
         QCOMPARE(failed.size(), 1);
-        QVERIFY2(failed.at(0).contains(QStringLiteral("ERROR  ]")) &&
-                     failed.at(0).endsWith(QStringLiteral("| Log file \"%1\" cannot be written (File too large); log "
-                                                          "lines are lost until it can")
-                                               .arg(path)),
+        QVERIFY2(failed.at(0).contains(QStringLiteral("ERROR  ]"))
+                     && failed.at(0).endsWith(
+                         QStringLiteral("| Log file \"%1\" cannot be written (File too large); log "
+                                        "lines are lost until it can")
+                             .arg(path)),
                  qPrintable(failed.at(0)));
         // Lines 151 (cut) to 200 and the refused batch 201 to 300.
         const QStringList again = run.errorLines.filter(QStringLiteral("is written again"));
@@ -454,8 +456,8 @@ private slots:
             QVERIFY(QDir().mkpath(blocker + QStringLiteral("/sub")));
             writeFile(blocker + QStringLiteral("/sub/f"), "blocked");
             TLogCaptureScope scope;
-            auto file =
-                std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
+            auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
+                                                                    std::chrono::milliseconds(0));
             file->setThreadIdSource([] { return 4711; });
             file->setMaxFileSize(maxFileSize);
             file->setMaxFiles(1);
@@ -513,8 +515,8 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("export"));
         TLogCaptureScope scope;
-        auto file =
-            std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
+        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
+                                                                std::chrono::milliseconds(0));
         scope.logger->AddProvider(file);
         for (const QString &line : numbered(1, 300))
             scope.logger->Information(line);
@@ -532,8 +534,8 @@ private slots:
             else
                 QVERIFY(!lines.at(i).isEmpty() && lines.at(i).size() <= 76);
         }
-        const auto decoded =
-            QByteArray::fromBase64Encoding(lines.join(QString()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(lines.join(QString()).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
         QVERIFY(decoded);
 
         zip_error_t error;

@@ -137,9 +137,9 @@ private slots:
         else if (operation == QStringLiteral("ProfileCall"))
             trace->Profile(QStringLiteral("Load %s"), args, [&] { scope.clock->Advance(250ms); });
         const QString line = scope.Lines().value(1);
-        QCOMPARE(line.mid(line.indexOf(QStringLiteral("rLog"))), QStringLiteral("rLog   4711 ") + level +
-                                                                     QStringLiteral("] ") + caller +
-                                                                     QStringLiteral(" | ") + message);
+        QCOMPARE(line.mid(line.indexOf(QStringLiteral("rLog"))), QStringLiteral("rLog   4711 ") + level
+                                                                     + QStringLiteral("] ") + caller
+                                                                     + QStringLiteral(" | ") + message);
         if (operation == QStringLiteral("Profile"))
             QCOMPARE(LogMessagePart(line).size(), 1 + 120); // the indentation blank and 120 characters
     }

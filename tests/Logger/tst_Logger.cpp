@@ -18,7 +18,10 @@ struct TBookfile
 class TFailingProvider : public TrLogProvider
 {
 public:
-    TFailingProvider() : TrLogProvider(QStringLiteral("FAIL")) {}
+    TFailingProvider()
+        : TrLogProvider(QStringLiteral("FAIL"))
+    {
+    }
 
 protected:
     void internalWriteFormattedMessage(const QString &) override { throw std::runtime_error("disk gone"); }
@@ -171,12 +174,10 @@ private slots:
         TMainForm form;
         bool caught = false;
         try {
-            scope.logger->Profile(
-                TrCaller(&form), QStringLiteral("Load"),
-                [&] {
-                    scope.clock->Advance(std::chrono::milliseconds(12));
-                    throw std::runtime_error("no such file");
-                });
+            scope.logger->Profile(TrCaller(&form), QStringLiteral("Load"), [&] {
+                scope.clock->Advance(std::chrono::milliseconds(12));
+                throw std::runtime_error("no such file");
+            });
         } catch (const std::runtime_error &e) {
             caught = QString::fromUtf8(e.what()) == QStringLiteral("no such file");
         }

@@ -71,7 +71,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QStringList unnamed;
         for (QWidget *widget : form.findChildren<QWidget *>()) {
-            if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && AccessibleName(widget).trimmed().isEmpty())
+            if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus)
+                && AccessibleName(widget).trimmed().isEmpty())
                 unnamed << widget->metaObject()->className() + QStringLiteral(" ") + widget->objectName();
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));

@@ -53,10 +53,10 @@ private slots:
         TBookTable table;
         TBookGridModel model(table);
         TBookGridView view(model);
-        QCOMPARE(ShownCaptions(view), (QStringList{QStringLiteral("Titel"), QStringLiteral("Författare"),
-                                                   QStringLiteral("Uppläsare"), QStringLiteral("Revisionsdatum"),
-                                                   QStringLiteral("Nedladdad"), QStringLiteral("Storlek"),
-                                                   QStringLiteral("CA")}));
+        QCOMPARE(ShownCaptions(view),
+                 (QStringList{QStringLiteral("Titel"), QStringLiteral("Författare"), QStringLiteral("Uppläsare"),
+                              QStringLiteral("Revisionsdatum"), QStringLiteral("Nedladdad"), QStringLiteral("Storlek"),
+                              QStringLiteral("CA")}));
         // The order column is never shown, nor can it be sorted by.
         QVERIFY(view.isColumnHidden(int(TBookColumn::order)));
         QVERIFY(!TBookGridModel::Column(TBookColumn::order).userSorting);
@@ -117,8 +117,7 @@ private slots:
         QTest::newRow("3 GiB") << int(TBookColumn::contentSize) << qint64(3) * 1024 * 1024 * 1024
                                << QStringLiteral("3,0 Gb");
         QTest::newRow("revision date") << int(TBookColumn::revisionDate) << qint64(0) << QStringLiteral("2021-03-15");
-        QTest::newRow("downloaded") << int(TBookColumn::downloaded) << qint64(0)
-                                    << QStringLiteral("2024-05-06 07:08");
+        QTest::newRow("downloaded") << int(TBookColumn::downloaded) << qint64(0) << QStringLiteral("2024-05-06 07:08");
         QTest::newRow("identifier") << int(TBookColumn::id) << qint64(0) << QStringLiteral("CA12345");
     }
 
@@ -159,8 +158,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, grey);
         TBookTable table;
-        table.Append(Book(QStringLiteral("CA1"), QStringLiteral("Boken"), QStringLiteral("Anna"), 1,
-                          TFileState(state)));
+        table.Append(
+            Book(QStringLiteral("CA1"), QStringLiteral("Boken"), QStringLiteral("Anna"), 1, TFileState(state)));
         TBookGridModel model(table);
         // Every cell of a grey book in a colour of its own (its contrast is
         // checked in tst_Contrast).
@@ -186,8 +185,8 @@ private slots:
     {
         TBookTable table;
         table.Append(Book(QStringLiteral("CA1"), QStringLiteral("Aaa"), QStringLiteral("Anna"), 1));
-        table.Append(Book(QStringLiteral("CA2"), QStringLiteral("Bbb"), QStringLiteral("Bo"), 2,
-                          TFileState::Unavailable));
+        table.Append(
+            Book(QStringLiteral("CA2"), QStringLiteral("Bbb"), QStringLiteral("Bo"), 2, TFileState::Unavailable));
         table.Append(Book(QStringLiteral("CA3"), QStringLiteral("Ccc"), QStringLiteral("Cia"), 3));
         TBookGridModel model(table);
         TBookGridView view(model);
@@ -220,8 +219,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("two marked") << QList<bool>{true, true, false}
                                     << QStringLiteral("Boken av Anna A (CA1)\r\nAndra av Bo B (CA2)\r\n");
-        QTest::newRow("empty author") << QList<bool>{false, false, true}
-                                      << QStringLiteral("Utan av  (CA3)\r\n");
+        QTest::newRow("empty author") << QList<bool>{false, false, true} << QStringLiteral("Utan av  (CA3)\r\n");
         QTest::newRow("none marked") << QList<bool>{false, false, false} << QString();
     }
 

@@ -58,7 +58,10 @@ public:
         }
         return -1;
     }
-    QAccessibleInterface *Cell(int ARow, const QString &ACaption) const { return Table()->cellAt(ARow, ColumnOf(ACaption)); }
+    QAccessibleInterface *Cell(int ARow, const QString &ACaption) const
+    {
+        return Table()->cellAt(ARow, ColumnOf(ACaption));
+    }
     template <typename TChange>
     void Edit(int ARecId, TChange AChange)
     {
@@ -74,8 +77,9 @@ public:
     bool ok = false;
 };
 
-const QStringList kShownCaptions = {QStringLiteral("Titel"),     QStringLiteral("Författare"),     QStringLiteral("Uppläsare"),
-                                    QStringLiteral("Revisionsdatum"), QStringLiteral("Nedladdad"), QStringLiteral("Storlek"),
+const QStringList kShownCaptions = {QStringLiteral("Titel"),     QStringLiteral("Författare"),
+                                    QStringLiteral("Uppläsare"), QStringLiteral("Revisionsdatum"),
+                                    QStringLiteral("Nedladdad"), QStringLiteral("Storlek"),
                                     QStringLiteral("CA")};
 
 } // namespace

@@ -115,9 +115,10 @@ private slots:
         TAnswers answers(TQuestionAnswer::No);
         TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
         QCOMPARE(dialog.windowTitle(), TCardContentsDialog::Title().arg("KORT"));
-        QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare", "Aniara|Harry Martinson|Bo Uppläsare",
-                                                    "03 - Trasig||"}));
-        QVERIFY2(dialog.lblSpace->text().startsWith("Böcker på kortet: 3. Ledigt: "), qPrintable(dialog.lblSpace->text()));
+        QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare",
+                                                    "Aniara|Harry Martinson|Bo Uppläsare", "03 - Trasig||"}));
+        QVERIFY2(dialog.lblSpace->text().startsWith("Böcker på kortet: 3. Ledigt: "),
+                 qPrintable(dialog.lblSpace->text()));
         QCOMPARE(dialog.lvBooks->accessibleDescription(), dialog.lblSpace->text());
         QCOMPARE(dialog.lvBooks->accessibleName(), QStringLiteral("Böcker på minneskortet"));
         QVERIFY(!dialog.lvBooks->topLevelItem(0)->text(3).isEmpty());
@@ -243,7 +244,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.statusBar()->setFocus();
         QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_I));
-        QVERIFY2(form.Announcer().LastText().startsWith("Välj ett minneskort"), qPrintable(form.Announcer().LastText()));
+        QVERIFY2(form.Announcer().LastText().startsWith("Välj ett minneskort"),
+                 qPrintable(form.Announcer().LastText()));
 
         TDestinationButton *secondButton = form.CardButtons().at(1);
         QCOMPARE(secondButton->getPath(), second.root);

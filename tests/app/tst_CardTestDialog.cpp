@@ -127,9 +127,10 @@ private slots:
         QStringList sentences;
         for (const QList<QVariant> &call : heard)
             sentences << call.front().toString();
-        QCOMPARE(sentences, (QStringList{TCardTest::StartText().arg(button->text()), "Testet av minneskortet är klart till 25 %",
-                                         "Testet av minneskortet är klart till 50 %",
-                                         "Testet av minneskortet är klart till 75 %", text}));
+        QCOMPARE(sentences,
+                 (QStringList{TCardTest::StartText().arg(button->text()), "Testet av minneskortet är klart till 25 %",
+                              "Testet av minneskortet är klart till 50 %", "Testet av minneskortet är klart till 75 %",
+                              text}));
 
         QCOMPARE(dialog->btnCancel->text(), QStringLiteral("Stäng"));
         QCOMPARE(dialog->btnCancel->accessibleName(), QStringLiteral("Stäng"));

@@ -185,8 +185,7 @@ private slots:
         QTest::addColumn<bool>("plate");
         QTest::newRow("normal") << FNormal << false;
         QTest::newRow("dark high contrast") << Contrast::HighContrastPalette(Contrast::THighContrast::Dark) << true;
-        QTest::newRow("light high contrast")
-            << Contrast::HighContrastPalette(Contrast::THighContrast::Light) << false;
+        QTest::newRow("light high contrast") << Contrast::HighContrastPalette(Contrast::THighContrast::Light) << false;
     }
     void imagesStayVisible()
     {
@@ -199,10 +198,10 @@ private slots:
         icons.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
         const QColor window = palette.color(QPalette::Window);
         for (int index = 0; index < icons.Count(); ++index) {
-            const QImage drawn = icons.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(
-                QImage::Format_ARGB32);
-            const QImage original = plain.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(
-                QImage::Format_ARGB32);
+            const QImage drawn =
+                icons.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage original =
+                plain.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
             if (!plate) {
                 QCOMPARE(drawn, original);
                 continue;

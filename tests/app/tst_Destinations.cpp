@@ -184,10 +184,10 @@ private slots:
         QTest::addColumn<int>("cards");
         QTest::addColumn<int>("books");
         QTest::addColumn<bool>("unmarkAll");
-        QTest::addColumn<bool>("go");          // Starta and Kopiera böcker hit
+        QTest::addColumn<bool>("go");           // Starta and Kopiera böcker hit
         QTest::addColumn<bool>("markCommands"); // Markera/Avmarkera alla böcker
         QTest::addColumn<bool>("deleteBooks");
-        QTest::addColumn<bool>("grid");        // the grid, else the welcome view
+        QTest::addColumn<bool>("grid"); // the grid, else the welcome view
         QTest::newRow("no card, books marked") << 0 << 2 << false << false << true << true << true;
         QTest::newRow("one card, none marked") << 1 << 2 << true << false << true << false << true;
         QTest::newRow("one card, books marked") << 1 << 2 << false << true << true << true << true;
@@ -320,8 +320,8 @@ private slots:
             // extra field's length stands just before the name.
             const qsizetype name = bytes.indexOf("dtb_0001.mp3");
             QVERIFY(name > 0);
-            const qsizetype data = name + qsizetype(qstrlen("dtb_0001.mp3"))
-                                   + qsizetype(quint8(bytes[name - 2])) + 256 * qsizetype(quint8(bytes[name - 1]));
+            const qsizetype data = name + qsizetype(qstrlen("dtb_0001.mp3")) + qsizetype(quint8(bytes[name - 2]))
+                                   + 256 * qsizetype(quint8(bytes[name - 1]));
             bytes[data + 100] = char(bytes[data + 100] ^ 0x5A);
             QVERIFY(zip.seek(0));
             QCOMPARE(zip.write(bytes), bytes.size());

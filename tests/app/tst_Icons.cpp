@@ -89,10 +89,7 @@ class TestIcons : public QObject
     // A theme that has three of the names asked for: a small bitmap eject
     // symbol, a bitmap trash symbol larger than asked for would be and a
     // scalable open folder.
-    void useTheme(const QString &AName)
-    {
-        QIcon::setThemeName(AName);
-    }
+    void useTheme(const QString &AName) { QIcon::setThemeName(AName); }
 
 private slots:
     void initTestCase()

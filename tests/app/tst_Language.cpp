@@ -61,29 +61,27 @@ class TestLanguage : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        InstallTranslation(*QCoreApplication::instance(), TLanguage::Swedish);
-    }
+    void cleanup() { InstallTranslation(*QCoreApplication::instance(), TLanguage::Swedish); }
 
     void windowTexts_data()
     {
         QTest::addColumn<TLanguage>("language");
-        QTest::addColumn<QStringList>("window");   // Go, a column, the card hint, the empty list
+        QTest::addColumn<QStringList>("window"); // Go, a column, the card hint, the empty list
         QTest::addColumn<QStringList>("tray");
         QTest::addColumn<QStringList>("help");     // title, link to the manual
         QTest::addColumn<QStringList>("settings"); // title, a box, Cancel
         QTest::addColumn<QStringList>("question"); // text, Yes, No, Cancel
         QTest::addColumn<QString>("welcome");
-        QTest::newRow("Swedish")
-            << TLanguage::Swedish
-            << QStringList{"Starta", "Titel", "Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten",
-                           "Inga nedladdade böcker hittades i nedladdningsmappen"}
-            << QStringList{"Visa applikationen", "Starta", "Avsluta Tellmo Vuzoruzize"}
-            << QStringList{"Tellmo Vuzoruzize - Hjälp", "- Öppna manualen online"}
-            << QStringList{"Tellmo Vuzoruzize - Inställningar", "Starta vid inloggning", "Avbryt"}
-            << QStringList{"Vill du tömma minneskortet innan kopieringen startar?", "Ja", "Nej", "Avbryt"}
-            << QStringLiteral("qrc:/welcome/valkommen.html");
+        QTest::newRow("Swedish") << TLanguage::Swedish
+                                 << QStringList{"Starta", "Titel",
+                                                "Sätt i ett minneskort i kortläsaren eller en USB sticka i USB porten",
+                                                "Inga nedladdade böcker hittades i nedladdningsmappen"}
+                                 << QStringList{"Visa applikationen", "Starta", "Avsluta Tellmo Vuzoruzize"}
+                                 << QStringList{"Tellmo Vuzoruzize - Hjälp", "- Öppna manualen online"}
+                                 << QStringList{"Tellmo Vuzoruzize - Inställningar", "Starta vid inloggning", "Avbryt"}
+                                 << QStringList{"Vill du tömma minneskortet innan kopieringen startar?", "Ja", "Nej",
+                                                "Avbryt"}
+                                 << QStringLiteral("qrc:/welcome/valkommen.html");
         QTest::newRow("English")
             << TLanguage::English
             << QStringList{"Start", "Title", "Put a memory card into the card reader or a USB stick into the USB port",

@@ -329,7 +329,8 @@ private slots:
         QVERIFY(holder.waitForReadyRead(10000));
         form.doPopulateSource();
         QVERIFY(form.IsScanning());
-        Download(downloads.path(), QStringLiteral("Andra.zip"), QStringLiteral("CA2"), QStringLiteral("Under skanning"));
+        Download(downloads.path(), QStringLiteral("Andra.zip"), QStringLiteral("CA2"),
+                 QStringLiteral("Under skanning"));
         QTRY_VERIFY_WITH_TIMEOUT(ShownTitles(form).contains(QStringLiteral("Under skanning")), kWatchTimeoutMs);
         holder.kill();
         holder.waitForFinished();
@@ -443,15 +444,19 @@ private slots:
     {
         QTest::addColumn<bool>("customSorting");
         QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("target"); // empty: below the last row
+        QTest::addColumn<QString>("target");    // empty: below the last row
         QTest::addColumn<QList<int>>("orders"); // of A, B, C afterwards
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("C on A") << true << "C" << "A" << QList<int>{2, 3, 1} << QStringList{"C", "A", "B"};
-        QTest::newRow("A on C") << true << "A" << "C" << QList<int>{3, 2, 4} << QStringList{"B", "A", "C"};
-        QTest::newRow("A on B") << true << "A" << "B" << QList<int>{2, 3, 4} << QStringList{"A", "B", "C"};
-        QTest::newRow("below the rows") << true << "A" << "" << QList<int>{1, 2, 3} << QStringList{"A", "B", "C"};
-        QTest::newRow("custom sorting off") << false << "C" << "A" << QList<int>{1, 2, 3}
-                                            << QStringList{"A", "B", "C"};
+        QTest::newRow("C on A") << true << "C"
+                                << "A" << QList<int>{2, 3, 1} << QStringList{"C", "A", "B"};
+        QTest::newRow("A on C") << true << "A"
+                                << "C" << QList<int>{3, 2, 4} << QStringList{"B", "A", "C"};
+        QTest::newRow("A on B") << true << "A"
+                                << "B" << QList<int>{2, 3, 4} << QStringList{"A", "B", "C"};
+        QTest::newRow("below the rows") << true << "A"
+                                        << "" << QList<int>{1, 2, 3} << QStringList{"A", "B", "C"};
+        QTest::newRow("custom sorting off") << false << "C"
+                                            << "A" << QList<int>{1, 2, 3} << QStringList{"A", "B", "C"};
     }
 
     void dropReorders()

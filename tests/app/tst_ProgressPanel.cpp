@@ -24,13 +24,13 @@ private slots:
         QTest::newRow("fits") << path << path << path;
         QTest::newRow("one folder off") << path << QStringLiteral("/.../anna/KORT/$VRDTB/01 - Boken - CA1/ljud/a.mp3")
                                         << QStringLiteral("/.../anna/KORT/$VRDTB/01 - Boken - CA1/ljud/a.mp3");
-        QTest::newRow("down to the last folder") << path << QStringLiteral("/.../ljud/a.mp3")
-                                                 << QStringLiteral("/.../ljud/a.mp3");
+        QTest::newRow("down to the last folder")
+            << path << QStringLiteral("/.../ljud/a.mp3") << QStringLiteral("/.../ljud/a.mp3");
         QTest::newRow("only the name") << path << QStringLiteral("a.mp3") << QStringLiteral("a.mp3");
         QTest::newRow("windows drive") << QStringLiteral("E:\\$VRDTB\\Boken\\a.mp3") << QStringLiteral("E:\\...\\a.mp3")
                                        << QStringLiteral("E:\\...\\a.mp3");
-        QTest::newRow("windows name only") << QStringLiteral("E:\\$VRDTB\\Boken\\a.mp3") << QStringLiteral("a.mp3")
-                                           << QStringLiteral("a.mp3");
+        QTest::newRow("windows name only")
+            << QStringLiteral("E:\\$VRDTB\\Boken\\a.mp3") << QStringLiteral("a.mp3") << QStringLiteral("a.mp3");
         QTest::newRow("name longer than the room") << path << QStringLiteral("a.m") << QStringLiteral("a.mp3");
     }
 

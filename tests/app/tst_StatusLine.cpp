@@ -18,12 +18,24 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         const int word = QAccessible::WordBoundary;
-        QTest::newRow("first word") << 1 << word << "Bok" << "" << " ";
-        QTest::newRow("a number") << 4 << word << "2" << " " << " ";
-        QTest::newRow("last word") << 13 << word << "klar" << " " << "";
-        QTest::newRow("a character") << 4 << int(QAccessible::CharBoundary) << "2" << " " << " ";
-        QTest::newRow("the line") << 6 << int(QAccessible::LineBoundary) << "Bok 2 av 5 klar" << "" << "";
-        QTest::newRow("past the end") << 40 << word << "" << "" << "";
+        QTest::newRow("first word") << 1 << word << "Bok"
+                                    << ""
+                                    << " ";
+        QTest::newRow("a number") << 4 << word << "2"
+                                  << " "
+                                  << " ";
+        QTest::newRow("last word") << 13 << word << "klar"
+                                   << " "
+                                   << "";
+        QTest::newRow("a character") << 4 << int(QAccessible::CharBoundary) << "2"
+                                     << " "
+                                     << " ";
+        QTest::newRow("the line") << 6 << int(QAccessible::LineBoundary) << "Bok 2 av 5 klar"
+                                  << ""
+                                  << "";
+        QTest::newRow("past the end") << 40 << word << ""
+                                      << ""
+                                      << "";
     }
     void readsByPieces()
     {

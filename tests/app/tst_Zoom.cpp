@@ -225,7 +225,8 @@ private slots:
             if (!info.shown)
                 continue;
             const int section = int(info.column);
-            QVERIFY2(header.sectionSizeHint(section) <= header.sectionSize(section), qPrintable(TBookGridModel::Caption(info)));
+            QVERIFY2(header.sectionSizeHint(section) <= header.sectionSize(section),
+                     qPrintable(TBookGridModel::Caption(info)));
             for (int row = 0; row < grid.BookModel().rowCount(); ++row) {
                 const QModelIndex index = grid.BookModel().index(row, section);
                 QStyleOptionViewItem option;

@@ -53,8 +53,9 @@ constexpr int kAudioFiles = 2;
 // Big enough that a book takes a moment, so that what the listener reads of
 // each announcement is still that announcement.
 constexpr qint64 kAudioSize = 2 * 1024 * 1024;
-const QStringList kColumns = {QStringLiteral("Titel"),          QStringLiteral("Författare"), QStringLiteral("Uppläsare"),
-                              QStringLiteral("Revisionsdatum"), QStringLiteral("Nedladdad"),  QStringLiteral("Storlek"),
+const QStringList kColumns = {QStringLiteral("Titel"),     QStringLiteral("Författare"),
+                              QStringLiteral("Uppläsare"), QStringLiteral("Revisionsdatum"),
+                              QStringLiteral("Nedladdad"), QStringLiteral("Storlek"),
                               QStringLiteral("CA")};
 
 testsupport::BookSpec Spec(const TBook &ABook)
@@ -74,7 +75,8 @@ QStringList Tree(const QString &AFolder)
     QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        out << QDir(AFolder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+        out << QDir(AFolder).relativeFilePath(it.filePath())
+                   + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
     }
     out.sort();
     return out;
@@ -102,8 +104,8 @@ QString UnavailableReason()
 
 QString LogTail()
 {
-    const QString path =
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Vantor AB/Tellmo Vuzoruzize/logs"));
+    const QString path = QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+                             .filePath(QStringLiteral("Vantor AB/Tellmo Vuzoruzize/logs"));
     const QStringList lines = QString::fromUtf8(ReadAll(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     return lines.mid(std::max<qsizetype>(0, lines.size() - 30)).join(u'\n');
 }
@@ -152,7 +154,8 @@ public:
         driver.setProcessEnvironment(environment);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QStringLiteral("dbus-run-session"),
-                     QStringList{QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), program} + AArguments);
+                     QStringList{QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), program}
+                         + AArguments);
         if (!driver.waitForStarted())
             return false;
         const bool finished = driver.waitForFinished(150000);
@@ -216,7 +219,8 @@ QList<THeard> ReadHeard(const QString &APath)
         if (event.isEmpty() || event.value(QStringLiteral("type")).toString() == QStringLiteral("ready"))
             continue;
         heard.append({event.value(QStringLiteral("type")).toString(), event.value(QStringLiteral("role")).toString(),
-                      event.value(QStringLiteral("name")).toString(), event.value(QStringLiteral("description")).toString(),
+                      event.value(QStringLiteral("name")).toString(),
+                      event.value(QStringLiteral("description")).toString(),
                       event.value(QStringLiteral("text")).toString(), event.value(QStringLiteral("detail1")).toInt()});
     }
     return heard;
@@ -246,21 +250,34 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
     const TBook &byKeys = kBooks.at(3);
     const TBook &byAction = kBooks.at(0);
     const TBook &left = kBooks.at(2);
-    const QStringList arguments = QStringList{QStringLiteral("copy-run"), QStringLiteral("--books"),
-                                              QString::number(kBooks.size()), QStringLiteral("--card"), world.card.root,
-                                              QStringLiteral("--mark"), byClick.title, byKeys.title, byAction.title,
-                                              QStringLiteral("--answer"), kEraseQuestion, QStringLiteral("Ja"),
-                                              QStringLiteral("--books-left"), left.title, QStringLiteral("--heard"), heardFile,
+    const QStringList arguments = QStringList{QStringLiteral("copy-run"),
+                                              QStringLiteral("--books"),
+                                              QString::number(kBooks.size()),
+                                              QStringLiteral("--card"),
+                                              world.card.root,
+                                              QStringLiteral("--mark"),
+                                              byClick.title,
+                                              byKeys.title,
+                                              byAction.title,
+                                              QStringLiteral("--answer"),
+                                              kEraseQuestion,
+                                              QStringLiteral("Ja"),
+                                              QStringLiteral("--books-left"),
+                                              left.title,
+                                              QStringLiteral("--heard"),
+                                              heardFile,
                                               QStringLiteral("--columns")}
                                   + kColumns;
     QVERIFY(world.Drive(arguments));
 
     // The three marked books, and nothing else, in the card's book folder;
     // the card has every folder of its layout.
-    QCOMPARE(world.BookFolders(), (QStringList{QStringLiteral("Doktor Glas - CA53418"), QStringLiteral("Hemsöborna - CA70011"),
-                                               QStringLiteral("Röda rummet - CA10231")}));
-    for (const QString &folder : {QStringLiteral("$VRMusic"), QStringLiteral("$VRNotes"),
-                                  QStringLiteral("$VROtherBooks"), QStringLiteral("$VRPodcasts"), QStringLiteral("$VRText")})
+    QCOMPARE(world.BookFolders(),
+             (QStringList{QStringLiteral("Doktor Glas - CA53418"), QStringLiteral("Hemsöborna - CA70011"),
+                          QStringLiteral("Röda rummet - CA10231")}));
+    for (const QString &folder :
+         {QStringLiteral("$VRMusic"), QStringLiteral("$VRNotes"), QStringLiteral("$VROtherBooks"),
+          QStringLiteral("$VRPodcasts"), QStringLiteral("$VRText")})
         QVERIFY2(QFileInfo(world.card.root + folder).isDir(), qPrintable(folder));
     for (const TBook *book : {&byClick, &byKeys, &byAction})
         world.VerifyOnCard(*book);
@@ -303,15 +320,17 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
     // The run, word for word on the status line: its start, each book, its
     // end, in this order and nothing else; the progress panel's description
     // and bar change with it.
-    QCOMPARE(status, (QStringList{QStringLiteral("Kopierar 3 böcker till minneskortet"), QStringLiteral("Bok 1 av 3 klar"),
-                                  QStringLiteral("Bok 2 av 3 klar"), QStringLiteral("Bok 3 av 3 klar"),
-                                  QStringLiteral("Alla böcker har kopierats")}));
+    QCOMPARE(status, (QStringList{QStringLiteral("Kopierar 3 böcker till minneskortet"),
+                                  QStringLiteral("Bok 1 av 3 klar"), QStringLiteral("Bok 2 av 3 klar"),
+                                  QStringLiteral("Bok 3 av 3 klar"), QStringLiteral("Alla böcker har kopierats")}));
     QVERIFY2(!panel.isEmpty() && panel.back() == QStringLiteral("Alla böcker har kopierats"),
              qPrintable(panel.join(QStringLiteral(" / "))));
-    QVERIFY2(std::any_of(heard.begin(), heard.end(), [](const THeard &event) {
-                 return event.type == QStringLiteral("object:property-change:accessible-value")
-                        && event.role == QStringLiteral("progress bar");
-             }), "the progress bar's value was never told");
+    QVERIFY2(std::any_of(heard.begin(), heard.end(),
+                         [](const THeard &event) {
+                             return event.type == QStringLiteral("object:property-change:accessible-value")
+                                    && event.role == QStringLiteral("progress bar");
+                         }),
+             "the progress bar's value was never told");
 }
 
 void TestRunningProgram::threeKeysRunTheCopy()
@@ -328,7 +347,8 @@ void TestRunningProgram::threeKeysRunTheCopy()
     busy.close();
     // Enter answered "Ja": the old book is gone, the two available ones are
     // on the card.
-    QCOMPARE(world.BookFolders(), (QStringList{QStringLiteral("Hemsöborna - CA70011"), QStringLiteral("Röda rummet - CA10231")}));
+    QCOMPARE(world.BookFolders(),
+             (QStringList{QStringLiteral("Hemsöborna - CA70011"), QStringLiteral("Röda rummet - CA10231")}));
     world.VerifyOnCard(books.at(0));
     world.VerifyOnCard(books.at(1));
     QCOMPARE(Tree(world.downloads.path()), QStringList{books.at(2).fileName});

@@ -90,8 +90,9 @@ private:
         testsupport::BookSpec spec;
         spec.identifier = QStringLiteral("CA1");
         spec.title = ATitle;
-        testsupport::WriteZip(AZip, {{QStringLiteral("master.smil"), testsupport::MasterSmilBytes(spec), -1, false, false},
-                                     {QStringLiteral("ncc.html"), testsupport::NccHtmlBytes(spec), -1, false, false}});
+        testsupport::WriteZip(AZip,
+                              {{QStringLiteral("master.smil"), testsupport::MasterSmilBytes(spec), -1, false, false},
+                               {QStringLiteral("ncc.html"), testsupport::NccHtmlBytes(spec), -1, false, false}});
     }
 
     QStringList logged() const
@@ -309,11 +310,16 @@ private slots:
         QTest::addColumn<bool>("settled");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("title");
-        QTest::newRow("content changed, size and time kept") << true << "same identity" << "Titel A";
-        QTest::newRow("modification time moved") << true << "touched" << "Titel B";
-        QTest::newRow("replaced by a file of the same size and time") << true << "replaced" << "Titel B";
-        QTest::newRow("grown, time kept") << true << "grown" << "Längre titel B";
-        QTest::newRow("just written, content changed, size and time kept") << false << "same identity" << "Titel B";
+        QTest::newRow("content changed, size and time kept") << true << "same identity"
+                                                             << "Titel A";
+        QTest::newRow("modification time moved") << true << "touched"
+                                                 << "Titel B";
+        QTest::newRow("replaced by a file of the same size and time") << true << "replaced"
+                                                                      << "Titel B";
+        QTest::newRow("grown, time kept") << true << "grown"
+                                          << "Längre titel B";
+        QTest::newRow("just written, content changed, size and time kept") << false << "same identity"
+                                                                           << "Titel B";
     }
     void unchangedFilesAreNotReadAgain()
     {
@@ -431,8 +437,8 @@ private slots:
         const QStringList lines = FLog->Lines();
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].contains(QStringLiteral("WARNING")));
-        QCOMPARE(LogMessagePart(lines[0]), QStringLiteral("Download folder not found, no books listed: ") + real
-                                               + QStringLiteral("-borta"));
+        QCOMPARE(LogMessagePart(lines[0]),
+                 QStringLiteral("Download folder not found, no books listed: ") + real + QStringLiteral("-borta"));
         QCOMPARE(LogMessagePart(lines[1]), QStringLiteral("Download folder is back: ") + real);
     }
 

@@ -14,7 +14,10 @@ namespace {
 class TAnswers : public IQuestions
 {
 public:
-    explicit TAnswers(TQuestionAnswer answer) : FAnswer(answer) {}
+    explicit TAnswers(TQuestionAnswer answer)
+        : FAnswer(answer)
+    {
+    }
     TQuestionAnswer Ask(const QString &question, TQuestionButtons buttons) override
     {
         FAsked << question;
@@ -62,14 +65,26 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<int>("marked");
-        QTest::newRow("mark all, one unavailable") << "A- B- C+u D-" << "all" << "A+B+C-D+" << 3;
-        QTest::newRow("unmark all") << "A+ B+ C+u" << "none" << "A-B-C-" << 0;
-        QTest::newRow("mark one") << "A- B- C-" << "mark B" << "A-B+C-" << 1;
-        QTest::newRow("unmark one") << "A+ B+" << "unmark A" << "A-B+" << 1;
-        QTest::newRow("an unavailable book cannot be marked") << "A+ B-u" << "mark B" << "A+B-" << 1;
+        QTest::newRow("mark all, one unavailable") << "A- B- C+u D-"
+                                                   << "all"
+                                                   << "A+B+C-D+" << 3;
+        QTest::newRow("unmark all") << "A+ B+ C+u"
+                                    << "none"
+                                    << "A-B-C-" << 0;
+        QTest::newRow("mark one") << "A- B- C-"
+                                  << "mark B"
+                                  << "A-B+C-" << 1;
+        QTest::newRow("unmark one") << "A+ B+"
+                                    << "unmark A"
+                                    << "A-B+" << 1;
+        QTest::newRow("an unavailable book cannot be marked") << "A+ B-u"
+                                                              << "mark B"
+                                                              << "A+B-" << 1;
         // A book that became unavailable after it was marked is shown
         // unmarked; the next change of the marks clears its `selected`.
-        QTest::newRow("a change of marks clears a hidden mark") << "A- B+u" << "mark A" << "A+B-" << 1;
+        QTest::newRow("a change of marks clears a hidden mark") << "A- B+u"
+                                                                << "mark A"
+                                                                << "A+B-" << 1;
     }
 
     void commands()
@@ -100,10 +115,15 @@ private slots:
         QTest::addColumn<QString>("missing"); // a marked book whose file is already gone
         QTest::addColumn<QString>("rowsLeft");
         QTest::addColumn<QString>("filesLeft");
-        QTest::newRow("answered No") << int(TQuestionAnswer::No) << "" << "ABCD" << "ABCD";
-        QTest::newRow("answered Yes") << int(TQuestionAnswer::Yes) << "" << "BD" << "BD";
-        QTest::newRow("a file that cannot be deleted stops there")
-            << int(TQuestionAnswer::Yes) << "C" << "BCD" << "BD";
+        QTest::newRow("answered No") << int(TQuestionAnswer::No) << ""
+                                     << "ABCD"
+                                     << "ABCD";
+        QTest::newRow("answered Yes") << int(TQuestionAnswer::Yes) << ""
+                                      << "BD"
+                                      << "BD";
+        QTest::newRow("a file that cannot be deleted stops there") << int(TQuestionAnswer::Yes) << "C"
+                                                                   << "BCD"
+                                                                   << "BD";
     }
 
     void deleteSelected()
@@ -133,7 +153,8 @@ private slots:
                 QCOMPARE(QString::fromUtf8(e.what()), QString::fromUtf8(std::strerror(ENOENT)));
             }
         }
-        QCOMPARE(answers.FAsked, QStringList{QStringLiteral("Vill du verkligen radera alla markerade böcker i nedladdningsmappen?")});
+        QCOMPARE(answers.FAsked,
+                 QStringList{QStringLiteral("Vill du verkligen radera alla markerade böcker i nedladdningsmappen?")});
         QCOMPARE(answers.FButtons, TQuestionButtons::YesNo);
 
         QString rows;

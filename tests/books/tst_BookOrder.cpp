@@ -57,8 +57,10 @@ private slots:
     {
         QTest::addColumn<QString>("books");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("by number") << "C3 A1 B2" << "ABC";
-        QTest::newRow("equal numbers by title") << "C1 B1 A2" << "BCA";
+        QTest::newRow("by number") << "C3 A1 B2"
+                                   << "ABC";
+        QTest::newRow("equal numbers by title") << "C1 B1 A2"
+                                                << "BCA";
     }
 
     void displayOrder()
@@ -73,8 +75,8 @@ private slots:
     void titlesSortUnderTheLocale()
     {
         TBookTable table;
-        for (const QString &title : {QStringLiteral("Ödet"), QStringLiteral("Zebra"), QStringLiteral("Ärlig"),
-                                     QStringLiteral("Åska")}) {
+        for (const QString &title :
+             {QStringLiteral("Ödet"), QStringLiteral("Zebra"), QStringLiteral("Ärlig"), QStringLiteral("Åska")}) {
             TBookRecord r;
             r.id = title;
             r.title = title;
@@ -123,16 +125,38 @@ private slots:
         QTest::addColumn<QString>("numbers");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("C on A") << "A1 B2 C3" << true << "C" << "A" << "A2 B3 C1" << "CAB";
-        QTest::newRow("A on C") << "A1 B2 C3" << true << "A" << "C" << "A3 B2 C4" << "BAC";
-        QTest::newRow("A on B") << "A1 B2 C3" << true << "A" << "B" << "A2 B3 C4" << "ABC";
-        QTest::newRow("on itself") << "A1 B2 C3" << true << "B" << "B" << "A1 B2 C4" << "ABC";
-        QTest::newRow("custom sorting off") << "A1 B2 C3" << false << "C" << "A" << "A1 B2 C3" << "ABC";
-        QTest::newRow("below the last row") << "A1 B2 C3" << true << "A" << "" << "A1 B2 C3" << "ABC";
-        QTest::newRow("equal numbers all move")
-            << "A1 B1 C1 D2" << true << "D" << "B" << "A2 B2 C2 D1" << "DABC";
-        QTest::newRow("onto a book of equal number")
-            << "A1 B2 C2" << true << "A" << "C" << "A2 B3 C3" << "ABC";
+        QTest::newRow("C on A") << "A1 B2 C3" << true << "C"
+                                << "A"
+                                << "A2 B3 C1"
+                                << "CAB";
+        QTest::newRow("A on C") << "A1 B2 C3" << true << "A"
+                                << "C"
+                                << "A3 B2 C4"
+                                << "BAC";
+        QTest::newRow("A on B") << "A1 B2 C3" << true << "A"
+                                << "B"
+                                << "A2 B3 C4"
+                                << "ABC";
+        QTest::newRow("on itself") << "A1 B2 C3" << true << "B"
+                                   << "B"
+                                   << "A1 B2 C4"
+                                   << "ABC";
+        QTest::newRow("custom sorting off") << "A1 B2 C3" << false << "C"
+                                            << "A"
+                                            << "A1 B2 C3"
+                                            << "ABC";
+        QTest::newRow("below the last row") << "A1 B2 C3" << true << "A"
+                                            << ""
+                                            << "A1 B2 C3"
+                                            << "ABC";
+        QTest::newRow("equal numbers all move") << "A1 B1 C1 D2" << true << "D"
+                                                << "B"
+                                                << "A2 B2 C2 D1"
+                                                << "DABC";
+        QTest::newRow("onto a book of equal number") << "A1 B2 C2" << true << "A"
+                                                     << "C"
+                                                     << "A2 B3 C3"
+                                                     << "ABC";
     }
 
     void drop()
@@ -167,7 +191,8 @@ private slots:
         QStringList messages;
         for (const QString &line : log->Lines())
             messages << LogMessagePart(line);
-        QVERIFY2(messages.filter(QStringLiteral("Couldn't find target record")).size() == 1, qPrintable(messages.join(u'\n')));
+        QVERIFY2(messages.filter(QStringLiteral("Couldn't find target record")).size() == 1,
+                 qPrintable(messages.join(u'\n')));
     }
 
     // In a table a copy run has sorted, the moved rows take their places.

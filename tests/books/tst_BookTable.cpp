@@ -74,20 +74,26 @@ private slots:
         QFETCH(int, stored);
         const QString text(length, QLatin1Char('x'));
         TBookRecord r = book(QStringLiteral("A"));
-        if (field == QLatin1String("id")) r.id = text;
-        if (field == QLatin1String("title")) r.title = text;
-        if (field == QLatin1String("description")) r.description = text;
-        if (field == QLatin1String("author")) r.author = text;
-        if (field == QLatin1String("narrator")) r.narrator = text;
-        if (field == QLatin1String("filename")) r.filename = text;
+        if (field == QLatin1String("id"))
+            r.id = text;
+        if (field == QLatin1String("title"))
+            r.title = text;
+        if (field == QLatin1String("description"))
+            r.description = text;
+        if (field == QLatin1String("author"))
+            r.author = text;
+        if (field == QLatin1String("narrator"))
+            r.narrator = text;
+        if (field == QLatin1String("filename"))
+            r.filename = text;
         TBookTable table;
         const TBookRecord &row = *table.FindByRecId(table.Append(r));
-        const QString value = field == QLatin1String("id") ? row.id
-                              : field == QLatin1String("title") ? row.title
+        const QString value = field == QLatin1String("id")            ? row.id
+                              : field == QLatin1String("title")       ? row.title
                               : field == QLatin1String("description") ? row.description
-                              : field == QLatin1String("author") ? row.author
-                              : field == QLatin1String("narrator") ? row.narrator
-                                                                   : row.filename;
+                              : field == QLatin1String("author")      ? row.author
+                              : field == QLatin1String("narrator")    ? row.narrator
+                                                                      : row.filename;
         QCOMPARE(value.size(), stored);
     }
 
@@ -103,12 +109,18 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("found");
-        QTest::newRow("same") << "CA12345" << "CA12345" << true;
-        QTest::newRow("other case") << "CA12345" << "ca12345" << true;
-        QTest::newRow("non-ASCII other case") << "ÅÄÖ-1" << "åäö-1" << true;
-        QTest::newRow("different") << "CA12345" << "CA1234" << false;
-        QTest::newRow("long id, looked up whole") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ" << "abcdefghijklmnopqrstuvwxyz" << true;
-        QTest::newRow("empty id is no key") << "" << "" << false;
+        QTest::newRow("same") << "CA12345"
+                              << "CA12345" << true;
+        QTest::newRow("other case") << "CA12345"
+                                    << "ca12345" << true;
+        QTest::newRow("non-ASCII other case") << "ÅÄÖ-1"
+                                              << "åäö-1" << true;
+        QTest::newRow("different") << "CA12345"
+                                   << "CA1234" << false;
+        QTest::newRow("long id, looked up whole") << "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                  << "abcdefghijklmnopqrstuvwxyz" << true;
+        QTest::newRow("empty id is no key") << ""
+                                            << "" << false;
     }
 
     void lookup()
@@ -131,13 +143,20 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("expected"); // title of the row found, empty: none
-        QTest::newRow("unchanged") << "none" << "b";
-        QTest::newRow("rows moved by a sort") << "sort" << "b";
-        QTest::newRow("row deleted") << "delete" << "";
-        QTest::newRow("row deleted, another added in other case") << "replace" << "new";
-        QTest::newRow("identifier of the row changed") << "rename" << "";
-        QTest::newRow("identifier moved to another row") << "move" << "c";
-        QTest::newRow("table cleared and filled again") << "refill" << "new";
+        QTest::newRow("unchanged") << "none"
+                                   << "b";
+        QTest::newRow("rows moved by a sort") << "sort"
+                                              << "b";
+        QTest::newRow("row deleted") << "delete"
+                                     << "";
+        QTest::newRow("row deleted, another added in other case") << "replace"
+                                                                  << "new";
+        QTest::newRow("identifier of the row changed") << "rename"
+                                                       << "";
+        QTest::newRow("identifier moved to another row") << "move"
+                                                         << "c";
+        QTest::newRow("table cleared and filled again") << "refill"
+                                                        << "new";
     }
 
     void lookupAfterRowsChanged()

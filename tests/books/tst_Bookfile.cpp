@@ -26,7 +26,7 @@ QString unescapeTsv(const QString &value)
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
             const QChar next = value[++i];
-            out += next == QLatin1Char('t') ? QStringLiteral("\t")
+            out += next == QLatin1Char('t')   ? QStringLiteral("\t")
                    : next == QLatin1Char('n') ? QStringLiteral("\n")
                    : next == QLatin1Char('r') ? QStringLiteral("\r")
                                               : QString(next);
@@ -44,10 +44,11 @@ QByteArray smilWithHead(const QByteArray &head)
 
 QByteArray nccWithHead(const QByteArray &head, const QByteArray &encoding = "utf-8")
 {
-    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n"
-           "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-           "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+    return "<?xml version=\"1.0\" encoding=\"" + encoding
+           + "\"?>\n"
+             "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+             "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+             "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
            + head + "\n</head>\n<body><h1 id=\"a\">Kapitel&nbsp;1</h1></body>\n</html>\n";
 }
 
@@ -58,7 +59,10 @@ struct Facts
 
 Facts readFacts()
 {
-    return {TBookfile::FId, TBookfile::FTitle, TBookfile::FAuthor, TBookfile::FNarrator,
+    return {TBookfile::FId,
+            TBookfile::FTitle,
+            TBookfile::FAuthor,
+            TBookfile::FNarrator,
             TBookfile::FDescription,
             TBookfile::FRevisionDate.isNull() ? QString() : TBookfile::FRevisionDate.toString(Qt::ISODate)};
 }
@@ -154,7 +158,7 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // id, title, author, narrator, description, date
 
         const BookSpec plain;
-        const QStringList plainValues{QStringLiteral("CA12345"), QStringLiteral("Boken"),
+        const QStringList plainValues{QStringLiteral("CA12345"),         QStringLiteral("Boken"),
                                       QStringLiteral("Anna Författare"), QStringLiteral("Bo Uppläsare"),
                                       QStringLiteral("En bok om allt."), QStringLiteral("2021-03-15")};
         QTest::newRow("plain utf-8") << plain << plainValues;
@@ -187,15 +191,18 @@ private slots:
             "\"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\n<smil><head>"
             "<meta name=\"dc:identifier\" content=\"Tr&auml;dg&aring;rden-1\"/>"
             "<meta name=\"dc:title\" content=\"Tr&auml;dg&aring;rden &amp; &#246;n\"/></head><body/></smil>";
-        namedEntities.nccBytes =
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
-            "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-            "<html><head><meta name=\"dc:creator\" content=\"G&ouml;ran &Aring;kesson\"/>"
-            "<meta name=\"ncc:narrator\" content=\"&Eacute;mile\"/></head><body/></html>";
-        QTest::newRow("named HTML entities in both files")
-            << namedEntities
-            << QStringList{QStringLiteral("Trädgården-1"), QStringLiteral("Trädgården & ön"),
-                           QStringLiteral("Göran Åkesson"), QStringLiteral("Émile"), QString(), QString()};
+        namedEntities
+            .nccBytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+                        "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+                        "<html><head><meta name=\"dc:creator\" content=\"G&ouml;ran &Aring;kesson\"/>"
+                        "<meta name=\"ncc:narrator\" content=\"&Eacute;mile\"/></head><body/></html>";
+        QTest::newRow("named HTML entities in both files") << namedEntities
+                                                           << QStringList{QStringLiteral("Trädgården-1"),
+                                                                          QStringLiteral("Trädgården & ön"),
+                                                                          QStringLiteral("Göran Åkesson"),
+                                                                          QStringLiteral("Émile"),
+                                                                          QString(),
+                                                                          QString()};
 
         BookSpec keyCase;
         keyCase.masterSmilBytes = smilWithHead("<meta name=\"DC:Identifier\" content=\"CA9\"/>\n"
@@ -214,13 +221,13 @@ private slots:
                                      "<meta name=\"dc:creator\" content=\"Andra\"/>");
         QTest::newRow("document order, first match, values kept as they stand")
             << order
-            << QStringList{QString(), QStringLiteral("Djupast först"), QStringLiteral("  Första  "), QString(),
-                           QString(), QString()};
+            << QStringList{
+                   QString(), QStringLiteral("Djupast först"), QStringLiteral("  Första  "), QString(), QString(),
+                   QString()};
 
         BookSpec outsideHead;
-        outsideHead.masterSmilBytes =
-            "<smil><meta name=\"dc:identifier\" content=\"root\"/><body><head>"
-            "<meta name=\"dc:title\" content=\"fel head\"/></head></body><head/></smil>";
+        outsideHead.masterSmilBytes = "<smil><meta name=\"dc:identifier\" content=\"root\"/><body><head>"
+                                      "<meta name=\"dc:title\" content=\"fel head\"/></head></body><head/></smil>";
         QTest::newRow("meta outside the root's head is not read")
             << outsideHead << (QStringList{QString(), QString()} + plainValues.mid(2));
 
@@ -228,26 +235,32 @@ private slots:
         entities.nccBytes = nccWithHead("<meta name=\"dc:creator\" content=\"Bj&ouml;rn &Aring;berg\"/>\n"
                                         "<meta name=\"ncc:narrator\" content=\"Eva&nbsp;Ek\"/>\n"
                                         "<meta name=\"ncc:revisionDate\" content=\"2020-01-02\"/>");
-        QTest::newRow("ncc.html with HTML entities")
-            << entities
-            << QStringList{QStringLiteral("CA12345"), QStringLiteral("Boken"), QStringLiteral("Björn Åberg"),
-                           QStringLiteral("Eva\u00A0Ek"), QString(), QStringLiteral("2020-01-02")};
+        QTest::newRow("ncc.html with HTML entities") << entities
+                                                     << QStringList{QStringLiteral("CA12345"),
+                                                                    QStringLiteral("Boken"),
+                                                                    QStringLiteral("Björn Åberg"),
+                                                                    QStringLiteral("Eva\u00A0Ek"),
+                                                                    QString(),
+                                                                    QStringLiteral("2020-01-02")};
 
         BookSpec unclosed;
         unclosed.nccBytes = "<html><head><title>x</title>\n<meta name=\"dc:creator\" content=\"Öppen\">\n"
                             "<meta name=\"dc:description\" content=\"a &amp; b\">\n</head><body><p>text<br></body>";
         QTest::newRow("ncc.html with unclosed elements")
-            << unclosed
-            << QStringList{QStringLiteral("CA12345"), QStringLiteral("Boken"), QStringLiteral("Öppen"), QString(),
-                           QStringLiteral("a & b"), QString()};
+            << unclosed << QStringList{QStringLiteral("CA12345"), QStringLiteral("Boken"),
+                                       QStringLiteral("Öppen"),   QString(),
+                                       QStringLiteral("a & b"),   QString()};
 
         BookSpec latinEntities;
         latinEntities.nccBytes = nccWithHead("<meta name=\"dc:creator\" content=\"G\xF6ran&nbsp;Gr\xE5\"/>",
                                              "iso-8859-1");
         QTest::newRow("iso-8859-1 ncc.html with an HTML entity")
-            << latinEntities
-            << QStringList{QStringLiteral("CA12345"), QStringLiteral("Boken"), QStringLiteral("Göran\u00A0Grå"),
-                           QString(), QString(), QString()};
+            << latinEntities << QStringList{QStringLiteral("CA12345"),
+                                            QStringLiteral("Boken"),
+                                            QStringLiteral("Göran\u00A0Grå"),
+                                            QString(),
+                                            QString(),
+                                            QString()};
 
         const QString special = QStringLiteral("Åsa “Citat” Ørn €");
         const struct
@@ -271,10 +284,12 @@ private slots:
             spec.declareEncoding = e.declare;
             spec.title = special;
             spec.author = special;
-            QTest::newRow(e.name) << spec
-                                  << QStringList{QStringLiteral("CA12345"), special, special,
-                                                 QStringLiteral("Bo Uppläsare"), QStringLiteral("En bok om allt."),
-                                                 QStringLiteral("2021-03-15")};
+            QTest::newRow(e.name) << spec << QStringList{QStringLiteral("CA12345"),
+                                                         special,
+                                                         special,
+                                                         QStringLiteral("Bo Uppläsare"),
+                                                         QStringLiteral("En bok om allt."),
+                                                         QStringLiteral("2021-03-15")};
         }
 
         // Encodings that libxml2 reads through iconv on Linux and through
@@ -294,9 +309,15 @@ private slots:
             {"Big5", "\xa4\xa4\xa4\xe5\xae\xd1", "中文書"},
             {"KOI8-R", "\xeb\xce\xc9\xc7\xc1", "Книга"},
             {"KOI8-U", "\xeb\xce\xc9\xc7\xc1 \xa7", "Книга ї"},
-            {"ISO-8859-2", "\xa3\xf3" "d\xbc", "Łódź"},
+            {"ISO-8859-2",
+             "\xa3\xf3"
+             "d\xbc",
+             "Łódź"},
             {"ISO-8859-5", "\xba\xdd\xd8\xd3\xd0", "Книга"},
-            {"windows-1250", "\xa3\xf3" "d\x9f", "Łódź"},
+            {"windows-1250",
+             "\xa3\xf3"
+             "d\x9f",
+             "Łódź"},
             {"windows-1251", "\xca\xed\xe8\xe3\xe0", "Книга"},
             {"windows-1253", "\xc2\xe9\xe2\xeb\xdf\xef", "Βιβλίο"},
             {"windows-1256", "\xdf\xca\xc7\xc8", "كتاب"},
@@ -305,8 +326,11 @@ private slots:
             const QByteArray head = "<meta name=\"dc:creator\" content=\"" + l.title + " A\"/>";
             BookSpec xml;
             xml.nccBytes = nccWithHead(head, l.encoding);
-            const QStringList values{QStringLiteral("CA12345"), QStringLiteral("Boken"),
-                                     QString::fromUtf8(l.expectedTitle) + QStringLiteral(" A"), QString(), QString(),
+            const QStringList values{QStringLiteral("CA12345"),
+                                     QStringLiteral("Boken"),
+                                     QString::fromUtf8(l.expectedTitle) + QStringLiteral(" A"),
+                                     QString(),
+                                     QString(),
                                      QString()};
             QTest::newRow(qPrintable(QStringLiteral("%1 ncc.html").arg(QLatin1String(l.encoding)))) << xml << values;
             // An HTML ncc.html that names its encoding in a meta element
@@ -322,10 +346,12 @@ private slots:
         utf16Entities.nccBytes = testsupport::EncodeText(
             QString::fromUtf8(nccWithHead("<meta name=\"dc:creator\" content=\"&Aring;sa\"/>", "UTF-16")),
             TextEncoding::Utf16LE);
-        QTest::newRow("UTF-16 ncc.html with an HTML entity")
-            << utf16Entities
-            << QStringList{QStringLiteral("CA12345"), QStringLiteral("Boken"), QStringLiteral("Åsa"), QString(),
-                           QString(), QString()};
+        QTest::newRow("UTF-16 ncc.html with an HTML entity") << utf16Entities << QStringList{QStringLiteral("CA12345"),
+                                                                                             QStringLiteral("Boken"),
+                                                                                             QStringLiteral("Åsa"),
+                                                                                             QString(),
+                                                                                             QString(),
+                                                                                             QString()};
 
         const struct
         {
@@ -348,9 +374,12 @@ private slots:
 
         BookSpec withoutNcc;
         withoutNcc.withNcc = false;
-        QTest::newRow("no ncc.html")
-            << withoutNcc << QStringList{QStringLiteral("CA12345"), QStringLiteral("Boken"), QString(), QString(),
-                                         QString(), QString()};
+        QTest::newRow("no ncc.html") << withoutNcc << QStringList{QStringLiteral("CA12345"),
+                                                                  QStringLiteral("Boken"),
+                                                                  QString(),
+                                                                  QString(),
+                                                                  QString(),
+                                                                  QString()};
     }
 
     void generated()
@@ -423,14 +452,22 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("expected");
-        QTest::newRow("sv_SE, ISO") << "sv_SE" << "2021-03-15" << QDate(2021, 3, 15);
-        QTest::newRow("en_US, ISO") << "en_US" << "2021-03-15" << QDate(2021, 3, 15);
-        QTest::newRow("de_DE, ISO") << "de_DE" << "2021-03-15" << QDate(2021, 3, 15);
-        QTest::newRow("de_DE, its own format") << "de_DE" << "15.03.2021" << QDate(2021, 3, 15);
-        QTest::newRow("sv_SE, German format") << "sv_SE" << "15.03.2021" << QDate();
-        QTest::newRow("en_US, its own format") << "en_US" << "3/15/21" << QDate(2021, 3, 15);
-        QTest::newRow("en_US, blank") << "en_US" << "  " << QDate();
-        QTest::newRow("de_DE, no date") << "de_DE" << "15.03" << QDate();
+        QTest::newRow("sv_SE, ISO") << "sv_SE"
+                                    << "2021-03-15" << QDate(2021, 3, 15);
+        QTest::newRow("en_US, ISO") << "en_US"
+                                    << "2021-03-15" << QDate(2021, 3, 15);
+        QTest::newRow("de_DE, ISO") << "de_DE"
+                                    << "2021-03-15" << QDate(2021, 3, 15);
+        QTest::newRow("de_DE, its own format") << "de_DE"
+                                               << "15.03.2021" << QDate(2021, 3, 15);
+        QTest::newRow("sv_SE, German format") << "sv_SE"
+                                              << "15.03.2021" << QDate();
+        QTest::newRow("en_US, its own format") << "en_US"
+                                               << "3/15/21" << QDate(2021, 3, 15);
+        QTest::newRow("en_US, blank") << "en_US"
+                                      << "  " << QDate();
+        QTest::newRow("de_DE, no date") << "de_DE"
+                                        << "15.03" << QDate();
     }
 
     void revisionDateUnderLocales()
@@ -548,8 +585,8 @@ private slots:
             if (recorded[i] < 0)
                 entries.append({QStringLiteral("bilder/"), {}, -1, true});
             else
-                entries.append({QStringLiteral("ljud%1.mp3").arg(i), {}, std::min<qint64>(recorded[i], 4096), false,
-                                false});
+                entries.append(
+                    {QStringLiteral("ljud%1.mp3").arg(i), {}, std::min<qint64>(recorded[i], 4096), false, false});
         }
         spec.extraEntries = entries;
         const QString path = newPath();
@@ -571,19 +608,22 @@ private slots:
         QTest::addColumn<QByteArray>("master");
         QTest::addColumn<QByteArray>("ncc");
 
-        const QByteArray secret = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("tellmo-secret.ent")));
+        const QByteArray secret = QFile::encodeName(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("tellmo-secret.ent")));
         const QByteArray body = "<!ENTITY ext SYSTEM \"file://" + secret + "\">";
-        QTest::newRow("external entity in element text")
-            << ("<?xml version=\"1.0\"?>\n<!DOCTYPE smil [" + body + "]>\n<smil><head><meta name=\"dc:title\" content=\"t\"/>"
-                "<meta name=\"x\">&ext;</meta></head></smil>")
-            << nccWithHead("<meta name=\"dc:creator\" content=\"a\"/>");
+        QTest::newRow("external entity in element text") << ("<?xml version=\"1.0\"?>\n<!DOCTYPE smil [" + body
+                                                             + "]>\n<smil><head><meta name=\"dc:title\" content=\"t\"/>"
+                                                               "<meta name=\"x\">&ext;</meta></head></smil>")
+                                                         << nccWithHead("<meta name=\"dc:creator\" content=\"a\"/>");
         QTest::newRow("external entity in an attribute")
             << smilWithHead("<meta name=\"dc:title\" content=\"t\"/>")
-            << ("<?xml version=\"1.0\"?>\n<!DOCTYPE html [" + body + "]>\n<html><head>"
-                "<meta name=\"dc:creator\" content=\"&ext;\"/></head></html>");
+            << ("<?xml version=\"1.0\"?>\n<!DOCTYPE html [" + body
+                + "]>\n<html><head>"
+                  "<meta name=\"dc:creator\" content=\"&ext;\"/></head></html>");
         QTest::newRow("external parameter entity")
-            << ("<?xml version=\"1.0\"?>\n<!DOCTYPE smil [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]>\n"
-                "<smil><head><meta name=\"dc:title\" content=\"&inner;\"/></head></smil>")
+            << ("<?xml version=\"1.0\"?>\n<!DOCTYPE smil [<!ENTITY % p SYSTEM \"file://" + secret
+                + "\"> %p;]>\n"
+                  "<smil><head><meta name=\"dc:title\" content=\"&inner;\"/></head></smil>")
             << nccWithHead("<meta name=\"dc:creator\" content=\"a\"/>");
         QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE smil [<!ENTITY l0 \"ha\">";
         for (int i = 1; i <= 20; ++i)
@@ -614,8 +654,8 @@ private slots:
         const QString path = newPath();
         testsupport::WriteBook(path, spec);
         TBookfile::setFileName(path);
-        for (const QString &value : {TBookfile::FId, TBookfile::FTitle, TBookfile::FAuthor, TBookfile::FNarrator,
-                                     TBookfile::FDescription}) {
+        for (const QString &value :
+             {TBookfile::FId, TBookfile::FTitle, TBookfile::FAuthor, TBookfile::FNarrator, TBookfile::FDescription}) {
             QVERIFY2(!value.contains(QLatin1String("HEMLIGT")), qPrintable(value));
             QVERIFY(value.size() < 100000);
         }

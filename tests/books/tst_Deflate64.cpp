@@ -31,9 +31,9 @@ QByteArray randomBytes(qsizetype ASize, quint32 ASeed)
 // Lines of Swedish words with line numbers: compresses well, but not to nothing.
 QByteArray text(qsizetype ASize, quint32 ASeed)
 {
-    static const char *const words[] = {"och",   "det",  "att",    "en",    "som",   "på",   "med",
-                                        "boken", "hon",  "läste",  "kapitel", "sidan", "över", "ljud",
-                                        "från",  "till", "efter",  "mycket", "inte", "skulle", "är"};
+    static const char *const words[] = {"och",   "det",  "att",   "en",      "som",   "på",     "med",
+                                        "boken", "hon",  "läste", "kapitel", "sidan", "över",   "ljud",
+                                        "från",  "till", "efter", "mycket",  "inte",  "skulle", "är"};
     QRandomGenerator rng(ASeed);
     QByteArray out;
     out.reserve(ASize + 200);
@@ -51,7 +51,7 @@ QByteArray text(qsizetype ASize, quint32 ASeed)
 QByteArray farRepeats()
 {
     QByteArray out;
-    const QByteArray near = randomBytes(40 * 1024, 11);    // distance code 30
+    const QByteArray near = randomBytes(40 * 1024, 11);     // distance code 30
     const QByteArray farthest = randomBytes(64 * 1024, 12); // distance 65536, the longest there is
     for (int i = 0; i < 3; ++i)
         out += near;
@@ -68,10 +68,18 @@ QByteArray mixed(qsizetype ASize, quint32 ASeed)
     for (int piece = 0; out.size() < ASize; ++piece) {
         const auto size = qsizetype(rng.bounded(1024, 200 * 1024));
         switch (piece % 4) {
-        case 0: out += text(size, rng.generate()); break;
-        case 1: out += randomBytes(size, rng.generate()); break;
-        case 2: out += QByteArray(size, '\0'); break;
-        default: out += out.right(qMin(out.size(), qsizetype(60 * 1024))); break;
+        case 0:
+            out += text(size, rng.generate());
+            break;
+        case 1:
+            out += randomBytes(size, rng.generate());
+            break;
+        case 2:
+            out += QByteArray(size, '\0');
+            break;
+        default:
+            out += out.right(qMin(out.size(), qsizetype(60 * 1024)));
+            break;
         }
     }
     out.truncate(ASize);
@@ -217,7 +225,9 @@ struct TCode
 void fixedMatch(TBitWriter &AOut, TCode ALength, TCode ADistance)
 {
     fixedSymbol(AOut, ALength.symbol);
-    AOut.Bits(ALength.extra, ALength.extraBits).Code(quint32(ADistance.symbol), 5).Bits(ADistance.extra, ADistance.extraBits);
+    AOut.Bits(ALength.extra, ALength.extraBits)
+        .Code(quint32(ADistance.symbol), 5)
+        .Bits(ADistance.extra, ADistance.extraBits);
 }
 
 void endOfBlock(TBitWriter &AOut)
@@ -258,7 +268,7 @@ struct TZipFileClose
 struct TEntry
 {
     QByteArray original;
-    QByteArray compressed;   // the raw Deflate64 stream
+    QByteArray compressed; // the raw Deflate64 stream
     quint32 crc = 0;
     quint64 size = 0;
     quint16 method = 0;
@@ -294,7 +304,8 @@ private:
     void loadArchive(const QString &AZipPath)
     {
         int error = 0;
-        const std::unique_ptr<zip_t, TZipDiscard> archive(zip_open(QFile::encodeName(AZipPath).constData(), ZIP_RDONLY, &error));
+        const std::unique_ptr<zip_t, TZipDiscard> archive(
+            zip_open(QFile::encodeName(AZipPath).constData(), ZIP_RDONLY, &error));
         QVERIFY2(archive, "7zz wrote no readable archive");
         for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
             zip_stat_t st;
@@ -303,7 +314,8 @@ private:
             entry.crc = st.crc;
             entry.size = st.size;
             entry.method = st.comp_method;
-            const std::unique_ptr<zip_file_t, TZipFileClose> file(zip_fopen_index(archive.get(), zip_uint64_t(i), ZIP_FL_COMPRESSED));
+            const std::unique_ptr<zip_file_t, TZipFileClose> file(
+                zip_fopen_index(archive.get(), zip_uint64_t(i), ZIP_FL_COMPRESSED));
             QVERIFY(file);
             entry.compressed.resize(qsizetype(st.comp_size));
             QCOMPARE(zip_fread(file.get(), entry.compressed.data(), st.comp_size), zip_int64_t(st.comp_size));
@@ -341,7 +353,8 @@ private slots:
         zip.setWorkingDirectory(FDir.path());
         zip.start(sevenZip, arguments);
         QVERIFY(zip.waitForFinished(120000));
-        QVERIFY2(zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0, zip.readAllStandardError().constData());
+        QVERIFY2(zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0,
+                 zip.readAllStandardError().constData());
         loadArchive(FDir.filePath(QStringLiteral("books.zip")));
     }
 
@@ -391,7 +404,8 @@ private slots:
         QString why;
         QVERIFY2(decodeSound(e->compressed, chunkSize, bufferSize, decoded, why), qPrintable(why));
         QVERIFY2(sameBytes(decoded, e->original, why), qPrintable(why));
-        const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(decoded.constData()), uInt(decoded.size()));
+        const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(decoded.constData()),
+                                uInt(decoded.size()));
         QCOMPARE(quint32(crc), e->crc);
     }
 
@@ -464,7 +478,7 @@ private slots:
     void rejectsDamagedStreams_data()
     {
         QTest::addColumn<QByteArray>("stream");
-        QTest::addColumn<QString>("reason");   // part of the message
+        QTest::addColumn<QString>("reason"); // part of the message
 
         const QString truncated = QStringLiteral("tar slut");
         const QString codeLengths = QStringLiteral("kodlängder");

@@ -34,7 +34,9 @@ class TestXmlEncodings : public QObject
             unsigned char out[16];
             int outLength = ARoom;
             int inLength = int(AIn.size()) - at;
-            const int written = Windows1252ToUtf8(out, &outLength, reinterpret_cast<const unsigned char *>(AIn.constData()) + at, &inLength);
+            const int written = Windows1252ToUtf8(out, &outLength,
+                                                  reinterpret_cast<const unsigned char *>(AIn.constData()) + at,
+                                                  &inLength);
             if (written != outLength || inLength == 0)
                 return "<stuck at " + QByteArray::number(at) + ">";
             // Each piece is whole characters.
@@ -101,7 +103,10 @@ private slots:
         row("ISO-8859-5", 28595, "<a>\xbc\xd8\xe0</a>", "<a>Мир</a>");
         row("ISO-8859-7", 28597, "<a>\xc5\xeb\xeb\xdc\xe4\xe1</a>", "<a>Ελλάδα</a>");
         row("ISO-8859-15", 28605, "<a>\xa4 \xbd</a>", "<a>€ œ</a>");
-        row("windows-1250", 1250, "<a>\xa3\xf3" "d\x9f</a>", "<a>Łódź</a>");
+        row("windows-1250", 1250,
+            "<a>\xa3\xf3"
+            "d\x9f</a>",
+            "<a>Łódź</a>");
         row("windows-1251", 1251, "<a>\xcc\xe8\xf0</a>", "<a>Мир</a>");
         row("windows-1253", 1253, "<a>\xd9\xec\xe5\xe3\xe1</a>", "<a>Ωμεγα</a>");
         row("windows-1254", 1254, "<a>\xdd\xfe</a>", "<a>İş</a>");
@@ -115,7 +120,8 @@ private slots:
         QFETCH(uint, codePage);
         QFETCH(QByteArray, input);
         QFETCH(QString, expected);
-        const auto convert = [codePage](unsigned char *AOut, int *AOutLength, const unsigned char *AIn, int *AInLength) {
+        const auto convert = [codePage](unsigned char *AOut, int *AOutLength, const unsigned char *AIn,
+                                        int *AInLength) {
             return CodePageToUtf8(codePage, AOut, AOutLength, AIn, AInLength);
         };
         // Pieces of 1 and 3 bytes end inside the two-byte characters; 8
@@ -134,15 +140,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ASCII only") << QByteArray("<?xml version=\"1.0\"?>\r\n<a/>") << QStringLiteral("<?xml version=\"1.0\"?>\r\n<a/>");
+        QTest::newRow("ASCII only") << QByteArray("<?xml version=\"1.0\"?>\r\n<a/>")
+                                    << QStringLiteral("<?xml version=\"1.0\"?>\r\n<a/>");
         QTest::newRow("kanji between ASCII") << QByteArray("A\x1b$BF|K\\\x1b(Bz") << QString::fromUtf8("A日本z");
-        QTest::newRow("kanji of odd rows and of rows past 0x5E") << QByteArray("\x1b$B;zqI\x1b(B") << QString::fromUtf8("字馼");
+        QTest::newRow("kanji of odd rows and of rows past 0x5E")
+            << QByteArray("\x1b$B;zqI\x1b(B") << QString::fromUtf8("字馼");
         QTest::newRow("older kanji escape") << QByteArray("\x1b$@F|\x1b(B") << QString::fromUtf8("日");
         QTest::newRow("JIS Roman") << QByteArray("\x1b(J\\~a\x1b(B\\~") << QString::fromUtf8("¥‾a\\~");
         QTest::newRow("half-width katakana") << QByteArray("\x1b(I1\x1b(B") << QString::fromUtf8("ｱ");
-        QTest::newRow("sets switched without ASCII between") << QByteArray("\x1b$BF|\x1b(J\\\x1b(B.") << QString::fromUtf8("日¥.");
-        QTest::newRow("line break inside a kanji run") << QByteArray("\x1b$BF|\nK\\\x1b(B") << QString::fromUtf8("日\n本");
-        QTest::newRow("bytes outside the code") << QByteArray("a\x80\x1b$BF\x1b(B") << QString::fromUtf8("a\uFFFD\uFFFD");
+        QTest::newRow("sets switched without ASCII between")
+            << QByteArray("\x1b$BF|\x1b(J\\\x1b(B.") << QString::fromUtf8("日¥.");
+        QTest::newRow("line break inside a kanji run")
+            << QByteArray("\x1b$BF|\nK\\\x1b(B") << QString::fromUtf8("日\n本");
+        QTest::newRow("bytes outside the code")
+            << QByteArray("a\x80\x1b$BF\x1b(B") << QString::fromUtf8("a\uFFFD\uFFFD");
     }
     void iso2022Jp()
     {
@@ -162,7 +173,8 @@ private slots:
         unsigned char out[64];
         int outLength = 64;
         int inLength = int(input.size());
-        QCOMPARE(Iso2022JpToUtf8(out, &outLength, reinterpret_cast<const unsigned char *>(input.constData()), &inLength), 2);
+        QCOMPARE(
+            Iso2022JpToUtf8(out, &outLength, reinterpret_cast<const unsigned char *>(input.constData()), &inLength), 2);
         QCOMPARE(inLength, 2);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(out), outLength), QByteArray("AB"));
     }

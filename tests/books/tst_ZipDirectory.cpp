@@ -36,11 +36,11 @@ struct TLayout
 struct TBuilt
 {
     QByteArray bytes;
-    QList<qsizetype> local;   // each entry's local header
-    QList<qsizetype> record;  // each entry's central directory record
-    qsizetype end = 0;        // end of central directory record
-    qsizetype end64 = 0;      // zip64 end record (zip64 layout)
-    qsizetype locator = 0;    // zip64 locator (zip64 layout)
+    QList<qsizetype> local;  // each entry's local header
+    QList<qsizetype> record; // each entry's central directory record
+    qsizetype end = 0;       // end of central directory record
+    qsizetype end64 = 0;     // zip64 end record (zip64 layout)
+    qsizetype locator = 0;   // zip64 locator (zip64 layout)
 };
 
 void put16(QByteArray &out, quint32 v)
@@ -221,7 +221,7 @@ struct TDamage
     bool zip64;
     std::function<void(TBuilt &)> damage;
     TExpect expect;
-    int entry = 0;              // the entry read when the open succeeds
+    int entry = 0; // the entry read when the open succeeds
     qint64 maxBytes = 1 << 20;
 };
 
@@ -281,16 +281,14 @@ const QList<TDamage> &damages()
          [](TBuilt &b) { set32(b.bytes, b.record[0] + 20, quint32(b.record[0])); }, TExpect::Read},
         {"local name length reaching into the directory", false,
          [](TBuilt &b) { set16(b.bytes, b.local[2] + 26, 0xFFFF); }, TExpect::Read, 2},
-        {"data not matching the CRC", false, [](TBuilt &b) { b.bytes[b.local[0] + 30 + 11 + 3] ^= 1; },
-         TExpect::Crc},
+        {"data not matching the CRC", false, [](TBuilt &b) { b.bytes[b.local[0] + 30 + 11 + 3] ^= 1; }, TExpect::Crc},
         {"stored entry shorter than recorded", false,
          [](TBuilt &b) { set32(b.bytes, b.record[0] + 24, quint32(b.local[1] - b.local[0] - 30 - 11 + 1)); },
          TExpect::Read},
         {"deflated data cut short", false,
          [](TBuilt &b) { set32(b.bytes, b.record[1] + 20, quint32(b.local[2] - b.local[1] - 30 - 8) / 2); },
          TExpect::Read, 1},
-        {"encrypted entry", false, [](TBuilt &b) { set16(b.bytes, b.record[0] + 8, 0x0801); },
-         TExpect::Unsupported},
+        {"encrypted entry", false, [](TBuilt &b) { set16(b.bytes, b.record[0] + 8, 0x0801); }, TExpect::Unsupported},
         {"unknown method", false, [](TBuilt &b) { set16(b.bytes, b.record[0] + 10, 12); }, TExpect::Unsupported},
         {"entry larger than the limit", false, [](TBuilt &) {}, TExpect::TooLarge, 2, 2999},
         {"deflated entry larger than recorded, limit at the record", false,

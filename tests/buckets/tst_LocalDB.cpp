@@ -82,7 +82,9 @@ QByteArray soundDatabase()
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     QTemporaryDir elsewhere;
     qputenv("XDG_DATA_HOME", elsewhere.path().toUtf8());
-    { TLocalDB db([] { return kToday; }); }
+    {
+        TLocalDB db([] { return kToday; });
+    }
     runSql(TLocalDB::DatabasePath(),
            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300)"
            " INSERT INTO buckets SELECT randomblob(16), 'Hink nummer ' || x, '2024-03-05' FROM n");
@@ -146,7 +148,9 @@ void TestLocalDB::firstStartCreatesFolderFileAndTables()
     QCOMPARE(QString::fromStdString(path.string()), m_data->filePath(QStringLiteral("data/Tellmo/Vuzoruzize.sqlite")));
     QVERIFY(!std::filesystem::exists(path.parent_path()));
 
-    { TLocalDB db; }
+    {
+        TLocalDB db;
+    }
 
     QVERIFY(std::filesystem::exists(path));
     TReader reader(path);
@@ -156,11 +160,10 @@ void TestLocalDB::firstStartCreatesFolderFileAndTables()
             result << QString::fromUtf8(row[1] + ' ' + row[2] + (row[5] == "1" ? " pk" : ""));
         return result;
     };
-    QCOMPARE(columns("PRAGMA table_info(buckets)"),
-             (QStringList{"id GUID pk", "name varchar(100)", "added date"}));
+    QCOMPARE(columns("PRAGMA table_info(buckets)"), (QStringList{"id GUID pk", "name varchar(100)", "added date"}));
     QCOMPARE(columns("PRAGMA table_info(books)"),
-             (QStringList{"id GUID pk", "bucketId GUID", "title varchar(100)", "author varchar(100)",
-                          "cnr varchar(20)", "added date"}));
+             (QStringList{"id GUID pk", "bucketId GUID", "title varchar(100)", "author varchar(100)", "cnr varchar(20)",
+                          "added date"}));
     const auto keys = reader.Rows("PRAGMA foreign_key_list(books)");
     QCOMPARE(keys.size(), 1);
     QCOMPARE(keys[0][2], QByteArray("buckets"));
@@ -197,12 +200,12 @@ void TestLocalDB::fileWithoutTheTablesFailsToOpen_data()
     QTest::addColumn<QByteArray>("sql");     // run on a new file first, when not empty
     QTest::addColumn<QByteArray>("content"); // else the raw file content
     QTest::newRow("other tables only") << QByteArray("CREATE TABLE other (x)") << QByteArray();
-    QTest::newRow("books missing")
-        << QByteArray("CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100), added date)") << QByteArray();
-    QTest::newRow("column missing")
-        << QByteArray("CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100));"
-                      "CREATE TABLE books (id, bucketId, title, author, cnr, added)")
-        << QByteArray();
+    QTest::newRow("books missing") << QByteArray(
+        "CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100), added date)")
+                                   << QByteArray();
+    QTest::newRow("column missing") << QByteArray("CREATE TABLE buckets (id GUID PRIMARY KEY, name varchar(100));"
+                                                  "CREATE TABLE books (id, bucketId, title, author, cnr, added)")
+                                    << QByteArray();
 }
 
 void TestLocalDB::fileWithoutTheTablesFailsToOpen()

@@ -90,8 +90,10 @@ private slots:
         TELLMO_SKIP_WITHOUT_SAMPLES();
         QTemporaryDir dir;
         const auto at = [&](const QString &name) { return dir.filePath(name); };
-        testsupport::ZipFolder(at(QStringLiteral("kolibre-firesafety.zip")), kSamples + QStringLiteral("/kolibre-firesafety"));
-        testsupport::ZipFolder(at(QStringLiteral("amis-swedish-help.zip")), kSamples + QStringLiteral("/amis-swedish-help"));
+        testsupport::ZipFolder(at(QStringLiteral("kolibre-firesafety.zip")),
+                               kSamples + QStringLiteral("/kolibre-firesafety"));
+        testsupport::ZipFolder(at(QStringLiteral("amis-swedish-help.zip")),
+                               kSamples + QStringLiteral("/amis-swedish-help"));
         testsupport::ZipFolder(at(QStringLiteral("ps-minimal.zip")), kSamples + QStringLiteral("/ps-minimal"));
         testsupport::BookSpec odd;
         odd.identifier = QStringLiteral("CA\t7");
@@ -107,8 +109,8 @@ private slots:
         broken.close();
         QFile::remove(logFile());
 
-        const TRun r = run({QStringLiteral("books"), QStringLiteral("--folder"), dir.path(),
-                            QStringLiteral("--custom-sorting")});
+        const TRun r = run(
+            {QStringLiteral("books"), QStringLiteral("--folder"), dir.path(), QStringLiteral("--custom-sorting")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QString());
         const qint64 oddSize = testsupport::MasterSmilBytes(odd).size() + testsupport::NccHtmlBytes(odd).size();
@@ -177,7 +179,8 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out.size(), 2);
-        const QStringList files{dir.filePath(QStringLiteral("Udda bok.ZIP")), dir.filePath(QStringLiteral("Boken.zip"))};
+        const QStringList files{dir.filePath(QStringLiteral("Udda bok.ZIP")),
+                                dir.filePath(QStringLiteral("Boken.zip"))};
         // By file, as listed in files; each in its place in the list.
         QList<QJsonObject> books(2);
         for (qsizetype line = 0; line < r.out.size(); ++line) {
@@ -188,9 +191,10 @@ private slots:
             QVERIFY2(files.contains(book["filename"].toString()), qPrintable(r.out[line]));
             books[files.indexOf(book["filename"].toString())] = book;
         }
-        const QStringList keys{"author", "contentSize", "description", "downloaded", "fileSize", "filename", "id",
-                               "narrator", "order", "revisionDate", "selected", "state", "title"};
-        const QRegularExpression iso8601(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$"));
+        const QStringList keys{"author",   "contentSize", "description",  "downloaded", "fileSize", "filename", "id",
+                               "narrator", "order",       "revisionDate", "selected",   "state",    "title"};
+        const QRegularExpression iso8601(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$"));
         for (int i = 0; i < 2; ++i) {
             const QJsonObject &book = books[i];
             QCOMPARE(book.keys(), keys);
@@ -274,7 +278,8 @@ private slots:
             << QStringList{QStringLiteral("copy"), QStringLiteral("--to"), QStringLiteral("/finns/inte"),
                            QStringLiteral("-h")}
             << QStringList{QStringLiteral("Användning: tellmo-cli copy"), QStringLiteral("  --keep-archives ")};
-        QTest::newRow("erase --help") << QStringList{QStringLiteral("erase"), QStringLiteral("/"), QStringLiteral("--help")}
+        QTest::newRow("erase --help") << QStringList{QStringLiteral("erase"), QStringLiteral("/"),
+                                                     QStringLiteral("--help")}
                                       << QStringList{QStringLiteral("Användning: tellmo-cli erase ROOT")};
     }
 

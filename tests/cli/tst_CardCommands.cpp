@@ -52,7 +52,10 @@ TRun run(const QStringList &args, rlim_t fileSizeLimit = 0)
     if (fileSizeLimit > 0) {
         p.setChildProcessModifier([fileSizeLimit] {
             ::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit {fileSizeLimit, fileSizeLimit};
+            const struct rlimit limit
+            {
+                fileSizeLimit, fileSizeLimit
+            };
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
@@ -248,8 +251,8 @@ public:
     struct TBook
     {
         QString zip;
-        QString folder;  // the book's folder under $VRDTB
-        TFiles earlier;  // empty: no earlier copy
+        QString folder; // the book's folder under $VRDTB
+        TFiles earlier; // empty: no earlier copy
         TFiles latest;
     };
 
@@ -396,7 +399,7 @@ private slots:
         QStringList expected;
         for (int i = 0; i < cards.size(); ++i) {
             const char kind = cards.at(i).toLatin1();
-            const Disk disk = kind == 'S' ? Disk::SdCard
+            const Disk disk = kind == 'S'   ? Disk::SdCard
                               : kind == 'F' ? Disk::FixedUsb
                               : kind == 'E' ? Disk::Emmc
                                             : Disk::RemovableUsb;

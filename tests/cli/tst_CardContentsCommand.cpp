@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(r.out.size(), 4);
         QCOMPARE(r.out.at(0), QStringLiteral("root\tfolder\ttitle\tauthor\tnarrator\tsize"));
         const QStringList aniara = r.out.at(1).split('\t');
-        QCOMPARE(aniara.mid(0, 5), (QStringList{card.root, "Aniara - CA2", "Aniara", "Harry Martinson", "Bo\\tUppläsare"}));
+        QCOMPARE(aniara.mid(0, 5),
+                 (QStringList{card.root, "Aniara - CA2", "Aniara", "Harry Martinson", "Bo\\tUppläsare"}));
         QVERIFY(aniara.at(5).toLongLong() >= 5000);
         QCOMPARE(r.out.at(2).split('\t').mid(1, 2), (QStringList{"Kallocain - CA1", "Kallocain"}));
         // A folder that holds no book shows by its name, with no title.
@@ -109,8 +110,8 @@ private slots:
             QVERIFY(book.value("size").isDouble());
         }
         QCOMPARE(seen, (QStringList{first.root + "|Aniara - CA2|Aniara|Bo\tUppläsare",
-                                    first.root + "|Kallocain - CA1|Kallocain|Bo\tUppläsare",
-                                    first.root + "|Tom mapp||", second.root + "|Bara namn||"}));
+                                    first.root + "|Kallocain - CA1|Kallocain|Bo\tUppläsare", first.root + "|Tom mapp||",
+                                    second.root + "|Bara namn||"}));
     }
 
     void remove()
@@ -139,8 +140,8 @@ private slots:
         QTest::newRow("list, unknown option") << QStringList{"card", "list", "--all"} << 2 << "card list [ROOT]";
         QTest::newRow("list, two roots") << QStringList{"card", "list", "@", "@"} << 2 << "card list [ROOT]";
         QTest::newRow("remove, no folder") << QStringList{"card", "remove", "@"} << 2 << "card remove ROOT FOLDER";
-        QTest::newRow("remove, no such book") << QStringList{"card", "remove", "@", "Finns inte"} << 1
-                                              << "Boken Finns inte finns inte på minneskortet";
+        QTest::newRow("remove, no such book")
+            << QStringList{"card", "remove", "@", "Finns inte"} << 1 << "Boken Finns inte finns inte på minneskortet";
         QTest::newRow("list, not a card") << QStringList{"card", "list", "/"} << 1 << "inte ett minneskort";
     }
     void refusals()

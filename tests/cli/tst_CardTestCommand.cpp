@@ -41,7 +41,8 @@ struct TCard
 
     bool mount(qint64 ASize, qint64 ADropAfter)
     {
-        if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint) || !fuse.mountSized(files, mountPoint, ASize, ADropAfter))
+        if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint)
+            || !fuse.mountSized(files, mountPoint, ASize, ADropAfter))
             return false;
         root = mounts.addCardAt(Disk::RemovableUsb, mountPoint, QStringLiteral("vfat")).root;
         return true;
@@ -105,8 +106,8 @@ private slots:
         QTest::newRow("no root") << QStringList{"card", "test"} << test;
         QTest::newRow("two roots") << QStringList{"card", "test", "/a/", "/b/"} << test;
         QTest::newRow("unknown option") << QStringList{"card", "test", "--fast", "/a/"} << test;
-        QTest::newRow("unknown card command") << QStringList{"card", "format", "/a/"}
-                                              << "Användning: tellmo-cli card <list|remove|test>";
+        QTest::newRow("unknown card command")
+            << QStringList{"card", "format", "/a/"} << "Användning: tellmo-cli card <list|remove|test>";
     }
 
     void usage()

@@ -41,9 +41,15 @@ inline void PatchZipEntry(const QString &zipPath, const QByteArray &AName, ZipFi
             continue;
         const qsizetype base = central ? at + 2 : at; // the central header has one more field in front
         switch (AField) {
-        case ZipField::Flags: put(base + 6, 2); break;
-        case ZipField::Method: put(base + 8, 2); break;
-        case ZipField::UncompressedSize: put(base + 22, 4); break;
+        case ZipField::Flags:
+            put(base + 6, 2);
+            break;
+        case ZipField::Method:
+            put(base + 8, 2);
+            break;
+        case ZipField::UncompressedSize:
+            put(base + 22, 4);
+            break;
         }
         ++patched;
     }
@@ -82,4 +88,3 @@ inline bool WriteAll(const QString &APath, const QByteArray &AData)
     QFile file(APath);
     return file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size();
 }
-

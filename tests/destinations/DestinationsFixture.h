@@ -29,7 +29,8 @@ class TRecordedNotifier : public INotifier
 public:
     void doShowNotification(const QString &ATitle, const QString &ABody, const QString &AAlertAction) override
     {
-        shown << ATitle + QLatin1Char('|') + ABody + (AAlertAction.isEmpty() ? QString() : QLatin1Char('|') + AAlertAction);
+        shown << ATitle + QLatin1Char('|') + ABody
+                     + (AAlertAction.isEmpty() ? QString() : QLatin1Char('|') + AAlertAction);
     }
     QStringList shown;
 };
@@ -54,7 +55,10 @@ public:
 class TRecordedProgress : public ICopyProgress
 {
 public:
-    void ShowProgress(bool AVisible) override { events << (AVisible ? QStringLiteral("show") : QStringLiteral("hide")); }
+    void ShowProgress(bool AVisible) override
+    {
+        events << (AVisible ? QStringLiteral("show") : QStringLiteral("hide"));
+    }
     void SetStep(const QString &AStep) override
     {
         events << QStringLiteral("step:") + AStep;
@@ -73,16 +77,13 @@ public:
         position = APosition;
         maximum = AMaximum;
     }
-    void BookDone(int ANumber, int ACount) override
-    {
-        events << QStringLiteral("done:%1/%2").arg(ANumber).arg(ACount);
-    }
+    void BookDone(int ANumber, int ACount) override { events << QStringLiteral("done:%1/%2").arg(ANumber).arg(ACount); }
     void Notice(const QString &ANotice) override { events << QStringLiteral("notice:") + ANotice; }
     void ProcessMessages() override { ++pumped; }
 
     QStringList events;
-    QStringList files;                        // every file as it started
-    QList<std::int64_t> positionAtFileStart;  // the bar when it started
+    QStringList files;                       // every file as it started
+    QList<std::int64_t> positionAtFileStart; // the bar when it started
     std::int64_t position = 0;
     std::int64_t maximum = 0;
     int pumped = 0;
@@ -118,7 +119,7 @@ public:
     }
 
     const TBookTable *table = nullptr;
-    int selectedCount = -1;  // -1: the rows whose `selected` is set
+    int selectedCount = -1; // -1: the rows whose `selected` is set
     QString focusedId;
     bool running = false;
     bool deferPhases = false;

@@ -49,8 +49,8 @@ void writeZipWithLink(const QString &zipPath, const QString &linkName, const QBy
 
 struct TProgressLog
 {
-    QStringList writing;  // every file as it started
-    QStringList onCard;   // every file once on the card
+    QStringList writing; // every file as it started
+    QStringList onCard;  // every file once on the card
     std::int64_t bytesOnCard = 0;
     int keptAlive = 0;
     TUnpackEvents events()
@@ -101,24 +101,41 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("why");
-        QTest::newRow("absolute") << "ABSOLUTE" << "utanför bokens mapp";
-        QTest::newRow("absolute with backslash") << "\\evil.txt" << "utanför bokens mapp";
-        QTest::newRow("drive letter") << "C:evil.txt" << "utanför bokens mapp";
-        QTest::newRow("drive letter and root") << "c:/evil.txt" << "utanför bokens mapp";
-        QTest::newRow("dot-dot") << "../evil.txt" << "utanför bokens mapp";
-        QTest::newRow("dot-dot deeper") << "a/b/../../../evil.txt" << "utanför bokens mapp";
-        QTest::newRow("dot-dot with backslashes") << "a\\..\\..\\evil.txt" << "utanför bokens mapp";
-        QTest::newRow("dot-dot folder") << "../" << "utanför bokens mapp";
-        QTest::newRow("link") << "LINK" << "är en länk";
-        QTest::newRow("encrypted") << "ENCRYPTED" << "är krypterad";
-        QTest::newRow("unknown method") << "METHOD" << "metod 14";
-        QTest::newRow("stored with two sizes") << "STORED-SIZE" << "storlek som inte stämmer";
-        QTest::newRow("two names that differ in case") << "COLLIDE:Audio/a.mp3|AUDIO/A.MP3" << "samma namn";
-        QTest::newRow("two names FAT maps to one") << "COLLIDE:ab:c.mp3|ab_c.mp3" << "samma namn";
-        QTest::newRow("trailing dot") << "COLLIDE:x.mp3.|x.mp3" << "samma namn";
+        QTest::newRow("absolute") << "ABSOLUTE"
+                                  << "utanför bokens mapp";
+        QTest::newRow("absolute with backslash") << "\\evil.txt"
+                                                 << "utanför bokens mapp";
+        QTest::newRow("drive letter") << "C:evil.txt"
+                                      << "utanför bokens mapp";
+        QTest::newRow("drive letter and root") << "c:/evil.txt"
+                                               << "utanför bokens mapp";
+        QTest::newRow("dot-dot") << "../evil.txt"
+                                 << "utanför bokens mapp";
+        QTest::newRow("dot-dot deeper") << "a/b/../../../evil.txt"
+                                        << "utanför bokens mapp";
+        QTest::newRow("dot-dot with backslashes") << "a\\..\\..\\evil.txt"
+                                                  << "utanför bokens mapp";
+        QTest::newRow("dot-dot folder") << "../"
+                                        << "utanför bokens mapp";
+        QTest::newRow("link") << "LINK"
+                              << "är en länk";
+        QTest::newRow("encrypted") << "ENCRYPTED"
+                                   << "är krypterad";
+        QTest::newRow("unknown method") << "METHOD"
+                                        << "metod 14";
+        QTest::newRow("stored with two sizes") << "STORED-SIZE"
+                                               << "storlek som inte stämmer";
+        QTest::newRow("two names that differ in case") << "COLLIDE:Audio/a.mp3|AUDIO/A.MP3"
+                                                       << "samma namn";
+        QTest::newRow("two names FAT maps to one") << "COLLIDE:ab:c.mp3|ab_c.mp3"
+                                                   << "samma namn";
+        QTest::newRow("trailing dot") << "COLLIDE:x.mp3.|x.mp3"
+                                      << "samma namn";
         QTest::newRow("two long names cut alike")
-            << "COLLIDE:" + QString(260, 'l') + "1.mp3|" + QString(260, 'l') + "2.mp3" << "samma namn";
-        QTest::newRow("a file and a folder") << "COLLIDE:Audio|audio/a.mp3" << "samma namn";
+            << "COLLIDE:" + QString(260, 'l') + "1.mp3|" + QString(260, 'l') + "2.mp3"
+            << "samma namn";
+        QTest::newRow("a file and a folder") << "COLLIDE:Audio|audio/a.mp3"
+                                             << "samma namn";
     }
     void unsafeEntries()
     {
@@ -139,7 +156,8 @@ private slots:
             testsupport::WriteZip(zip, entries);
         } else if (name == "ENCRYPTED" || name == "METHOD" || name == "STORED-SIZE") {
             named << "dtb_0001.mp3";
-            testsupport::WriteZip(zip, {{"ncc.html", "<html/>"}, {"dtb_0001.mp3", QByteArray(5000, 'm'), -1, false, false}});
+            testsupport::WriteZip(zip,
+                                  {{"ncc.html", "<html/>"}, {"dtb_0001.mp3", QByteArray(5000, 'm'), -1, false, false}});
             if (name == "ENCRYPTED")
                 PatchZipEntry(zip, "dtb_0001.mp3", ZipField::Flags, 1);
             else if (name == "METHOD")
@@ -227,10 +245,10 @@ private slots:
             << QStringList{"ab:c.mp3", "c?d*e.smil", "x|y/<z>.mp3", "q\"uote.txt"}
             << QStringList{"ab_c.mp3", "c_d_e.smil", "q_uote.txt", "x_y/", "x_y/_z_.mp3"};
         QTest::newRow("backslash separates") << QStringList{"sub\\file.mp3"} << QStringList{"sub/", "sub/file.mp3"};
-        QTest::newRow("dot and empty parts") << QStringList{"./ncc.html", "a//b.mp3", "./"}
-                                             << QStringList{"a/", "a/b.mp3", "ncc.html"};
-        QTest::newRow("trailing dots and blanks") << QStringList{"del 1. /spår. ", "x.mp3..."}
-                                                  << QStringList{"del 1/", "del 1/spår", "x.mp3"};
+        QTest::newRow("dot and empty parts")
+            << QStringList{"./ncc.html", "a//b.mp3", "./"} << QStringList{"a/", "a/b.mp3", "ncc.html"};
+        QTest::newRow("trailing dots and blanks")
+            << QStringList{"del 1. /spår. ", "x.mp3..."} << QStringList{"del 1/", "del 1/spår", "x.mp3"};
         QTest::newRow("long name keeps its extension")
             << QStringList{QString(300, 'n') + ".mp3"} << QStringList{QString(251, 'n') + ".mp3"};
         QTest::newRow("Swedish names") << QStringList{"Kapitel ÅÄÖ/ljud å.mp3"}
@@ -273,7 +291,7 @@ private slots:
         // The panel names each file as it is written, in the book folder;
         // the bar counts each file once its data is on the card.
         const QString base = folder() + "/bok/";
-        const QStringList files{base + "master.smil",   base + "ncc.html",     base + "dtb_0001.smil",
+        const QStringList files{base + "master.smil",   base + "ncc.html",      base + "dtb_0001.smil",
                                 base + "dtb_0001.mp3",  base + "dtb_0002.smil", base + "dtb_0002.mp3",
                                 base + "dtb_0003.smil", base + "dtb_0003.mp3"};
         QCOMPARE(progress.writing, files);
@@ -303,8 +321,8 @@ private slots:
         const QByteArray marker = "MARKER-OF-THE-SPOILT-ENTRY";
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteZip(zip, {{"ncc.html", "<html/>"},
-                                    {"dtb_0001.mp3", QByteArray(spoiltAt, 'b') + marker + QByteArray(200000, 'a'),
-                                     -1, false, false},
+                                    {"dtb_0001.mp3", QByteArray(spoiltAt, 'b') + marker + QByteArray(200000, 'a'), -1,
+                                     false, false},
                                     {"dtb_0002.mp3", "after"}});
         SpoilStoredEntry(zip, marker);
         if (earlier) {
@@ -344,7 +362,7 @@ private slots:
     // Links on the card: nothing is written or erased through one.
     void linksOnTheCard_data()
     {
-        QTest::addColumn<QString>("linkPath");  // relative to the card root; points at a folder outside
+        QTest::addColumn<QString>("linkPath"); // relative to the card root; points at a folder outside
         QTest::addColumn<bool>("refused");
         QTest::newRow("books folder") << "$VRDTB" << true;
         QTest::newRow("book folder") << "$VRDTB/Boken - CA12345" << true;
@@ -392,11 +410,10 @@ private slots:
     // next one: a copy moved aside returns when its replacement never came.
     void staleStaging_data()
     {
-        QTest::addColumn<QStringList>("left");      // files left on the card
-        QTest::addColumn<QStringList>("expected");  // the card's tree after the clean-up
-        QTest::newRow("half a new copy")
-            << QStringList{".tellmo-staging/new/B - x/ncc.html", "$VRDTB/A - y/ncc.html"}
-            << QStringList{"$VRDTB/", "$VRDTB/A - y/", "$VRDTB/A - y/ncc.html"};
+        QTest::addColumn<QStringList>("left");     // files left on the card
+        QTest::addColumn<QStringList>("expected"); // the card's tree after the clean-up
+        QTest::newRow("half a new copy") << QStringList{".tellmo-staging/new/B - x/ncc.html", "$VRDTB/A - y/ncc.html"}
+                                         << QStringList{"$VRDTB/", "$VRDTB/A - y/", "$VRDTB/A - y/ncc.html"};
         QTest::newRow("moved aside, replacement not moved in")
             << QStringList{".tellmo-staging/old/B - x/ncc.html", ".tellmo-staging/new/B - x/ncc.html"}
             << QStringList{"$VRDTB/", "$VRDTB/B - x/", "$VRDTB/B - x/ncc.html"};
@@ -419,7 +436,8 @@ private slots:
         QDir().mkpath(root() + "$VRDTB");
         TCardRun(root()).Release();
         QCOMPARE(Tree(root()), expected);
-        if (left.first().contains("/old/B - x/ncc.html") && expected.contains("$VRDTB/B - x/ncc.html") && !left.contains("$VRDTB/B - x/ncc.html"))
+        if (left.first().contains("/old/B - x/ncc.html") && expected.contains("$VRDTB/B - x/ncc.html")
+            && !left.contains("$VRDTB/B - x/ncc.html"))
             QCOMPARE(ReadAll(root() + "$VRDTB/B - x/ncc.html"), left.first().toUtf8());
     }
 

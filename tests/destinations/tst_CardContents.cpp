@@ -80,9 +80,17 @@ private slots:
         const QString book = card.root + "$VRDTB/Boken/";
         QTemporaryDir elsewhere;
         switch (kind) {
-        case 0: putBook(card.root, "Boken", s); break;
-        case 1: s.upperCaseNames = true; putBook(card.root, "Boken", s); break;
-        case 2: s.withNcc = false; putBook(card.root, "Boken", s); break;
+        case 0:
+            putBook(card.root, "Boken", s);
+            break;
+        case 1:
+            s.upperCaseNames = true;
+            putBook(card.root, "Boken", s);
+            break;
+        case 2:
+            s.withNcc = false;
+            putBook(card.root, "Boken", s);
+            break;
         case 3:
             s.title.reset();
             putBook(card.root, "Boken", s);
@@ -100,7 +108,9 @@ private slots:
             s.masterSmilBytes = "not xml at all";
             putBook(card.root, "Boken", s);
             break;
-        case 6: QVERIFY(QDir().mkpath(book)); break;
+        case 6:
+            QVERIFY(QDir().mkpath(book));
+            break;
         case 7:
             s.withNcc = false;
             s.withMasterSmil = false;
@@ -133,8 +143,8 @@ private slots:
 
         const TCardContents contents = ReadCardContents(card.root);
         QCOMPARE(contents.root, card.root);
-        QCOMPARE(shown(contents), (QStringList{"01 - A - CA1|Första|A|N", "02 - b - CA2|Andra|B|N",
-                                               "10 - C - CA3|Tionde|C|N"}));
+        QCOMPARE(shown(contents),
+                 (QStringList{"01 - A - CA1|Första|A|N", "02 - b - CA2|Andra|B|N", "10 - C - CA3|Tionde|C|N"}));
         for (const TCardBook &book : contents.books)
             QCOMPARE(book.size, BookFolderSize(card.root + "$VRDTB/" + book.folder));
         QVERIFY(contents.books.front().size >= 10000);
@@ -252,9 +262,12 @@ private slots:
         FakeMounts mounts;
         const FakeMount card = mounts.addCard(Disk::RemovableUsb);
         putBook(card.root, "Kvar", spec("Kvar", "A", "N"));
-        QVERIFY(WriteAll(card.root + ".tellmo-staging/run-dead/removed/Halv/ncc.html", NccHtmlBytes(spec("Halv", "A", "N"))));
+        QVERIFY(WriteAll(card.root + ".tellmo-staging/run-dead/removed/Halv/ncc.html",
+                         NccHtmlBytes(spec("Halv", "A", "N"))));
         QCOMPARE(shown(ReadCardContents(card.root)), QStringList{"Kvar|Kvar|A|N"});
-        { const TCardRun run(card.root); }
+        {
+            const TCardRun run(card.root);
+        }
         QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
         QVERIFY(QFileInfo(card.root + "$VRDTB/Kvar/ncc.html").isFile());
     }

@@ -103,7 +103,8 @@ private slots:
         fit.books = 2;
         fit.known = true;
         fit.freeAfter = 3 * kMiB;
-        QCOMPARE(TCardFitTexts::Text(fit, "KORT"), QStringLiteral("De markerade böckerna får plats på minneskortet KORT; 3,0 Mb blir ledigt."));
+        QCOMPARE(TCardFitTexts::Text(fit, "KORT"),
+                 QStringLiteral("De markerade böckerna får plats på minneskortet KORT; 3,0 Mb blir ledigt."));
         fit.firstMissing = 1;
         fit.firstMissingTitle = "Aniara";
         fit.lacking = kMiB / 2;

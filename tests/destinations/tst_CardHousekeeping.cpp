@@ -47,9 +47,9 @@ private slots:
         TCardHousekeeping(notes).doEraseDestination(card.root);
 
         // Only the book folders go; the missing $VR folders appear.
-        QCOMPARE(Tree(card.root), (QStringList{"$VRDTB/", "$VRDTB/info.txt", "$VRMusic/", "$VRMusic/song.mp3",
-                                               "$VRNotes/", "$VROtherBooks/", "$VRPodcasts/", "$VRText/",
-                                               "Music/", "Music/keep.mp3", "root.txt"}));
+        QCOMPARE(Tree(card.root),
+                 (QStringList{"$VRDTB/", "$VRDTB/info.txt", "$VRMusic/", "$VRMusic/song.mp3", "$VRNotes/",
+                              "$VROtherBooks/", "$VRPodcasts/", "$VRText/", "Music/", "Music/keep.mp3", "root.txt"}));
         QCOMPARE(ReadAll(card.root + "$VRMusic/song.mp3"), QByteArray("song"));
         const QStringList log = GlobalLogMessages();
         QVERIFY(log.contains("Deleting directory " + card.root + "$VRDTB/01 - A - x"));
@@ -88,7 +88,7 @@ private slots:
     // stays. A staging folder left by a killed run goes too.
     void eraseAndLinks_data()
     {
-        QTest::addColumn<QString>("linkPath");  // relative to the card's root, pointing outside
+        QTest::addColumn<QString>("linkPath"); // relative to the card's root, pointing outside
         QTest::addColumn<bool>("refused");
         QTest::newRow("books folder") << "$VRDTB" << true;
         QTest::newRow("another folder of the layout") << "$VRMusic" << true;
@@ -140,15 +140,22 @@ private slots:
         // "relative" path.
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "empty" << "Målet är inte angivet";
-        QTest::newRow("blank") << "blank" << "Målet är inte angivet";
-        QTest::newRow("fixed USB disk") << "fixed" << "Målet är inte ett minneskort";
-        QTest::newRow("fixed system disk") << "root" << "Målet är inte ett minneskort";
-        QTest::newRow("system on removable media") << "removable root" << "Målet är inte ett minneskort";
+        QTest::newRow("empty") << "empty"
+                               << "Målet är inte angivet";
+        QTest::newRow("blank") << "blank"
+                               << "Målet är inte angivet";
+        QTest::newRow("fixed USB disk") << "fixed"
+                                        << "Målet är inte ett minneskort";
+        QTest::newRow("fixed system disk") << "root"
+                                           << "Målet är inte ett minneskort";
+        QTest::newRow("system on removable media") << "removable root"
+                                                   << "Målet är inte ett minneskort";
         QTest::newRow("folder on a system on removable media") << "removable root folder"
                                                                << "Målet är inte ett minneskort";
-        QTest::newRow("card pulled out") << "pulled" << "Målet är inte ett minneskort";
-        QTest::newRow("relative path") << "relative" << "Målet är inte ett minneskort";
+        QTest::newRow("card pulled out") << "pulled"
+                                         << "Målet är inte ett minneskort";
+        QTest::newRow("relative path") << "relative"
+                                       << "Målet är inte ett minneskort";
     }
     void refusals()
     {

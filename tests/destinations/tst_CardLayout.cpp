@@ -12,12 +12,18 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lower .zip") << "/home/a/Hämtningar/Boken.zip" << "Boken";
-        QTest::newRow("upper .ZIP stays") << "/home/a/Boken.ZIP" << "Boken.ZIP";
-        QTest::newRow("cut at the first .zip") << "/home/a/Boken.zip.part.zip" << "Boken";
-        QTest::newRow(".zip in a folder name") << "/home/a.zip/sub/Boken.zip" << "a";
-        QTest::newRow("no .zip at all") << "/home/a/Boken" << "Boken";
-        QTest::newRow("blanks and commas") << "/d/Röda rummet, del 1.zip" << "Röda rummet, del 1";
+        QTest::newRow("lower .zip") << "/home/a/Hämtningar/Boken.zip"
+                                    << "Boken";
+        QTest::newRow("upper .ZIP stays") << "/home/a/Boken.ZIP"
+                                          << "Boken.ZIP";
+        QTest::newRow("cut at the first .zip") << "/home/a/Boken.zip.part.zip"
+                                               << "Boken";
+        QTest::newRow(".zip in a folder name") << "/home/a.zip/sub/Boken.zip"
+                                               << "a";
+        QTest::newRow("no .zip at all") << "/home/a/Boken"
+                                        << "Boken";
+        QTest::newRow("blanks and commas") << "/d/Röda rummet, del 1.zip"
+                                           << "Röda rummet, del 1";
     }
     void archiveName()
     {
@@ -46,15 +52,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Boken - CA12345" << "Boken - CA12345";
-        QTest::newRow("Swedish letters stay") << "Åsa öar" << "Åsa öar";
-        QTest::newRow("refused characters")
-            << QStringLiteral("a\"b*c/d:e<f>g?h\\i|j") << "a_b_c_d_e_f_g_h_i_j";
+        QTest::newRow("plain") << "Boken - CA12345"
+                               << "Boken - CA12345";
+        QTest::newRow("Swedish letters stay") << "Åsa öar"
+                                              << "Åsa öar";
+        QTest::newRow("refused characters") << QStringLiteral("a\"b*c/d:e<f>g?h\\i|j") << "a_b_c_d_e_f_g_h_i_j";
         QTest::newRow("control characters") << QStringLiteral("a\tb\nc") + QChar(0x7F) << "a_b_c_";
-        QTest::newRow("trailing dots and blanks go") << "Boken. . ." << "Boken";
-        QTest::newRow("leading dots stay") << "..hidden" << "..hidden";
-        QTest::newRow("dot-dot alone") << ".." << "_";
-        QTest::newRow("empty") << "" << "_";
+        QTest::newRow("trailing dots and blanks go") << "Boken. . ."
+                                                     << "Boken";
+        QTest::newRow("leading dots stay") << "..hidden"
+                                           << "..hidden";
+        QTest::newRow("dot-dot alone") << ".."
+                                       << "_";
+        QTest::newRow("empty") << ""
+                               << "_";
         QTest::newRow("cut to 255") << QString(300, QLatin1Char('a')) << QString(255, QLatin1Char('a'));
         // A cut that would split a surrogate pair keeps neither half.
         QTest::newRow("cut before a surrogate pair")
@@ -76,16 +87,37 @@ private slots:
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sorted") << "/media/KORT/" << "01 - " << "Boken" << "CA12345"
+        QTest::newRow("sorted") << "/media/KORT/"
+                                << "01 - "
+                                << "Boken"
+                                << "CA12345"
                                 << "/media/KORT/$VRDTB/01 - Boken - CA12345";
-        QTest::newRow("unsorted") << "/media/KORT/" << "" << "Boken" << "CA12345" << "/media/KORT/$VRDTB/Boken - CA12345";
-        QTest::newRow("root without slash") << "/media/KORT" << "" << "Boken" << "X" << "/media/KORT/$VRDTB/Boken - X";
-        QTest::newRow("root with blank and comma") << "/media/Kort, 2/" << "" << "B" << "X"
+        QTest::newRow("unsorted") << "/media/KORT/"
+                                  << ""
+                                  << "Boken"
+                                  << "CA12345"
+                                  << "/media/KORT/$VRDTB/Boken - CA12345";
+        QTest::newRow("root without slash") << "/media/KORT"
+                                            << ""
+                                            << "Boken"
+                                            << "X"
+                                            << "/media/KORT/$VRDTB/Boken - X";
+        QTest::newRow("root with blank and comma") << "/media/Kort, 2/"
+                                                   << ""
+                                                   << "B"
+                                                   << "X"
                                                    << "/media/Kort, 2/$VRDTB/B - X";
         // The identifier comes from the archive: it never adds a folder.
-        QTest::newRow("identifier with separators") << "/m/K/" << "" << "Boken" << "../../etc\\x:y"
+        QTest::newRow("identifier with separators") << "/m/K/"
+                                                    << ""
+                                                    << "Boken"
+                                                    << "../../etc\\x:y"
                                                     << "/m/K/$VRDTB/Boken - .._.._etc_x_y";
-        QTest::newRow("identifier of dots") << "/m/K/" << "" << "Boken" << ".." << "/m/K/$VRDTB/Boken -";
+        QTest::newRow("identifier of dots") << "/m/K/"
+                                            << ""
+                                            << "Boken"
+                                            << ".."
+                                            << "/m/K/$VRDTB/Boken -";
     }
     void bookFolderPath()
     {

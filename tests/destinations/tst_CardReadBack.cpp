@@ -34,8 +34,10 @@ private slots:
         QTest::newRow("honest card, a copy there") << terabyte << QString() << QString() << true;
         QTest::newRow("drops writes past 20 kB") << qint64(20000) << QString() << "dtb_0001.mp3" << false;
         QTest::newRow("drops writes, a copy there") << qint64(20000) << QString() << "dtb_0001.mp3" << true;
-        QTest::newRow("flips a byte of ncc.html") << qint64(-1) << "ncc.html" << "ncc.html" << false;
-        QTest::newRow("flips a byte of the audio") << qint64(-1) << "dtb_0001.mp3" << "dtb_0001.mp3" << false;
+        QTest::newRow("flips a byte of ncc.html") << qint64(-1) << "ncc.html"
+                                                  << "ncc.html" << false;
+        QTest::newRow("flips a byte of the audio") << qint64(-1) << "dtb_0001.mp3"
+                                                   << "dtb_0001.mp3" << false;
     }
 
     void bookThatDoesNotReadBackKeepsItsBookFile()
@@ -73,9 +75,9 @@ private slots:
         QVERIFY(w.progress.events.contains("step:" + TCopyRun::CheckingStep().arg("Bok.zip")));
         if (honest) {
             QCOMPARE(error, QString());
-            QCOMPARE(Tree(files), (QStringList{"$VRDTB/", bookFolder, bookFolder + "dtb_0001.mp3",
-                                               bookFolder + "dtb_0001.smil", bookFolder + "master.smil",
-                                               bookFolder + "ncc.html"}));
+            QCOMPARE(Tree(files),
+                     (QStringList{"$VRDTB/", bookFolder, bookFolder + "dtb_0001.mp3", bookFolder + "dtb_0001.smil",
+                                  bookFolder + "master.smil", bookFolder + "ncc.html"}));
             QCOMPARE(ReadAll(files + "/" + bookFolder + "dtb_0001.mp3").size(), 70000);
             QVERIFY(!QFile::exists(zip));
             return;

@@ -127,10 +127,10 @@ const QString &exfatUnavailable()
     return reason;
 }
 
-#define EXFAT_SKIP_IF_UNAVAILABLE()                                                                        \
-    do {                                                                                                   \
-        if (!exfatUnavailable().isEmpty())                                                                 \
-            QSKIP(qPrintable(exfatUnavailable()));                                                         \
+#define EXFAT_SKIP_IF_UNAVAILABLE()                                                                                    \
+    do {                                                                                                               \
+        if (!exfatUnavailable().isEmpty())                                                                             \
+            QSKIP(qPrintable(exfatUnavailable()));                                                                     \
     } while (false)
 
 // A copy world whose card is a new exFAT card of ASizeMiB MiB.
@@ -250,11 +250,14 @@ private slots:
         const platform::CardFolder root = platform::CardFolder::OpenRoot(card.root.toStdString());
         const QString folder = QFileInfo("/run/lock").isWritable() ? "/run/lock" : "/tmp";
         const QString lockFile = folder + "/tellmo-card-" + QString::fromStdString(root.Identity()) + ".lock";
-        const QString tryLock = QString("import fcntl,sys\nf=open('%1')\ntry:\n fcntl.flock(f,fcntl.LOCK_EX|fcntl.LOCK_NB)\n"
-                                        "except BlockingIOError:\n sys.exit(3)\n").arg(lockFile);
+        const QString tryLock =
+            QString("import fcntl,sys\nf=open('%1')\ntry:\n fcntl.flock(f,fcntl.LOCK_EX|fcntl.LOCK_NB)\n"
+                    "except BlockingIOError:\n sys.exit(3)\n")
+                .arg(lockFile);
         const auto otherUserLocks = [&](int AExpected) {
             QString whyNot;
-            const std::unique_ptr<QProcess> other = testsupport::StartAsOtherUser("/usr/bin/python3", {"-c", tryLock}, whyNot);
+            const std::unique_ptr<QProcess> other = testsupport::StartAsOtherUser("/usr/bin/python3", {"-c", tryLock},
+                                                                                  whyNot);
             if (!other)
                 QSKIP(qPrintable(whyNot));
             QVERIFY(other->waitForFinished(30000));
@@ -512,8 +515,8 @@ private slots:
         spec.audioFiles = 1;
         spec.audioSize = 1000;
         for (int i = 0; i < 2000; ++i)
-            spec.extraEntries.push_back({QString("kapitel %1/sida med ett langt namn %2.html").arg(i / 400).arg(i),
-                                         QByteArray(100, 'a')});
+            spec.extraEntries.push_back(
+                {QString("kapitel %1/sida med ett langt namn %2.html").arg(i / 400).arg(i), QByteArray(100, 'a')});
         const QString book = w.download("Boken.zip");
         testsupport::WriteBook(book, spec);
         const QString reference = dir.filePath("reference.zip");

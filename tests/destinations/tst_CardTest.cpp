@@ -65,8 +65,8 @@ private slots:
         QTest::newRow("keeps 3.5 MiB of 8") << 8 * kMiB << qint64(0) << 3 * kMiB + kMiB / 2 + 1000 << QString() << kMiB;
         QTest::newRow("keeps 5 MB of 8 MiB, one file")
             << 8 * kMiB << qint64(0) << qint64(5000000) << QString() << qint64(TCardTest::FileSize);
-        QTest::newRow("flips a byte of the only file") << 6 * kMiB << qint64(0) << qint64(-1) << "0000.tst"
-                                                       << qint64(TCardTest::FileSize);
+        QTest::newRow("flips a byte of the only file")
+            << 6 * kMiB << qint64(0) << qint64(-1) << "0000.tst" << qint64(TCardTest::FileSize);
         QTest::newRow("flips a byte of the third file") << 6 * kMiB << qint64(0) << qint64(-1) << "0002.tst" << kMiB;
     }
 
@@ -108,7 +108,8 @@ private slots:
         // The whole free space was tested: all but what the card's own
         // folders take.
         const qint64 free = size - used;
-        QVERIFY2(result.tested <= free && result.tested >= free - 64 * 1024, qPrintable(QString::number(result.tested)));
+        QVERIFY2(result.tested <= free && result.tested >= free - 64 * 1024,
+                 qPrintable(QString::number(result.tested)));
         if (dropAfter >= 0) {
             QVERIFY(!result.Sound());
             // The true capacity within 1 %, and the first byte that was
@@ -190,7 +191,8 @@ private slots:
     void filesOfAKilledTestAreCleaned()
     {
         TCard card;
-        QVERIFY(WriteAll(card.files + "/.tellmo-staging/run-0123456789abcdef/cardtest/0000.tst", QByteArray(3 * kMiB, 'x')));
+        QVERIFY(WriteAll(card.files + "/.tellmo-staging/run-0123456789abcdef/cardtest/0000.tst",
+                         QByteArray(3 * kMiB, 'x')));
         QVERIFY(WriteAll(card.files + "/.tellmo-staging/run-0123456789abcdef/lock", QByteArray()));
         QVERIFY2(card.mount(5 * kMiB), qPrintable(card.fuse.errorString()));
         const TCardTestResult result = TCardTest::Run(card.root, {});

@@ -126,11 +126,10 @@ private slots:
                 books << event;
         }
         // Each is read back from the card before it counts as done.
-        const auto checking = [](const QString &ABook) {
-            return "step:" + TCopyRun::CheckingStep().arg(ABook);
-        };
-        QCOMPARE(books.mid(1), (QStringList{"step:B.zip", checking("B.zip"), "done:1/3", "step:A.zip", checking("A.zip"),
-                                            "done:2/3", "step:C.zip", checking("C.zip"), "done:3/3"}));
+        const auto checking = [](const QString &ABook) { return "step:" + TCopyRun::CheckingStep().arg(ABook); };
+        QCOMPARE(books.mid(1),
+                 (QStringList{"step:B.zip", checking("B.zip"), "done:1/3", "step:A.zip", checking("A.zip"), "done:2/3",
+                              "step:C.zip", checking("C.zip"), "done:3/3"}));
     }
 
     void upperCaseZipKeepsItsSuffix()
@@ -149,10 +148,14 @@ private slots:
         QTest::addColumn<QString>("marks");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QStringList>("copied");
-        QTest::newRow("one of two marked") << "A+B-" << "" << QStringList{"A - CAA"};
-        QTest::newRow("marks win over the focus") << "A+B-" << "CAB" << QStringList{"A - CAA"};
-        QTest::newRow("no marks, the focused book") << "A-B-" << "cab" << QStringList{"B - CAB"};
-        QTest::newRow("no marks, no focus") << "A-B-" << "" << QStringList{};
+        QTest::newRow("one of two marked") << "A+B-"
+                                           << "" << QStringList{"A - CAA"};
+        QTest::newRow("marks win over the focus") << "A+B-"
+                                                  << "CAB" << QStringList{"A - CAA"};
+        QTest::newRow("no marks, the focused book") << "A-B-"
+                                                    << "cab" << QStringList{"B - CAB"};
+        QTest::newRow("no marks, no focus") << "A-B-"
+                                            << "" << QStringList{};
     }
     void takenBooks()
     {
@@ -485,7 +488,7 @@ private slots:
     // one folder, stop the run before anything changes.
     void refusedCards_data()
     {
-        QTest::addColumn<QString>("linkPath");  // relative to the card root; empty: none
+        QTest::addColumn<QString>("linkPath"); // relative to the card root; empty: none
         QTest::addColumn<bool>("erase");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("books folder a link") << "$VRDTB" << false << "är en länk";
@@ -535,10 +538,11 @@ private slots:
         QTest::addColumn<QString>("refusal"); // the message's start, empty when allowed
         const qint64 limit = 4294967295LL;
         QTest::newRow("FAT file at the limit") << "vfat" << limit << limit << "";
-        QTest::newRow("FAT file above the limit") << "vfat" << limit + 1 << limit + 1 << "Filen big.mp3 i boken A.zip är för stor";
+        QTest::newRow("FAT file above the limit")
+            << "vfat" << limit + 1 << limit + 1 << "Filen big.mp3 i boken A.zip är för stor";
         QTest::newRow("exFAT file above the limit") << "exfat" << limit + 1 << limit + 1 << "";
-        QTest::newRow("more than the card holds") << "exfat" << qint64(1) << (qint64(1) << 60)
-                                                  << "Böckerna får inte plats på minneskortet";
+        QTest::newRow("more than the card holds")
+            << "exfat" << qint64(1) << (qint64(1) << 60) << "Böckerna får inte plats på minneskortet";
     }
     void checks()
     {
@@ -595,7 +599,8 @@ private slots:
             QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
         } catch (const EDestinationRefused &e) {
             QVERIFY2(!fits, qPrintable(e.Message()));
-            QVERIFY2(e.Message().startsWith("Böckerna får inte plats på minneskortet " + card.root), qPrintable(e.Message()));
+            QVERIFY2(e.Message().startsWith("Böckerna får inte plats på minneskortet " + card.root),
+                     qPrintable(e.Message()));
             QCOMPARE(Tree(card.root), before);
             QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
         }

@@ -48,12 +48,24 @@ private slots:
         for (int i = 0; i < drives.size(); ++i) {
             const QString name = QStringLiteral("d%1").arg(i);
             switch (drives.at(i).toLatin1()) {
-            case 'U': roots[name] = mounts.addCard(Disk::RemovableUsb, name).root; break;
-            case 'S': roots[name] = mounts.addCard(Disk::SdCard, name).root; break;
-            case 'F': roots[name] = mounts.addCard(Disk::FixedUsb, name).root; break;
-            case 'E': mounts.addEmptySlot(Disk::RemovableUsb); break;
-            case 'R': mounts.addRootFileSystem(); break;
-            case 'V': mounts.addVirtual(QStringLiteral("/run/user/1000"), QStringLiteral("tmpfs")); break;
+            case 'U':
+                roots[name] = mounts.addCard(Disk::RemovableUsb, name).root;
+                break;
+            case 'S':
+                roots[name] = mounts.addCard(Disk::SdCard, name).root;
+                break;
+            case 'F':
+                roots[name] = mounts.addCard(Disk::FixedUsb, name).root;
+                break;
+            case 'E':
+                mounts.addEmptySlot(Disk::RemovableUsb);
+                break;
+            case 'R':
+                mounts.addRootFileSystem();
+                break;
+            case 'V':
+                mounts.addVirtual(QStringLiteral("/run/user/1000"), QStringLiteral("tmpfs"));
+                break;
             }
         }
         QStringList want;
@@ -134,13 +146,27 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("mount folder") << "/media/u/KORT/" << "KORT" << "KORT (7,4 Gb)";
-        QTest::newRow("mount folder like a letter") << "/media/E:/" << "E:" << "E: (7,4 Gb)";
-        QTest::newRow("drive letter") << "E:\\" << "KORT" << "E:\\ KORT (7,4 Gb)";
-        QTest::newRow("forward slash") << "f:/" << "Mina böcker" << "f:\\ Mina böcker (7,4 Gb)";
-        QTest::newRow("label is the letter") << "E:\\" << "e:" << "E:\\ (7,4 Gb)";
-        QTest::newRow("no label") << "E:\\" << "" << "E:\\ (7,4 Gb)";
-        QTest::newRow("folder on a drive") << "E:\\Kort\\" << "Kort" << "Kort (7,4 Gb)";
+        QTest::newRow("mount folder") << "/media/u/KORT/"
+                                      << "KORT"
+                                      << "KORT (7,4 Gb)";
+        QTest::newRow("mount folder like a letter") << "/media/E:/"
+                                                    << "E:"
+                                                    << "E: (7,4 Gb)";
+        QTest::newRow("drive letter") << "E:\\"
+                                      << "KORT"
+                                      << "E:\\ KORT (7,4 Gb)";
+        QTest::newRow("forward slash") << "f:/"
+                                       << "Mina böcker"
+                                       << "f:\\ Mina böcker (7,4 Gb)";
+        QTest::newRow("label is the letter") << "E:\\"
+                                             << "e:"
+                                             << "E:\\ (7,4 Gb)";
+        QTest::newRow("no label") << "E:\\"
+                                  << ""
+                                  << "E:\\ (7,4 Gb)";
+        QTest::newRow("folder on a drive") << "E:\\Kort\\"
+                                           << "Kort"
+                                           << "Kort (7,4 Gb)";
     }
 
     void cardCaption()

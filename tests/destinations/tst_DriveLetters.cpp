@@ -34,7 +34,10 @@ private slots:
         GlobalLog();
     }
 
-    void init() { GlobalLog().ClearLines(); }
+    void init()
+    {
+        GlobalLog().ClearLines();
+    }
 
     void cardListedWithLetterAndLabel()
     {

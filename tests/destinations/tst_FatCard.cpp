@@ -67,10 +67,10 @@ private slots:
 
         QVERIFY2(image.unmount(), qPrintable(image.errorString()));
         const QString book = "/$VRDTB/Bok_ del 1_ - CA_12_34/";
-        QCOMPARE(image.list(), (QStringList{"/$VRDTB/", book, book + "a_b/", book + "a_b/c.html", book + "dtb_0001.mp3",
-                                            book + "dtb_0001.smil", book + "kap_1_/", book + "kap_1_/ljud_1.mp3",
-                                            book + "master.smil", book + "ncc.html", book + "slut",
-                                            book + "text__.smil"}));
+        QCOMPARE(image.list(),
+                 (QStringList{"/$VRDTB/", book, book + "a_b/", book + "a_b/c.html", book + "dtb_0001.mp3",
+                              book + "dtb_0001.smil", book + "kap_1_/", book + "kap_1_/ljud_1.mp3",
+                              book + "master.smil", book + "ncc.html", book + "slut", book + "text__.smil"}));
         QCOMPARE(image.read(book + "kap_1_/ljud_1.mp3"), QByteArray("ljud"));
         QCOMPARE(image.read(book + "ncc.html"), testsupport::NccHtmlBytes(spec));
         QCOMPARE(image.read(book + "dtb_0001.mp3").size(), 70000);

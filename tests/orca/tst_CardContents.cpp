@@ -73,7 +73,8 @@ private slots:
         QVERIFY(mounts.isValid() && downloads.isValid() && work.isValid());
         const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
         putBook(card, QStringLiteral("01 - Aniara - CA1"), QStringLiteral("Aniara"), QStringLiteral("Harry Martinson"));
-        putBook(card, QStringLiteral("02 - Kallocain - CA2"), QStringLiteral("Kallocain"), QStringLiteral("Karin Boye"));
+        putBook(card, QStringLiteral("02 - Kallocain - CA2"), QStringLiteral("Kallocain"),
+                QStringLiteral("Karin Boye"));
         testsupport::BookSpec spec;
         spec.title = QStringLiteral("Hemsöborna");
         testsupport::WriteBook(downloads.filePath(QStringLiteral("Hemsöborna.zip")), spec);

@@ -234,9 +234,9 @@ void TestMainJob::theMainJobIsHeard()
     QStringList announced;
     const QStringList run = GoAndAnswer(QStringLiteral("Alla böcker har kopierats"), announced);
     QVERIFY(!run.isEmpty());
-    QCOMPARE(Notifications(run, announced), (QStringList{QStringLiteral("Kopierar 2 böcker till minneskortet"),
-                                              QStringLiteral("Bok 1 av 2 klar"), QStringLiteral("Bok 2 av 2 klar"),
-                                              QStringLiteral("Alla böcker har kopierats")}));
+    QCOMPARE(Notifications(run, announced),
+             (QStringList{QStringLiteral("Kopierar 2 böcker till minneskortet"), QStringLiteral("Bok 1 av 2 klar"),
+                          QStringLiteral("Bok 2 av 2 klar"), QStringLiteral("Alla böcker har kopierats")}));
     // What was heard is what happened: the two marked books on the card.
     QStringList copied;
     for (const TBook &book : books) {

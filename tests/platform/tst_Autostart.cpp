@@ -55,22 +55,27 @@ void TestAutostart::execLineQuotesThePath_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("parameters");
-    QTest::addColumn<QString>("execLine");     // as it stands in the file
-    QTest::addColumn<QString>("commandLine");  // as AutostartCommand gives it back
+    QTest::addColumn<QString>("execLine");    // as it stands in the file
+    QTest::addColumn<QString>("commandLine"); // as AutostartCommand gives it back
 
-    QTest::newRow("plain, no parameters")
-        << "/usr/bin/tellmo" << "" << "Exec=\"/usr/bin/tellmo\" " << "\"/usr/bin/tellmo\" ";
-    QTest::newRow("blanks and parameters")
-        << "/opt/My Apps/tellmo" << "--tray -v" << "Exec=\"/opt/My Apps/tellmo\" --tray -v"
-        << "\"/opt/My Apps/tellmo\" --tray -v";
+    QTest::newRow("plain, no parameters") << "/usr/bin/tellmo"
+                                          << ""
+                                          << "Exec=\"/usr/bin/tellmo\" "
+                                          << "\"/usr/bin/tellmo\" ";
+    QTest::newRow("blanks and parameters") << "/opt/My Apps/tellmo"
+                                           << "--tray -v"
+                                           << "Exec=\"/opt/My Apps/tellmo\" --tray -v"
+                                           << "\"/opt/My Apps/tellmo\" --tray -v";
     // Inside quotes the desktop expands $ and ` and ends at "; % starts a
     // field code; a backslash is escaped once for Exec and once for the file.
-    QTest::newRow("shell characters")
-        << "/tmp/a$HOME`id`\"q\"/100%/x\\y" << ""
-        << "Exec=\"/tmp/a\\\\$HOME\\\\`id\\\\`\\\\\"q\\\\\"/100%%/x\\\\\\\\y\" "
-        << "\"/tmp/a\\$HOME\\`id\\`\\\"q\\\"/100%%/x\\\\y\" ";
-    QTest::newRow("line break in parameters")
-        << "/usr/bin/tellmo" << "a\nb" << "Exec=\"/usr/bin/tellmo\" a\\nb" << "\"/usr/bin/tellmo\" a\nb";
+    QTest::newRow("shell characters") << "/tmp/a$HOME`id`\"q\"/100%/x\\y"
+                                      << ""
+                                      << "Exec=\"/tmp/a\\\\$HOME\\\\`id\\\\`\\\\\"q\\\\\"/100%%/x\\\\\\\\y\" "
+                                      << "\"/tmp/a\\$HOME\\`id\\`\\\"q\\\"/100%%/x\\\\y\" ";
+    QTest::newRow("line break in parameters") << "/usr/bin/tellmo"
+                                              << "a\nb"
+                                              << "Exec=\"/usr/bin/tellmo\" a\\nb"
+                                              << "\"/usr/bin/tellmo\" a\nb";
 }
 
 void TestAutostart::execLineQuotesThePath()
@@ -86,8 +91,7 @@ void TestAutostart::execLineQuotesThePath()
     QVERIFY(lines.contains(QStringLiteral("Type=Application")));
     QVERIFY(lines.contains(QStringLiteral("Name=Tellmo Vuzoruzize")));
     QVERIFY2(lines.contains(execLine), qPrintable(lines.join(QLatin1Char('|'))));
-    QCOMPARE(QString::fromStdString(platform::AutostartCommand("Tellmo Vuzoruzize").value_or("<none>")),
-             commandLine);
+    QCOMPARE(QString::fromStdString(platform::AutostartCommand("Tellmo Vuzoruzize").value_or("<none>")), commandLine);
 }
 
 void TestAutostart::rewritingReplacesTheEntry()
@@ -120,16 +124,17 @@ void TestAutostart::rewritingTheSameEntryLeavesTheFile()
 
 void TestAutostart::rewritingKeepsWhatTheUserAdded_data()
 {
-    QTest::addColumn<QString>("before");  // the entry as the user's desktop left it
-    QTest::addColumn<bool>("turnOn");     // written with the switches turned on
+    QTest::addColumn<QString>("before"); // the entry as the user's desktop left it
+    QTest::addColumn<bool>("turnOn");    // written with the switches turned on
     QTest::addColumn<QString>("after");
-    QTest::addColumn<bool>("offBefore");  // AutostartEntrySwitchedOff before and after
+    QTest::addColumn<bool>("offBefore"); // AutostartEntrySwitchedOff before and after
     QTest::addColumn<bool>("offAfter");
 
     const QString ours = QStringLiteral("Type=Application\nName=T\nExec=\"/new\" \nTerminal=false\n");
     QTest::newRow("hidden stays")
-        << "[Desktop Entry]\nType=Application\nName=T\nExec=\"/old\" \nTerminal=false\nHidden=true\n" << false
-        << "[Desktop Entry]\n" + ours + "Hidden=true\n" << true << true;
+        << "[Desktop Entry]\nType=Application\nName=T\nExec=\"/old\" \nTerminal=false\nHidden=true\n"
+        << false << "[Desktop Entry]\n" + ours + "Hidden=true\n"
+        << true << true;
     QTest::newRow("desktop switch and the user's lines stay")
         << "# mine\n[Desktop Entry]\nName=T\nName[sv]=Tee\nExec=/old --x\nIcon=tellmo\n"
            "X-GNOME-Autostart-enabled=false\n\n[Desktop Action more]\nExec=other\n"
@@ -138,7 +143,8 @@ void TestAutostart::rewritingKeepsWhatTheUserAdded_data()
            "X-GNOME-Autostart-enabled=false\nType=Application\nTerminal=false\n\n[Desktop Action more]\nExec=other\n"
         << true << true;
     QTest::newRow("another desktop's switch")
-        << "[Desktop Entry]\nExec=/old\nX-MATE-Autostart-enabled = false\n" << false
+        << "[Desktop Entry]\nExec=/old\nX-MATE-Autostart-enabled = false\n"
+        << false
         << "[Desktop Entry]\nExec=\"/new\" \nX-MATE-Autostart-enabled = false\nType=Application\nName=T\n"
            "Terminal=false\n"
         << true << true;
@@ -148,14 +154,17 @@ void TestAutostart::rewritingKeepsWhatTheUserAdded_data()
         << true << "[Desktop Entry]\nType=Application\nName=T\nComment=mine\nExec=\"/new\" \nTerminal=false\n"
         << true << false;
     QTest::newRow("switches that are on")
-        << "[Desktop Entry]\n" + ours + "Hidden=false\nX-GNOME-Autostart-enabled=true\n" << false
-        << "[Desktop Entry]\n" + ours + "Hidden=false\nX-GNOME-Autostart-enabled=true\n" << false << false;
+        << "[Desktop Entry]\n" + ours + "Hidden=false\nX-GNOME-Autostart-enabled=true\n"
+        << false << "[Desktop Entry]\n" + ours + "Hidden=false\nX-GNOME-Autostart-enabled=true\n"
+        << false << false;
     QTest::newRow("a switch outside the entry group counts for nothing")
-        << "[Other]\nHidden=true\n" << false << "[Desktop Entry]\n" + ours + "\n[Other]\nHidden=true\n" << false
-        << false;
+        << "[Other]\nHidden=true\n"
+        << false << "[Desktop Entry]\n" + ours + "\n[Other]\nHidden=true\n"
+        << false << false;
     QTest::newRow("a repeated key is written once")
-        << "[Desktop Entry]\nExec=/a\nName=T\nExec=/b\n" << false
-        << "[Desktop Entry]\nExec=\"/new\" \nName=T\nType=Application\nTerminal=false\n" << false << false;
+        << "[Desktop Entry]\nExec=/a\nName=T\nExec=/b\n"
+        << false << "[Desktop Entry]\nExec=\"/new\" \nName=T\nType=Application\nTerminal=false\n"
+        << false << false;
 }
 
 void TestAutostart::rewritingKeepsWhatTheUserAdded()

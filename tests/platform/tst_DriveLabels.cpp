@@ -47,8 +47,7 @@ private slots:
         QTest::newRow("escaped link: blank, slash, backslash, non-ASCII")
             << "MINA BÖCKER/2\\a" << false << QString() << false << "MINA BÖCKER/2\\a";
         QTest::newRow("link of another device") << "ANNAN" << true << QString() << false << "KORTMAPP";
-        QTest::newRow("disk service before the link") << "KORT" << false << "TJÄNST KORT" << false
-                                                      << "TJÄNST KORT";
+        QTest::newRow("disk service before the link") << "KORT" << false << "TJÄNST KORT" << false << "TJÄNST KORT";
         QTest::newRow("disk service without a label") << "KORT" << false << "" << false << "KORT";
         QTest::newRow("disk service, label of another device") << "KORT" << false << "ANNAN" << true << "KORT";
         QTest::newRow("disk service, no link") << "" << false << "SD" << false << "SD";

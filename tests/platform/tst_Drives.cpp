@@ -42,16 +42,24 @@ private slots:
         QTest::addColumn<QString>("disk");
         QTest::addColumn<QString>("source");
 
-        QTest::newRow("USB stick") << "usb" << true << "sdb" << "/dev/sdb1";
-        QTest::newRow("SD card in a built-in reader") << "sd" << true << "mmcblk0" << "/dev/mmcblk0p1";
-        QTest::newRow("built-in eMMC") << "emmc" << false << "mmcblk0" << "/dev/mmcblk0p1";
-        QTest::newRow("USB hard disk reporting fixed media") << "fixed" << false << "sdb" << "/dev/sdb1";
-        QTest::newRow("stick without partition table") << "usb-whole" << true << "sdb" << "/dev/sdb";
-        QTest::newRow("SD card without partition table") << "sd-whole" << true << "mmcblk0" << "/dev/mmcblk0";
-        QTest::newRow("system disk") << "root" << false << "vda" << "/dev/vda1";
+        QTest::newRow("USB stick") << "usb" << true << "sdb"
+                                   << "/dev/sdb1";
+        QTest::newRow("SD card in a built-in reader") << "sd" << true << "mmcblk0"
+                                                      << "/dev/mmcblk0p1";
+        QTest::newRow("built-in eMMC") << "emmc" << false << "mmcblk0"
+                                       << "/dev/mmcblk0p1";
+        QTest::newRow("USB hard disk reporting fixed media") << "fixed" << false << "sdb"
+                                                             << "/dev/sdb1";
+        QTest::newRow("stick without partition table") << "usb-whole" << true << "sdb"
+                                                       << "/dev/sdb";
+        QTest::newRow("SD card without partition table") << "sd-whole" << true << "mmcblk0"
+                                                         << "/dev/mmcblk0";
+        QTest::newRow("system disk") << "root" << false << "vda"
+                                     << "/dev/vda1";
         QTest::newRow("system on a disk reporting removable media") << "root-removable" << false << "vda"
                                                                     << "/dev/vda1";
-        QTest::newRow("tmpfs without a block device") << "tmpfs" << false << "" << "tmpfs";
+        QTest::newRow("tmpfs without a block device") << "tmpfs" << false << ""
+                                                      << "tmpfs";
     }
     void classifiesDisks()
     {
@@ -144,19 +152,32 @@ private slots:
 
         for (const char *mountPoint : {"/", "/boot", "/boot/efi", "/home", "/usr", "/var"})
             QTest::addRow("stick with %s", mountPoint) << "usb" << mountPoint << false;
-        QTest::newRow("SD card holding the system") << "sd" << "/" << false;
-        QTest::newRow("SD card with /boot/efi") << "sd" << "/boot/efi" << false;
-        QTest::newRow("stick with /srv") << "usb" << "/srv" << true;
-        QTest::newRow("stick with /homes") << "usb" << "/homes" << true;
-        QTest::newRow("stick with /home/anna") << "usb" << "/home/anna" << true;
-        QTest::newRow("/home hidden under another mount") << "usb" << "hidden /home" << false;
-        QTest::newRow("btrfs /home without a device number") << "usb" << "btrfs /home" << false;
-        QTest::newRow("swap partition") << "usb" << "swap partition" << false;
-        QTest::newRow("swap partition on an SD card") << "sd" << "swap partition" << false;
-        QTest::newRow("swap partition of another disk") << "usb" << "other swap partition" << true;
-        QTest::newRow("swap file") << "usb" << "swap file" << false;
-        QTest::newRow("swap file on a disk mounted inside the stick") << "usb" << "inner swap file" << true;
-        QTest::newRow("swap file in a folder named like the stick") << "usb" << "neighbour swap file" << true;
+        QTest::newRow("SD card holding the system") << "sd"
+                                                    << "/" << false;
+        QTest::newRow("SD card with /boot/efi") << "sd"
+                                                << "/boot/efi" << false;
+        QTest::newRow("stick with /srv") << "usb"
+                                         << "/srv" << true;
+        QTest::newRow("stick with /homes") << "usb"
+                                           << "/homes" << true;
+        QTest::newRow("stick with /home/anna") << "usb"
+                                               << "/home/anna" << true;
+        QTest::newRow("/home hidden under another mount") << "usb"
+                                                          << "hidden /home" << false;
+        QTest::newRow("btrfs /home without a device number") << "usb"
+                                                             << "btrfs /home" << false;
+        QTest::newRow("swap partition") << "usb"
+                                        << "swap partition" << false;
+        QTest::newRow("swap partition on an SD card") << "sd"
+                                                      << "swap partition" << false;
+        QTest::newRow("swap partition of another disk") << "usb"
+                                                        << "other swap partition" << true;
+        QTest::newRow("swap file") << "usb"
+                                   << "swap file" << false;
+        QTest::newRow("swap file on a disk mounted inside the stick") << "usb"
+                                                                      << "inner swap file" << true;
+        QTest::newRow("swap file in a folder named like the stick") << "usb"
+                                                                    << "neighbour swap file" << true;
     }
     void systemDisksAreNeverCards()
     {
@@ -166,8 +187,8 @@ private slots:
         FakeMounts mounts;
         const FakeMount usbCard = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORT");
         const FakeMount sdCard = mounts.addCard(FakeMounts::Disk::SdCard, "SD-KORT");
-        const FakeMount stick =
-            mounts.addCard(kind == "sd" ? FakeMounts::Disk::SdCard : FakeMounts::Disk::RemovableUsb, "Stick 1");
+        const FakeMount stick = mounts.addCard(kind == "sd" ? FakeMounts::Disk::SdCard : FakeMounts::Disk::RemovableUsb,
+                                               "Stick 1");
 
         if (system.startsWith('/')) {
             mounts.mountPartition(stick, system);
@@ -334,8 +355,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const FakeMount card = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, folder);
         mounts.removeMount(card);
-        mounts.addRawLine("36 35 8:17 / " + FakeMounts::escape(folder)
-                          + " rw,relatime shared:7 master:3 propagate_from:2 unbindable - vfat /dev/sdb1 rw,fmask=0022");
+        mounts.addRawLine(
+            "36 35 8:17 / " + FakeMounts::escape(folder)
+            + " rw,relatime shared:7 master:3 propagate_from:2 unbindable - vfat /dev/sdb1 rw,fmask=0022");
         const auto drives = platform::ListDrives();
         QCOMPARE(drives.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(drives.front().root), card.root);
@@ -354,18 +376,27 @@ private slots:
 
     void findDrive_data()
     {
-        QTest::addColumn<QString>("path"); // relative to the fake folder when not absolute
+        QTest::addColumn<QString>("path");     // relative to the fake folder when not absolute
         QTest::addColumn<QString>("expected"); // "root", "card", "inner" or "" for none
 
-        QTest::newRow("book folder on the card") << "KORT/$VRDTB/01 - Bok - x" << "card";
-        QTest::newRow("the card's root without slash") << "KORT" << "card";
-        QTest::newRow("the card's root with slash") << "KORT/" << "card";
-        QTest::newRow("card mounted inside the card") << "KORT/inner/file" << "inner";
-        QTest::newRow("name that only begins like the card") << "KORTX/file" << "root";
-        QTest::newRow("dot-dot out of the card") << "KORT/../elsewhere" << "root";
-        QTest::newRow("dot-dot back into the card") << "KORT/inner/../file" << "card";
-        QTest::newRow("system folder") << "/etc" << "root";
-        QTest::newRow("relative path") << "@KORT/file" << "";
+        QTest::newRow("book folder on the card") << "KORT/$VRDTB/01 - Bok - x"
+                                                 << "card";
+        QTest::newRow("the card's root without slash") << "KORT"
+                                                       << "card";
+        QTest::newRow("the card's root with slash") << "KORT/"
+                                                    << "card";
+        QTest::newRow("card mounted inside the card") << "KORT/inner/file"
+                                                      << "inner";
+        QTest::newRow("name that only begins like the card") << "KORTX/file"
+                                                             << "root";
+        QTest::newRow("dot-dot out of the card") << "KORT/../elsewhere"
+                                                 << "root";
+        QTest::newRow("dot-dot back into the card") << "KORT/inner/../file"
+                                                    << "card";
+        QTest::newRow("system folder") << "/etc"
+                                       << "root";
+        QTest::newRow("relative path") << "@KORT/file"
+                                       << "";
     }
     void findDrive()
     {

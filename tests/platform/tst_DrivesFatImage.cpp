@@ -14,10 +14,7 @@ class TestDrivesFatImage : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        FATIMAGE_SKIP_IF_UNAVAILABLE();
-    }
+    void init() { FATIMAGE_SKIP_IF_UNAVAILABLE(); }
 
     void cardOnFatImage()
     {

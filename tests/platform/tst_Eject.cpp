@@ -31,17 +31,14 @@ class TestEject : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    }
+    void init() { PRIVATEBUS_SKIP_IF_UNAVAILABLE(); }
 
     void removal_data()
     {
         QTest::addColumn<bool>("ejectable");
         QTest::addColumn<bool>("canPowerOff");
-        QTest::addColumn<QString>("failing");     // methods that fail, joined by ','
-        QTest::addColumn<QStringList>("calls");   // "U" block Unmount, "E" drive Eject, "P" drive PowerOff
+        QTest::addColumn<QString>("failing");   // methods that fail, joined by ','
+        QTest::addColumn<QStringList>("calls"); // "U" block Unmount, "E" drive Eject, "P" drive PowerOff
         QTest::addColumn<QString>("outcome");
 
         QTest::newRow("eject") << true << true << "" << QStringList{"U", "E"} << "ok";
@@ -51,8 +48,7 @@ private slots:
                                    << "failed: Eject refused; PowerOff refused";
         QTest::newRow("power off fails") << false << true << "PowerOff" << QStringList{"U", "P"}
                                          << "failed: PowerOff refused";
-        QTest::newRow("busy card stays") << true << true << "Unmount" << QStringList{"U"}
-                                         << "failed: Unmount refused";
+        QTest::newRow("busy card stays") << true << true << "Unmount" << QStringList{"U"} << "failed: Unmount refused";
         // A built-in reader can do neither; the card may go once unmounted.
         QTest::newRow("neither eject nor power off") << false << false << "" << QStringList{"U"} << "ok";
     }
@@ -79,7 +75,9 @@ private slots:
 
         QStringList expected;
         for (const QString &c : calls)
-            expected << (c == "U" ? card.block + " Unmount" : c == "E" ? card.drive + " Eject" : card.drive + " PowerOff");
+            expected << (c == "U"   ? card.block + " Unmount"
+                         : c == "E" ? card.drive + " Eject"
+                                    : card.drive + " PowerOff");
         QCOMPARE(udisks.removalCalls(), expected);
     }
 
@@ -95,7 +93,8 @@ private slots:
         // only the device numbers tell which block is which card.
         const QString firstDrive = udisks.addDrive("first_drive");
         const QString secondDrive = udisks.addDrive("second_drive");
-        const QString misleading = udisks.addBlock("sdb1", second.deviceNumber(), secondDrive, true, {first.mountPoint});
+        const QString misleading = udisks.addBlock("sdb1", second.deviceNumber(), secondDrive, true,
+                                                   {first.mountPoint});
         const QString right = udisks.addBlock("mmcblk0p1", first.deviceNumber(), firstDrive, true, {"/media/other"});
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
 
@@ -116,9 +115,9 @@ private slots:
         const auto blocks = udisks.addCard(card);
         const QString secondPartition = udisks.addBlock("sdb2", card.deviceNumber() + 1, blocks.drive, true,
                                                         {"/media/KORT2"});
-        udisks.addBlock("sdb3", card.deviceNumber() + 2, blocks.drive, true, {});      // not mounted
-        udisks.addBlock("sdb4", card.deviceNumber() + 3, blocks.drive, false, {});     // no file system
-        udisks.addCard(other);                                                          // another card
+        udisks.addBlock("sdb3", card.deviceNumber() + 2, blocks.drive, true, {});  // not mounted
+        udisks.addBlock("sdb4", card.deviceNumber() + 3, blocks.drive, false, {}); // no file system
+        udisks.addCard(other);                                                     // another card
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
 
         QCOMPARE(eject(card.root), QStringLiteral("ok"));
@@ -148,10 +147,14 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("outcomePrefix");
 
-        QTest::newRow("card pulled out") << "pulled" << "not found: ";
-        QTest::newRow("service does not know the device") << "unknown" << "not found: ";
-        QTest::newRow("block without a file system") << "no-filesystem" << "failed: ";
-        QTest::newRow("no disk service on the bus") << "no-service" << "failed: cannot ask the disk service";
+        QTest::newRow("card pulled out") << "pulled"
+                                         << "not found: ";
+        QTest::newRow("service does not know the device") << "unknown"
+                                                          << "not found: ";
+        QTest::newRow("block without a file system") << "no-filesystem"
+                                                     << "failed: ";
+        QTest::newRow("no disk service on the bus") << "no-service"
+                                                    << "failed: cannot ask the disk service";
     }
     void driveCannotBeReached()
     {

@@ -121,10 +121,7 @@ private slots:
 
     // Where the file system takes no leases, a file that opens for reading
     // counts as free.
-    void withoutLeases()
-    {
-        QVERIFY(platform::TryOpenExclusive("/proc/version"));
-    }
+    void withoutLeases() { QVERIFY(platform::TryOpenExclusive("/proc/version")); }
 
     // Whatever happens to a file between two looks, its identity tells
     // whether it may hold other content now.
@@ -177,10 +174,7 @@ private slots:
         QCOMPARE(*after == *before, same);
     }
 
-    void identityOfMissingFile()
-    {
-        QVERIFY(!platform::IdentifyFile("/nonexistent/book.zip"));
-    }
+    void identityOfMissingFile() { QVERIFY(!platform::IdentifyFile("/nonexistent/book.zip")); }
 
 private:
     static void writeBytes(const std::filesystem::path &path, const QByteArray &bytes)

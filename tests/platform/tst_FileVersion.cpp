@@ -60,7 +60,9 @@ QByteArray makeElf(bool is64, bool little, const QList<Note> &notes, bool viaSec
     const int shAt = areaAt + area.size();
     const int w = is64 ? 8 : 4;
 
-    QByteArray elf("\x7f" "ELF", 4);
+    QByteArray elf("\x7f"
+                   "ELF",
+                   4);
     elf.append(static_cast<char>(is64 ? 2 : 1));
     elf.append(static_cast<char>(little ? 1 : 2));
     elf.append('\1');
@@ -149,13 +151,12 @@ private slots:
             << makeElf(true, true, {version("4.3.2.1")}, true) << QStringLiteral("4.3.2.1");
         QTest::newRow("leading zeros dropped")
             << makeElf(true, true, {version("01.002.0.0037")}) << QStringLiteral("1.2.0.37");
-        QTest::newRow("largest parts")
-            << makeElf(true, true, {version("65535.0.0.65535")}) << QStringLiteral("65535.0.0.65535");
+        QTest::newRow("largest parts") << makeElf(true, true, {version("65535.0.0.65535")})
+                                       << QStringLiteral("65535.0.0.65535");
         QTest::newRow("part above 16 bits") << makeElf(true, true, {version("1.65536.0.0")}) << QString();
         QTest::newRow("three parts") << makeElf(true, true, {version("1.2.3")}) << QString();
         QTest::newRow("trailing text") << makeElf(true, true, {version("1.2.3.4b")}) << QString();
-        QTest::newRow("other owner")
-            << makeElf(true, true, {Note{"Other", 1, "1.2.3.4"}}) << QString();
+        QTest::newRow("other owner") << makeElf(true, true, {Note{"Other", 1, "1.2.3.4"}}) << QString();
         QTest::newRow("other type") << makeElf(true, true, {Note{"Tellmo", 2, "1.2.3.4"}}) << QString();
         QTest::newRow("no notes") << makeElf(true, true, {}) << QString();
         QTest::newRow("not ELF") << QByteArray("#!/bin/sh\necho 1.0.0.1\n") << QString();

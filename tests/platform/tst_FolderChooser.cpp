@@ -50,7 +50,8 @@ private slots:
         const ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
         const auto mock = [&](const QString &AMethod, const QVariantList &AArguments) {
-            QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
+            QDBusMessage call = QDBusMessage::createMethodCall(service,
+                                                               QStringLiteral("/org/freedesktop/portal/desktop"),
                                                                QStringLiteral("org.freedesktop.DBus.Mock"), AMethod);
             call.setArguments(AArguments);
             return bus.connection().call(call);
@@ -65,15 +66,16 @@ private slots:
             QVERIFY2(bus.startMock(QStringLiteral(TELLMO_SOURCE_DIR "/tests/support/MockPortal.py"), service,
                                    QJsonObject{{QStringLiteral("version"), version}}),
                      qPrintable(bus.errorString()));
-            const QDBusMessage set =
-                mock(QStringLiteral("SetAnswer"), {answer, QUrl::fromLocalFile(chosen).toString(QUrl::FullyEncoded)});
+            const QDBusMessage set = mock(QStringLiteral("SetAnswer"),
+                                          {answer, QUrl::fromLocalFile(chosen).toString(QUrl::FullyEncoded)});
             QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
         }
 
         QElapsedTimer timer;
         timer.start();
-        const platform::FolderChoice choice =
-            platform::ChooseFolderOnDesktop("Anpassad nedladdningsmapp", QFile::encodeName(start).toStdString(), 0x2a);
+        const platform::FolderChoice choice = platform::ChooseFolderOnDesktop("Anpassad nedladdningsmapp",
+                                                                              QFile::encodeName(start).toStdString(),
+                                                                              0x2a);
         QCOMPARE(choice.outcome, outcome);
         QCOMPARE(QFile::decodeName(QByteArray::fromStdString(choice.folder.native())),
                  outcome == Outcome::Chosen ? chosen : QString());

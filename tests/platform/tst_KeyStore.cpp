@@ -82,8 +82,7 @@ private slots:
             << QStringLiteral("\\Directory\\Shell\\Tellmo") << true
             << QStringList{"Directory\\Shell", "Directory\\Shell\\Other"}
             << QStringList{"Directory\\Shell\\Tellmo", "Directory\\Shell\\Tellmo\\command"};
-        QTest::newRow("other case") << QStringLiteral("directory\\SHELL") << true
-                                    << QStringList{"Directory"}
+        QTest::newRow("other case") << QStringLiteral("directory\\SHELL") << true << QStringList{"Directory"}
                                     << QStringList{"Directory\\Shell\\Other"};
         QTest::newRow("missing key") << QStringLiteral("Directory\\Shell\\Nothing") << false
                                      << QStringList{"Directory\\Shell\\Tellmo\\command"} << QStringList{};
@@ -153,7 +152,7 @@ private slots:
         QVERIFY(store.WriteString("Software\\Tellmo", "Name", "Tellmo \"Vuzoruzize\"\n\\ å"));
         QFile file(m_dir->filePath(QStringLiteral("user/keystore.json")));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QJsonParseError error {};
+        QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(doc["keys"]["Software"]["keys"]["Tellmo"]["values"]["Name"].toString(),

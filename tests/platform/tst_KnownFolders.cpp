@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 class TestKnownFolders : public QObject
 {
     Q_OBJECT
@@ -48,13 +47,13 @@ private slots:
 
     void userFolders_data()
     {
-        QTest::addColumn<QByteArray>("userDirs");    // content of user-dirs.dirs, none when empty
-        QTest::addColumn<QByteArray>("variable");    // $XDG_DOWNLOAD_DIR, unset when null
-        QTest::addColumn<QString>("downloads");      // below the home folder, or absolute
+        QTest::addColumn<QByteArray>("userDirs"); // content of user-dirs.dirs, none when empty
+        QTest::addColumn<QByteArray>("variable"); // $XDG_DOWNLOAD_DIR, unset when null
+        QTest::addColumn<QString>("downloads");   // below the home folder, or absolute
         QTest::addColumn<QString>("documents");
         const QByteArray named("XDG_DOWNLOAD_DIR=\"$HOME/H\xc3\xa4mtningar\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokument\"\n");
-        QTest::newRow("named by the user") << named << QByteArray() << QStringLiteral("~/Hämtningar")
-                                           << QStringLiteral("~/Dokument");
+        QTest::newRow("named by the user")
+            << named << QByteArray() << QStringLiteral("~/Hämtningar") << QStringLiteral("~/Dokument");
         QTest::newRow("no user dirs") << QByteArray() << QByteArray() << QStringLiteral("~/Downloads")
                                       << QStringLiteral("~/Documents");
         QTest::newRow("the variable before the file, below home")

@@ -110,8 +110,10 @@ void TestNotifications::bodyIsNeverReadAsMarkup_data()
     QTest::addColumn<QString>("capabilities");
     QTest::addColumn<QString>("sent");
 
-    QTest::newRow("server reads markup") << "body body-markup actions" << "&lt;b&gt;Böcker &amp; kort&lt;/b&gt;";
-    QTest::newRow("plain server") << "body actions" << "<b>Böcker & kort</b>";
+    QTest::newRow("server reads markup") << "body body-markup actions"
+                                         << "&lt;b&gt;Böcker &amp; kort&lt;/b&gt;";
+    QTest::newRow("plain server") << "body actions"
+                                  << "<b>Böcker & kort</b>";
 }
 
 void TestNotifications::bodyIsNeverReadAsMarkup()
@@ -137,11 +139,16 @@ void TestNotifications::activationHandsBackTheAction_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("handedBack");
 
-    QTest::newRow("its button") << "RESTOREAPP" << true << "RESTOREAPP" << "RESTOREAPP";
-    QTest::newRow("a click on it") << "RESTOREAPP" << true << "default" << "RESTOREAPP";
-    QTest::newRow("another action") << "RESTOREAPP" << true << "DOWNLOADUPDATE" << "DOWNLOADUPDATE";
-    QTest::newRow("a click on one without action") << "" << true << "default" << "";
-    QTest::newRow("another program's notification") << "RESTOREAPP" << false << "RESTOREAPP" << "";
+    QTest::newRow("its button") << "RESTOREAPP" << true << "RESTOREAPP"
+                                << "RESTOREAPP";
+    QTest::newRow("a click on it") << "RESTOREAPP" << true << "default"
+                                   << "RESTOREAPP";
+    QTest::newRow("another action") << "RESTOREAPP" << true << "DOWNLOADUPDATE"
+                                    << "DOWNLOADUPDATE";
+    QTest::newRow("a click on one without action") << "" << true << "default"
+                                                   << "";
+    QTest::newRow("another program's notification") << "RESTOREAPP" << false << "RESTOREAPP"
+                                                    << "";
 }
 
 void TestNotifications::activationHandsBackTheAction()

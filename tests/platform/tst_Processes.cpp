@@ -136,8 +136,7 @@ void TestProcesses::zombieIsListedWithoutPathAndNotAlive()
 void TestProcesses::snapshotIsSortedAndHoldsTheCallingProcess()
 {
     const auto snapshot = platform::ProcessSnapshot();
-    QVERIFY(std::is_sorted(snapshot.begin(), snapshot.end(),
-                           [](const auto &a, const auto &b) { return a.id < b.id; }));
+    QVERIFY(std::is_sorted(snapshot.begin(), snapshot.end(), [](const auto &a, const auto &b) { return a.id < b.id; }));
     QVERIFY(std::none_of(snapshot.begin(), snapshot.end(), [](const auto &e) { return e.name.empty(); }));
     const auto self = findEntry(platform::CurrentProcessId());
     QVERIFY(self.has_value());

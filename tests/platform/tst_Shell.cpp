@@ -14,9 +14,9 @@ class TestShell : public QObject
 private slots:
     void opensWithDesktop_data()
     {
-        QTest::addColumn<QString>("target");     // "@" stands for the work folder
+        QTest::addColumn<QString>("target"); // "@" stands for the work folder
         QTest::addColumn<QString>("parameters");
-        QTest::addColumn<QString>("expected");   // the opener's one argument
+        QTest::addColumn<QString>("expected"); // the opener's one argument
         QTest::newRow("address with shell syntax")
             << QStringLiteral("https://example.org/a?b=1&c=$(touch PWNED);`touch PWNED2`|x")
             << QStringLiteral("; touch PWNED3")
@@ -25,8 +25,8 @@ private slots:
                                       << QStringLiteral("mailto:info@example.org");
         QTest::newRow("folder relative to the work folder")
             << QStringLiteral("Böcker och 'mer'") << QString() << QStringLiteral("@/Böcker och 'mer'");
-        QTest::newRow("document by full path") << QStringLiteral("@/bok $HOME.zip") << QString()
-                                               << QStringLiteral("@/bok $HOME.zip");
+        QTest::newRow("document by full path")
+            << QStringLiteral("@/bok $HOME.zip") << QString() << QStringLiteral("@/bok $HOME.zip");
         QTest::newRow("executable document is no program")
             << QStringLiteral("@/not-a-program.zip") << QString() << QStringLiteral("@/not-a-program.zip");
         QTest::newRow("unknown name") << QStringLiteral("no-such-program-anywhere") << QString()
@@ -48,8 +48,7 @@ private slots:
         target.replace(QLatin1Char('@'), work.path());
         expected.replace(QLatin1Char('@'), work.path());
 
-        QVERIFY(platform::ShellOpen(target.toStdString(), parameters.toStdString(),
-                                    work.path().toStdString(), true));
+        QVERIFY(platform::ShellOpen(target.toStdString(), parameters.toStdString(), work.path().toStdString(), true));
         const auto call = desktop.waitForCall();
         QVERIFY(call);
         QCOMPARE(call->program, QStringLiteral("xdg-open"));
@@ -62,15 +61,15 @@ private slots:
 
     void startsPrograms_data()
     {
-        QTest::addColumn<QString>("target");  // "@" stands for the recorder's folder
+        QTest::addColumn<QString>("target"); // "@" stands for the recorder's folder
         QTest::addColumn<QString>("parameters");
         QTest::addColumn<bool>("show");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("full path, quoted parameters")
-            << QStringLiteral("@/tool") << QStringLiteral("one \"two three\" 'four $(five)' ;six")
-            << true << QStringList{"one", "two three", "'four", "$(five)'", ";six"};
-        QTest::newRow("bare name on PATH, hidden") << QStringLiteral("tool") << QStringLiteral("--x")
-                                                   << false << QStringList{"--x"};
+            << QStringLiteral("@/tool") << QStringLiteral("one \"two three\" 'four $(five)' ;six") << true
+            << QStringList{"one", "two three", "'four", "$(five)'", ";six"};
+        QTest::newRow("bare name on PATH, hidden")
+            << QStringLiteral("tool") << QStringLiteral("--x") << false << QStringList{"--x"};
         QTest::newRow("no parameters") << QStringLiteral("@/tool") << QString() << true << QStringList{};
     }
     void startsPrograms()
@@ -85,8 +84,7 @@ private slots:
         QVERIFY(!desktop.makeProgram(QStringLiteral("tool")).isEmpty());
         target.replace(QLatin1Char('@'), desktop.folder());
 
-        QVERIFY(platform::ShellOpen(target.toStdString(), parameters.toStdString(),
-                                    work.path().toStdString(), show));
+        QVERIFY(platform::ShellOpen(target.toStdString(), parameters.toStdString(), work.path().toStdString(), show));
         const auto call = desktop.waitForCall();
         QVERIFY(call);
         QCOMPARE(call->program, QStringLiteral("tool"));

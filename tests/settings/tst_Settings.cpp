@@ -32,9 +32,8 @@ namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QStringList kMemberOrder = {
-    QStringLiteral("downloadFolder"),   QStringLiteral("serialNo"),
-    QStringLiteral("autoEject"),        QStringLiteral("startWithWindows"),
-    QStringLiteral("strictLook"),       QStringLiteral("useCustomSorting"),
+    QStringLiteral("downloadFolder"),           QStringLiteral("serialNo"),     QStringLiteral("autoEject"),
+    QStringLiteral("startWithWindows"),         QStringLiteral("strictLook"),   QStringLiteral("useCustomSorting"),
     QStringLiteral("useWindowsDownloadFolder"), QStringLiteral("viewPreviews"),
 };
 const QString kDefaultFlags = QStringLiteral("startWithWindows strictLook useWindowsDownloadFolder viewPreviews");
@@ -236,10 +235,7 @@ class TestSettings : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Logger()->AddProvider(FLog);
-    }
+    void initTestCase() { Logger()->AddProvider(FLog); }
 
     void init()
     {
@@ -272,25 +268,32 @@ private slots:
         QCOMPARE(flags(settings), kDefaultFlags);
         QVERIFY(!settings.FSerialNo.isNull());
         const QString serial = serialText(settings);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
-                     .match(serial).hasMatch(),
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
+                     .match(serial)
+                     .hasMatch(),
                  qPrintable(serial));
 
         const QByteArray expected = "{\r\n"
-                                    "  \"downloadFolder\":\"" + downloadsFolder().toLatin1() + "\",\r\n"
-                                    "  \"serialNo\":\"" + serial.toLatin1() + "\",\r\n"
-                                    "  \"autoEject\":false,\r\n"
-                                    "  \"startWithWindows\":true,\r\n"
-                                    "  \"strictLook\":true,\r\n"
-                                    "  \"useCustomSorting\":false,\r\n"
-                                    "  \"useWindowsDownloadFolder\":true,\r\n"
-                                    "  \"viewPreviews\":true\r\n"
-                                    "}";
+                                    "  \"downloadFolder\":\""
+                                    + downloadsFolder().toLatin1()
+                                    + "\",\r\n"
+                                      "  \"serialNo\":\""
+                                    + serial.toLatin1()
+                                    + "\",\r\n"
+                                      "  \"autoEject\":false,\r\n"
+                                      "  \"startWithWindows\":true,\r\n"
+                                      "  \"strictLook\":true,\r\n"
+                                      "  \"useCustomSorting\":false,\r\n"
+                                      "  \"useWindowsDownloadFolder\":true,\r\n"
+                                      "  \"viewPreviews\":true\r\n"
+                                      "}";
         QCOMPARE(readBytes(FFile), expected);
         verifyLogged({});
         // Nothing but the file is left in its folder (no temporary file).
-        QCOMPARE(QDir(QFileInfo(FFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("tellmo-minneskort.conf")});
+        QCOMPARE(
+            QDir(QFileInfo(FFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("tellmo-minneskort.conf")});
     }
 
     // Every value, escaping and the 8-bit encoding as they stand in the file.
@@ -308,7 +311,8 @@ private slots:
         settings.SaveSettings(FFile);
 
         QCOMPARE(readBytes(FFile), QByteArray("{\r\n"
-                                              "  \"downloadFolder\":\"/srv/Talb\xF6" "cker/\\\"nya\\\"\\\\tab\\t\",\r\n"
+                                              "  \"downloadFolder\":\"/srv/Talb\xF6"
+                                              "cker/\\\"nya\\\"\\\\tab\\t\",\r\n"
                                               "  \"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\",\r\n"
                                               "  \"autoEject\":true,\r\n"
                                               "  \"startWithWindows\":false,\r\n"
@@ -322,104 +326,102 @@ private slots:
     void load_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("folder");  // "<downloads>": the default
-        QTest::addColumn<QString>("serial");  // empty: a new random one
+        QTest::addColumn<QString>("folder"); // "<downloads>": the default
+        QTest::addColumn<QString>("serial"); // empty: a new random one
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("logged"); // the start of the one message logged, if any
 
         const QString downloads = QStringLiteral("<downloads>");
         const QString serial = QStringLiteral("{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}");
 
-        QTest::newRow("empty object") << settingsFile("") << downloads << QString() << kDefaultFlags
-            << QString();
-        QTest::newRow("every member")
-            << settingsFile("\"downloadFolder\":\"/srv/b\xF6" "cker\",\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\","
-                            "\"autoEject\":true,\"startWithWindows\":false,\"strictLook\":false,"
-                            "\"useCustomSorting\":true,\"useWindowsDownloadFolder\":false,\"viewPreviews\":false")
-            << QStringLiteral("/srv/böcker") << serial << QStringLiteral("autoEject useCustomSorting")
-            << QString();
-        QTest::newRow("zero serial is replaced, the rest is read")
-            << settingsFile("\"serialNo\":\"{00000000-0000-0000-0000-000000000000}\",\"autoEject\":true,\"downloadFolder\":\"/x\"")
-            << QStringLiteral("/x") << QString() << QStringLiteral("autoEject ") + kDefaultFlags
-            << QString();
-        QTest::newRow("lower-case serial")
-            << settingsFile("\"serialNo\":\"{0123abcd-4567-89ef-0a1b-2c3d4e5f6789}\"") << downloads << serial << kDefaultFlags
-            << QString();
+        QTest::newRow("empty object") << settingsFile("") << downloads << QString() << kDefaultFlags << QString();
+        QTest::newRow("every member") << settingsFile(
+            "\"downloadFolder\":\"/srv/b\xF6"
+            "cker\",\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\","
+            "\"autoEject\":true,\"startWithWindows\":false,\"strictLook\":false,"
+            "\"useCustomSorting\":true,\"useWindowsDownloadFolder\":false,\"viewPreviews\":false")
+                                      << QStringLiteral("/srv/böcker") << serial
+                                      << QStringLiteral("autoEject useCustomSorting") << QString();
+        QTest::newRow("zero serial is replaced, the rest is read") << settingsFile(
+            "\"serialNo\":\"{00000000-0000-0000-0000-000000000000}\",\"autoEject\":true,\"downloadFolder\":\"/x\"")
+                                                                   << QStringLiteral("/x") << QString()
+                                                                   << QStringLiteral("autoEject ") + kDefaultFlags
+                                                                   << QString();
+        QTest::newRow("lower-case serial") << settingsFile("\"serialNo\":\"{0123abcd-4567-89ef-0a1b-2c3d4e5f6789}\"")
+                                           << downloads << serial << kDefaultFlags << QString();
         // The serial number is taken first, wherever it stands in the file,
         // so a malformed one leaves every setting at its default.
-        QTest::newRow("serial abc")
-            << settingsFile("\"autoEject\":true,\"downloadFolder\":\"/x\",\"serialNo\":\"abc\"")
-            << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: 'abc' is not a valid GUID value");
+        QTest::newRow("serial abc") << settingsFile("\"autoEject\":true,\"downloadFolder\":\"/x\",\"serialNo\":\"abc\"")
+                                    << downloads << QString() << kDefaultFlags
+                                    << QStringLiteral("Load settings, using defaults: 'abc' is not a valid GUID value");
         QTest::newRow("serial without braces")
-            << settingsFile("\"serialNo\":\"0123ABCD-4567-89EF-0A1B-2C3D4E5F67890\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: '0123ABCD-4567-89EF-0A1B-2C3D4E5F67890' is not a valid GUID value");
+            << settingsFile("\"serialNo\":\"0123ABCD-4567-89EF-0A1B-2C3D4E5F67890\",\"autoEject\":true") << downloads
+            << QString() << kDefaultFlags
+            << QStringLiteral(
+                   "Load settings, using defaults: '0123ABCD-4567-89EF-0A1B-2C3D4E5F67890' is not a valid GUID value");
         QTest::newRow("serial without hyphens")
-            << settingsFile("\"serialNo\":\"{0123ABCD04567089EF00A1B02C3D4E5F6789}\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: '{0123ABCD04567089EF00A1B02C3D4E5F6789}' is not a valid GUID value");
+            << settingsFile("\"serialNo\":\"{0123ABCD04567089EF00A1B02C3D4E5F6789}\",\"autoEject\":true") << downloads
+            << QString() << kDefaultFlags
+            << QStringLiteral(
+                   "Load settings, using defaults: '{0123ABCD04567089EF00A1B02C3D4E5F6789}' is not a valid GUID value");
         QTest::newRow("serial not hex")
-            << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F678G}\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: '{0123ABCD-4567-89EF-0A1B-2C3D4E5F678G}' is not a valid GUID value");
+            << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F678G}\",\"autoEject\":true") << downloads
+            << QString() << kDefaultFlags
+            << QStringLiteral(
+                   "Load settings, using defaults: '{0123ABCD-4567-89EF-0A1B-2C3D4E5F678G}' is not a valid GUID value");
         QTest::newRow("serial too long")
-            << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}}\",\"autoEject\":true")
-            << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: '{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}}' is not a valid GUID value");
-        QTest::newRow("serial a number")
-            << settingsFile("\"serialNo\":12,\"autoEject\":true") << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: '12' is not a valid string value");
+            << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}}\",\"autoEject\":true") << downloads
+            << QString() << kDefaultFlags
+            << QStringLiteral("Load settings, using defaults: '{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}}' is not a valid "
+                              "GUID value");
+        QTest::newRow("serial a number") << settingsFile("\"serialNo\":12,\"autoEject\":true") << downloads << QString()
+                                         << kDefaultFlags
+                                         << QStringLiteral(
+                                                "Load settings, using defaults: '12' is not a valid string value");
         QTest::newRow("null counts as absent")
             << settingsFile("\"serialNo\":null,\"autoEject\":null,\"viewPreviews\":null,\"downloadFolder\":null")
-            << downloads << QString() << kDefaultFlags
-            << QString();
+            << downloads << QString() << kDefaultFlags << QString();
         QTest::newRow("keys without regard to case")
             << settingsFile("\"AutoEject\":true,\"VIEWPREVIEWS\":false,\"DownloadFolder\":\"/y\"")
             << QStringLiteral("/y") << QString()
-            << QStringLiteral("autoEject startWithWindows strictLook useWindowsDownloadFolder")
-            << QString();
-        QTest::newRow("exact spelling wins")
-            << settingsFile("\"AUTOEJECT\":false,\"autoEject\":true") << downloads << QString()
-            << QStringLiteral("autoEject ") + kDefaultFlags
-            << QString();
+            << QStringLiteral("autoEject startWithWindows strictLook useWindowsDownloadFolder") << QString();
+        QTest::newRow("exact spelling wins") << settingsFile("\"AUTOEJECT\":false,\"autoEject\":true") << downloads
+                                             << QString() << QStringLiteral("autoEject ") + kDefaultFlags << QString();
         QTest::newRow("null spelling passed over")
             << settingsFile("\"autoEject\":null,\"AutoEject\":true") << downloads << QString()
-            << QStringLiteral("autoEject ") + kDefaultFlags
-            << QString();
+            << QStringLiteral("autoEject ") + kDefaultFlags << QString();
         QTest::newRow("extra member ignored")
             << settingsFile("\"extra\":1,\"strictLook\":false") << downloads << QString()
-            << QStringLiteral("startWithWindows useWindowsDownloadFolder viewPreviews")
-            << QString();
+            << QStringLiteral("startWithWindows useWindowsDownloadFolder viewPreviews") << QString();
         QTest::newRow("dot folder") << settingsFile("\"downloadFolder\":\".\"") << QStringLiteral("<cwd>") << QString()
-                                    << kDefaultFlags
-            << QString();
-        QTest::newRow("folder folded") << settingsFile("\"downloadFolder\":\"/a/b/../c/./d/\"") << QStringLiteral("/a/c/d")
-                                       << QString() << kDefaultFlags
-            << QString();
-        QTest::newRow("empty folder stays empty") << settingsFile("\"downloadFolder\":\"\"") << QString() << QString()
-                                                  << kDefaultFlags
-            << QString();
+                                    << kDefaultFlags << QString();
+        QTest::newRow("folder folded") << settingsFile("\"downloadFolder\":\"/a/b/../c/./d/\"")
+                                       << QStringLiteral("/a/c/d") << QString() << kDefaultFlags << QString();
+        QTest::newRow("empty folder stays empty")
+            << settingsFile("\"downloadFolder\":\"\"") << QString() << QString() << kDefaultFlags << QString();
         // A value that cannot be converted stops the reading there: what was
         // read before it stays, the rest keeps its default.
         QTest::newRow("text for a Boolean stops reading")
             << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\",\"downloadFolder\":\"/z\","
                             "\"useCustomSorting\":true,\"strictLook\":\"yes\",\"autoEject\":true")
-            << QStringLiteral("/z") << serial << QStringLiteral("startWithWindows strictLook useCustomSorting useWindowsDownloadFolder viewPreviews")
+            << QStringLiteral("/z") << serial
+            << QStringLiteral("startWithWindows strictLook useCustomSorting useWindowsDownloadFolder viewPreviews")
             << QStringLiteral("Load settings, using defaults: 'yes' is not a valid Boolean value");
         QTest::newRow("number for a Boolean stops reading")
-            << settingsFile("\"startWithWindows\":false,\"autoEject\":1,\"viewPreviews\":false") << downloads << QString()
-            << QStringLiteral("strictLook useWindowsDownloadFolder viewPreviews")
+            << settingsFile("\"startWithWindows\":false,\"autoEject\":1,\"viewPreviews\":false") << downloads
+            << QString() << QStringLiteral("strictLook useWindowsDownloadFolder viewPreviews")
             << QStringLiteral("Load settings, using defaults: '1' is not a valid Boolean value");
         QTest::newRow("number for the folder stops reading")
-            << settingsFile("\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\",\"downloadFolder\":5,\"autoEject\":true")
+            << settingsFile(
+                   "\"serialNo\":\"{0123ABCD-4567-89EF-0A1B-2C3D4E5F6789}\",\"downloadFolder\":5,\"autoEject\":true")
             << downloads << serial << kDefaultFlags
             << QStringLiteral("Load settings, using defaults: '5' is not a valid string value");
         QTest::newRow("not JSON") << QByteArray("{\"autoEject\":true") << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: Invalid JSON");
+                                  << QStringLiteral("Load settings, using defaults: Invalid JSON");
         QTest::newRow("empty file") << QByteArray() << downloads << QString() << kDefaultFlags
-            << QStringLiteral("Load settings, using defaults: Invalid JSON");
-        QTest::newRow("array, not object") << QByteArray("[{\"autoEject\":true}]") << downloads << QString() << kDefaultFlags
+                                    << QStringLiteral("Load settings, using defaults: Invalid JSON");
+        QTest::newRow("array, not object")
+            << QByteArray("[{\"autoEject\":true}]") << downloads << QString() << kDefaultFlags
             << QStringLiteral("Load settings, using defaults: The settings text is not a JSON object");
     }
     void load()
@@ -458,7 +460,9 @@ private slots:
         QTest::newRow("serial abc") << true << settingsFile("\"serialNo\":\"abc\"");
         QTest::newRow("not JSON") << true << QByteArray("nonsense");
         QTest::newRow("mixed case and extra") << true << settingsFile("\"AutoEject\":true,\"extra\":[1,2]");
-        QTest::newRow("windows-1252 folder") << true << settingsFile("\"downloadFolder\":\"/b\xF6" "cker \x80\"");
+        QTest::newRow("windows-1252 folder") << true
+                                             << settingsFile("\"downloadFolder\":\"/b\xF6"
+                                                             "cker \x80\"");
         QTest::newRow("utf-8 folder") << true << kUtf8Bom + settingsFile("\"downloadFolder\":\"/\xD0\xBA\xD0\xBD\"");
     }
     void twoLoadsAreByteIdentical()
@@ -497,21 +501,23 @@ private slots:
             << QByteArray("/srv/\xE5");
         QTest::newRow("utf-8 mark, beyond windows-1252")
             << kUtf8Bom + settingsFile("\"downloadFolder\":\"/srv/\xC3\xA5 \xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8\"")
-            << QStringLiteral("/srv/å книги") << true << QByteArray("/srv/\xC3\xA5 \xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8");
+            << QStringLiteral("/srv/å книги") << true
+            << QByteArray("/srv/\xC3\xA5 \xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8");
         const QString utf16Text = QStringLiteral("{\"downloadFolder\":\"/å\u043A\"}");
         QTest::newRow("utf-16le mark") << QByteArray("\xFF\xFE") + QStringEncoder(QStringConverter::Utf16LE)(utf16Text)
                                        << QStringLiteral("/å\u043A") << true << QByteArray("/\xC3\xA5\xD0\xBA");
-        QTest::newRow("utf-16be mark")
-            << QByteArray("\xFE\xFF") + QStringEncoder(QStringConverter::Utf16BE)(QStringLiteral("{\"downloadFolder\":\"/å\"}"))
-            << QStringLiteral("/å") << false << QByteArray("/\xE5");
+        QTest::newRow("utf-16be mark") << QByteArray("\xFE\xFF")
+                                              + QStringEncoder(QStringConverter::Utf16BE)(
+                                                  QStringLiteral("{\"downloadFolder\":\"/å\"}"))
+                                       << QStringLiteral("/å") << false << QByteArray("/\xE5");
         // A lone surrogate is written escaped and needs no UTF-8; a pair is
         // one character beyond windows-1252.
         QTest::newRow("lone high surrogate") << settingsFile("\"downloadFolder\":\"/srv/b\\ud800cker\"")
                                              << QStringLiteral("/srv/b") + QChar(0xD800) + QStringLiteral("cker")
                                              << false << QByteArray("/srv/b\\ud800cker");
-        QTest::newRow("lone low surrogate") << settingsFile("\"downloadFolder\":\"/srv/\\uDC00\xE5\"")
-                                            << QStringLiteral("/srv/") + QChar(0xDC00) + QStringLiteral("å") << false
-                                            << QByteArray("/srv/\\udc00\xE5");
+        QTest::newRow("lone low surrogate")
+            << settingsFile("\"downloadFolder\":\"/srv/\\uDC00\xE5\"")
+            << QStringLiteral("/srv/") + QChar(0xDC00) + QStringLiteral("å") << false << QByteArray("/srv/\\udc00\xE5");
         QTest::newRow("surrogate pair") << settingsFile("\"downloadFolder\":\"/srv/\\ud83c\\udfa7\"")
                                         << QStringLiteral("/srv/🎧") << true << QByteArray("/srv/\xF0\x9F\x8E\xA7");
     }
@@ -565,7 +571,7 @@ private slots:
     void setCustomDownloadFolder_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("expected");  // relative to the current folder unless absolute
+        QTest::addColumn<QString>("expected"); // relative to the current folder unless absolute
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("");
         QTest::newRow("relative") << QStringLiteral("sub/../x") << QStringLiteral("x");
@@ -595,10 +601,12 @@ private slots:
         const QString firstHome = FDir->filePath(QStringLiteral("first"));
         qputenv("HOME", firstHome.toUtf8());
         QCOMPARE(settings.GetActiveDownloadFolder(), downloadsFolder());
-        QVERIFY2(settings.GetActiveDownloadFolder().startsWith(firstHome), qPrintable(settings.GetActiveDownloadFolder()));
+        QVERIFY2(settings.GetActiveDownloadFolder().startsWith(firstHome),
+                 qPrintable(settings.GetActiveDownloadFolder()));
         const QString secondHome = FDir->filePath(QStringLiteral("second"));
         qputenv("HOME", secondHome.toUtf8());
-        QVERIFY2(settings.GetActiveDownloadFolder().startsWith(secondHome), qPrintable(settings.GetActiveDownloadFolder()));
+        QVERIFY2(settings.GetActiveDownloadFolder().startsWith(secondHome),
+                 qPrintable(settings.GetActiveDownloadFolder()));
     }
 
     // Only a regular file of at most 1 MiB, or a link to one, is read, and
@@ -614,7 +622,8 @@ private slots:
 
         const auto refused = [](const char *AKind) {
             return QStringList{
-                QStringLiteral("Load settings, using defaults: Cannot read file \"<file>\": it is %1, not a regular file")
+                QStringLiteral(
+                    "Load settings, using defaults: Cannot read file \"<file>\": it is %1, not a regular file")
                     .arg(QLatin1String(AKind)),
                 QStringLiteral("Saving settings: Cannot create file \"<file>\": it is %1, not a regular file")
                     .arg(QLatin1String(AKind))};
@@ -622,18 +631,18 @@ private slots:
         QTest::newRow("FIFO") << QStringLiteral("fifo") << refused("a FIFO") << false << QStringLiteral("FIFO");
         QTest::newRow("link to a FIFO") << QStringLiteral("link to fifo") << refused("a FIFO") << false
                                         << QStringLiteral("link to FIFO");
-        QTest::newRow("link to a character device")
-            << QStringLiteral("link to device") << refused("a character device") << false
-            << QStringLiteral("link to character device");
+        QTest::newRow("link to a character device") << QStringLiteral("link to device") << refused("a character device")
+                                                    << false << QStringLiteral("link to character device");
         QTest::newRow("folder") << QStringLiteral("folder") << refused("a folder") << false << QStringLiteral("folder");
-        QTest::newRow("link to a folder") << QStringLiteral("link to folder") << refused("a folder") << false
-                                          << QStringLiteral("link to folder");
+        QTest::newRow("link to a folder")
+            << QStringLiteral("link to folder") << refused("a folder") << false << QStringLiteral("link to folder");
         // Valid settings text, but too much of it: not read, and replaced by
         // the defaults like any file that cannot be read.
-        QTest::newRow("2 MiB file")
-            << QStringLiteral("2 MiB") << QStringList{QStringLiteral(
-                   "Load settings, using defaults: Cannot read file \"<file>\": it holds 2097152 bytes, more than 1048576")}
-            << false << QStringLiteral("file");
+        QTest::newRow("2 MiB file") << QStringLiteral("2 MiB")
+                                    << QStringList{QStringLiteral(
+                                           "Load settings, using defaults: Cannot read file \"<file>\": it holds "
+                                           "2097152 bytes, more than 1048576")}
+                                    << false << QStringLiteral("file");
         QTest::newRow("exactly 1 MiB") << QStringLiteral("1 MiB") << QStringList() << true << QStringLiteral("file");
         // Through a link, the file it leads to is read and replaced; the
         // link stays.
@@ -719,26 +728,25 @@ private slots:
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
         QCOMPARE(readBytes(FFile), former);
-        QCOMPARE(QDir(QFileInfo(FFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("tellmo-minneskort.conf")});
+        QCOMPARE(
+            QDir(QFileInfo(FFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("tellmo-minneskort.conf")});
     }
 
     // A file that cannot be written is no error for the caller: the
     // settings in memory stay as they are.
     void unwritable_data()
     {
-        QTest::addColumn<QString>("blocker");  // a plain file where a folder is needed
+        QTest::addColumn<QString>("blocker"); // a plain file where a folder is needed
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QStringList>("logged");  // by the load, then by the save
-        QTest::newRow("folder is a file")
-            << QStringLiteral("blocker") << QStringLiteral("blocker/Tellmo/settings.conf")
-            << QStringList{QStringLiteral("Saving settings: Cannot create folder"),
-                           QStringLiteral("Saving settings: Cannot create folder")};
-        QTest::newRow("file is a folder")
-            << QString() << QStringLiteral("folder.conf")
-            << QStringList{QStringLiteral("Load settings, using defaults: Cannot "),
-                           QStringLiteral("Saving settings: Cannot create file"),
-                           QStringLiteral("Saving settings: Cannot create file")};
+        QTest::addColumn<QStringList>("logged"); // by the load, then by the save
+        QTest::newRow("folder is a file") << QStringLiteral("blocker") << QStringLiteral("blocker/Tellmo/settings.conf")
+                                          << QStringList{QStringLiteral("Saving settings: Cannot create folder"),
+                                                         QStringLiteral("Saving settings: Cannot create folder")};
+        QTest::newRow("file is a folder") << QString() << QStringLiteral("folder.conf")
+                                          << QStringList{QStringLiteral("Load settings, using defaults: Cannot "),
+                                                         QStringLiteral("Saving settings: Cannot create file"),
+                                                         QStringLiteral("Saving settings: Cannot create file")};
     }
     void unwritable()
     {

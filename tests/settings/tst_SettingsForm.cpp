@@ -29,7 +29,8 @@ namespace {
 
 QString settingsPath()
 {
-    return QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Vantor AB/Tellmo/tellmo-minneskort.conf"));
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME"))
+        .filePath(QStringLiteral("Vantor AB/Tellmo/tellmo-minneskort.conf"));
 }
 
 QByteArray readBytes(const QString &APath)
@@ -393,7 +394,8 @@ private slots:
 #ifdef Q_OS_WIN
         QTest::newRow("standard folder") << "edUseWindowsDownloadFolder"
                                          << "Använd Windows standardmapp för nedladdningar";
-        QTest::newRow("start at log-in") << "edStartWithWindows" << "Starta med Windows";
+        QTest::newRow("start at log-in") << "edStartWithWindows"
+                                         << "Starta med Windows";
         QTest::newRow("its description")
             << "lblStartWithWindowsDescription"
             << "Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt när du loggar in "
@@ -401,7 +403,8 @@ private slots:
 #else
         QTest::newRow("standard folder") << "edUseWindowsDownloadFolder"
                                          << "Använd systemets standardmapp för nedladdningar";
-        QTest::newRow("start at log-in") << "edStartWithWindows" << "Starta vid inloggning";
+        QTest::newRow("start at log-in") << "edStartWithWindows"
+                                         << "Starta vid inloggning";
         QTest::newRow("its description")
             << "lblStartWithWindowsDescription"
             << "Aktivera denna funktion om du vill att Tellmo Vuzoruzize ska starta automatiskt när du loggar in på "
@@ -423,8 +426,9 @@ private slots:
         for (const QWidget *child : form.findChildren<QWidget *>()) {
             const auto *button = qobject_cast<const QAbstractButton *>(child);
             const auto *childLabel = qobject_cast<const QLabel *>(child);
-            for (const QString &said : {button ? button->text() : QString(), childLabel ? childLabel->text() : QString(),
-                                        child->accessibleName(), child->accessibleDescription(), child->toolTip()}) {
+            for (const QString &said :
+                 {button ? button->text() : QString(), childLabel ? childLabel->text() : QString(),
+                  child->accessibleName(), child->accessibleDescription(), child->toolTip()}) {
                 if (said.contains(QStringLiteral("Windows")))
                     windows << child->objectName() + QStringLiteral(": ") + said;
             }

@@ -57,9 +57,12 @@ void TestDesktopIntegration::installPlacesEverything_data()
     // How the part of the path below the private root shows in Exec: quoted,
     // with $ escaped for the command line and that backslash for the string.
     QTest::addColumn<QString>("inExec");
-    QTest::newRow("plain prefix") << "usr" << "usr";
-    QTest::newRow("prefix with a blank") << "Mina program" << "Mina program";
-    QTest::newRow("prefix with a dollar") << "pris$kr" << "pris\\\\$kr";
+    QTest::newRow("plain prefix") << "usr"
+                                  << "usr";
+    QTest::newRow("prefix with a blank") << "Mina program"
+                                         << "Mina program";
+    QTest::newRow("prefix with a dollar") << "pris$kr"
+                                          << "pris\\\\$kr";
 }
 
 void TestDesktopIntegration::installPlacesEverything()
@@ -88,8 +91,7 @@ void TestDesktopIntegration::installPlacesEverything()
     QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(entryFile));
     const QString text = QString::fromUtf8(entry.readAll());
     QCOMPARE(entryValue(text, QStringLiteral("Name")), QStringLiteral("Tellmo Vuzoruzize"));
-    QCOMPARE(entryValue(text, QStringLiteral("Exec")),
-             QStringLiteral("\"%1/%2/bin/tellmo\"").arg(root.path(), inExec));
+    QCOMPARE(entryValue(text, QStringLiteral("Exec")), QStringLiteral("\"%1/%2/bin/tellmo\"").arg(root.path(), inExec));
     QCOMPARE(entryValue(text, QStringLiteral("TryExec")), program);
     QCOMPARE(entryValue(text, QStringLiteral("Icon")), QStringLiteral("tellmo"));
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
@@ -104,8 +106,8 @@ void TestDesktopIntegration::installPlacesEverything()
     // The installed program finds its pages relative to its own folder.
     const QString pages = QDir::cleanPath(QFileInfo(program).absolutePath() + u'/'
                                           + QStringLiteral(TELLMO_BUILD_PAGES_FROM_PROGRAM));
-    for (const char *setting : {TELLMO_BUILD_URL_TELLMO, TELLMO_BUILD_URL_WELCOME, TELLMO_BUILD_URL_MANUAL,
-                                TELLMO_BUILD_URL_VIDEO}) {
+    for (const char *setting :
+         {TELLMO_BUILD_URL_TELLMO, TELLMO_BUILD_URL_WELCOME, TELLMO_BUILD_URL_MANUAL, TELLMO_BUILD_URL_VIDEO}) {
         const QString name = QString::fromUtf8(setting).section(u'#', 0, 0);
         if (name.contains(u':'))
             continue; // a web address of the build, not one of the pages

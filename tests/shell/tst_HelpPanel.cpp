@@ -58,12 +58,15 @@ void TestHelpPanel::init()
     m_btnHelp->setDefaultAction(m_actHelp);
     m_btnHelp->setGeometry(m_pnlHelpButton->rect());
     m_frameRequests = 0;
-    m_toggle = new THelpToggle(m_actHelp, m_pnlHelpButton, [this]() -> QWidget * {
-        ++m_frameRequests;
-        if (!m_frame)
-            m_frame = new THelpFrame(m_window.get());
-        return m_frame;
-    }, m_window.get());
+    m_toggle = new THelpToggle(
+        m_actHelp, m_pnlHelpButton,
+        [this]() -> QWidget * {
+            ++m_frameRequests;
+            if (!m_frame)
+                m_frame = new THelpFrame(m_window.get());
+            return m_frame;
+        },
+        m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

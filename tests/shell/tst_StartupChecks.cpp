@@ -216,16 +216,14 @@ void TestStartupChecks::systemCheck_data()
     const QList<int> none;
     QTest::newRow("folder exists") << "dir" << none << false << int(TSystemState::OK) << QStringList{"read"};
     QTest::newRow("link to a folder") << "link" << none << false << int(TSystemState::OK) << QStringList{"read"};
-    QTest::newRow("missing, No ends")
-        << "missing" << QList<int>{0} << false << int(TSystemState::Terminate)
-        << QStringList{"read", "ask", "terminate"};
-    QTest::newRow("a file is no folder")
-        << "file" << QList<int>{0} << false << int(TSystemState::Terminate) << QStringList{"read", "ask", "terminate"};
-    QTest::newRow("no folder named")
-        << "" << QList<int>{0} << false << int(TSystemState::Terminate) << QStringList{"read", "ask", "terminate"};
-    QTest::newRow("missing, Yes, fixed in the dialog")
-        << "missing" << QList<int>{1} << true << int(TSystemState::OK)
-        << QStringList{"read", "ask", "settings", "read"};
+    QTest::newRow("missing, No ends") << "missing" << QList<int>{0} << false << int(TSystemState::Terminate)
+                                      << QStringList{"read", "ask", "terminate"};
+    QTest::newRow("a file is no folder") << "file" << QList<int>{0} << false << int(TSystemState::Terminate)
+                                         << QStringList{"read", "ask", "terminate"};
+    QTest::newRow("no folder named") << "" << QList<int>{0} << false << int(TSystemState::Terminate)
+                                     << QStringList{"read", "ask", "terminate"};
+    QTest::newRow("missing, Yes, fixed in the dialog") << "missing" << QList<int>{1} << true << int(TSystemState::OK)
+                                                       << QStringList{"read", "ask", "settings", "read"};
     QTest::newRow("missing, Yes, left wrong, asked again, No")
         << "missing" << QList<int>{1, 1, 0} << false << int(TSystemState::Terminate)
         << QStringList{"read", "ask", "settings", "read", "ask", "settings", "read", "ask", "terminate"};
@@ -275,13 +273,13 @@ void TestStartupChecks::systemCheck()
 
 void TestStartupChecks::standardFolder_data()
 {
-    QTest::addColumn<QString>("layout");      // what stands where $XDG_DOWNLOAD_DIR points
-    QTest::addColumn<QList<int>>("answers");  // 1 Yes, 0 No
+    QTest::addColumn<QString>("layout");     // what stands where $XDG_DOWNLOAD_DIR points
+    QTest::addColumn<QList<int>>("answers"); // 1 Yes, 0 No
     QTest::addColumn<bool>("dialogChoosesOther");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("events");
-    QTest::addColumn<bool>("made");           // made by the check, and the user told
-    QTest::addColumn<QString>("reason");      // in the question; none when not asked
+    QTest::addColumn<bool>("made");      // made by the check, and the user told
+    QTest::addColumn<QString>("reason"); // in the question; none when not asked
 
     const QList<int> none;
     const QString inTheWay = QStringLiteral("något som inte är en mapp står i vägen");
@@ -291,12 +289,10 @@ void TestStartupChecks::standardFolder_data()
         << "missing" << none << false << int(TSystemState::OK) << QStringList{"read"} << true << QString();
     QTest::newRow("missing with the folders above it: all made")
         << "missing deep" << none << false << int(TSystemState::OK) << QStringList{"read"} << true << QString();
-    QTest::newRow("a file at its name, No ends")
-        << "file" << QList<int>{0} << false << int(TSystemState::Terminate) << QStringList{"read", "ask", "terminate"}
-        << false << inTheWay;
-    QTest::newRow("a file above it, No ends")
-        << "file above" << QList<int>{0} << false << int(TSystemState::Terminate)
-        << QStringList{"read", "ask", "terminate"} << false << inTheWay;
+    QTest::newRow("a file at its name, No ends") << "file" << QList<int>{0} << false << int(TSystemState::Terminate)
+                                                 << QStringList{"read", "ask", "terminate"} << false << inTheWay;
+    QTest::newRow("a file above it, No ends") << "file above" << QList<int>{0} << false << int(TSystemState::Terminate)
+                                              << QStringList{"read", "ask", "terminate"} << false << inTheWay;
     QTest::newRow("a link to nowhere at its name")
         << "dangling link" << QList<int>{0} << false << int(TSystemState::Terminate)
         << QStringList{"read", "ask", "terminate"} << false << inTheWay;
@@ -391,11 +387,14 @@ void TestStartupChecks::runningCopies_data()
     QTest::addColumn<int>("probeSays");
 
     QTest::newRow("alone") << QString() << QString() << 0;
-    QTest::newRow("a copy holding the lock") << "tellmo-copy" << "hold" << 1;
+    QTest::newRow("a copy holding the lock") << "tellmo-copy"
+                                             << "hold" << 1;
     // Another program of the same name, in another case: it holds another
     // lock, but it started earlier and counts as a copy.
-    QTest::newRow("same name in another case, earlier") << "TELLMO-COPY" << "wait" << 1;
-    QTest::newRow("another name") << "tellmo-other" << "hold" << 0;
+    QTest::newRow("same name in another case, earlier") << "TELLMO-COPY"
+                                                        << "wait" << 1;
+    QTest::newRow("another name") << "tellmo-other"
+                                  << "hold" << 0;
 }
 
 void TestStartupChecks::runningCopies()
@@ -445,7 +444,7 @@ void TestStartupChecks::copiesStartedTogetherLeaveOneRunning()
 
 void TestStartupChecks::processesThatAreNoCopies_data()
 {
-    QTest::addColumn<QString>("other");     // "", "zombie", "other user", "same user": a program of the probe's name
+    QTest::addColumn<QString>("other");    // "", "zombie", "other user", "same user": a program of the probe's name
     QTest::addColumn<bool>("lockBlocked"); // a folder stands where the lock file belongs
     QTest::addColumn<int>("probeSays");
 

@@ -29,17 +29,30 @@ void TestWebSites::resolve_data()
     QTest::addColumn<QString>("pages");
     QTest::addColumn<QString>("address");
 
-    QTest::newRow("web site") << "https://www.legimus.se/" << "/opt/t/pages" << "https://www.legimus.se/";
-    QTest::newRow("e-mail") << "mailto:hjalp@example.org" << "/opt/t/pages" << "mailto:hjalp@example.org";
-    QTest::newRow("file address") << "file:///srv/manual.html" << "/opt/t/pages" << "file:///srv/manual.html";
-    QTest::newRow("own page") << "manual.html" << "/opt/t/pages" << "file:///opt/t/pages/manual.html";
-    QTest::newRow("own page, part of it")
-        << "manual.html#bakgrund" << "/opt/t/pages" << "file:///opt/t/pages/manual.html#bakgrund";
-    QTest::newRow("blanks and letters in the folder")
-        << "välkommen.html" << "/home/Åsa Berg/sidor" << "file:///home/%C3%85sa%20Berg/sidor/v%C3%A4lkommen.html";
-    QTest::newRow("folder given with ..") << "om.html" << "/usr/bin/../share/tellmo/pages"
+    QTest::newRow("web site") << "https://www.legimus.se/"
+                              << "/opt/t/pages"
+                              << "https://www.legimus.se/";
+    QTest::newRow("e-mail") << "mailto:hjalp@example.org"
+                            << "/opt/t/pages"
+                            << "mailto:hjalp@example.org";
+    QTest::newRow("file address") << "file:///srv/manual.html"
+                                  << "/opt/t/pages"
+                                  << "file:///srv/manual.html";
+    QTest::newRow("own page") << "manual.html"
+                              << "/opt/t/pages"
+                              << "file:///opt/t/pages/manual.html";
+    QTest::newRow("own page, part of it") << "manual.html#bakgrund"
+                                          << "/opt/t/pages"
+                                          << "file:///opt/t/pages/manual.html#bakgrund";
+    QTest::newRow("blanks and letters in the folder") << "välkommen.html"
+                                                      << "/home/Åsa Berg/sidor"
+                                                      << "file:///home/%C3%85sa%20Berg/sidor/v%C3%A4lkommen.html";
+    QTest::newRow("folder given with ..") << "om.html"
+                                          << "/usr/bin/../share/tellmo/pages"
                                           << "file:///usr/share/tellmo/pages/om.html";
-    QTest::newRow("blank setting") << "  " << "/opt/t/pages" << "";
+    QTest::newRow("blank setting") << "  "
+                                   << "/opt/t/pages"
+                                   << "";
 }
 
 void TestWebSites::resolve()
@@ -82,8 +95,7 @@ void TestWebSites::pageInTheUsersLanguage_data()
     QTest::addColumn<QString>("page");
     QTest::newRow("Swedish") << "manual.html" << TLanguage::Swedish << "manual.html";
     QTest::newRow("English") << "manual.html" << TLanguage::English << "en/manual.html";
-    QTest::newRow("English, with a part") << "manual.html#bakgrund" << TLanguage::English
-                                          << "en/manual.html#bakgrund";
+    QTest::newRow("English, with a part") << "manual.html#bakgrund" << TLanguage::English << "en/manual.html#bakgrund";
     QTest::newRow("English of a file with none") << "style.css" << TLanguage::English << "style.css";
 }
 

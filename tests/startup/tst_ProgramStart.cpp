@@ -73,8 +73,8 @@ void prepareSettings(const QString &ADownloads, bool AStartWithWindows)
 // other copy on this machine counts as another instance; empty on failure.
 QString copyOfTheProgram(const QTemporaryDir &AFolder)
 {
-    const QString program =
-        AFolder.filePath(QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    const QString program = AFolder.filePath(
+        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
     if (!QFile::copy(QStringLiteral(TELLMO_PROGRAM), program)
         || !QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return QString();

@@ -334,8 +334,8 @@ void TestStartupSequence::secondCopyEndsWithoutTimers()
 
 void TestStartupSequence::missingDownloadFolder_data()
 {
-    QTest::addColumn<QList<int>>("answers");   // QMessageBox buttons
-    QTest::addColumn<bool>("fixedOnYes");      // the user names an existing folder
+    QTest::addColumn<QList<int>>("answers"); // QMessageBox buttons
+    QTest::addColumn<bool>("fixedOnYes");    // the user names an existing folder
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("runs");
 

@@ -46,8 +46,8 @@ QString TitleOnTheDisplay(QWidget *AWindow)
         return QStringLiteral("<no X11>");
     xcb_connection_t *connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(AWindow->winId());
-    const xcb_get_property_cookie_t cookie = xcb_get_property(
-        connection, 0, window, Atom(connection, "_NET_WM_NAME"), Atom(connection, "UTF8_STRING"), 0, 4096);
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, Atom(connection, "_NET_WM_NAME"),
+                                                              Atom(connection, "UTF8_STRING"), 0, 4096);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
     QString title = QStringLiteral("<none>");
     if (reply && reply->format == 8)

@@ -22,11 +22,10 @@ namespace {
 }
 
 // Code points of windows-1252 bytes 0x80..0x9F (0 where the byte is unused).
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // The byte for `c` in a one-byte encoding, or -1 when it has none.
 int singleByte(char32_t c, TextEncoding encoding)
@@ -45,18 +44,22 @@ int singleByte(char32_t c, TextEncoding encoding)
 
 bool representable(char32_t c, TextEncoding encoding)
 {
-    return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf16LE
-           || encoding == TextEncoding::Utf16BE || singleByte(c, encoding) >= 0;
+    return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE
+           || singleByte(c, encoding) >= 0;
 }
 
 QString encodingName(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Utf8: return QStringLiteral("utf-8");
+    case TextEncoding::Utf8:
+        return QStringLiteral("utf-8");
     case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE: return QStringLiteral("UTF-16");
-    case TextEncoding::Latin1: return QStringLiteral("iso-8859-1");
-    case TextEncoding::Windows1252: return QStringLiteral("windows-1252");
+    case TextEncoding::Utf16BE:
+        return QStringLiteral("UTF-16");
+    case TextEncoding::Latin1:
+        return QStringLiteral("iso-8859-1");
+    case TextEncoding::Windows1252:
+        return QStringLiteral("windows-1252");
     }
     return {};
 }
@@ -68,14 +71,28 @@ QString attr(const QString &value, TextEncoding encoding)
     QString out;
     for (const char32_t c : value.toUcs4()) {
         switch (c) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
+        case '"':
+            out += QStringLiteral("&quot;");
+            break;
         // Attribute values turn white space into blanks unless it is a reference.
-        case '\t': out += QStringLiteral("&#9;"); break;
-        case '\n': out += QStringLiteral("&#10;"); break;
-        case '\r': out += QStringLiteral("&#13;"); break;
+        case '\t':
+            out += QStringLiteral("&#9;");
+            break;
+        case '\n':
+            out += QStringLiteral("&#10;");
+            break;
+        case '\r':
+            out += QStringLiteral("&#13;");
+            break;
         default:
             if (representable(c, encoding))
                 out += QString::fromUcs4(&c, 1);
@@ -172,8 +189,8 @@ zip_int64_t fillCallback(void *userdata, void *data, zip_uint64_t len, zip_sourc
         delete state;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
         return -1;
     }
@@ -255,9 +272,7 @@ QByteArray NccHtmlBytes(const BookSpec &spec)
 void WriteBook(const QString &zipPath, const BookSpec &spec)
 {
     const QString prefix = spec.folder.isEmpty() ? QString() : spec.folder + QLatin1Char('/');
-    const auto named = [&](const QString &lower) {
-        return prefix + (spec.upperCaseNames ? lower.toUpper() : lower);
-    };
+    const auto named = [&](const QString &lower) { return prefix + (spec.upperCaseNames ? lower.toUpper() : lower); };
     QList<ZipEntry> entries;
     if (!spec.folder.isEmpty())
         entries.append({prefix, {}, -1, true, true});
@@ -321,14 +336,13 @@ void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
         }
         if (!source)
             abandon(entry.name);
-        const zip_int64_t index = zip_file_add(archive, name.constData(), source,
-                                               ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
             abandon(entry.name);
         }
-        if (zip_set_file_compression(archive, zip_uint64_t(index),
-                                     entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) < 0)
+        if (zip_set_file_compression(archive, zip_uint64_t(index), entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0)
+            < 0)
             abandon(entry.name);
     }
     if (zip_close(archive) < 0)
@@ -359,9 +373,7 @@ void PatchRecordedSize(const QString &zipPath, const QString &entryName, quint32
         fail(QStringLiteral("cannot open %1").arg(zipPath));
     QByteArray bytes = file.readAll();
     const QByteArray name = entryName.toUtf8();
-    const auto u16 = [&](qsizetype at) {
-        return quint16(uchar(bytes[at])) | quint16(uchar(bytes[at + 1])) << 8;
-    };
+    const auto u16 = [&](qsizetype at) { return quint16(uchar(bytes[at])) | quint16(uchar(bytes[at + 1])) << 8; };
     for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
         if (at + 46 > bytes.size())
             break;

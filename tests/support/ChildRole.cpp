@@ -60,8 +60,8 @@ bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRole
     std::_Exit(111);
 }
 
-std::unique_ptr<QProcess> StartChildRole(const QByteArray &role, const QByteArray &argument,
-                                         const QString &executable, bool waitReady)
+std::unique_ptr<QProcess> StartChildRole(const QByteArray &role, const QByteArray &argument, const QString &executable,
+                                         bool waitReady)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

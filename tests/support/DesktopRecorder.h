@@ -17,8 +17,8 @@ public:
     // One start as the started program saw it.
     struct Call
     {
-        QString program;      // "xdg-open" or the recording program's name
-        QString workFolder;   // its current folder
+        QString program;    // "xdg-open" or the recording program's name
+        QString workFolder; // its current folder
         QStringList arguments;
     };
 

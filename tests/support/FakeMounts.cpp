@@ -126,7 +126,8 @@ FakeMounts::Device FakeMounts::createPartition(const QString &disk)
     writeFile(sys + QLatin1Char('/') + folder + QStringLiteral("/dev"),
               deviceText(device.major, device.minor).toLatin1() + '\n');
     symlink(QStringLiteral("../../") + folder, sys + QStringLiteral("/class/block/") + device.partition);
-    symlink(QStringLiteral("../../") + folder, sys + QStringLiteral("/dev/block/") + deviceText(device.major, device.minor));
+    symlink(QStringLiteral("../../") + folder,
+            sys + QStringLiteral("/dev/block/") + deviceText(device.major, device.minor));
     return device;
 }
 
@@ -139,13 +140,13 @@ FakeMounts::Device FakeMounts::createDisk(Disk kind, bool withPartition)
         const QString disk = QStringLiteral("mmcblk%1").arg(n);
         const QString host = QStringLiteral("devices/platform/soc/mmc_host/mmc%1").arg(n);
         const QString card = QStringLiteral("mmc%1:0001").arg(n);
-        const Device device = createDisk(disk, withPartition, 179, 8 * n, false, host + QLatin1Char('/') + card
-                                                                                   + QStringLiteral("/block"));
+        const Device device = createDisk(disk, withPartition, 179, 8 * n, false,
+                                         host + QLatin1Char('/') + card + QStringLiteral("/block"));
         const QString sys = m_dir.filePath(QStringLiteral("sys"));
         writeFile(sys + QLatin1Char('/') + host + QLatin1Char('/') + card + QStringLiteral("/type"),
                   kind == Disk::SdCard ? "SD\n" : "MMC\n");
-        symlink(QStringLiteral("../../../") + card, sys + QLatin1Char('/') + m_disks.value(disk).folder
-                                                        + QStringLiteral("/device"));
+        symlink(QStringLiteral("../../../") + card,
+                sys + QLatin1Char('/') + m_disks.value(disk).folder + QStringLiteral("/device"));
         return device;
     }
     const int n = m_nextUsbDisk++;
@@ -162,8 +163,9 @@ FakeMount FakeMounts::describe(const Device &device, const QString &mountPoint, 
     m.mountPoint = mountPoint;
     m.root = mountPoint.endsWith(QLatin1Char('/')) ? mountPoint : mountPoint + QLatin1Char('/');
     m.disk = device.disk;
-    m.source = device.disk.isEmpty() ? fileSystem
-                                     : QStringLiteral("/dev/") + (device.partition.isEmpty() ? device.disk : device.partition);
+    m.source = device.disk.isEmpty()
+                   ? fileSystem
+                   : QStringLiteral("/dev/") + (device.partition.isEmpty() ? device.disk : device.partition);
     m.fileSystem = fileSystem;
     m.major = device.major;
     m.minor = device.minor;

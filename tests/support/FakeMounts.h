@@ -129,8 +129,8 @@ private:
         int partitions = 0;
     };
     Device createDisk(Disk kind, bool withPartition);
-    Device createDisk(const QString &disk, bool withPartition, unsigned int major, unsigned int minor,
-                      bool removable, const QString &busFolder);
+    Device createDisk(const QString &disk, bool withPartition, unsigned int major, unsigned int minor, bool removable,
+                      const QString &busFolder);
     Device createPartition(const QString &disk);
     FakeMount mount(const Device &device, const QString &mountPoint, const QString &fileSystem);
     static FakeMount describe(const Device &device, const QString &mountPoint, const QString &fileSystem);
@@ -147,7 +147,7 @@ private:
 
     QTemporaryDir m_dir;
     QList<Line> m_lines;
-    QList<Line> m_outside; // lines handed out for another process to add
+    QList<Line> m_outside;                // lines handed out for another process to add
     QHash<QString, QString> m_labelLinks; // card's source -> its link
     QHash<QString, DiskRecord> m_disks;
     QByteArrayList m_swaps;

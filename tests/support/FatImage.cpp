@@ -161,8 +161,8 @@ bool FatImage::keepsMovedFolders()
 QStringList FatImage::list()
 {
     QByteArray output;
-    if (!run(findTool(QStringLiteral("mdir")), {QStringLiteral("-/"), QStringLiteral("-b"), QStringLiteral("-i"),
-                                                 m_image, QStringLiteral("::/")},
+    if (!run(findTool(QStringLiteral("mdir")),
+             {QStringLiteral("-/"), QStringLiteral("-b"), QStringLiteral("-i"), m_image, QStringLiteral("::/")},
              &output))
         return {};
     QStringList paths;

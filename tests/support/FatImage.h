@@ -58,9 +58,9 @@ private:
 };
 
 // Skips the running test when no FAT image can be mounted here.
-#define FATIMAGE_SKIP_IF_UNAVAILABLE()                                                            \
-    do {                                                                                          \
-        const QString reason_ = FatImage::unavailableReason();                                    \
-        if (!reason_.isEmpty())                                                                   \
-            QSKIP(qPrintable(reason_));                                                           \
+#define FATIMAGE_SKIP_IF_UNAVAILABLE()                                                                                 \
+    do {                                                                                                               \
+        const QString reason_ = FatImage::unavailableReason();                                                         \
+        if (!reason_.isEmpty())                                                                                        \
+            QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

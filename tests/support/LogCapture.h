@@ -13,7 +13,10 @@
 class TLogCaptureProvider : public TrLogProvider
 {
 public:
-    explicit TLogCaptureProvider(const QString &AName = QStringLiteral("CAPTURE")) : TrLogProvider(AName) {}
+    explicit TLogCaptureProvider(const QString &AName = QStringLiteral("CAPTURE"))
+        : TrLogProvider(AName)
+    {
+    }
 
     QStringList Lines() const
     {

@@ -41,10 +41,12 @@ QString probe()
         return QStringLiteral("/dev/fuse cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     ::close(fd);
     QTemporaryDir dir;
-    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("files")) || !QDir(dir.path()).mkdir(QStringLiteral("mnt")))
+    if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("files"))
+        || !QDir(dir.path()).mkdir(QStringLiteral("mnt")))
         return QStringLiteral("no temporary folder for a FUSE card");
     LyingCard card;
-    if (!card.mountFlipping(dir.filePath(QStringLiteral("files")), dir.filePath(QStringLiteral("mnt")), QStringLiteral("x"))
+    if (!card.mountFlipping(dir.filePath(QStringLiteral("files")), dir.filePath(QStringLiteral("mnt")),
+                            QStringLiteral("x"))
         || !card.unmount())
         return QStringLiteral("a FUSE card cannot be mounted here: %1").arg(card.errorString());
     return {};

@@ -54,9 +54,9 @@ private:
 };
 
 // Skips the running test when no lying card can be mounted here.
-#define LYINGCARD_SKIP_IF_UNAVAILABLE()                                                           \
-    do {                                                                                          \
-        const QString reason_ = LyingCard::unavailableReason();                                   \
-        if (!reason_.isEmpty())                                                                   \
-            QSKIP(qPrintable(reason_));                                                           \
+#define LYINGCARD_SKIP_IF_UNAVAILABLE()                                                                                \
+    do {                                                                                                               \
+        const QString reason_ = LyingCard::unavailableReason();                                                        \
+        if (!reason_.isEmpty())                                                                                        \
+            QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

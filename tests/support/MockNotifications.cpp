@@ -160,8 +160,8 @@ void MockNotifications::emitActionInvoked(uint id, const QString &key)
     arguments.beginArray(QMetaType::fromType<QDBusVariant>());
     arguments << QDBusVariant(id) << QDBusVariant(key);
     arguments.endArray();
-    mockCall(QStringLiteral("EmitSignal"), {kInterface, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
-                                            QVariant::fromValue(arguments)});
+    mockCall(QStringLiteral("EmitSignal"),
+             {kInterface, QStringLiteral("ActionInvoked"), QStringLiteral("us"), QVariant::fromValue(arguments)});
 }
 
 void MockNotifications::emitClosed(uint id, uint reason)
@@ -170,8 +170,8 @@ void MockNotifications::emitClosed(uint id, uint reason)
     arguments.beginArray(QMetaType::fromType<QDBusVariant>());
     arguments << QDBusVariant(id) << QDBusVariant(reason);
     arguments.endArray();
-    mockCall(QStringLiteral("EmitSignal"), {kInterface, QStringLiteral("NotificationClosed"),
-                                            QStringLiteral("uu"), QVariant::fromValue(arguments)});
+    mockCall(QStringLiteral("EmitSignal"),
+             {kInterface, QStringLiteral("NotificationClosed"), QStringLiteral("uu"), QVariant::fromValue(arguments)});
 }
 
 void MockNotifications::refuseNotify()

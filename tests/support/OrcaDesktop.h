@@ -82,9 +82,9 @@ private:
 };
 
 // Skips the running test when Orca cannot run here, naming what is missing.
-#define ORCADESKTOP_SKIP_IF_UNAVAILABLE()                                                         \
-    do {                                                                                          \
-        const QString reason_ = OrcaDesktop::UnavailableReason();                                 \
-        if (!reason_.isEmpty())                                                                   \
-            QSKIP(qPrintable(reason_));                                                           \
+#define ORCADESKTOP_SKIP_IF_UNAVAILABLE()                                                                              \
+    do {                                                                                                               \
+        const QString reason_ = OrcaDesktop::UnavailableReason();                                                      \
+        if (!reason_.isEmpty())                                                                                        \
+            QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

@@ -18,26 +18,25 @@ QString busConfig(const QString &socketDir)
 {
     // A bus like the system bus, minus its restrictions: anyone may own any
     // name and call anything, and nothing is started on demand.
-    return QStringLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>system</type>\n"
-               "  <listen>unix:dir=%1</listen>\n"
-               "  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow user=\"*\"/>\n"
-               "    <allow own=\"*\"/>\n"
-               "    <allow send_type=\"method_call\"/>\n"
-               "    <allow send_type=\"signal\"/>\n"
-               "    <allow send_type=\"method_return\"/>\n"
-               "    <allow send_type=\"error\"/>\n"
-               "    <allow receive_type=\"method_call\"/>\n"
-               "    <allow receive_type=\"signal\"/>\n"
-               "    <allow receive_type=\"method_return\"/>\n"
-               "    <allow receive_type=\"error\"/>\n"
-               "  </policy>\n"
-               "</busconfig>\n")
+    return QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                          "<busconfig>\n"
+                          "  <type>system</type>\n"
+                          "  <listen>unix:dir=%1</listen>\n"
+                          "  <auth>EXTERNAL</auth>\n"
+                          "  <policy context=\"default\">\n"
+                          "    <allow user=\"*\"/>\n"
+                          "    <allow own=\"*\"/>\n"
+                          "    <allow send_type=\"method_call\"/>\n"
+                          "    <allow send_type=\"signal\"/>\n"
+                          "    <allow send_type=\"method_return\"/>\n"
+                          "    <allow send_type=\"error\"/>\n"
+                          "    <allow receive_type=\"method_call\"/>\n"
+                          "    <allow receive_type=\"signal\"/>\n"
+                          "    <allow receive_type=\"method_return\"/>\n"
+                          "    <allow receive_type=\"error\"/>\n"
+                          "  </policy>\n"
+                          "</busconfig>\n")
         .arg(socketDir.toHtmlEscaped());
 }
 
@@ -62,8 +61,7 @@ QString PrivateBus::unavailableReason()
         return QStringLiteral("/usr/bin/python3 is not installed");
     QProcess probe;
     probe.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import dbusmock, dbus")});
-    if (!probe.waitForFinished(kStartTimeoutMs) || probe.exitStatus() != QProcess::NormalExit
-        || probe.exitCode() != 0)
+    if (!probe.waitForFinished(kStartTimeoutMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return QStringLiteral("python3-dbusmock is not installed");
     return {};
 }
@@ -152,8 +150,13 @@ bool PrivateBus::startMock(const QString &templatePath, const QString &busName, 
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     const QString logPath = m_dir.filePath(QFileInfo(templatePath).completeBaseName() + QStringLiteral(".log"));
-    QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                          QStringLiteral("--logfile"), logPath, QStringLiteral("--template"), templatePath};
+    QStringList arguments{QStringLiteral("-m"),
+                          QStringLiteral("dbusmock"),
+                          QStringLiteral("--system"),
+                          QStringLiteral("--logfile"),
+                          logPath,
+                          QStringLiteral("--template"),
+                          templatePath};
     if (!parameters.isEmpty())
         arguments << QStringLiteral("--parameters")
                   << QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));

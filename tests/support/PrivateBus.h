@@ -31,8 +31,7 @@ public:
 
     // Starts `/usr/bin/python3 -m dbusmock` with the template file and its
     // parameters, and waits until the template's `busName` has an owner.
-    bool startMock(const QString &templatePath, const QString &busName,
-                   const QJsonObject &parameters = {});
+    bool startMock(const QString &templatePath, const QString &busName, const QJsonObject &parameters = {});
 
     // Whether everything needed is installed; the reason when it is not.
     static QString unavailableReason();
@@ -52,9 +51,9 @@ private:
 };
 
 // Skips the running test when no private bus can be had on this machine.
-#define PRIVATEBUS_SKIP_IF_UNAVAILABLE()                                                          \
-    do {                                                                                          \
-        const QString reason_ = PrivateBus::unavailableReason();                                  \
-        if (!reason_.isEmpty())                                                                   \
-            QSKIP(qPrintable(reason_));                                                           \
+#define PRIVATEBUS_SKIP_IF_UNAVAILABLE()                                                                               \
+    do {                                                                                                               \
+        const QString reason_ = PrivateBus::unavailableReason();                                                       \
+        if (!reason_.isEmpty())                                                                                        \
+            QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

@@ -48,12 +48,12 @@ QString MockUDisks2::addDrive(const QString &name, bool ejectable, bool canPower
     return call(QStringLiteral("AddDrive"), {name, ejectable, canPowerOff}).value<QDBusObjectPath>().path();
 }
 
-QString MockUDisks2::addBlock(const QString &name, quint64 deviceNumber, const QString &drivePath,
-                              bool hasFilesystem, const QStringList &mountPoints)
+QString MockUDisks2::addBlock(const QString &name, quint64 deviceNumber, const QString &drivePath, bool hasFilesystem,
+                              const QStringList &mountPoints)
 {
     return call(QStringLiteral("AddBlock"),
-                {name, QVariant::fromValue(qulonglong(deviceNumber)),
-                 QVariant::fromValue(QDBusObjectPath(drivePath)), hasFilesystem, mountPoints})
+                {name, QVariant::fromValue(qulonglong(deviceNumber)), QVariant::fromValue(QDBusObjectPath(drivePath)),
+                 hasFilesystem, mountPoints})
         .value<QDBusObjectPath>()
         .path();
 }

@@ -23,8 +23,8 @@ public:
     // Object path of a new block device with the given device number, on the
     // drive `drivePath` ("/" for none), holding a file system mounted at
     // `mountPoints` when hasFilesystem.
-    QString addBlock(const QString &name, quint64 deviceNumber, const QString &drivePath,
-                     bool hasFilesystem = true, const QStringList &mountPoints = {});
+    QString addBlock(const QString &name, quint64 deviceNumber, const QString &drivePath, bool hasFilesystem = true,
+                     const QStringList &mountPoints = {});
 
     // A card of the fake mount table as the service sees it: its drive and
     // the block device of its file system, mounted at the card's mount point.
@@ -45,15 +45,13 @@ public:
 
     // Sets a property of an object, e.g. ("org.freedesktop.UDisks2.Block",
     // "IdLabel", "KORT") or a drive's "Removable".
-    void setProperty(const QString &objectPath, const QString &interface, const QString &name,
-                     const QVariant &value);
+    void setProperty(const QString &objectPath, const QString &interface, const QString &name, const QVariant &value);
     // The file system's volume label, as the service reports it.
     void setLabel(const QString &blockPath, const QString &label);
 
     // Every later call of `method` ("Unmount", "Eject", "PowerOff", "Mount")
     // on the object fails with the D-Bus error `errorName` and `message`.
-    void setError(const QString &objectPath, const QString &method, const QString &errorName,
-                  const QString &message);
+    void setError(const QString &objectPath, const QString &method, const QString &errorName, const QString &message);
 
     // Every later listing of the service's objects answers only after
     // `seconds`, as a service that hangs.

@@ -42,7 +42,8 @@ inline ProgramCopy CopyProgram(const QString &AProgram, const QString &AFolder)
 {
     const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     ProgramCopy copy;
-    copy.program = QDir(AFolder).filePath(QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    copy.program = QDir(AFolder).filePath(
+        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
     copy.runtime = QDir(AFolder).filePath(QStringLiteral("runtime"));
     copy.valid = QFile::copy(AProgram, copy.program) && QFile::setPermissions(copy.program, owner)
                  && QDir().mkpath(copy.runtime) && QFile::setPermissions(copy.runtime, owner);

@@ -19,11 +19,11 @@ inline QString SamplesFolder()
 
 // Skips the current test function (or, in a _data function, the test it
 // feeds) when the sample books are absent.
-#define TELLMO_SKIP_WITHOUT_SAMPLES()                                                                   \
-    do {                                                                                                \
-        if (!QDir(testsupport::SamplesFolder() + QStringLiteral("/books")).exists())                   \
-            QSKIP(qPrintable(QStringLiteral("the sample books are missing: no folder %1/books "          \
-                                            "(configure with -DTELLMO_SHARED_DIR=<folder holding "      \
-                                            "daisy-samples/>)")                                         \
-                                 .arg(testsupport::SamplesFolder())));                                  \
+#define TELLMO_SKIP_WITHOUT_SAMPLES()                                                                                  \
+    do {                                                                                                               \
+        if (!QDir(testsupport::SamplesFolder() + QStringLiteral("/books")).exists())                                   \
+            QSKIP(qPrintable(QStringLiteral("the sample books are missing: no folder %1/books "                        \
+                                            "(configure with -DTELLMO_SHARED_DIR=<folder holding "                     \
+                                            "daisy-samples/>)")                                                        \
+                                 .arg(testsupport::SamplesFolder())));                                                 \
     } while (false)

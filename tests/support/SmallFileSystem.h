@@ -17,8 +17,7 @@ public:
         : FFolder(QFile::encodeName(AFolder))
     {
         QDir().mkpath(AFolder);
-        FMounted = ::mount("tmpfs", FFolder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           ("size=" + ASize).constData())
+        FMounted = ::mount("tmpfs", FFolder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + ASize).constData())
                    == 0;
     }
     ~TSmallFileSystem()

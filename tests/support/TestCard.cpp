@@ -5,8 +5,7 @@
 #ifdef Q_OS_WIN
 // Windows needs no fake mount table.
 class FakeMounts
-{
-};
+{};
 
 namespace {
 
@@ -14,7 +13,8 @@ namespace {
 void empty(const QString &ARoot)
 {
     const QDir root(ARoot);
-    for (const QFileInfo &entry : root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    for (const QFileInfo &entry :
+         root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (entry.fileName() == QLatin1String(WineLabelFile))
             continue;
         if (entry.isDir() && !entry.isSymLink())

@@ -27,21 +27,21 @@ QString VirtualDesktopUnavailableReason();
 
 } // namespace testsupport
 
-#define TELLMO_TEST_MAIN_ON_VIRTUAL_DESKTOP(TestObject)                                           \
-    int main(int argc, char *argv[])                                                              \
-    {                                                                                             \
-        if (const std::optional<int> exitCode = testsupport::RunOnVirtualDesktop(argc, argv))     \
-            return *exitCode;                                                                     \
-        QApplication app(argc, argv);                                                             \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                  \
-        TestObject testObject;                                                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        return QTest::qExec(&testObject, argc, argv);                                             \
+#define TELLMO_TEST_MAIN_ON_VIRTUAL_DESKTOP(TestObject)                                                                \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        if (const std::optional<int> exitCode = testsupport::RunOnVirtualDesktop(argc, argv))                          \
+            return *exitCode;                                                                                          \
+        QApplication app(argc, argv);                                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject testObject;                                                                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&testObject, argc, argv);                                                                  \
     }
 
-#define VIRTUALDESKTOP_SKIP_IF_UNAVAILABLE()                                                      \
-    do {                                                                                          \
-        const QString reason_ = testsupport::VirtualDesktopUnavailableReason();                   \
-        if (!reason_.isEmpty())                                                                   \
-            QSKIP(qPrintable(reason_));                                                           \
+#define VIRTUALDESKTOP_SKIP_IF_UNAVAILABLE()                                                                           \
+    do {                                                                                                               \
+        const QString reason_ = testsupport::VirtualDesktopUnavailableReason();                                        \
+        if (!reason_.isEmpty())                                                                                        \
+            QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

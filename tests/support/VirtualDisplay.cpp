@@ -33,8 +33,8 @@ VirtualDisplay::VirtualDisplay()
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], kDisplayFd);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const char *const argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                                "-noreset", nullptr};
+    const char *const argv[] = {"Xvfb",         "-displayfd", "3",   "-screen",  "0",
+                                "1600x1000x24", "-nolisten",  "tcp", "-noreset", nullptr};
     const int spawned = ::posix_spawnp(&m_server, "Xvfb", &actions, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);

@@ -11,22 +11,21 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: tellmo-make-book OUT.zip [options]\n"
-    "  --id TEXT | --no-id          dc:identifier of master.smil (default CA12345)\n"
-    "  --title TEXT | --no-title    dc:title (default Boken)\n"
-    "  --author TEXT                dc:creator of ncc.html\n"
-    "  --narrator TEXT              ncc:narrator\n"
-    "  --description TEXT           dc:description\n"
-    "  --date TEXT                  ncc:revisionDate (default 2021-03-15)\n"
-    "  --encoding NAME              utf-8, utf-16le, utf-16be, iso-8859-1, windows-1252\n"
-    "  --bom                        byte-order mark before UTF-8 text\n"
-    "  --upper-case                 MASTER.SMIL and NCC.HTML\n"
-    "  --in-folder NAME             every entry inside this folder of the archive\n"
-    "  --no-master | --no-ncc       leave master.smil or ncc.html out\n"
-    "  --audio-files N              N SMIL files and N stored audio files\n"
-    "  --audio-size BYTES           size of each audio file\n"
-    "  --from-folder DIR            zip the files of DIR instead (nothing else applies)\n";
+const char kUsage[] = "Usage: tellmo-make-book OUT.zip [options]\n"
+                      "  --id TEXT | --no-id          dc:identifier of master.smil (default CA12345)\n"
+                      "  --title TEXT | --no-title    dc:title (default Boken)\n"
+                      "  --author TEXT                dc:creator of ncc.html\n"
+                      "  --narrator TEXT              ncc:narrator\n"
+                      "  --description TEXT           dc:description\n"
+                      "  --date TEXT                  ncc:revisionDate (default 2021-03-15)\n"
+                      "  --encoding NAME              utf-8, utf-16le, utf-16be, iso-8859-1, windows-1252\n"
+                      "  --bom                        byte-order mark before UTF-8 text\n"
+                      "  --upper-case                 MASTER.SMIL and NCC.HTML\n"
+                      "  --in-folder NAME             every entry inside this folder of the archive\n"
+                      "  --no-master | --no-ncc       leave master.smil or ncc.html out\n"
+                      "  --audio-files N              N SMIL files and N stored audio files\n"
+                      "  --audio-size BYTES           size of each audio file\n"
+                      "  --from-folder DIR            zip the files of DIR instead (nothing else applies)\n";
 
 } // namespace
 
@@ -50,30 +49,52 @@ int main(int argc, char *argv[])
                     throw std::runtime_error(("missing value after " + a).toStdString());
                 return args[++i];
             };
-            if (a == QLatin1String("--id")) spec.identifier = value();
-            else if (a == QLatin1String("--no-id")) spec.identifier.reset();
-            else if (a == QLatin1String("--title")) spec.title = value();
-            else if (a == QLatin1String("--no-title")) spec.title.reset();
-            else if (a == QLatin1String("--author")) spec.author = value();
-            else if (a == QLatin1String("--narrator")) spec.narrator = value();
-            else if (a == QLatin1String("--description")) spec.description = value();
-            else if (a == QLatin1String("--date")) spec.revisionDate = value();
-            else if (a == QLatin1String("--bom")) spec.byteOrderMark = true;
-            else if (a == QLatin1String("--upper-case")) spec.upperCaseNames = true;
-            else if (a == QLatin1String("--in-folder")) spec.folder = value();
-            else if (a == QLatin1String("--no-master")) spec.withMasterSmil = false;
-            else if (a == QLatin1String("--no-ncc")) spec.withNcc = false;
-            else if (a == QLatin1String("--audio-files")) spec.audioFiles = value().toInt();
-            else if (a == QLatin1String("--audio-size")) spec.audioSize = value().toLongLong();
-            else if (a == QLatin1String("--from-folder")) fromFolder = value();
+            if (a == QLatin1String("--id"))
+                spec.identifier = value();
+            else if (a == QLatin1String("--no-id"))
+                spec.identifier.reset();
+            else if (a == QLatin1String("--title"))
+                spec.title = value();
+            else if (a == QLatin1String("--no-title"))
+                spec.title.reset();
+            else if (a == QLatin1String("--author"))
+                spec.author = value();
+            else if (a == QLatin1String("--narrator"))
+                spec.narrator = value();
+            else if (a == QLatin1String("--description"))
+                spec.description = value();
+            else if (a == QLatin1String("--date"))
+                spec.revisionDate = value();
+            else if (a == QLatin1String("--bom"))
+                spec.byteOrderMark = true;
+            else if (a == QLatin1String("--upper-case"))
+                spec.upperCaseNames = true;
+            else if (a == QLatin1String("--in-folder"))
+                spec.folder = value();
+            else if (a == QLatin1String("--no-master"))
+                spec.withMasterSmil = false;
+            else if (a == QLatin1String("--no-ncc"))
+                spec.withNcc = false;
+            else if (a == QLatin1String("--audio-files"))
+                spec.audioFiles = value().toInt();
+            else if (a == QLatin1String("--audio-size"))
+                spec.audioSize = value().toLongLong();
+            else if (a == QLatin1String("--from-folder"))
+                fromFolder = value();
             else if (a == QLatin1String("--encoding")) {
                 const QString name = value().toLower();
-                if (name == QLatin1String("utf-8")) spec.encoding = testsupport::TextEncoding::Utf8;
-                else if (name == QLatin1String("utf-16le")) spec.encoding = testsupport::TextEncoding::Utf16LE;
-                else if (name == QLatin1String("utf-16be")) spec.encoding = testsupport::TextEncoding::Utf16BE;
-                else if (name == QLatin1String("iso-8859-1")) spec.encoding = testsupport::TextEncoding::Latin1;
-                else if (name == QLatin1String("windows-1252")) spec.encoding = testsupport::TextEncoding::Windows1252;
-                else throw std::runtime_error(("unknown encoding " + name).toStdString());
+                if (name == QLatin1String("utf-8"))
+                    spec.encoding = testsupport::TextEncoding::Utf8;
+                else if (name == QLatin1String("utf-16le"))
+                    spec.encoding = testsupport::TextEncoding::Utf16LE;
+                else if (name == QLatin1String("utf-16be"))
+                    spec.encoding = testsupport::TextEncoding::Utf16BE;
+                else if (name == QLatin1String("iso-8859-1"))
+                    spec.encoding = testsupport::TextEncoding::Latin1;
+                else if (name == QLatin1String("windows-1252"))
+                    spec.encoding = testsupport::TextEncoding::Windows1252;
+                else
+                    throw std::runtime_error(("unknown encoding " + name).toStdString());
             } else {
                 throw std::runtime_error(("unknown option " + a).toStdString());
             }

@@ -91,8 +91,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("the program's texts") << programFolders() << QStringLiteral(TELLMO_TS_FILE) << QStringList();
         QTest::newRow("a new text nobody translated")
-            << QStringList{QDir(kFixtures).filePath(QStringLiteral("untranslated"))}
-            << QStringLiteral(TELLMO_TS_FILE)
+            << QStringList{QDir(kFixtures).filePath(QStringLiteral("untranslated"))} << QStringLiteral(TELLMO_TS_FILE)
             << QStringList{QStringLiteral("Cli|En ny text som ingen har översatt (unfinished)")};
         QTest::newRow("an empty translation and a lost place marker")
             << QStringList{QDir(kFixtures).filePath(QStringLiteral("untranslated"))}

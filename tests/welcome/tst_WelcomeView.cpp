@@ -277,7 +277,8 @@ void TestWelcomeView::linksOpenInTheDefaultBrowser_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("opened");
 
-    QTest::newRow("web site") << "#l" << "https://www.legimus.se/";
+    QTest::newRow("web site") << "#l"
+                              << "https://www.legimus.se/";
     // A relative link of a page on the network leads to that server.
     QTest::newRow("page beside the welcome page") << "#m" << m_server.Address(QStringLiteral("manual.html"));
 }
@@ -318,8 +319,8 @@ void TestWelcomeView::webEngineUsable_data()
 
     QTest::newRow("ordinary user") << false << QByteArray() << QByteArray() << true;
     QTest::newRow("root") << true << QByteArray() << QByteArray() << false;
-    QTest::newRow("root, sandbox off by flag") << true << QByteArray("--disable-gpu --no-sandbox") << QByteArray()
-                                               << true;
+    QTest::newRow("root, sandbox off by flag")
+        << true << QByteArray("--disable-gpu --no-sandbox") << QByteArray() << true;
     QTest::newRow("root, a look-alike flag") << true << QByteArray("--no-sandboxing") << QByteArray() << false;
     QTest::newRow("root, sandbox off by variable") << true << QByteArray() << QByteArray("1") << true;
     QTest::newRow("root, variable 0") << true << QByteArray() << QByteArray("0") << false;

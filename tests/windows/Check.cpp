@@ -37,14 +37,14 @@ Registrar::Registrar(const char *name, CaseFunction function)
 
 void Skip(const std::string &reason)
 {
-    throw SkipCase {reason};
+    throw SkipCase{reason};
 }
 
 void Fail(const char *file, int line, const std::string &what)
 {
     ++failuresInCase;
-    std::fprintf(stderr, "  FAIL %s:%d%s%s: %s\n", file, line, currentRow.empty() ? "" : " row ",
-                 currentRow.c_str(), what.c_str());
+    std::fprintf(stderr, "  FAIL %s:%d%s%s: %s\n", file, line, currentRow.empty() ? "" : " row ", currentRow.c_str(),
+                 what.c_str());
 }
 
 Row::Row(std::string name)

@@ -48,37 +48,37 @@ int RunAll(const std::string &filter);
 
 } // namespace check
 
-#define TEST_CASE(name)                                                                                               \
-    static void name();                                                                                               \
-    static const check::Registrar name##_registrar(#name, name);                                                      \
+#define TEST_CASE(name)                                                                                                \
+    static void name();                                                                                                \
+    static const check::Registrar name##_registrar(#name, name);                                                       \
     static void name()
 
-#define CHECK(condition)                                                                                              \
-    do {                                                                                                              \
-        if (!(condition))                                                                                             \
-            check::Fail(__FILE__, __LINE__, #condition);                                                              \
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            check::Fail(__FILE__, __LINE__, #condition);                                                               \
     } while (false)
 
-#define CHECK_EQ(actual, expected)                                                                                    \
-    do {                                                                                                              \
-        const auto &check_a = (actual);                                                                               \
-        const auto &check_e = (expected);                                                                             \
-        if (!(check_a == check_e))                                                                                    \
-            check::Fail(__FILE__, __LINE__,                                                                           \
-                        std::string(#actual " == " #expected ": got ") + check::Show(check_a) + ", expected "         \
-                            + check::Show(check_e));                                                                  \
+#define CHECK_EQ(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        const auto &check_a = (actual);                                                                                \
+        const auto &check_e = (expected);                                                                              \
+        if (!(check_a == check_e))                                                                                     \
+            check::Fail(__FILE__, __LINE__,                                                                            \
+                        std::string(#actual " == " #expected ": got ") + check::Show(check_a) + ", expected "          \
+                            + check::Show(check_e));                                                                   \
     } while (false)
 
 // The statement throws an exception of the given type.
-#define CHECK_THROWS(statement, type)                                                                                 \
-    do {                                                                                                              \
-        bool check_thrown = false;                                                                                    \
-        try {                                                                                                         \
-            statement;                                                                                                \
-        } catch (const type &) {                                                                                      \
-            check_thrown = true;                                                                                      \
-        } catch (...) {                                                                                               \
-        }                                                                                                             \
-        if (!check_thrown)                                                                                            \
-            check::Fail(__FILE__, __LINE__, #statement " does not throw " #type);                                     \
+#define CHECK_THROWS(statement, type)                                                                                  \
+    do {                                                                                                               \
+        bool check_thrown = false;                                                                                     \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+        } catch (const type &) {                                                                                       \
+            check_thrown = true;                                                                                       \
+        } catch (...) {                                                                                                \
+        }                                                                                                              \
+        if (!check_thrown)                                                                                             \
+            check::Fail(__FILE__, __LINE__, #statement " does not throw " #type);                                      \
     } while (false)

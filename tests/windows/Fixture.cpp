@@ -41,7 +41,7 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 
 TempFolder::TempFolder(const std::filesystem::path &in)
 {
-    static std::atomic<int> counter {0};
+    static std::atomic<int> counter{0};
     const std::filesystem::path base = in.empty() ? std::filesystem::temp_directory_path() : in;
     m_path = base / ("tellmo-test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter));
     std::filesystem::remove_all(m_path);
@@ -80,7 +80,7 @@ void SetCardRoot(const std::string &drive)
 
 Helper::Helper(const std::string &role, const std::string &argument)
 {
-    static std::atomic<int> counter {0};
+    static std::atomic<int> counter{0};
     const std::wstring events = L"tellmo-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-"
                                 + std::to_wstring(++counter);
     const Handle ready(::CreateEventW(nullptr, TRUE, FALSE, (L"Local\\" + events + L"-ready").c_str()));
@@ -89,11 +89,10 @@ Helper::Helper(const std::string &role, const std::string &argument)
         throw std::runtime_error("cannot make the helper's events");
     std::wstring command = quoted(platform::ExecutableFile().native()) + L" --role " + quoted(wide(role)) + L" "
                            + quoted(wide(argument)) + L" " + quoted(events);
-    STARTUPINFOW startup {};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process))
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start the helper");
     ::CloseHandle(process.hThread);
     m_process = reinterpret_cast<std::uintptr_t>(process.hProcess);

@@ -45,8 +45,8 @@ TEST_CASE(card_file_written_arrives_on_the_card)
 {
     const fixture::TempFolder temp(cardRoot());
     platform::CardFolder root = platform::CardFolder::OpenRoot(cardRoot());
-    const platform::CardFolder folder =
-        root.Folder(temp.Path().filename().string(), false).Folder("Sagor och sägner", true);
+    const platform::CardFolder folder = root.Folder(temp.Path().filename().string(), false)
+                                            .Folder("Sagor och sägner", true);
     const std::string data(3 * 1024 * 1024 + 17, 'x');
     platform::CardFile file = folder.CreateFile("kapitel 1 – början.mp3");
     file.Write(data.data(), data.size());

@@ -55,8 +55,7 @@ TEST_CASE(drives_never_take_the_system_drive_for_a_card)
         CHECK_EQ(drive->totalSize, std::int64_t(-1));
     }
     const auto drives = platform::ListDrives();
-    CHECK(std::is_sorted(drives.begin(), drives.end(),
-                         [](const auto &a, const auto &b) { return a.root < b.root; }));
+    CHECK(std::is_sorted(drives.begin(), drives.end(), [](const auto &a, const auto &b) { return a.root < b.root; }));
 }
 
 TEST_CASE(drives_space_of_the_card_and_of_no_drive)
@@ -100,8 +99,7 @@ TEST_CASE(drives_find_the_drive_of_a_path)
 TEST_CASE(drives_largest_file_by_file_system)
 {
     const std::pair<const char *, std::int64_t> rows[] = {
-        {"FAT32", 4294967295LL}, {"FAT", 4294967295LL}, {"fat32", 4294967295LL},
-        {"exFAT", -1},           {"NTFS", -1},          {"", -1},
+        {"FAT32", 4294967295LL}, {"FAT", 4294967295LL}, {"fat32", 4294967295LL}, {"exFAT", -1}, {"NTFS", -1}, {"", -1},
     };
     for (const auto &[fileSystem, expected] : rows) {
         check::Row scope(fileSystem);

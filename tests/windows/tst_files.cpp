@@ -80,10 +80,8 @@ TEST_CASE(ini_file_values_written_and_read)
     CHECK_EQ(platform::ReadIniString(temp.Path() / "saknas.ini", "a", "b", "reserv"), std::string("reserv"));
     CHECK(fixture::ReadFile(ini).find("; kommentar") != std::string::npos);
     const std::pair<const char *, std::array<const char *, 3>> refused[] = {
-        {"line break in value", {"Kort", "a", "x\ny"}},
-        {"line break in section", {"Ko\r\nrt", "a", "x"}},
-        {"equals sign in key", {"Kort", "a=b", "x"}},
-        {"key opening a section", {"Kort", "[a", "x"}},
+        {"line break in value", {"Kort", "a", "x\ny"}}, {"line break in section", {"Ko\r\nrt", "a", "x"}},
+        {"equals sign in key", {"Kort", "a=b", "x"}},   {"key opening a section", {"Kort", "[a", "x"}},
         {"bracket in section", {"Ko]rt", "a", "x"}},
     };
     for (const auto &[name, parts] : refused) {
@@ -97,8 +95,9 @@ TEST_CASE(known_folders_are_the_shells)
     const std::filesystem::path documents = platform::DocumentsFolder();
     const std::filesystem::path downloads = platform::DownloadsFolder();
     const std::filesystem::path local = platform::LocalAppDataFolder();
-    const std::pair<const char *, std::filesystem::path> rows[] = {
-        {"Documents", documents}, {"Downloads", downloads}, {"LocalAppData", local}};
+    const std::pair<const char *, std::filesystem::path> rows[] = {{"Documents", documents},
+                                                                   {"Downloads", downloads},
+                                                                   {"LocalAppData", local}};
     for (const auto &[name, path] : rows) {
         check::Row scope(name);
         CHECK(path.is_absolute());
@@ -113,7 +112,7 @@ TEST_CASE(known_folders_are_the_shells)
 
 TEST_CASE(local_time_matches_the_system_clock)
 {
-    SYSTEMTIME utcBefore {};
+    SYSTEMTIME utcBefore{};
     ::GetSystemTime(&utcBefore);
     const platform::LocalTime now = platform::LocalTimeNow();
     CHECK(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);

@@ -39,9 +39,12 @@ private:
 const char *Name(platform::AnnouncementResult result)
 {
     switch (result) {
-    case platform::AnnouncementResult::Raised: return "raised";
-    case platform::AnnouncementResult::NotOffered: return "not offered";
-    case platform::AnnouncementResult::Failed: return "failed";
+    case platform::AnnouncementResult::Raised:
+        return "raised";
+    case platform::AnnouncementResult::NotOffered:
+        return "not offered";
+    case platform::AnnouncementResult::Failed:
+        return "failed";
     }
     return "?";
 }
@@ -52,8 +55,8 @@ TEST_CASE(screen_reader_announcement_of_a_window)
 {
     const TestWindow window;
     const DWORD windowError = window.Handle() ? 0 : GetLastError();
-    const platform::AnnouncementResult result =
-        platform::RaiseScreenReaderAnnouncement(window.Handle(), "Kopierar 3 böcker till minneskortet");
+    const platform::AnnouncementResult result = platform::RaiseScreenReaderAnnouncement(
+        window.Handle(), "Kopierar 3 böcker till minneskortet");
     std::fprintf(stderr, "  the notification event for a window: %s\n", Name(result));
     if (result == platform::AnnouncementResult::NotOffered)
         check::Skip("UIAutomationCore.dll offers no UiaRaiseNotificationEvent here (Wine lacks the event)");
@@ -66,5 +69,6 @@ TEST_CASE(screen_reader_announcement_of_a_window)
         const TestWindow closed;
         gone = closed.Handle();
     }
-    CHECK_EQ(std::string(Name(platform::RaiseScreenReaderAnnouncement(gone, "Bok 1 av 3 klar"))), std::string("failed"));
+    CHECK_EQ(std::string(Name(platform::RaiseScreenReaderAnnouncement(gone, "Bok 1 av 3 klar"))),
+             std::string("failed"));
 }

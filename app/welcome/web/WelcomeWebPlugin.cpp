@@ -48,15 +48,14 @@ public:
         FView->setContextMenuPolicy(Qt::NoContextMenu);
         FView->setAccessibleName(AAccessibleName);
         QObject::connect(FView, &QObject::destroyed, profile, &QObject::deleteLater);
-        FLoading = QObject::connect(FView->page(), &QWebEnginePage::loadingChanged, FView,
-                                    [callbacks = std::move(ACallbacks)](const QWebEngineLoadingInfo &AInfo) {
-                                        if (AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-                                            && callbacks.Loaded)
-                                            callbacks.Loaded(AInfo.url());
-                                        else if (AInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus
-                                                 && callbacks.Failed)
-                                            callbacks.Failed(AInfo.url());
-                                    });
+        FLoading = QObject::connect(
+            FView->page(), &QWebEnginePage::loadingChanged, FView,
+            [callbacks = std::move(ACallbacks)](const QWebEngineLoadingInfo &AInfo) {
+                if (AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus && callbacks.Loaded)
+                    callbacks.Loaded(AInfo.url());
+                else if (AInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus && callbacks.Failed)
+                    callbacks.Failed(AInfo.url());
+            });
     }
 
     ~TWebPage() override
@@ -89,8 +88,7 @@ class TWelcomeWebPlugin : public QObject, public IWelcomeWebFactory
 
 public:
     std::unique_ptr<IWelcomeWebPage> Create(QWidget *AParent, const QString &ADataFolder,
-                                            const QString &AAccessibleName,
-                                            TWelcomeWebCallbacks ACallbacks) override
+                                            const QString &AAccessibleName, TWelcomeWebCallbacks ACallbacks) override
     {
         return std::make_unique<TWebPage>(AParent, ADataFolder, AAccessibleName, std::move(ACallbacks));
     }

@@ -16,16 +16,22 @@
 // A record set: a cursor with open/close, bookmarks and attached controls
 // that can be held back from updating while a walk runs.
 template <typename T>
-concept TrRecordSet = requires(T &ADataset, const T &AConst,
-                               decltype(std::declval<T &>().GetBookmark()) ABookmark) {
-    { AConst.Active() } -> std::convertible_to<bool>;
+concept TrRecordSet = requires(T &ADataset, const T &AConst, decltype(std::declval<T &>().GetBookmark()) ABookmark)
+{
+    {
+        AConst.Active()
+        } -> std::convertible_to<bool>;
     ADataset.Open();
     ADataset.Close();
     ADataset.First();
     ADataset.Next();
-    { AConst.Eof() } -> std::convertible_to<bool>;
+    {
+        AConst.Eof()
+        } -> std::convertible_to<bool>;
     ADataset.GetBookmark();
-    { AConst.BookmarkValid(ABookmark) } -> std::convertible_to<bool>;
+    {
+        AConst.BookmarkValid(ABookmark)
+        } -> std::convertible_to<bool>;
     ADataset.GotoBookmark(ABookmark);
     ADataset.DisableControls();
     ADataset.EnableControls();
@@ -34,10 +40,17 @@ concept TrRecordSet = requires(T &ADataset, const T &AConst,
 // A view of rows, some of them data rows (others are group rows), each data
 // row selected or not.
 template <typename T>
-concept TrSelectableRowView = requires(const T &AView, int AIndex) {
-    { AView.RowCount() } -> std::convertible_to<int>;
-    { AView.IsDataRow(AIndex) } -> std::convertible_to<bool>;
-    { AView.IsRowSelected(AIndex) } -> std::convertible_to<bool>;
+concept TrSelectableRowView = requires(const T &AView, int AIndex)
+{
+    {
+        AView.RowCount()
+        } -> std::convertible_to<int>;
+    {
+        AView.IsDataRow(AIndex)
+        } -> std::convertible_to<bool>;
+    {
+        AView.IsRowSelected(AIndex)
+        } -> std::convertible_to<bool>;
     AView.Row(AIndex);
 };
 
@@ -77,8 +90,7 @@ public:
         for (int i = 0; i < AView.RowCount(); ++i) {
             if (!AView.IsDataRow(i))
                 continue;
-            if (AWhichRows != TrlibWhichRows::All
-                && AView.IsRowSelected(i) != (AWhichRows == TrlibWhichRows::Selected))
+            if (AWhichRows != TrlibWhichRows::All && AView.IsRowSelected(i) != (AWhichRows == TrlibWhichRows::Selected))
                 continue;
             AProc(i, AView.Row(i));
         }

@@ -30,7 +30,7 @@ QDateTime FromDateTime(TDateTime AValue);
 // the millisecond (a value just below midnight rounds up to the next day).
 struct TDateTimeParts
 {
-    double Days = 0;   // whole days, negative before the origin
-    qint64 MSecs = 0;  // 0 .. 86399999
+    double Days = 0;  // whole days, negative before the origin
+    qint64 MSecs = 0; // 0 .. 86399999
 };
 TDateTimeParts SplitDateTime(TDateTime AValue);

@@ -17,7 +17,8 @@ class ErException : public std::runtime_error
 {
 public:
     explicit ErException(const QString &AMessage)
-        : std::runtime_error(AMessage.toStdString()), FMessage(AMessage)
+        : std::runtime_error(AMessage.toStdString())
+        , FMessage(AMessage)
     {
     }
     const QString &Message() const noexcept { return FMessage; }

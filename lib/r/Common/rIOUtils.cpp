@@ -73,8 +73,7 @@ bool WaitForFile(const QString &AFileName, bool AExclusive, int ATimeout)
                        [](int AMSec) { QThread::msleep(static_cast<unsigned long>(AMSec)); });
 }
 
-bool WaitForFile(const QString &AFileName, bool AExclusive, int ATimeout,
-                 const std::function<void(int)> &ASleep)
+bool WaitForFile(const QString &AFileName, bool AExclusive, int ATimeout, const std::function<void(int)> &ASleep)
 {
     const std::filesystem::path file = toPath(AFileName);
     // The counter grows by 105 for each 100 ms pause, so that a wait of

@@ -16,8 +16,7 @@ public:
     // before it; otherwise exactly one "/" stands between the parts. A part
     // holding a character that no path may contain (NUL) raises
     // ErArgumentError.
-    static QString Combine(const QString &APath1, const QString &APath2,
-                           const QString &APath3 = QString());
+    static QString Combine(const QString &APath1, const QString &APath2, const QString &APath3 = QString());
 };
 
 // The four-part file version embedded in the executable AFileName, such as
@@ -36,5 +35,4 @@ bool WaitForFile(const QString &AFileName, bool AExclusive, int ATimeout);
 
 // The same with the pause between tests supplied by the caller (it receives
 // the pause in ms); tests use it to follow the rhythm without sleeping.
-bool WaitForFile(const QString &AFileName, bool AExclusive, int ATimeout,
-                 const std::function<void(int)> &ASleep);
+bool WaitForFile(const QString &AFileName, bool AExclusive, int ATimeout, const std::function<void(int)> &ASleep);

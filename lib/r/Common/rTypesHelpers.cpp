@@ -139,8 +139,7 @@ QString IfNotEmpty(const QString &AText, const QString &AIfNotEmpty)
     return IsEmpty(AText) ? AText : AIfNotEmpty;
 }
 
-QString IfTrue(const QString & /*AText*/, bool AExpression, const QString &AIfTrue,
-               const QString &AIfFalse)
+QString IfTrue(const QString & /*AText*/, bool AExpression, const QString &AIfTrue, const QString &AIfFalse)
 {
     return AExpression ? AIfTrue : AIfFalse;
 }

@@ -52,8 +52,7 @@ int CompareText(const QString &AText, const QString &AOther);
 QString IfEmpty(const QString &AText, const QString &AIfEmpty);
 QString IfNotEmpty(const QString &AText, const QString &AIfNotEmpty);
 // AIfTrue when AExpression holds, else AIfFalse; AText plays no part.
-QString IfTrue(const QString &AText, bool AExpression, const QString &AIfTrue,
-               const QString &AIfFalse);
+QString IfTrue(const QString &AText, bool AExpression, const QString &AIfTrue, const QString &AIfFalse);
 
 // True when some element equals AText without regard to case.
 bool InArray(const QString &AText, const QStringList &AStrings);

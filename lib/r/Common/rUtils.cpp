@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-const QStringList TrUtils::SIZE_UNITS = {QStringLiteral("kb"), QStringLiteral("Mb"),
-                                         QStringLiteral("Gb"), QStringLiteral("Tb")};
+const QStringList TrUtils::SIZE_UNITS = {QStringLiteral("kb"), QStringLiteral("Mb"), QStringLiteral("Gb"),
+                                         QStringLiteral("Tb")};
 
 QString TrUtils::IncludeTrailingSlash(const QString &AString)
 {
@@ -40,9 +40,8 @@ bool TrUtils::TryLoadFromResource(const QString &AResourceName, QIODevice *AStre
 {
     if (!AStream)
         throw ErAssertionFailed("Destination stream not assigned");
-    const QString path = AResourceName.startsWith(QLatin1String(":/"))
-                             ? AResourceName
-                             : QStringLiteral(":/") + AResourceName;
+    const QString path = AResourceName.startsWith(QLatin1String(":/")) ? AResourceName
+                                                                       : QStringLiteral(":/") + AResourceName;
     QFile resource(path);
     if (AResourceName.isEmpty() || !resource.exists() || !resource.open(QIODevice::ReadOnly))
         throw ErResourceNotFound(QStringLiteral("Resource %1 not found").arg(AResourceName));
@@ -74,8 +73,7 @@ QString TrUtils::NiceSize(qint64 ASize)
     return QStringLiteral("-");
 }
 
-void TrUtils::Execute(const QString &ACommand, const QString &AParameters,
-                      const QString &AWorkFolder, bool AShow)
+void TrUtils::Execute(const QString &ACommand, const QString &AParameters, const QString &AWorkFolder, bool AShow)
 {
     // Whether the desktop could open the target is not reported: the caller
     // has nothing to do about it.

@@ -68,8 +68,7 @@ public:
     // as one argument; a program is started with AParameters (split like a
     // command line, never by a shell) in AWorkFolder. AShow false asks for no
     // window where the desktop can honour it. Failures are not reported.
-    static void Execute(const QString &ACommand, const QString &AParameters,
-                        const QString &AWorkFolder, bool AShow);
+    static void Execute(const QString &ACommand, const QString &AParameters, const QString &AWorkFolder, bool AShow);
     static void Execute(const QString &ACommand, const QString &AParameters);
     static void Execute(const QString &ACommand);
 
@@ -111,8 +110,7 @@ public:
     // text such as "1d2h30m10s". Raises ErConvertError for a bad clock text, a
     // bad decimal, or hours, minutes or seconds out of range.
     static TDateTime TextToTime(const QString &AText);
-    static QString TimeToText(TDateTime ATime, TTimeToTextOptions AOptions = {},
-                              double ALengthOfDay = 1.0);
+    static QString TimeToText(TDateTime ATime, TTimeToTextOptions AOptions = {}, double ALengthOfDay = 1.0);
     // ADuration in hours as "2h 30m", or compact "2:30".
     static QString DurationToText(double ADuration, bool ACompactMode = false);
     // "2h 30m", "2:30", "45m" or a decimal number of hours under the user's

@@ -68,8 +68,7 @@ QChar timeSeparator(const QLocale &ALocale)
 {
     const QString format = ALocale.timeFormat(QLocale::ShortFormat);
     for (qsizetype i = 0; i + 1 < format.size(); ++i) {
-        if ((format.at(i) == QLatin1Char('h') || format.at(i) == QLatin1Char('H'))
-            && !format.at(i + 1).isLetter())
+        if ((format.at(i) == QLatin1Char('h') || format.at(i) == QLatin1Char('H')) && !format.at(i + 1).isLetter())
             return format.at(i + 1);
     }
     return QLatin1Char(':');
@@ -177,7 +176,11 @@ std::optional<TDateTime> readDateTime(const QString &AText, const QLocale &ALoca
 
     // Fields in the order the format gives them; without a year, the other
     // two keep their order and the year is this year.
-    struct Field { qsizetype pos; char kind; };
+    struct Field
+    {
+        qsizetype pos;
+        char kind;
+    };
     std::vector<Field> order = {{posD, 'd'}, {posM, 'M'}, {posY, 'y'}};
     std::sort(order.begin(), order.end(), [](const Field &a, const Field &b) { return a.pos < b.pos; });
     const bool withYear = !m.captured(3).isEmpty();
@@ -189,9 +192,15 @@ std::optional<TDateTime> readDateTime(const QString &AText, const QLocale &ALoca
         const QString text = m.captured(static_cast<int>(i) + 1);
         const int value = text.toInt();
         switch (order[i].kind) {
-        case 'd': day = value; break;
-        case 'M': month = value; break;
-        default: year = widenYear(value, static_cast<int>(text.size())); break;
+        case 'd':
+            day = value;
+            break;
+        case 'M':
+            month = value;
+            break;
+        default:
+            year = widenYear(value, static_cast<int>(text.size()));
+            break;
         }
     }
     const QDate date(year, month, day);
@@ -261,8 +270,7 @@ TDateTime TrUtils::TextToTime(const QString &AText)
         const TDateTime now = ToDateTime(QDateTime::currentDateTime());
         return now - std::trunc(now);
     }
-    static const QRegularExpression units(QStringLiteral("[dhms]"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression units(QStringLiteral("[dhms]"), QRegularExpression::CaseInsensitiveOption);
     if (!units.match(text).hasMatch())
         return readTimeOfDay(text, locale).value_or(0.0);
 
@@ -359,8 +367,8 @@ float TrUtils::TextToDuration(const QString &AInput)
 bool TrUtils::TryParseDurationToMinutes(const QString &AText, int &AMinutes)
 {
     const IrLogTracerPtr trace = Logger()->Trace(TrCaller::FromClassName(QStringLiteral("TrUtils")),
-                                                 QStringLiteral("TryParseDurationToMinutes( %s )"),
-                                                 {Quoted(AText)}, TrLogLevel::Debug);
+                                                 QStringLiteral("TryParseDurationToMinutes( %s )"), {Quoted(AText)},
+                                                 TrLogLevel::Debug);
     QString s = Trim(ToLower(AText));
     if (s.isEmpty())
         return false;

@@ -12,8 +12,7 @@
 
 const QString TrUtils::LETTERS = QStringLiteral("abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVXYZ");
 const QString TrUtils::NUMBERS = QStringLiteral("01234567890123456789012345678901234567890123456789");
-const QString TrUtils::SPECIAL_CHARS =
-    QStringLiteral("!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_");
+const QString TrUtils::SPECIAL_CHARS = QStringLiteral("!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_!#¤%&*_");
 
 namespace {
 
@@ -31,16 +30,14 @@ std::string serviceKey(const QString &AName)
 
 } // namespace
 
-QString TrUtils::Base64Encode(const QString &AEncodeString,
-                              std::optional<QStringConverter::Encoding> AByteEncoding)
+QString TrUtils::Base64Encode(const QString &AEncodeString, std::optional<QStringConverter::Encoding> AByteEncoding)
 {
     QStringEncoder encoder(encodingOf(AByteEncoding));
     const QByteArray bytes = encoder.encode(AEncodeString);
     return QString::fromLatin1(bytes.toBase64());
 }
 
-QString TrUtils::Base64Decode(const QString &ADecodeString,
-                              std::optional<QStringConverter::Encoding> AByteEncoding)
+QString TrUtils::Base64Decode(const QString &ADecodeString, std::optional<QStringConverter::Encoding> AByteEncoding)
 {
     // Line breaks and blanks, as in wrapped MIME text, are not part of the data.
     QByteArray text;

@@ -98,7 +98,8 @@ bool TrWindows::IsAppInStartWithWindows(const QString &AAppTitle)
     try {
         return platform::AutostartEntryExists(toUtf8(AAppTitle));
     } catch (const platform::AutostartError &) {
-        throw ErException(QStringLiteral("IsAppInStartWithWindows failed, probably because access to registry was not granted"));
+        throw ErException(
+            QStringLiteral("IsAppInStartWithWindows failed, probably because access to registry was not granted"));
     }
 }
 
@@ -108,10 +109,10 @@ void TrWindows::SetAppToStartWithWindows(const QString &AAppTitle, const QString
     const QString running = FromFilePath(platform::CurrentProcessExecutable());
     const QString fileName = IfEmpty(AAppFileName, running);
     try {
-        platform::WriteAutostartEntry(toUtf8(AAppTitle), std::filesystem::path(toUtf8(fileName)),
-                                      toUtf8(AParameters));
+        platform::WriteAutostartEntry(toUtf8(AAppTitle), std::filesystem::path(toUtf8(fileName)), toUtf8(AParameters));
     } catch (const platform::AutostartError &) {
-        throw ErException(QStringLiteral("SetAppToStartWithWindows failed, probably because write access to registry was not granted"));
+        throw ErException(QStringLiteral(
+            "SetAppToStartWithWindows failed, probably because write access to registry was not granted"));
     }
 }
 
@@ -120,6 +121,7 @@ void TrWindows::RemoveAppFromStartingWithWindows(const QString &AAppTitle)
     try {
         platform::RemoveAutostartEntry(toUtf8(AAppTitle));
     } catch (const platform::AutostartError &) {
-        throw ErException(QStringLiteral("RemoveAppAppToStartWithWindows failed, probably because write access to registry was not granted"));
+        throw ErException(QStringLiteral(
+            "RemoveAppAppToStartWithWindows failed, probably because write access to registry was not granted"));
     }
 }

@@ -83,8 +83,8 @@ void TrWindows::RegisterWithWindowsExplorer(const QString &AName, const QString 
     const QString key = folderEntryKey(AName);
     if (store.KeyExists(toUtf8(key)))
         return; // an existing entry keeps its caption and command
-    const QString needsAdmin =
-        QStringLiteral("To register the app as a Windows Explorer extension, it needs to run in Administrator mode");
+    const QString needsAdmin = QStringLiteral(
+        "To register the app as a Windows Explorer extension, it needs to run in Administrator mode");
     if (!store.CreateKey(toUtf8(key)))
         throw ErException(needsAdmin);
     const QString caption = IsEmpty(ACaption) ? AName : ACaption;

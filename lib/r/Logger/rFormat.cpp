@@ -205,8 +205,8 @@ QString fixedOf(double AValue, int ADecimals)
     } else {
         fraction.append(decimals - fraction.size(), '0');
     }
-    const bool isZero =
-        whole.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
+    const bool isZero = whole.find_first_not_of('0') == std::string::npos
+                        && fraction.find_first_not_of('0') == std::string::npos;
     QString result;
     if (AValue < 0 && !isZero)
         result += u'-';

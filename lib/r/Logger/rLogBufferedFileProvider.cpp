@@ -47,8 +47,8 @@ QByteArray zipOneEntry(const QString &AEntryName, const QByteArray &AData)
         zip_error_fini(&details);
         throw std::runtime_error(message);
     }
-    zip_source_t *source =
-        zip_source_buffer(archive.get(), AData.constData(), static_cast<zip_uint64_t>(AData.size()), 0);
+    zip_source_t *source = zip_source_buffer(archive.get(), AData.constData(), static_cast<zip_uint64_t>(AData.size()),
+                                             0);
     if (source == nullptr)
         throw zipError(QStringLiteral("Cannot add the log file to the archive"), archive.get());
     if (zip_file_add(archive.get(), AEntryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
@@ -82,7 +82,9 @@ QString base64Lines(const QByteArray &AData)
 
 TrLogBufferedFileProvider::TrLogBufferedFileProvider(const QString &AName, const QString &AFileName,
                                                      std::chrono::milliseconds AFlushInterval)
-    : TrLogProvider(AName), FFileName(AFileName), FFlushInterval(AFlushInterval)
+    : TrLogProvider(AName)
+    , FFileName(AFileName)
+    , FFlushInterval(AFlushInterval)
 {
     FWorker = std::thread([this] { doWorker(); });
 }
@@ -271,8 +273,8 @@ void TrLogBufferedFileProvider::doRotationWorks()
 {
     if (!FRotationFailing)
         return;
-    const QString dropped =
-        FLinesDropped > 0 ? QStringLiteral("; %1 log lines were dropped").arg(FLinesDropped) : QString();
+    const QString dropped = FLinesDropped > 0 ? QStringLiteral("; %1 log lines were dropped").arg(FLinesDropped)
+                                              : QString();
     FRotationFailing = false;
     FDropping = false;
     FLinesDropped = 0;

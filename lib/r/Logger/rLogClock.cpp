@@ -26,7 +26,10 @@ std::shared_ptr<const TrLogClock> TrLogClock::System()
     return clock;
 }
 
-TrManualLogClock::TrManualLogClock(const QDateTime &ANow) : FNow(ANow) {}
+TrManualLogClock::TrManualLogClock(const QDateTime &ANow)
+    : FNow(ANow)
+{
+}
 
 QDateTime TrManualLogClock::Now() const
 {

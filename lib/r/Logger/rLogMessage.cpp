@@ -6,13 +6,19 @@
 
 TrLogMessage::TrLogMessage(const TrCaller &ACaller, const QString &AMessage, const TVarRecArray &AArguments,
                            TrLogLevel ALogLevel, const QDateTime &ATime)
-    : FTime(ATime), FCaller(ACaller), FMessage(AMessage), FArguments(AArguments), FLogLevel(ALogLevel)
-{}
+    : FTime(ATime)
+    , FCaller(ACaller)
+    , FMessage(AMessage)
+    , FArguments(AArguments)
+    , FLogLevel(ALogLevel)
+{
+}
 
 TrLogMessage::TrLogMessage(const TrCaller &ACaller, const QString &AMessage, const TVarRecArray &AArguments,
                            TrLogLevel ALogLevel)
     : TrLogMessage(ACaller, AMessage, AArguments, ALogLevel, TrLogClock::System()->Now())
-{}
+{
+}
 
 QString TrLogMessage::getFormattedMessage() const
 {

@@ -89,7 +89,10 @@ QString TrLogProvider::doTimeText(const QDateTime &ATime)
     return text;
 }
 
-TrLogProvider::TrLogProvider(const QString &AName) : FName(AName) {}
+TrLogProvider::TrLogProvider(const QString &AName)
+    : FName(AName)
+{
+}
 
 TrLogProvider::~TrLogProvider() = default;
 
@@ -157,10 +160,10 @@ QString TrLogProvider::internalPrepareMessage(const IrLogMessage &ALogMessage)
     const std::uint64_t threadId = FThreadIdSource ? FThreadIdSource() : platform::CurrentThreadId();
     QString line;
     line.reserve(160);
-    bool formatted =
-        rTryFormatAppend(line, getHeaderFmt(),
-                         {doTimeText(ALogMessage.getTime()), levelText(ALogMessage.getLogLevel()),
-                          static_cast<qint64>(threadId), ALogMessage.getCaller().ClassName(), QStringLiteral("rLog")});
+    bool formatted = rTryFormatAppend(line, getHeaderFmt(),
+                                      {doTimeText(ALogMessage.getTime()), levelText(ALogMessage.getLogLevel()),
+                                       static_cast<qint64>(threadId), ALogMessage.getCaller().ClassName(),
+                                       QStringLiteral("rLog")});
     if (formatted) {
         line += u' ';
         formatted = rTryFormatAppend(line, getMessageFmt(),

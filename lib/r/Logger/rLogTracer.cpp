@@ -68,10 +68,16 @@ QString TTraceDurationScaleHelper::FormattedProfiling(TTraceDurationScale AScale
 TrLogTracer::TrLogTracer(Silent, const std::shared_ptr<IrLogger> &ALogger, const TrCaller &ACaller,
                          const QString &AMessage, const TVarRecArray &AArguments, TrLogLevel ALogLevel,
                          TTraceDurationScale ATraceDurationScale)
-    : FLogger(ALogger), FClock(ALogger ? ALogger->getClock() : TrLogClock::System()), FCalled(FClock->Ticks()),
-      FCaller(ACaller), FLogLevel(ALogLevel), FMessage(AMessage), FArguments(AArguments),
-      FTraceDurationScale(ATraceDurationScale)
-{}
+    : FLogger(ALogger)
+    , FClock(ALogger ? ALogger->getClock() : TrLogClock::System())
+    , FCalled(FClock->Ticks())
+    , FCaller(ACaller)
+    , FLogLevel(ALogLevel)
+    , FMessage(AMessage)
+    , FArguments(AArguments)
+    , FTraceDurationScale(ATraceDurationScale)
+{
+}
 
 TrLogTracer::TrLogTracer(const std::shared_ptr<IrLogger> &ALogger, const TrCaller &ACaller, const QString &AMessage,
                          const TVarRecArray &AArguments, TrLogLevel ALogLevel, TTraceDurationScale ATraceDurationScale)
@@ -250,7 +256,8 @@ TrDummyLogTracer::TrDummyLogTracer(const std::shared_ptr<IrLogger> &ALogger, con
                                    const QString &AMessage, const TVarRecArray &AArguments, TrLogLevel ALogLevel,
                                    TTraceDurationScale ATraceDurationScale)
     : TrLogTracer(Silent{}, ALogger, ACaller, AMessage, AArguments, ALogLevel, ATraceDurationScale)
-{}
+{
+}
 
 std::shared_ptr<IrLogTracer> TrDummyLogTracer::Profile(const QString &)
 {

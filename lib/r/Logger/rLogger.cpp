@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-TrLogger::TrLogger() : FClock(TrLogClock::System()) {}
+TrLogger::TrLogger()
+    : FClock(TrLogClock::System())
+{
+}
 
 TrLogger::~TrLogger() = default;
 

@@ -45,8 +45,9 @@ concept CallerObject = !std::is_same_v<std::remove_cv_t<T>, char> && !std::is_sa
 // Integer types proper: not bool and not the character types.
 template <class T>
 concept Integer =
-    std::integral<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, char8_t> &&
-    !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>;
+    std::integral<T> && !std::is_same_v<
+        T,
+        bool> && !std::is_same_v<T, char> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>;
 // The class name of a type as declared, without namespaces ("TBookfile").
 QString ClassNameOf(const std::type_info &AType);
 // The same for a meta object's class name ("ns::TMainForm" gives "TMainForm").
@@ -103,31 +104,76 @@ public:
     enum class Kind : quint8 { Text, Char, Int32, Int64, Float, Boolean, Object, Variant };
     using Value = std::variant<QString, QChar, qint32, qint64, double, bool, TrCaller, QVariant>;
 
-    TVarRec() : FValue(QString()) {}
-    TVarRec(const QString &AValue) : FValue(AValue) {}
-    TVarRec(QString &&AValue) : FValue(std::move(AValue)) {}
-    TVarRec(QStringView AValue) : FValue(AValue.toString()) {}
-    TVarRec(QLatin1String AValue) : FValue(QString(AValue)) {}
-    TVarRec(const char *AValue) : FValue(QString::fromUtf8(AValue)) {}
-    TVarRec(const std::string &AValue) : FValue(QString::fromStdString(AValue)) {}
-    TVarRec(std::string_view AValue) : FValue(QString::fromUtf8(AValue.data(), static_cast<qsizetype>(AValue.size())))
-    {}
-    TVarRec(QChar AValue) : FValue(AValue) {}
-    TVarRec(char AValue) : FValue(QChar::fromLatin1(AValue)) {}
-    TVarRec(char16_t AValue) : FValue(QChar(AValue)) {}
-    TVarRec(bool AValue) : FValue(AValue) {}
-    TVarRec(const TrCaller &AValue) : FValue(AValue) {}
-    TVarRec(const QVariant &AValue) : FValue(AValue) {}
+    TVarRec()
+        : FValue(QString())
+    {
+    }
+    TVarRec(const QString &AValue)
+        : FValue(AValue)
+    {
+    }
+    TVarRec(QString &&AValue)
+        : FValue(std::move(AValue))
+    {
+    }
+    TVarRec(QStringView AValue)
+        : FValue(AValue.toString())
+    {
+    }
+    TVarRec(QLatin1String AValue)
+        : FValue(QString(AValue))
+    {
+    }
+    TVarRec(const char *AValue)
+        : FValue(QString::fromUtf8(AValue))
+    {
+    }
+    TVarRec(const std::string &AValue)
+        : FValue(QString::fromStdString(AValue))
+    {
+    }
+    TVarRec(std::string_view AValue)
+        : FValue(QString::fromUtf8(AValue.data(), static_cast<qsizetype>(AValue.size())))
+    {
+    }
+    TVarRec(QChar AValue)
+        : FValue(AValue)
+    {
+    }
+    TVarRec(char AValue)
+        : FValue(QChar::fromLatin1(AValue))
+    {
+    }
+    TVarRec(char16_t AValue)
+        : FValue(QChar(AValue))
+    {
+    }
+    TVarRec(bool AValue)
+        : FValue(AValue)
+    {
+    }
+    TVarRec(const TrCaller &AValue)
+        : FValue(AValue)
+    {
+    }
+    TVarRec(const QVariant &AValue)
+        : FValue(AValue)
+    {
+    }
 
     // Integers: 32-bit when the value's type fits, otherwise 64-bit; an unsigned
     // 64-bit type is kept as a variant so that no value changes its sign.
     template <rlogger_detail::Integer T>
-    TVarRec(T AValue) : FValue(fromIntegral(AValue))
-    {}
+    TVarRec(T AValue)
+        : FValue(fromIntegral(AValue))
+    {
+    }
 
     template <std::floating_point T>
-    TVarRec(T AValue) : FValue(static_cast<double>(AValue))
-    {}
+    TVarRec(T AValue)
+        : FValue(static_cast<double>(AValue))
+    {
+    }
 
     Kind kind() const { return static_cast<Kind>(FValue.index()); }
     const Value &value() const { return FValue; }

@@ -20,7 +20,8 @@
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     QString alias;
     QString file;
 };
