@@ -43,6 +43,8 @@ packages=(
   # clang with libFuzzer and the sanitizer runtimes: scripts/fuzz.sh; the tests read
   # fuzzer/FuzzedDataProvider.h from libclang-rt-N-dev
   clang "libclang-rt-$clang_major-dev"
+  # the layout check of scripts/test.sh (the layout is clang-format 14's)
+  "clang-format-$clang_major"
   libspdlog-dev procps
   # the start-up benchmark watches its X server through xcb
   libxcb1-dev

@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# The layout of every C++ file, as .clang-format gives it (on Debian 12's
+# clang-format 14; another version lays some lines out otherwise).
+if command -v clang-format-14 >/dev/null; then
+  bash scripts/check-format.sh --all
+else
+  echo "NOT TESTED: the layout of the C++ files (no clang-format-14 here)" >&2
+fi
 build=${TELLMO_TEST_BUILD:-build/tests}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTELLMO_WERROR=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
