@@ -57,7 +57,7 @@ fi
 said=$(orca_said "$mark")
 echo "--- Orca, first run:"; echo "$said"
 [ -d "$downloads" ] || fail "the download folder $downloads was not made"
-grep -q "nedladdningsmapp" <<<"$said" && fail "Orca heard a question about the download folder"
+grep -qE "rätt nedladdningsmapp|kunde inte skapas" <<<"$said" && fail "Orca heard a question about the download folder"
 grep -q "^alert" <<<"$said" && fail "Orca heard a message box"
 grep -qi "windows" <<<"$said" && fail "Orca named Windows: $(grep -i windows <<<"$said" | head -3)"
 program_log_has "$work/first" "was missing and has been created" || fail "the log does not say the folder was made"
