@@ -1,5 +1,6 @@
 // tellmo-cli books, run as a program over a folder of real and generated
 // book files.
+#include "CliProgram.h"
 #include "BookGenerator.h"
 #include "DataHome.h"
 #include "Settings.h"
@@ -17,43 +18,16 @@
 
 namespace {
 
-#ifdef Q_OS_WIN
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli.exe");
-#else
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
-#endif
+const QString kCli = testsupport::CliProgram();
 const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 const QString kHeader = QStringLiteral(
     "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename");
 
-struct TRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
-
-// The program's output with Windows' line ends as "\n".
-QString text(const QByteArray &AOutput)
-{
-    QString decoded = QString::fromUtf8(AOutput);
-#ifdef Q_OS_WIN
-    decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-#endif
-    return decoded;
-}
+using TRun = testsupport::TCliRun;
 
 TRun run(const QStringList &args)
 {
-    QProcess p;
-    p.start(kCli, args);
-    TRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = text(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = text(p.readAllStandardError());
-    return r;
+    return testsupport::RunCli(args);
 }
 
 QString logFile()
@@ -293,7 +267,7 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardError(), QByteArray());
-        const QString out = text(p.readAllStandardOutput());
+        const QString out = testsupport::CliText(p.readAllStandardOutput());
         QVERIFY2(out.startsWith(expected.front()), qPrintable(out));
         for (const QString &part : expected)
             QVERIFY2(out.contains(part), qPrintable(part + QStringLiteral(" missing in:\n") + out));

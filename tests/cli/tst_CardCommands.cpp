@@ -3,6 +3,7 @@
 // refusal, keeping and erasing, a card that fills up in the middle of a
 // run, a run killed or stopped by a signal at any moment, and ejecting
 // through a mock disk service.
+#include "CliProgram.h"
 #include "BookGenerator.h"
 #include "FakeMounts.h"
 #include "PrivateBus.h"
@@ -30,19 +31,10 @@ using Disk = FakeMounts::Disk;
 
 namespace {
 
-#ifdef Q_OS_WIN
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli.exe");
-#else
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
-#endif
+const QString kCli = testsupport::CliProgram();
 const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 
-struct TRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using TRun = testsupport::TCliRun;
 
 // Runs tellmo-cli; a file-size limit > 0 makes every write beyond it fail,
 // as on a card that is full.
@@ -52,21 +44,11 @@ TRun run(const QStringList &args, rlim_t fileSizeLimit = 0)
     if (fileSizeLimit > 0) {
         p.setChildProcessModifier([fileSizeLimit] {
             ::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit
-            {
-                fileSizeLimit, fileSizeLimit
-            };
+            const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
-    p.start(kCli, args);
-    TRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::RunCli(args, p, 120000);
 }
 
 QStringList tree(const QString &folder)

@@ -2,6 +2,7 @@
 // fake mount table that tellmo-cli copy has filled: the books as columns and
 // as JSON, every card when none is named, one book removed, and the
 // command line's refusals.
+#include "CliProgram.h"
 #include "BookGenerator.h"
 #include "FakeMounts.h"
 
@@ -17,30 +18,13 @@ using Disk = FakeMounts::Disk;
 
 namespace {
 
-#ifdef Q_OS_WIN
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli.exe");
-#else
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
-#endif
+const QString kCli = testsupport::CliProgram();
 
-struct TRun
-{
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using TRun = testsupport::TCliRun;
 
 TRun run(const QStringList &args)
 {
-    QProcess p;
-    p.start(kCli, args);
-    TRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::RunCli(args);
 }
 
 void addBook(const QString &zip, const QString &id, const QString &title, const QString &author)

@@ -2,6 +2,7 @@
 // how big they are (LyingCard.h): the exit status and the JSON result for an
 // honest card and for one that keeps only its first bytes, the usage errors,
 // and Ctrl+C in the middle, which leaves nothing on the card.
+#include "CliProgram.h"
 #include "FakeMounts.h"
 #include "LyingCard.h"
 
@@ -18,7 +19,7 @@ using Disk = FakeMounts::Disk;
 
 namespace {
 
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
+const QString kCli = testsupport::CliProgram();
 constexpr qint64 kMiB = qint64(1) << 20;
 
 QStringList Tree(const QString &AFolder)

@@ -2,13 +2,15 @@
 // Swedish language among LANGUAGE, LC_ALL, LC_MESSAGES and LANG is English,
 // Swedish otherwise (the C locale included). Its own messages and those of
 // the copy machinery, raised as errors, both follow.
+#include "CliProgram.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
+const QString kCli = testsupport::CliProgram();
 
 // Standard error of tellmo-cli run with the language variables of AEnvironment
 // alone ("NAME=value" each).
