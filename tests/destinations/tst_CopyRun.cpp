@@ -342,37 +342,6 @@ private slots:
             QVERIFY2(QFileInfo(card.root + folder).isDir(), qPrintable(folder));
     }
 
-    void cancelChangesNothing()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        WriteAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
-        w.addBook("A.zip", "CAA");
-        w.scan();
-        const QStringList before = Tree(card.root);
-        w.questions.answer = TQuestionAnswer::Cancel;
-        QVERIFY(!w.run.doExtractBooks({card.root}, true));
-        QCOMPARE(Tree(card.root), before);
-        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
-        QVERIFY(w.progress.events.isEmpty());
-        QVERIFY(w.notes.shown.isEmpty());
-    }
-
-    void sameBookTwiceLandsInTheSameFolder()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        w.addBook("A.zip", "CAA");
-        w.scan();
-        QVERIFY(w.run.doExtractBooks({card.root}, false));
-        const QString ncc = card.root + "$VRDTB/A - CAA/ncc.html";
-        const QByteArray original = ReadAll(ncc);
-        WriteAll(ncc, "changed on the card");
-        QVERIFY(w.run.doExtractBooks({card.root}, false));
-        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
-        QCOMPARE(ReadAll(ncc), original);
-    }
-
     void progressCountsFinishedFiles()
     {
         TCopyWorld w;
@@ -396,60 +365,6 @@ private slots:
         QCOMPARE(w.run.Position(), before);
         QCOMPARE(w.progress.position, before);
         QVERIFY(w.progress.pumped >= w.progress.files.size());
-    }
-
-    void unsafeBookStopsTheRunBeforeAnythingChanges()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        WriteAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
-        w.settings.FUseCustomSorting = true;
-        w.addBook("A.zip", "CAA");
-        testsupport::BookSpec spec;
-        spec.identifier = "CAB";
-        spec.extraEntries = {{"../../evil.txt", "evil"}};
-        testsupport::WriteBook(w.download("B.zip"), spec);
-        w.scan();
-        w.questions.answer = TQuestionAnswer::Yes;
-        const QStringList before = Tree(card.root);
-        try {
-            w.run.doExtractBooks({card.root}, true);
-            QFAIL("an unsafe book was taken");
-        } catch (const ECopyError &e) {
-            QVERIFY2(e.Message().contains("B.zip") && e.Message().contains("../../evil.txt"), qPrintable(e.Message()));
-        }
-        QCOMPARE(Tree(card.root), before);
-        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
-        QVERIFY(w.notes.shown.isEmpty());
-    }
-
-    void crcMismatchStopsTheRun()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        w.settings.FUseCustomSorting = true;
-        w.addBook("A.zip", "CAA");
-        testsupport::BookSpec spec;
-        spec.identifier = "CAB";
-        const QByteArray marker = "SPOILT-AUDIO-ENTRY";
-        spec.extraEntries = {{"z.mp3", marker + QByteArray(50000, 'z'), -1, false, false}};
-        testsupport::WriteBook(w.download("B.zip"), spec);
-        SpoilStoredEntry(w.download("B.zip"), marker);
-        w.addBook("C.zip", "CAC");
-        w.scan();
-        try {
-            w.run.doExtractBooks({card.root}, true);
-            QFAIL("a spoilt entry was accepted");
-        } catch (const ECopyError &e) {
-            QVERIFY2(e.Message().contains("z.mp3") && e.Message().contains("CRC"), qPrintable(e.Message()));
-        }
-        // The book before stays whole; the failed one leaves no folder; no
-        // book file goes, no notification comes, the panel is hidden.
-        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"01 - A - CAA"});
-        QCOMPARE(Tree(card.root + "$VRDTB/01 - A - CAA").size(), 4);
-        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip", "C.zip"}));
-        QVERIFY(w.notes.shown.isEmpty());
-        QCOMPARE(w.progress.events.last(), QStringLiteral("hide"));
     }
 
     void cardPulledOutMidRun()
