@@ -7,6 +7,7 @@
 // files are removed after each run (tellmo-cli removes its own).
 //   bench_cardtest [--repeats N] [--tmpfs DIR] [--size-mib N]
 // Needs root (losetup), f3, exfatprogs and exfat-fuse.
+#include "ExfatCard.h"
 #include "FakeMounts.h"
 
 #include <QCoreApplication>
@@ -46,50 +47,14 @@ bool run(const QString &program, const QStringList &arguments, QTextStream &out,
     return ok;
 }
 
-// An exFAT card of ASizeMiB on a loop device over an image in AFolder.
-class TExfatCard
+// f3 fills whatever is mounted there: never the disk beneath, so the card
+// counts only when its file system is no larger than its image.
+bool isTheCard(const ExfatCard &ACard, int ASizeMiB)
 {
-public:
-    TExfatCard(const QString &AFolder, int ASizeMiB, QTextStream &out)
-        : FImage(AFolder + QStringLiteral("/card.img"))
-        , FMountPoint(AFolder + QStringLiteral("/KORT"))
-        , FOut(out)
-    {
-        QFile image(FImage);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(ASizeMiB) << 20))
-            return;
-        image.close();
-        QDir().mkpath(FMountPoint);
-        QByteArray loop;
-        if (!run(QStringLiteral("mkfs.exfat"), {QStringLiteral("-n"), QStringLiteral("KORT"), FImage}, out)
-            || !run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), FImage}, out, &loop))
-            return;
-        FLoop = QString::fromUtf8(loop);
-        FMounted = run(QStringLiteral("mount.exfat-fuse"), {FLoop, FMountPoint}, out);
-        // f3 fills whatever is mounted there: never the disk beneath.
-        struct statvfs info = {};
-        FMounted = FMounted && ::statvfs(QFile::encodeName(FMountPoint).constData(), &info) == 0
-                   && qint64(info.f_blocks) * qint64(info.f_frsize) <= (qint64(ASizeMiB) << 20);
-        if (!FMounted)
-            out << "the exFAT card is not mounted at " << FMountPoint << "\n";
-    }
-    ~TExfatCard()
-    {
-        if (FMounted)
-            run(QStringLiteral("fusermount"), {QStringLiteral("-u"), FMountPoint}, FOut);
-        if (!FLoop.isEmpty())
-            run(QStringLiteral("losetup"), {QStringLiteral("-d"), FLoop}, FOut);
-    }
-    bool isMounted() const { return FMounted; }
-    QString mountPoint() const { return FMountPoint; }
-
-private:
-    QString FImage;
-    QString FMountPoint;
-    QTextStream &FOut;
-    QString FLoop;
-    bool FMounted = false;
-};
+    struct statvfs info = {};
+    return ACard.isValid() && ::statvfs(QFile::encodeName(ACard.mountPoint()).constData(), &info) == 0
+           && qint64(info.f_blocks) * qint64(info.f_frsize) <= (qint64(ASizeMiB) << 20);
+}
 
 bool removeF3Files(const QString &ACard, QTextStream &out)
 {
@@ -129,9 +94,13 @@ int main(int argc, char *argv[])
     QTemporaryDir place(tmpfs + QStringLiteral("/bench-cardtest-XXXXXX"));
     if (!place.isValid())
         return 1;
-    TExfatCard card(place.path(), sizeMiB, out);
-    if (!card.isMounted())
+    ExfatCard card(place.path(), sizeMiB);
+    if (!card.isValid())
+        out << "no exFAT card: " << card.errorString() << "\n";
+    if (!isTheCard(card, sizeMiB)) {
+        out << "the exFAT card is not mounted at " << card.mountPoint() << "\n";
         return 1;
+    }
     FakeMounts mounts;
     const QString root = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card.mountPoint(), QStringLiteral("exfat"))
                              .root;

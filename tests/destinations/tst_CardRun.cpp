@@ -14,6 +14,7 @@
 #include "CardRoom.h"
 #include "CardRun.h"
 #include "DestinationErrors.h"
+#include "ExfatCard.h"
 #include "FatImage.h"
 #include "LyingCard.h"
 #include "OtherUser.h"
@@ -31,113 +32,11 @@ namespace {
 
 const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
 
-bool run(const QString &AProgram, const QStringList &AArguments, QByteArray *AOutput = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(AProgram, AArguments);
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-                    && process.exitCode() == 0;
-    if (AOutput)
-        *AOutput = process.readAll().trimmed();
-    return ok;
-}
-
-// An exFAT card: an image formatted with mkfs.exfat, on a loop device,
-// mounted with exfat-fuse.
-class TExfatCard
-{
-public:
-    TExfatCard(const QString &AFolder, int ASizeMiB, const QString &ACluster = QStringLiteral("32K"))
-        : FImage(AFolder + "/card.img")
-        , FMountPoint(AFolder + "/KORT")
-    {
-        QFile image(FImage);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(ASizeMiB) << 20)) {
-            FError = "cannot make the image";
-            return;
-        }
-        image.close();
-        QDir().mkpath(FMountPoint);
-        QByteArray out;
-        if (!run("mkfs.exfat", {"-c", ACluster, "-n", "KORT", FImage}, &out)) {
-            FError = "mkfs.exfat: " + out;
-            return;
-        }
-        if (!run("losetup", {"-f", "--show", FImage}, &out)) {
-            FError = "no loop device: " + out;
-            return;
-        }
-        FLoop = QString::fromUtf8(out);
-        mount();
-    }
-    ~TExfatCard()
-    {
-        unmount();
-        if (!FLoop.isEmpty())
-            run("losetup", {"-d", FLoop});
-    }
-    bool isValid() const { return FError.isEmpty(); }
-    QString errorString() const { return FError; }
-    QString mountPoint() const { return FMountPoint; }
-
-    bool mount()
-    {
-        QByteArray out;
-        if (!run("mount.exfat-fuse", {FLoop, FMountPoint}, &out)) {
-            FError = "mount.exfat-fuse: " + out;
-            return false;
-        }
-        FMounted = true;
-        return true;
-    }
-    bool unmount(bool ALazy = false)
-    {
-        if (!FMounted)
-            return true;
-        FMounted = false;
-        return run("fusermount", ALazy ? QStringList{"-u", "-z", FMountPoint} : QStringList{"-u", FMountPoint});
-    }
-
-    // Why no exFAT card can be made here, or empty.
-    static QString unavailableReason()
-    {
-        if (!QFileInfo::exists("/dev/fuse"))
-            return "FUSE is missing (/dev/fuse)";
-        for (const char *tool : {"mkfs.exfat", "mount.exfat-fuse", "fusermount", "losetup"}) {
-            if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}).isEmpty())
-                return QString("%1 is missing (exfatprogs, exfat-fuse, fuse, mount)").arg(tool);
-        }
-        QTemporaryDir dir;
-        TExfatCard probe(dir.path(), 8);
-        return probe.isValid() ? QString() : "no exFAT card on a loop device here: " + probe.errorString();
-    }
-
-private:
-    QString FImage;
-    QString FMountPoint;
-    QString FLoop;
-    QString FError;
-    bool FMounted = false;
-};
-
-const QString &exfatUnavailable()
-{
-    static const QString reason = TExfatCard::unavailableReason();
-    return reason;
-}
-
-#define EXFAT_SKIP_IF_UNAVAILABLE()                                                                                    \
-    do {                                                                                                               \
-        if (!exfatUnavailable().isEmpty())                                                                             \
-            QSKIP(qPrintable(exfatUnavailable()));                                                                     \
-    } while (false)
-
 // A copy world whose card is a new exFAT card of ASizeMiB MiB.
 struct TExfatWorld
 {
     QTemporaryDir dir;
-    TExfatCard exfat;
+    ExfatCard exfat;
     TCopyWorld w;
     FakeMount card;
     explicit TExfatWorld(int ASizeMiB)
