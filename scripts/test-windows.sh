@@ -123,10 +123,12 @@ printf '25 1 8:241 / %s rw,relatime shared:1 - vfat /dev/sdz1 rw\n' "$smoke/linu
 printf 'Filename\tType\tSize\tUsed\tPriority\n' >"$fake/swaps"
 linux_cli env TELLMO_MOUNTINFO="$fake/mountinfo" TELLMO_SYSFS="$fake/sys" TELLMO_SWAPS="$fake/swaps" \
   TELLMO_DEV_DISK="$fake/dev/disk" "$linux_build/cli/tellmo-cli" copy --folder "$smoke/books" \
-  --to "$smoke/linux-card/" --keep-archives 2>"$smoke/copy-linux.log" || failures+=(copy-linux)
+  --to "$smoke/linux-card/" --keep-archives 2>"$smoke/copy-linux.log" || { tail -20 "$smoke/copy-linux.log" >&2; failures+=(copy-linux); }
 fresh_card "$card"
-windows_cli copy --folder "$(winpath "$smoke/books")" --to 'E:\' --keep-archives 2>"$smoke/copy-windows.log" ||
+if ! windows_cli copy --folder "$(winpath "$smoke/books")" --to 'E:\' --keep-archives 2>"$smoke/copy-windows.log"; then
+  tail -20 "$smoke/copy-windows.log" >&2
   failures+=(copy-windows)
+fi
 layout() { (cd "$1" && find . -path ./.windows-label -prune -o -type f -printf '%P\n' | sort |
               while read -r f; do printf '%s %s\n' "$(md5sum <"$f" | cut -c1-32)" "$f"; done;
             find . -mindepth 1 -type d -printf '%P/\n' | sort); }
