@@ -426,6 +426,12 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
     if (APlan.deleteSources) {
         for (const auto &[root, run] : cards->byRoot)
             run->CheckCard();
+    }
+    // The cards are tidied before the first book file goes: a run cut off
+    // while it deletes them leaves no staging behind, which a later run
+    // with no books left to copy would never clean.
+    cards->Release();
+    if (APlan.deleteSources) {
         for (const TCopyBook &book : APlan.books) {
             std::error_code error;
             std::filesystem::remove(ToFilePath(book.fileName), error);
@@ -433,8 +439,6 @@ void TCopyRun::Execute(const TCopyPlan &APlan)
                 throw EFileDeleteError(error.message());
         }
     }
-
-    cards->Release();
     if (APlan.eject) {
         for (const QString &destination : APlan.destinations)
             FHousekeeping.doEjectDrive(destination);
