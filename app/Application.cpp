@@ -8,8 +8,8 @@
 
 #include <exception>
 
-TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+TApplication::TApplication(int &AArgc, char **AArgv)
+    : QApplication(AArgc, AArgv)
 {
 }
 

@@ -10,7 +10,7 @@ class TApplication : public QApplication
     Q_OBJECT
 
 public:
-    TApplication(int &argc, char **argv);
+    TApplication(int &AArgc, char **AArgv);
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -7,27 +7,27 @@
 #include <QApplication>
 #include <QPainter>
 
-TBookGridDelegate::TBookGridDelegate(TBookGridView *view)
-    : QStyledItemDelegate(view)
-    , FView(view)
+TBookGridDelegate::TBookGridDelegate(TBookGridView *AView)
+    : QStyledItemDelegate(AView)
+    , FView(AView)
 {
 }
 
-QFont TBookGridDelegate::TitleFont(const QFont &base)
+QFont TBookGridDelegate::TitleFont(const QFont &ABase)
 {
-    QFont font = base;
+    QFont font = ABase;
     font.setBold(true);
-    if (base.pixelSize() > 0)
-        font.setPixelSize(base.pixelSize() * TitleFontPixels / TextFontPixels);
+    if (ABase.pixelSize() > 0)
+        font.setPixelSize(ABase.pixelSize() * TitleFontPixels / TextFontPixels);
     else
-        font.setPointSizeF(base.pointSizeF() * TitleFontPixels / TextFontPixels);
+        font.setPointSizeF(ABase.pointSizeF() * TitleFontPixels / TextFontPixels);
     return font;
 }
 
-QString TBookGridDelegate::CellText(const QModelIndex &index)
+QString TBookGridDelegate::CellText(const QModelIndex &AIndex)
 {
-    const QString text = index.data().toString();
-    if (TBookColumn(index.column()) != TBookColumn::title || index.data(TBookGridModel::AvailableRole).toBool())
+    const QString text = AIndex.data().toString();
+    if (TBookColumn(AIndex.column()) != TBookColumn::title || AIndex.data(TBookGridModel::AvailableRole).toBool())
         return text;
     return text + QLatin1Char(' ') + TBookGridModel::UnavailableMark();
 }
@@ -69,11 +69,11 @@ void TBookGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     QStyledItemDelegate::paint(painter, upper, index);
 }
 
-int TBookGridDelegate::TextWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const
+int TBookGridDelegate::TextWidth(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
 {
-    QStyleOptionViewItem cell = option;
-    initStyleOption(&cell, index);
-    const QWidget *widget = option.widget;
+    QStyleOptionViewItem cell = AOption;
+    initStyleOption(&cell, AIndex);
+    const QWidget *widget = AOption.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
     return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width();
 }

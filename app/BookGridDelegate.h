@@ -16,20 +16,20 @@ public:
     static constexpr int TitleFontPixels = 18;
     static constexpr int TextFontPixels = 15;
 
-    explicit TBookGridDelegate(TBookGridView *view);
+    explicit TBookGridDelegate(TBookGridView *AView);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The width the text of `index` gets in a cell of `option.rect`'s width.
-    int TextWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    int TextWidth(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const;
 
     // The text a cell shows: the model's, and after the title of a grey
     // book its mark.
-    static QString CellText(const QModelIndex &index);
+    static QString CellText(const QModelIndex &AIndex);
 
     // The font of the title cells for a view whose font is `base`.
-    static QFont TitleFont(const QFont &base);
+    static QFont TitleFont(const QFont &ABase);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

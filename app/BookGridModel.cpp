@@ -41,9 +41,9 @@ QString TBookGridModel::Caption(const TBookColumnInfo &AColumn)
 
 namespace {
 
-bool IsAvailable(const TBookRecord &row)
+bool IsAvailable(const TBookRecord &ARow)
 {
-    return TBookMarks::CanSelect(row);
+    return TBookMarks::CanSelect(ARow);
 }
 
 } // namespace
@@ -74,25 +74,25 @@ const std::vector<TBookColumnInfo> &TBookGridModel::Columns()
     return columns;
 }
 
-const TBookColumnInfo &TBookGridModel::Column(TBookColumn column)
+const TBookColumnInfo &TBookGridModel::Column(TBookColumn AColumn)
 {
-    return Columns().at(size_t(column));
+    return Columns().at(size_t(AColumn));
 }
 
-QString TBookGridModel::ContentSizeText(qint64 size)
+QString TBookGridModel::ContentSizeText(qint64 ASize)
 {
-    return TrUtils::NiceSize(size);
+    return TrUtils::NiceSize(ASize);
 }
 
-QString TBookGridModel::ClipboardLine(const QString &title, const QString &author, const QString &id)
+QString TBookGridModel::ClipboardLine(const QString &ATitle, const QString &AAuthor, const QString &AId)
 {
-    return rFormat(ClipboardLineFormat(), {title, author, id});
+    return rFormat(ClipboardLineFormat(), {ATitle, AAuthor, AId});
 }
 
-TBookGridModel::TBookGridModel(TBookTable &table, QObject *parent)
-    : QAbstractTableModel(parent)
-    , FTable(table)
-    , FMarks(table)
+TBookGridModel::TBookGridModel(TBookTable &ATable, QObject *AParent)
+    : QAbstractTableModel(AParent)
+    , FTable(ATable)
+    , FMarks(ATable)
 {
     FRows = computeOrder();
     connect(&FTable, &TBookTable::Changed, this, &TBookGridModel::Refresh);
@@ -108,56 +108,56 @@ int TBookGridModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(TBookColumn::Count);
 }
 
-const TBookRecord *TBookGridModel::RecordAt(int row) const
+const TBookRecord *TBookGridModel::RecordAt(int ARow) const
 {
-    if (row < 0 || row >= int(FRows.size()))
+    if (ARow < 0 || ARow >= int(FRows.size()))
         return nullptr;
-    return FTable.FindByRecId(FRows[size_t(row)]);
+    return FTable.FindByRecId(FRows[size_t(ARow)]);
 }
 
-int TBookGridModel::RecIdAt(int row) const
+int TBookGridModel::RecIdAt(int ARow) const
 {
-    const TBookRecord *record = RecordAt(row);
+    const TBookRecord *record = RecordAt(ARow);
     return record ? record->RecId : 0;
 }
 
-int TBookGridModel::RowOfRecId(int recId) const
+int TBookGridModel::RowOfRecId(int ARecId) const
 {
-    const auto it = std::find(FRows.begin(), FRows.end(), recId);
+    const auto it = std::find(FRows.begin(), FRows.end(), ARecId);
     return it == FRows.end() ? -1 : int(it - FRows.begin());
 }
 
-QVariant TBookGridModel::displayText(const TBookRecord &row, TBookColumn column) const
+QVariant TBookGridModel::displayText(const TBookRecord &ARow, TBookColumn AColumn) const
 {
-    switch (column) {
+    switch (AColumn) {
     case TBookColumn::RecId:
-        return row.RecId;
+        return ARow.RecId;
     case TBookColumn::filename:
-        return row.filename;
+        return ARow.filename;
     case TBookColumn::cover:
         return QVariant();
     case TBookColumn::title:
-        return row.title;
+        return ARow.title;
     case TBookColumn::author:
-        return row.author;
+        return ARow.author;
     case TBookColumn::narrator:
-        return row.narrator;
+        return ARow.narrator;
     case TBookColumn::revisionDate:
-        return row.revisionDate.isValid() ? QLocale().toString(row.revisionDate, QLocale::ShortFormat) : QString();
+        return ARow.revisionDate.isValid() ? QLocale().toString(ARow.revisionDate, QLocale::ShortFormat) : QString();
     case TBookColumn::downloaded:
-        return row.downloaded.isValid() ? QLocale().toString(row.downloaded, QLocale::ShortFormat) : QString();
+        return ARow.downloaded.isValid() ? QLocale().toString(ARow.downloaded, QLocale::ShortFormat) : QString();
     case TBookColumn::contentSize:
-        return ContentSizeText(row.contentSize);
+        return ContentSizeText(ARow.contentSize);
     case TBookColumn::id:
-        return TBookTable::Cut(row.id, TBookTable::IdWidth);
+        return TBookTable::Cut(ARow.id, TBookTable::IdWidth);
     case TBookColumn::selected:
-        return row.selected;
+        return ARow.selected;
     case TBookColumn::order:
-        return row.order;
+        return ARow.order;
     case TBookColumn::description:
-        return row.description;
+        return ARow.description;
     case TBookColumn::state:
-        return row.state;
+        return ARow.state;
     case TBookColumn::Count:
         break;
     }
@@ -259,9 +259,9 @@ std::vector<int> TBookGridModel::computeOrder() const
         return rows;
     const auto column = TBookColumn(FSortColumn);
     // The user's column decides first; the list order breaks ties.
-    auto less = [&](int a, int b) {
-        const TBookRecord &x = *FTable.FindByRecId(a);
-        const TBookRecord &y = *FTable.FindByRecId(b);
+    auto less = [&](int AA, int AB) {
+        const TBookRecord &x = *FTable.FindByRecId(AA);
+        const TBookRecord &y = *FTable.FindByRecId(AB);
         switch (column) {
         case TBookColumn::RecId:
             return x.RecId < y.RecId;
@@ -282,7 +282,7 @@ std::vector<int> TBookGridModel::computeOrder() const
     if (FSortOrder == Qt::AscendingOrder)
         std::stable_sort(rows.begin(), rows.end(), less);
     else
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(b, a); });
+        std::stable_sort(rows.begin(), rows.end(), [&](int AA, int AB) { return less(AB, AA); });
     return rows;
 }
 
@@ -327,9 +327,9 @@ int TBookGridModel::MarkedCount() const
     return FMarks.MarkedCount();
 }
 
-bool TBookGridModel::ToggleMark(int row)
+bool TBookGridModel::ToggleMark(int ARow)
 {
-    const TBookRecord *record = RecordAt(row);
+    const TBookRecord *record = RecordAt(ARow);
     if (!record)
         return false;
     return FMarks.SetMarked(record->RecId, !TBookMarks::IsMarked(*record));

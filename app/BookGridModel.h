@@ -77,16 +77,16 @@ public:
     static constexpr int PreviewRightIndent = 14;
 
     static const std::vector<TBookColumnInfo> &Columns();
-    static const TBookColumnInfo &Column(TBookColumn column);
+    static const TBookColumnInfo &Column(TBookColumn AColumn);
 
     // The display text of a `contentSize` value: one decimal and a unit,
     // "-" for 1024 bytes and less (and for a size that is not known).
-    static QString ContentSizeText(qint64 size);
+    static QString ContentSizeText(qint64 ASize);
 
     // One clipboard line: title, author and identifier, ended by CR LF.
-    static QString ClipboardLine(const QString &title, const QString &author, const QString &id);
+    static QString ClipboardLine(const QString &ATitle, const QString &AAuthor, const QString &AId);
 
-    explicit TBookGridModel(TBookTable &table, QObject *parent = nullptr);
+    explicit TBookGridModel(TBookTable &ATable, QObject *AParent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -104,16 +104,16 @@ public:
     Qt::SortOrder sortOrder() const { return FSortOrder; }
 
     // --- rows ---------------------------------------------------------------
-    int RecIdAt(int row) const;      // 0 when out of range
-    int RowOfRecId(int recId) const; // -1 when absent
-    const TBookRecord *RecordAt(int row) const;
+    int RecIdAt(int ARow) const;      // 0 when out of range
+    int RowOfRecId(int ARecId) const; // -1 when absent
+    const TBookRecord *RecordAt(int ARow) const;
     const std::vector<int> &DisplayOrder() const { return FRows; }
 
     // --- marks --------------------------------------------------------------
     // How many rows are marked ("selected rows" of the enabling rules).
     int MarkedCount() const;
     // Toggles the mark of the row; false when the book may not be marked.
-    bool ToggleMark(int row);
+    bool ToggleMark(int ARow);
 
     // The clipboard text: one line per marked book from the top of the list
     // to the bottom; empty when no book is marked.
@@ -126,7 +126,7 @@ public:
 
 private:
     std::vector<int> computeOrder() const;
-    QVariant displayText(const TBookRecord &row, TBookColumn column) const;
+    QVariant displayText(const TBookRecord &ARow, TBookColumn AColumn) const;
 
     TBookTable &FTable;
     TBookMarks FMarks;

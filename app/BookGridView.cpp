@@ -31,13 +31,13 @@ constexpr int PreviewMaxLines = 3;
 
 // Lays out `text` in lines of `width` pixels; at most `maxLines`, the last
 // one elided when text remains.
-QStringList WrapText(const QString &text, const QFont &font, int width, int maxLines)
+QStringList WrapText(const QString &AText, const QFont &AFont, int AWidth, int AMaxLines)
 {
     QStringList lines;
-    if (width <= 0)
+    if (AWidth <= 0)
         return lines;
-    const QString simplified = text.simplified();
-    QTextLayout layout(simplified, font);
+    const QString simplified = AText.simplified();
+    QTextLayout layout(simplified, AFont);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -46,10 +46,10 @@ QStringList WrapText(const QString &text, const QFont &font, int width, int maxL
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
+        line.setLineWidth(AWidth);
+        if (lines.size() == AMaxLines - 1) {
             const QString rest = simplified.mid(line.textStart());
-            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            lines.append(QFontMetrics(AFont).elidedText(rest, Qt::ElideRight, AWidth));
             break;
         }
         lines.append(simplified.mid(line.textStart(), line.textLength()).trimmed());
@@ -85,9 +85,9 @@ private:
 
 } // namespace
 
-TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
-    : QTableView(parent)
-    , FModel(model)
+TBookGridView::TBookGridView(TBookGridModel &AModel, QWidget *AParent)
+    : QTableView(AParent)
+    , FModel(AModel)
 {
     TBookGridAccessible::Install();
     setObjectName(QStringLiteral("grdBooks"));
@@ -155,9 +155,9 @@ TBookGridView::TBookGridView(TBookGridModel &model, QWidget *parent)
     doAdjustColumnWidths();
 }
 
-int TBookGridView::Scaled(int designPixels) const
+int TBookGridView::Scaled(int ADesignPixels) const
 {
-    return int(std::lround(designPixels * logicalDpiX() / double(TBookGridModel::DesignDpi)));
+    return int(std::lround(ADesignPixels * logicalDpiX() / double(TBookGridModel::DesignDpi)));
 }
 
 void TBookGridView::setViewPreviews(bool AValue)
@@ -176,9 +176,9 @@ int TBookGridView::CurrentRecId() const
     return current.isValid() ? FModel.RecIdAt(current.row()) : 0;
 }
 
-void TBookGridView::setCurrentRecId(int recId)
+void TBookGridView::setCurrentRecId(int ARecId)
 {
-    const int row = FModel.RowOfRecId(recId);
+    const int row = FModel.RowOfRecId(ARecId);
     if (row < 0)
         return;
     const QModelIndex index = FModel.index(row, int(TBookColumn::title));
@@ -258,11 +258,11 @@ void TBookGridView::doAdjustColumnWidths()
     resizeRowsToContents();
 }
 
-const QStringList &TBookGridView::PreviewLines(int row) const
+const QStringList &TBookGridView::PreviewLines(int ARow) const
 {
     if (!FViewPreviews)
         return FNoLines;
-    const QString text = FModel.index(row, 0).data(TBookGridModel::PreviewRole).toString();
+    const QString text = FModel.index(ARow, 0).data(TBookGridModel::PreviewRole).toString();
     if (text.trimmed().isEmpty())
         return FNoLines;
     auto it = FPreviewLines.find(text);
@@ -274,9 +274,9 @@ const QStringList &TBookGridView::PreviewLines(int row) const
     return *it;
 }
 
-int TBookGridView::PreviewHeight(int row) const
+int TBookGridView::PreviewHeight(int ARow) const
 {
-    const QStringList &lines = PreviewLines(row);
+    const QStringList &lines = PreviewLines(ARow);
     return lines.isEmpty() ? 0 : int(lines.size()) * fontMetrics().lineSpacing() + Scaled(4);
 }
 
@@ -368,10 +368,10 @@ void TBookGridView::changeEvent(QEvent *event)
         doApplyZoom();
 }
 
-QRect TBookGridView::PreviewRect(int row) const
+QRect TBookGridView::PreviewRect(int ARow) const
 {
-    const int height = PreviewHeight(row);
-    const int bottom = rowViewportPosition(row) + rowHeight(row);
+    const int height = PreviewHeight(ARow);
+    const int bottom = rowViewportPosition(ARow) + rowHeight(ARow);
     // Within the visible width, also while zoomed columns scroll sideways,
     // so that a preview line is read without scrolling.
     const int left = TextScaled(TBookGridModel::PreviewLeftIndent);
@@ -379,18 +379,18 @@ QRect TBookGridView::PreviewRect(int row) const
     return QRect(QPoint(left, bottom - height), QPoint(right - 1, bottom - 1));
 }
 
-void TBookGridView::onHeaderClicked(int section)
+void TBookGridView::onHeaderClicked(int ASection)
 {
-    if (section < 0 || section >= int(TBookColumn::Count))
+    if (ASection < 0 || ASection >= int(TBookColumn::Count))
         return;
-    if (!TBookGridModel::Columns().at(size_t(section)).userSorting)
+    if (!TBookGridModel::Columns().at(size_t(ASection)).userSorting)
         return;
     // Ascending, descending, then back to the list order.
     const int keep = CurrentRecId();
-    if (FModel.sortColumn() != section)
-        FModel.sort(section, Qt::AscendingOrder);
+    if (FModel.sortColumn() != ASection)
+        FModel.sort(ASection, Qt::AscendingOrder);
     else if (FModel.sortOrder() == Qt::AscendingOrder)
-        FModel.sort(section, Qt::DescendingOrder);
+        FModel.sort(ASection, Qt::DescendingOrder);
     else
         FModel.sort(-1);
     QHeaderView *columns = horizontalHeader();
@@ -428,15 +428,15 @@ void TBookGridView::EnsureCurrentRow()
         setCurrentRecId(FModel.RecIdAt(0));
 }
 
-void TBookGridView::ToggleRowMark(int row)
+void TBookGridView::ToggleRowMark(int ARow)
 {
-    if (row < 0)
+    if (ARow < 0)
         return;
-    if (FModel.ToggleMark(row)) {
+    if (FModel.ToggleMark(ARow)) {
         notifyMarks();
         emit MarksToggled();
-    } else if (!FModel.index(row, 0).data(TBookGridModel::AvailableRole).toBool()) {
-        emit MarkRefused(row);
+    } else if (!FModel.index(ARow, 0).data(TBookGridModel::AvailableRole).toBool()) {
+        emit MarkRefused(ARow);
     }
 }
 
@@ -572,10 +572,10 @@ void TBookGridView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-void TBookGridView::startBookDrag(int recId)
+void TBookGridView::startBookDrag(int ARecId)
 {
     auto *mime = new QMimeData;
-    mime->setData(BookMimeType, QByteArray::number(recId));
+    mime->setData(BookMimeType, QByteArray::number(ARecId));
     QDrag drag(this);
     drag.setMimeData(mime);
     FDragging = true;
@@ -586,9 +586,9 @@ void TBookGridView::startBookDrag(int recId)
     emit DragFinished();
 }
 
-bool TBookGridView::acceptsDrag(const QDropEvent *event) const
+bool TBookGridView::acceptsDrag(const QDropEvent *AEvent) const
 {
-    return FAcceptsReorder && event->source() == this && event->mimeData()->hasFormat(BookMimeType);
+    return FAcceptsReorder && AEvent->source() == this && AEvent->mimeData()->hasFormat(BookMimeType);
 }
 
 void TBookGridView::dragEnterEvent(QDragEnterEvent *event)
@@ -721,20 +721,21 @@ double TBookGridView::TextScale() const
     return std::max(1.0, QFontInfo(font()).pixelSize() / std::max(1.0, design));
 }
 
-int TBookGridView::TextScaled(int designPixels) const
+int TBookGridView::TextScaled(int ADesignPixels) const
 {
-    return int(std::lround(Scaled(designPixels) * TextScale()));
+    return int(std::lround(Scaled(ADesignPixels) * TextScale()));
 }
 
-int TBookGridView::NeededWidth(TBookColumn column) const
+int TBookGridView::NeededWidth(TBookColumn AColumn) const
 {
-    int &needed = FNeededWidths[size_t(column)];
+    int &needed = FNeededWidths[size_t(AColumn)];
     if (needed >= 0)
         return needed;
-    const int section = int(column);
+    const int section = int(AColumn);
     needed = horizontalHeader()->sectionSizeHint(section);
-    const bool wraps = column == TBookColumn::title || column == TBookColumn::author || column == TBookColumn::narrator;
-    const QFontMetrics metrics(column == TBookColumn::title ? TBookGridDelegate::TitleFont(font()) : font());
+    const bool wraps = AColumn == TBookColumn::title || AColumn == TBookColumn::author
+                       || AColumn == TBookColumn::narrator;
+    const QFontMetrics metrics(AColumn == TBookColumn::title ? TBookGridDelegate::TitleFont(font()) : font());
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     // The cell's margins, check box and frame: what the delegate asks for

@@ -28,7 +28,7 @@ public:
     // RecId as decimal text.
     static const QString BookMimeType;
 
-    explicit TBookGridView(TBookGridModel &model, QWidget *parent = nullptr);
+    explicit TBookGridView(TBookGridModel &AModel, QWidget *AParent = nullptr);
 
     TBookGridModel &BookModel() const { return FModel; }
 
@@ -45,19 +45,19 @@ public:
     // The RecId of the book pressed last with the mouse (the source of a
     // drag); 0 until the first press.
     int FocusedRecId() const { return FFocusedRecId; }
-    void setFocusedRecId(int recId) { FFocusedRecId = recId; }
+    void setFocusedRecId(int ARecId) { FFocusedRecId = ARecId; }
 
     // The RecId of the book in the current row, 0 for none; making a book
     // current scrolls to it.
     int CurrentRecId() const;
-    void setCurrentRecId(int recId);
+    void setCurrentRecId(int ARecId);
 
     // Makes the first book current when none is (after the list changed
     // under the current one), so that the keyboard has a place to go on.
     void EnsureCurrentRow();
 
     // Toggles the mark of a row, as a click or Space does.
-    void ToggleRowMark(int row);
+    void ToggleRowMark(int ARow);
 
     // Commands on the current book that a screen reader offers beside the
     // mark (the keyboard's ways of moving a book, which the mouse drags).
@@ -71,19 +71,19 @@ public:
 
     // The row under a point of the viewport, -1 when the point is below the
     // last row.
-    int RowAt(const QPoint &viewportPos) const { return rowAt(viewportPos.y()); }
+    int RowAt(const QPoint &AViewportPos) const { return rowAt(AViewportPos.y()); }
 
     // Spreads the width over the shown columns (fixed ones keep theirs).
     void doAdjustColumnWidths();
 
     // Height of the preview line of a row at the current width (0 while
     // previews are off or the description is blank).
-    int PreviewHeight(int row) const;
+    int PreviewHeight(int ARow) const;
     // The preview band of a row in viewport coordinates.
-    QRect PreviewRect(int row) const;
+    QRect PreviewRect(int ARow) const;
 
     // Pixels at 120 dots per inch converted to this screen.
-    int Scaled(int designPixels) const;
+    int Scaled(int ADesignPixels) const;
 
     // The zoom of the grid's text in percent (100: the desktop's font); the
     // rows, the header, the preview lines and the column widths follow.
@@ -93,11 +93,11 @@ public:
     // desktop font larger than the design's; never below 1.
     double TextScale() const;
     // Design pixels converted to this screen and grown with the text.
-    int TextScaled(int designPixels) const;
+    int TextScaled(int ADesignPixels) const;
     // The narrowest width of a column that cuts none of its texts: the
     // caption, and each cell's longest word (titles, authors and narrators
     // wrap between words) or whole text (the other columns).
-    int NeededWidth(TBookColumn column) const;
+    int NeededWidth(TBookColumn AColumn) const;
 
     // The height of a row: its tallest cell (texts wrap) and the preview
     // band. Kept per book until the model's texts, the widths or the look
@@ -106,11 +106,11 @@ public:
 
 signals:
     // A drop of a book from this grid at `pos` (viewport coordinates).
-    void BookDropped(const QPoint &pos);
+    void BookDropped(const QPoint &APos);
     // The marks changed through a click or a key in the grid.
     void MarksToggled();
     // A click or a key asked to mark a book that cannot be marked.
-    void MarkRefused(int row);
+    void MarkRefused(int ARow);
     // A drag of a book from the grid ended (dropped or cancelled).
     void DragFinished();
 
@@ -134,11 +134,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void onHeaderClicked(int section);
+    void onHeaderClicked(int ASection);
     void onModelAboutToBeReset();
     void onModelReset();
-    void startBookDrag(int recId);
-    bool acceptsDrag(const QDropEvent *event) const;
+    void startBookDrag(int ARecId);
+    bool acceptsDrag(const QDropEvent *AEvent) const;
     // The grid's interface when a screen reader may be listening, else null.
     TBookGridAccessible *listeningInterface() const;
     // Tells a screen reader of marks that changed.
@@ -146,7 +146,7 @@ private:
     // Tells a screen reader that the current book's cell has the focus.
     void notifyCurrentCell();
     // The preview line of a row, wrapped to the current width.
-    const QStringList &PreviewLines(int row) const;
+    const QStringList &PreviewLines(int ARow) const;
     void doClearLayoutCache();
     // The grid's font: the desktop's, grown by the zoom.
     void doApplyZoom();

@@ -14,7 +14,7 @@ double Channel(double AValue)
 
 QColor Mix(const QColor &AFrom, const QColor &ATo, double AShare)
 {
-    auto mix = [AShare](int from, int to) { return int(std::lround(from + (to - from) * AShare)); };
+    auto mix = [AShare](int AStart, int AEnd) { return int(std::lround(AStart + (AEnd - AStart) * AShare)); };
     return QColor(mix(AFrom.red(), ATo.red()), mix(AFrom.green(), ATo.green()), mix(AFrom.blue(), ATo.blue()));
 }
 
@@ -41,10 +41,10 @@ double Contrast::RelativeLuminance(const QColor &AColour)
     return 0.2126 * Channel(rgb.redF()) + 0.7152 * Channel(rgb.greenF()) + 0.0722 * Channel(rgb.blueF());
 }
 
-double Contrast::Ratio(const QColor &A, const QColor &B)
+double Contrast::Ratio(const QColor &AA, const QColor &AB)
 {
-    const double a = RelativeLuminance(A);
-    const double b = RelativeLuminance(B);
+    const double a = RelativeLuminance(AA);
+    const double b = RelativeLuminance(AB);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 

@@ -17,7 +17,7 @@ constexpr double MinimumTextRatio = 4.5;
 
 double RelativeLuminance(const QColor &AColour);
 // From 1 (equal luminance) to 21 (black on white), in either order.
-double Ratio(const QColor &A, const QColor &B);
+double Ratio(const QColor &AA, const QColor &AB);
 
 // AText moved toward ABackground, at most half-way, as far as the ratio
 // stays at MinimumTextRatio; AText itself when it has no room to spare.

@@ -125,10 +125,10 @@ QList<QAction *> TMainActions::All() const
             actShowCardContents};
 }
 
-QAction *TMainActions::ByName(const QString &name) const
+QAction *TMainActions::ByName(const QString &AName) const
 {
     for (QAction *action : All()) {
-        if (action->objectName() == name)
+        if (action->objectName() == AName)
             return action;
     }
     return nullptr;
@@ -144,12 +144,12 @@ QKeySequence Keypad(Qt::Key AKey)
 
 } // namespace
 
-TMainActions TMainActions::Create(QObject *owner)
+TMainActions TMainActions::Create(QObject *AOwner)
 {
     QList<QAction *> created;
     for (const TActionInfo &info : MainActionTable()) {
         const QString caption = QCoreApplication::translate("MainActions", info.caption);
-        QAction *action = info.isURL ? new TrURLAction(caption, owner) : new QAction(caption, owner);
+        QAction *action = info.isURL ? new TrURLAction(caption, AOwner) : new QAction(caption, AOwner);
         action->setObjectName(QString::fromLatin1(info.name));
         action->setProperty("category", info.category);
         action->setProperty("imageIndex", info.imageIndex);

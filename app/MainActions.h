@@ -62,7 +62,7 @@ struct TMainActions
     // Every action in table order.
     QList<QAction *> All() const;
     // The action named `name`, or null.
-    QAction *ByName(const QString &name) const;
+    QAction *ByName(const QString &AName) const;
 
-    static TMainActions Create(QObject *owner);
+    static TMainActions Create(QObject *AOwner);
 };

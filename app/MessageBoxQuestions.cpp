@@ -6,12 +6,12 @@
 
 const QString TMessageBoxQuestions::Title = QStringLiteral("Tellmo Vuzoruzize");
 
-TQuestionAnswer TMessageBoxQuestions::Ask(const QString &question, TQuestionButtons buttons)
+TQuestionAnswer TMessageBoxQuestions::Ask(const QString &AQuestion, TQuestionButtons AButtons)
 {
     QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
-    if (buttons == TQuestionButtons::YesNoCancel)
+    if (AButtons == TQuestionButtons::YesNoCancel)
         shown |= QMessageBox::Cancel;
-    QMessageBox box(QMessageBox::Question, Title, question, shown, FParent);
+    QMessageBox box(QMessageBox::Question, Title, AQuestion, shown, FParent);
     box.setObjectName(QStringLiteral("questionBox"));
     // Qt's own texts of its standard buttons may not be installed.
     box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("Questions", "Ja"));
@@ -19,7 +19,7 @@ TQuestionAnswer TMessageBoxQuestions::Ask(const QString &question, TQuestionButt
     if (QAbstractButton *cancel = box.button(QMessageBox::Cancel))
         cancel->setText(QCoreApplication::translate("Questions", "Avbryt"));
     box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(buttons == TQuestionButtons::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
+    box.setEscapeButton(AButtons == TQuestionButtons::YesNoCancel ? QMessageBox::Cancel : QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return TQuestionAnswer::Yes;

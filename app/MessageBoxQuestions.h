@@ -16,7 +16,7 @@ public:
     {
     }
 
-    TQuestionAnswer Ask(const QString &question, TQuestionButtons buttons) override;
+    TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons AButtons) override;
 
 private:
     QWidget *FParent;

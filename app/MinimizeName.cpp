@@ -3,22 +3,22 @@
 namespace {
 
 // "/a/b/" gives "/.../b/", "/.../b/" gives "/.../", "a/" gives "".
-QString CutFirstDirectory(QString dir, QChar separator)
+QString CutFirstDirectory(QString ADir, QChar ASeparator)
 {
-    const QString ellipsis = QStringLiteral("...") + separator;
-    const bool root = dir.startsWith(separator);
+    const QString ellipsis = QStringLiteral("...") + ASeparator;
+    const bool root = ADir.startsWith(ASeparator);
     if (root)
-        dir.remove(0, 1);
-    if (dir.startsWith(ellipsis))
-        dir.remove(0, ellipsis.size());
-    const int at = int(dir.indexOf(separator));
+        ADir.remove(0, 1);
+    if (ADir.startsWith(ellipsis))
+        ADir.remove(0, ellipsis.size());
+    const int at = int(ADir.indexOf(ASeparator));
     if (at >= 0)
-        dir = ellipsis + dir.mid(at + 1);
+        ADir = ellipsis + ADir.mid(at + 1);
     else
-        dir.clear();
+        ADir.clear();
     if (root)
-        dir.prepend(separator);
-    return dir;
+        ADir.prepend(ASeparator);
+    return ADir;
 }
 
 } // namespace

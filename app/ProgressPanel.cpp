@@ -40,15 +40,15 @@ namespace {
 
 constexpr int BarSteps = 10000;
 
-int Scaled(const QWidget *widget, int designPixels)
+int Scaled(const QWidget *AWidget, int ADesignPixels)
 {
-    return int(std::lround(designPixels * widget->logicalDpiX() / 120.0));
+    return int(std::lround(ADesignPixels * AWidget->logicalDpiX() / 120.0));
 }
 
 } // namespace
 
-TProgressPanel::TProgressPanel(QWidget *parent)
-    : QFrame(parent)
+TProgressPanel::TProgressPanel(QWidget *AParent)
+    : QFrame(AParent)
 {
     setObjectName(QStringLiteral("pnlProgress"));
     setAccessibleName(AccessibleName());

@@ -24,7 +24,7 @@ public:
     // "Kopieringen avbröts: <the error's text>"
     static QString FailedText(const QString &AError);
 
-    explicit TProgressPanel(QWidget *parent = nullptr);
+    explicit TProgressPanel(QWidget *AParent = nullptr);
 
     QLabel *lblZipFile = nullptr;
     QLabel *lblFileName = nullptr;

@@ -27,23 +27,23 @@
 
 namespace {
 
-double median(std::vector<double> values)
+double median(std::vector<double> AValues)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    std::sort(AValues.begin(), AValues.end());
+    return AValues.empty() ? 0.0 : AValues[AValues.size() / 2];
 }
 
-bool run(const QString &program, const QStringList &arguments, QTextStream &out, QByteArray *output = nullptr)
+bool run(const QString &AProgram, const QStringList &AArguments, QTextStream &AOut, QByteArray *AOutput = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
+    p.start(AProgram, AArguments);
     const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     const QByteArray text = p.readAll();
-    if (output)
-        *output = text.trimmed();
+    if (AOutput)
+        *AOutput = text.trimmed();
     if (!ok)
-        out << program << " " << arguments.join(' ') << " failed:\n" << text << "\n";
+        AOut << AProgram << " " << AArguments.join(' ') << " failed:\n" << text << "\n";
     return ok;
 }
 
@@ -56,11 +56,11 @@ bool isTheCard(const ExfatCard &ACard, int ASizeMiB)
            && qint64(info.f_blocks) * qint64(info.f_frsize) <= (qint64(ASizeMiB) << 20);
 }
 
-bool removeF3Files(const QString &ACard, QTextStream &out)
+bool removeF3Files(const QString &ACard, QTextStream &AOut)
 {
     for (const QString &name : QDir(ACard).entryList({QStringLiteral("*.h2w")}, QDir::Files))
         QFile::remove(ACard + QLatin1Char('/') + name);
-    return run(QStringLiteral("sync"), {}, out);
+    return run(QStringLiteral("sync"), {}, AOut);
 }
 
 } // namespace

@@ -42,19 +42,19 @@ struct TPeer
     std::vector<double> seconds;
 };
 
-double median(std::vector<double> values)
+double median(std::vector<double> AValues)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    std::sort(AValues.begin(), AValues.end());
+    return AValues.empty() ? 0.0 : AValues[AValues.size() / 2];
 }
 
-bool runQuietly(const QString &program, const QStringList &arguments, QTextStream &out)
+bool runQuietly(const QString &AProgram, const QStringList &AArguments, QTextStream &AOut)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
+    p.start(AProgram, AArguments);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        out << program << " " << arguments.join(' ') << " failed:\n" << p.readAll() << "\n";
+        AOut << AProgram << " " << AArguments.join(' ') << " failed:\n" << p.readAll() << "\n";
         return false;
     }
     return true;
@@ -62,17 +62,17 @@ bool runQuietly(const QString &program, const QStringList &arguments, QTextStrea
 
 // Empties `folder` and writes the deletions out, so that the next run does
 // not pay for them.
-bool clear(const QString &folder, QTextStream &out)
+bool clear(const QString &AFolder, QTextStream &AOut)
 {
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return runQuietly(QStringLiteral("sync"), {}, out);
+    QDir(AFolder).removeRecursively();
+    QDir().mkpath(AFolder);
+    return runQuietly(QStringLiteral("sync"), {}, AOut);
 }
 
-qint64 treeSize(const QString &folder)
+qint64 treeSize(const QString &AFolder)
 {
     qint64 size = 0;
-    QDir dir(folder);
+    QDir dir(AFolder);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         size += info.isDir() ? treeSize(info.filePath()) : info.size();
     }
@@ -81,7 +81,7 @@ qint64 treeSize(const QString &folder)
 
 // The read-back check alone on the book folder ABook of the card ACard:
 // the call the copy makes once the book is in place. Negative on failure.
-double timeCheck(const QString &AZip, const QString &ACard, const QString &ABook, QTextStream &out)
+double timeCheck(const QString &AZip, const QString &ACard, const QString &ABook, QTextStream &AOut)
 {
     try {
         const TBookContents contents = ReadBookContents(AZip);
@@ -92,18 +92,18 @@ double timeCheck(const QString &AZip, const QString &ACard, const QString &ABook
         ReadBackBook(contents, books, ToFileName(ABook), root, ACard, ACard + QStringLiteral("/$VRDTB/") + ABook, {});
         return double(timer.nsecsElapsed()) / 1e9;
     } catch (const std::exception &e) {
-        out << "the read-back check failed: " << e.what() << "\n";
+        AOut << "the read-back check failed: " << e.what() << "\n";
         return -1;
     }
 }
 
 // One place (tmpfs or disk): the archive in a download folder there, a card
 // folder there in the fake mount table, every peer `repeats` times in turn.
-bool measure(const QString &label, const QString &base, int repeats, QTextStream &out)
+bool measure(const QString &ALabel, const QString &ABase, int ARepeats, QTextStream &AOut)
 {
-    QTemporaryDir place(base + QStringLiteral("/tellmo-bench-XXXXXX"));
+    QTemporaryDir place(ABase + QStringLiteral("/tellmo-bench-XXXXXX"));
     if (!place.isValid()) {
-        out << label << ": cannot make a folder in " << base << "\n";
+        AOut << ALabel << ": cannot make a folder in " << ABase << "\n";
         return false;
     }
     const QString downloads = place.filePath(QStringLiteral("downloads"));
@@ -141,68 +141,69 @@ bool measure(const QString &label, const QString &base, int repeats, QTextStream
         {QStringLiteral("cp"), {zip, peerFolder + QStringLiteral("/")}},
     };
     // Read once so every peer starts from an archive in the page cache.
-    if (!runQuietly(QStringLiteral("cp"), {zip, QStringLiteral("/dev/null")}, out))
+    if (!runQuietly(QStringLiteral("cp"), {zip, QStringLiteral("/dev/null")}, AOut))
         return false;
     const QStringList wrap = qEnvironmentVariable("BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (!wrap.isEmpty())
         commands[0] = {wrap.first(), wrap.mid(1) + QStringList{commands[0].first} + commands[0].second};
     std::vector<double> checks;
     QElapsedTimer timer;
-    for (int r = 0; r < repeats; ++r) {
+    for (int r = 0; r < ARepeats; ++r) {
         for (int i = 0; i < int(peers.size()); ++i) {
             // Turn by turn, starting one further each round.
             const int p = (i + r) % int(peers.size());
-            if (!clear(card, out))
+            if (!clear(card, AOut))
                 return false;
             QDir().mkpath(peerFolder);
             timer.restart();
-            if (!runQuietly(commands[p].first, commands[p].second, out) || !runQuietly(QStringLiteral("sync"), {}, out))
+            if (!runQuietly(commands[p].first, commands[p].second, AOut)
+                || !runQuietly(QStringLiteral("sync"), {}, AOut))
                 return false;
             peers[p].seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                out << "    " << peers[p].name << " " << peers[p].seconds.back() << Qt::endl;
+                AOut << "    " << peers[p].name << " " << peers[p].seconds.back() << Qt::endl;
             const qint64 written = treeSize(p == 0 ? bookFolder : peerFolder);
             if (written < (p == 3 ? archiveSize : kAudioFiles * kAudioSize)) {
-                out << peers[p].name << " wrote only " << written << " bytes\n";
+                AOut << peers[p].name << " wrote only " << written << " bytes\n";
                 return false;
             }
             if (p == 0) {
-                checks.push_back(timeCheck(zip, card, bookName, out));
+                checks.push_back(timeCheck(zip, card, bookName, AOut));
                 if (checks.back() < 0)
                     return false;
             }
         }
     }
-    clear(card, out);
+    clear(card, AOut);
 
-    out << QStringLiteral("%1 (%2): archive %3 MB, unpacked %4 MB, median of %5 runs, each followed by sync\n")
-               .arg(label, base)
-               .arg(double(archiveSize) / 1e6, 0, 'f', 1)
-               .arg(double(kAudioFiles * kAudioSize) / 1e6, 0, 'f', 1)
-               .arg(repeats);
+    AOut << QStringLiteral("%1 (%2): archive %3 MB, unpacked %4 MB, median of %5 runs, each followed by sync\n")
+                .arg(ALabel, ABase)
+                .arg(double(archiveSize) / 1e6, 0, 'f', 1)
+                .arg(double(kAudioFiles * kAudioSize) / 1e6, 0, 'f', 1)
+                .arg(ARepeats);
     const double ours = median(peers[0].seconds);
     for (const TPeer &peer : peers) {
         const double seconds = median(peer.seconds);
-        out << QStringLiteral("  %1 %2 s  %3 MB/s")
-                   .arg(peer.name, -16)
-                   .arg(seconds, 7, 'f', 3)
-                   .arg(double(kAudioFiles * kAudioSize) / 1e6 / seconds, 7, 'f', 1);
+        AOut << QStringLiteral("  %1 %2 s  %3 MB/s")
+                    .arg(peer.name, -16)
+                    .arg(seconds, 7, 'f', 3)
+                    .arg(double(kAudioFiles * kAudioSize) / 1e6 / seconds, 7, 'f', 1);
         if (&peer != &peers[0])
-            out << QStringLiteral("  tellmo-cli / %1 = %2").arg(peer.name).arg(ours / seconds, 0, 'f', 2);
-        out << "\n";
+            AOut << QStringLiteral("  tellmo-cli / %1 = %2").arg(peer.name).arg(ours / seconds, 0, 'f', 2);
+        AOut << "\n";
     }
     // The check runs after the book is written, so the copy without it
     // takes the copy's time less the check's.
     const double check = median(checks);
     const double bsdtar = median(peers[1].seconds);
-    out << QStringLiteral("  %1 %2 s  (the copy without it: %3 s, tellmo-cli without it / bsdtar -xf = %4)\n")
-               .arg(QStringLiteral("read-back check"), -16)
-               .arg(check, 7, 'f', 3)
-               .arg(ours - check, 0, 'f', 3)
-               .arg((ours - check) / bsdtar, 0, 'f', 2);
-    out << QStringLiteral("  the check adds %1 % to the copy without it (at most 33 %)\n")
-               .arg(100.0 * check / (ours - check), 0, 'f', 1);
-    out.flush();
+    AOut << QStringLiteral("  %1 %2 s  (the copy without it: %3 s, tellmo-cli without it / bsdtar -xf = %4)\n")
+                .arg(QStringLiteral("read-back check"), -16)
+                .arg(check, 7, 'f', 3)
+                .arg(ours - check, 0, 'f', 3)
+                .arg((ours - check) / bsdtar, 0, 'f', 2);
+    AOut << QStringLiteral("  the check adds %1 % to the copy without it (at most 33 %)\n")
+                .arg(100.0 * check / (ours - check), 0, 'f', 1);
+    AOut.flush();
     return true;
 }
 

@@ -46,7 +46,7 @@ double threadCpuNs()
 }
 
 // Runs one round: ALog(i) for every line, then AClose; best of the rounds.
-TFigure measure(const std::function<std::function<void()>(int round)> &AOpen, const std::function<void(int)> &ALog)
+TFigure measure(const std::function<std::function<void()>(int ARound)> &AOpen, const std::function<void(int)> &ALog)
 {
     TFigure best{1e300, 1e300, 1e300};
     for (int round = 0; round < kRounds; ++round) {
@@ -81,15 +81,15 @@ int main(int argc, char **argv)
     // Our logger and file sink, at level Debug as the program runs it.
     std::shared_ptr<TrLogger> logger;
     const TFigure ours = measure(
-        [&](int round) -> std::function<void()> {
+        [&](int ARound) -> std::function<void()> {
             logger = std::make_shared<TrLogger>();
             logger->setLogLevel(TrLogLevel::Debug);
             logger->AddProvider(std::make_shared<TrLogBufferedFileProvider>(
-                QStringLiteral("FILE"), temp.filePath(QStringLiteral("ours%1/logs").arg(round))));
+                QStringLiteral("FILE"), temp.filePath(QStringLiteral("ours%1/logs").arg(ARound))));
             return [&] { logger.reset(); }; // the sink writes what is queued
         },
-        [&](int i) {
-            logger->Information(QStringLiteral("Expanding zip %s to %s (%d)"), {book, target, i});
+        [&](int AI) {
+            logger->Information(QStringLiteral("Expanding zip %s to %s (%d)"), {book, target, AI});
         });
 
     // fprintf to a file opened for appending, formatting the same line.
@@ -98,12 +98,12 @@ int main(int argc, char **argv)
     const QByteArray targetUtf8 = target.toUtf8();
     const long threadId = syscall(SYS_gettid);
     const TFigure printf = measure(
-        [&](int round) -> std::function<void()> {
-            file = std::fopen(QFile::encodeName(temp.filePath(QStringLiteral("printf%1.log").arg(round))).constData(),
+        [&](int ARound) -> std::function<void()> {
+            file = std::fopen(QFile::encodeName(temp.filePath(QStringLiteral("printf%1.log").arg(ARound))).constData(),
                               "a");
             return [&] { std::fclose(file); };
         },
-        [&](int i) {
+        [&](int AI) {
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             tm local{};
@@ -113,29 +113,29 @@ int main(int argc, char **argv)
                          "(%d)\r\n",
                          local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                          local.tm_sec, now.tv_nsec / 1000000, threadId, "INFO", "", bookUtf8.constData(),
-                         targetUtf8.constData(), i);
+                         targetUtf8.constData(), AI);
         });
 
     // spdlog's basic file sink (synchronous, multi-threaded variant).
     std::shared_ptr<spdlog::logger> peer;
     const TFigure spd = measure(
-        [&](int round) -> std::function<void()> {
+        [&](int ARound) -> std::function<void()> {
             peer = std::make_shared<spdlog::logger>(
                 "bench", std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-                             temp.filePath(QStringLiteral("spdlog%1.log").arg(round)).toStdString()));
+                             temp.filePath(QStringLiteral("spdlog%1.log").arg(ARound)).toStdString()));
             peer->set_formatter(std::make_unique<spdlog::pattern_formatter>(
                 "[%Y-%m-%d %H:%M:%S.%e rLog %6t %-7!l] %-15!n | %v", spdlog::pattern_time_type::local, "\r\n"));
             return [&] { peer.reset(); };
         },
-        [&](int i) { peer->info("Expanding zip {} to {} ({})", bookUtf8.constData(), targetUtf8.constData(), i); });
+        [&](int AI) { peer->info("Expanding zip {} to {} ({})", bookUtf8.constData(), targetUtf8.constData(), AI); });
 
     std::printf("bench_logger: one line of about 130 bytes, %d lines per round, best of %d rounds\n", kLines, kRounds);
     std::printf("cost of one line on the calling thread, in ns per line\n");
     std::printf("%-30s %10s %7s %10s %7s %16s\n", "", "wall", "ratio", "thread CPU", "ratio", "wall incl. close");
-    const auto row = [&](const char *name, const TFigure &figure) {
-        std::printf("%-30s %10.0f %6.2fx %10.0f %6.2fx %16.0f\n", name, figure.callingThread,
-                    ours.callingThread / figure.callingThread, figure.callingCpu, ours.callingCpu / figure.callingCpu,
-                    figure.endToEnd);
+    const auto row = [&](const char *AName, const TFigure &AFigure) {
+        std::printf("%-30s %10.0f %6.2fx %10.0f %6.2fx %16.0f\n", AName, AFigure.callingThread,
+                    ours.callingThread / AFigure.callingThread, AFigure.callingCpu,
+                    ours.callingCpu / AFigure.callingCpu, AFigure.endToEnd);
     };
     row("TrLogBufferedFileProvider", ours);
     row("fprintf, file in append mode", printf);

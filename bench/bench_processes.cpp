@@ -15,13 +15,13 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()> &work)
+double medianMs(int ARuns, const std::function<void()> &AWork)
 {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < ARuns; ++i) {
         QElapsedTimer timer;
         timer.start();
-        work();
+        AWork();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());

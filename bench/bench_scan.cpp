@@ -60,10 +60,10 @@ for run in range(repeats + 1):
     print(time.perf_counter() - t, time.process_time() - c)
 )PY";
 
-double median(std::vector<double> values)
+double median(std::vector<double> AValues)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    std::sort(AValues.begin(), AValues.end());
+    return AValues[AValues.size() / 2];
 }
 
 } // namespace
@@ -181,7 +181,7 @@ int main(int argc, char *argv[])
         peerRepeatedCpu.push_back(line.section(QLatin1Char(' '), 1, 1).toDouble());
     }
 
-    const auto perBook = [](double seconds) { return seconds * 1e6 / kBooks; };
+    const auto perBook = [](double ASeconds) { return ASeconds * 1e6 / kBooks; };
     const double ours = median(repeated);
     const double peer = median(peerRepeated);
     out << QStringLiteral("%1 books of %2 audio entries (%3 entries each); medians of %4 scans; "
@@ -195,8 +195,8 @@ int main(int argc, char *argv[])
                .arg(QStringLiteral("per book, microseconds"), -40)
                .arg(QStringLiteral("first"), 10)
                .arg(QStringLiteral("repeated"), 10);
-    const auto row = [&](const QString &name, double a, double b) {
-        out << QStringLiteral("%1 %2 %3\n").arg(name, -40).arg(perBook(a), 10, 'f', 1).arg(perBook(b), 10, 'f', 1);
+    const auto row = [&](const QString &AName, double AA, double AB) {
+        out << QStringLiteral("%1 %2 %3\n").arg(AName, -40).arg(perBook(AA), 10, 'f', 1).arg(perBook(AB), 10, 'f', 1);
     };
     row(QStringLiteral("scan (doPopulateSource)"), first, ours);
     row(QStringLiteral("  of which the reader (TBookfile)"), median(readerOnly), median(readerOnly));

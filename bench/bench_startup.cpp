@@ -90,10 +90,10 @@ private:
     bool FSeen = false;
 };
 
-int runBareWindow(int argc, char *argv[])
+int runBareWindow(int AArgc, char *AArgv[])
 {
     mark("main");
-    QApplication app(argc, argv);
+    QApplication app(AArgc, AArgv);
     mark("application");
     QMainWindow window;
     window.resize(1455, 918);
@@ -106,10 +106,10 @@ int runBareWindow(int argc, char *argv[])
 // The program's window as plain widgets: seven themed tool buttons, three
 // books in seven columns under a header, one card button with an image and a
 // caption, and a status line.
-int runSameShapeWindow(int argc, char *argv[])
+int runSameShapeWindow(int AArgc, char *AArgv[])
 {
     mark("main");
-    QApplication app(argc, argv);
+    QApplication app(AArgc, AArgv);
     mark("application");
     QMainWindow window;
     window.resize(1455, 918);
@@ -161,10 +161,10 @@ int runSameShapeWindow(int argc, char *argv[])
     return QApplication::exec();
 }
 
-double median(std::vector<double> values)
+double median(std::vector<double> AValues)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    std::sort(AValues.begin(), AValues.end());
+    return AValues.empty() ? 0.0 : AValues[AValues.size() / 2];
 }
 
 // A private X server, ended with the object.
@@ -380,9 +380,9 @@ double startOnce(TMapWatch &AWatch, TCase &ACase, bool ACollect = false)
     return mapped ? ms : -1;
 }
 
-int runParent(int argc, char *argv[])
+int runParent(int AArgc, char *AArgv[])
 {
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(AArgc, AArgv);
     QTextStream out(stdout);
     int repeats = 7;
     const QStringList args = app.arguments();
@@ -458,9 +458,9 @@ int runParent(int argc, char *argv[])
             out << "\n";
         }
     };
-    table([](const TCase &c) { return median(c.Ms); });
+    table([](const TCase &AC) { return median(AC.Ms); });
     out << QStringLiteral("exec to the main window's first frame drawn, median of the same runs\n");
-    table([](const TCase &c) { return median(c.Phases.value(QStringLiteral("first frame"))); });
+    table([](const TCase &AC) { return median(AC.Phases.value(QStringLiteral("first frame"))); });
     if (!qEnvironmentVariableIsSet("BENCH_PHASES"))
         return 0;
     for (const TCase &c : cases) {

@@ -25,17 +25,17 @@ constexpr int kFiles = 200;
 constexpr int kRounds = 25;
 
 // The median over rounds of the mean time per call, in ns.
-double measure(const QStringList &files, const std::function<bool(const QString &)> &probe)
+double measure(const QStringList &AFiles, const std::function<bool(const QString &)> &AProbe)
 {
     std::vector<double> perCall;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         int ok = 0;
-        for (const QString &f : files)
-            ok += probe(f) ? 1 : 0;
-        perCall.push_back(static_cast<double>(timer.nsecsElapsed()) / files.size());
-        if (ok != files.size())
+        for (const QString &f : AFiles)
+            ok += AProbe(f) ? 1 : 0;
+        perCall.push_back(static_cast<double>(timer.nsecsElapsed()) / AFiles.size());
+        if (ok != AFiles.size())
             std::fprintf(stderr, "a probe failed on a free file\n");
     }
     std::sort(perCall.begin(), perCall.end());
@@ -68,11 +68,11 @@ int main()
     int index = 0;
     const auto next = [&]() -> const QByteArray & { return native[index++ % native.size()]; };
 
-    const double wait = measure(files, [](const QString &f) { return WaitForFile(f, true, 500); });
+    const double wait = measure(files, [](const QString &AF) { return WaitForFile(AF, true, 500); });
     const double lease = measure(files,
                                  [&](const QString &) { return platform::TryOpenExclusive(next().constData()); });
     const double look = measure(files, [&](const QString &) { return platform::LookAtFile(next().constData()).free; });
-    const double shared = measure(files, [](const QString &f) { return WaitForFile(f, false, 500); });
+    const double shared = measure(files, [](const QString &AF) { return WaitForFile(AF, false, 500); });
     const double stats = measure(files, [&](const QString &) {
         struct stat st = {};
         return ::stat(next().constData(), &st) == 0;

@@ -75,46 +75,46 @@ private:
 };
 
 // A process that holds a file open until it is killed.
-std::unique_ptr<QProcess> HoldOpen(const QString &path)
+std::unique_ptr<QProcess> HoldOpen(const QString &APath)
 {
     auto process = std::make_unique<QProcess>();
     process->start(QStringLiteral("sh"),
                    {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo held; exec sleep 600"),
-                    QStringLiteral("sh"), path});
+                    QStringLiteral("sh"), APath});
     process->waitForReadyRead(5000);
     return process;
 }
 
-void WriteSettings(const QString &downloads)
+void WriteSettings(const QString &ADownloads)
 {
     TSettings settings;
     settings.LoadSettings();
     settings.setUseWindowsDownloadFolder(false);
-    settings.setCustomDownloadFolder(downloads);
+    settings.setCustomDownloadFolder(ADownloads);
     settings.setUseCustomSorting(false);
     settings.setAutoEject(false);
     settings.setViewPreviews(true);
     settings.SaveSettings();
 }
 
-void WriteBooks(const QString &folder, int count, int audioFiles, qint64 audioSize)
+void WriteBooks(const QString &AFolder, int ACount, int AAudioFiles, qint64 AAudioSize)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < ACount; ++i) {
         testsupport::BookSpec spec;
         spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
         spec.title = QStringLiteral("Bok nummer %1").arg(i);
         spec.description = QStringLiteral("En beskrivning av boken som fyller en rad eller två. ").repeated(1 + i % 3);
-        spec.audioFiles = audioFiles;
-        spec.audioSize = audioSize;
-        testsupport::WriteBook(QDir(folder).filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))),
+        spec.audioFiles = AAudioFiles;
+        spec.audioSize = AAudioSize;
+        testsupport::WriteBook(QDir(AFolder).filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))),
                                spec);
     }
 }
 
 // Runs the event loop until `done` holds.
-void WaitFor(const std::function<bool()> &done)
+void WaitFor(const std::function<bool()> &ADone)
 {
-    while (!done())
+    while (!ADone())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
@@ -187,7 +187,7 @@ int main(int argc, char *argv[])
     out << "copy run of " << kCopied << " books of 20 x 1 MB onto a card\n";
     FakeMounts mounts;
     const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
-    auto measureCopy = [&](bool onWorker) {
+    auto measureCopy = [&](bool AOnWorker) {
         QTemporaryDir folder;
         WriteSettings(folder.path());
         WriteBooks(folder.path(), kCopied, 20, 1000000);
@@ -208,7 +208,7 @@ int main(int argc, char *argv[])
             QObject::connect(&form, &TMainForm::CopyRunFinished, [&finished] { finished = true; });
             TStallMeter meter;
             elapsed.start();
-            if (onWorker) {
+            if (AOnWorker) {
                 form.doGo();
                 WaitFor([&] { return finished; });
             } else {
@@ -223,8 +223,8 @@ int main(int argc, char *argv[])
             longest = meter.Longest();
         }
         out << QStringLiteral("  %1 %2 ms in all, longest stall %3 ms\n")
-                   .arg(onWorker ? QStringLiteral("window (worker thread):")
-                                 : QStringLiteral("peer (main thread, pumping):"))
+                   .arg(AOnWorker ? QStringLiteral("window (worker thread):")
+                                  : QStringLiteral("peer (main thread, pumping):"))
                    .arg(elapsed.elapsed())
                    .arg(longest, 0, 'f', 1);
         return longest;

@@ -15,20 +15,20 @@ QString TBookMarks::DeleteQuestion()
     return tr("Vill du verkligen radera alla markerade böcker i nedladdningsmappen?");
 }
 
-TBookMarks::TBookMarks(TBookTable &table, const TrCaller &ACaller)
-    : FTable(table)
+TBookMarks::TBookMarks(TBookTable &ATable, const TrCaller &ACaller)
+    : FTable(ATable)
     , FCaller(ACaller)
 {
 }
 
-bool TBookMarks::CanSelect(const TBookRecord &row)
+bool TBookMarks::CanSelect(const TBookRecord &ARow)
 {
-    return row.fileState() == TFileState::Available;
+    return ARow.fileState() == TFileState::Available;
 }
 
-bool TBookMarks::IsMarked(const TBookRecord &row)
+bool TBookMarks::IsMarked(const TBookRecord &ARow)
 {
-    return row.selected && CanSelect(row);
+    return ARow.selected && CanSelect(ARow);
 }
 
 QSet<int> TBookMarks::GridMarks() const
@@ -46,7 +46,7 @@ int TBookMarks::MarkedCount() const
     return int(GridMarks().size());
 }
 
-void TBookMarks::doSyncDataSetWithGridSelections(const QSet<int> &marks)
+void TBookMarks::doSyncDataSetWithGridSelections(const QSet<int> &AMarks)
 {
     const TBookTableControlsOff quiet(FTable);
     std::vector<int> recIds;
@@ -56,7 +56,7 @@ void TBookMarks::doSyncDataSetWithGridSelections(const QSet<int> &marks)
         const TBookRecord *row = FTable.FindByRecId(recId);
         if (!row)
             continue;
-        const bool marked = marks.contains(recId);
+        const bool marked = AMarks.contains(recId);
         if (row->selected != marked) {
             TBookRecord changed = *row;
             changed.selected = marked;
@@ -65,16 +65,16 @@ void TBookMarks::doSyncDataSetWithGridSelections(const QSet<int> &marks)
     }
 }
 
-bool TBookMarks::SetMarked(int recId, bool marked)
+bool TBookMarks::SetMarked(int ARecId, bool AMarked)
 {
-    const TBookRecord *row = FTable.FindByRecId(recId);
-    if (!row || (marked && !CanSelect(*row)))
+    const TBookRecord *row = FTable.FindByRecId(ARecId);
+    if (!row || (AMarked && !CanSelect(*row)))
         return false;
     QSet<int> marks = GridMarks();
-    if (marked)
-        marks.insert(recId);
+    if (AMarked)
+        marks.insert(ARecId);
     else
-        marks.remove(recId);
+        marks.remove(ARecId);
     doSyncDataSetWithGridSelections(marks);
     return true;
 }
@@ -96,10 +96,10 @@ void TBookMarks::doUnselectAllBooks()
     doSyncDataSetWithGridSelections({});
 }
 
-bool TBookMarks::doDeleteSelectedBooks(IQuestions &questions)
+bool TBookMarks::doDeleteSelectedBooks(IQuestions &AQuestions)
 {
     const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doDeleteSelectedBooks"));
-    if (questions.Ask(DeleteQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
+    if (AQuestions.Ask(DeleteQuestion(), TQuestionButtons::YesNo) != TQuestionAnswer::Yes)
         return false;
     TDatasetHelper::ForEach(FTable, [](TBookTable &ATable, bool &ADoNext) {
         const TBookRecord &row = ATable.Current();

@@ -30,12 +30,12 @@ public:
     static QString DeleteQuestion();
 
     // ACaller names the traces this class opens (the main window passes itself).
-    explicit TBookMarks(TBookTable &table, const TrCaller &ACaller = TrCaller());
+    explicit TBookMarks(TBookTable &ATable, const TrCaller &ACaller = TrCaller());
 
     // Only books whose file was Available at the last scan can be marked.
-    static bool CanSelect(const TBookRecord &row);
+    static bool CanSelect(const TBookRecord &ARow);
     // Whether the grid shows the row as marked.
-    static bool IsMarked(const TBookRecord &row);
+    static bool IsMarked(const TBookRecord &ARow);
 
     // The RecIds the grid shows as marked, and how many there are.
     QSet<int> GridMarks() const;
@@ -43,11 +43,11 @@ public:
 
     // Copies the grid's marks into `selected`: true for the rows in
     // `marks`, false for every other row.
-    void doSyncDataSetWithGridSelections(const QSet<int> &marks);
+    void doSyncDataSetWithGridSelections(const QSet<int> &AMarks);
 
     // The user toggles one row's mark; refused (false) for a row that cannot
     // be marked.
-    bool SetMarked(int recId, bool marked);
+    bool SetMarked(int ARecId, bool AMarked);
 
     void doSelectAllBooks();
     void doUnselectAllBooks();
@@ -55,7 +55,7 @@ public:
     // Asks DeleteQuestion; on Yes deletes the file of every row whose
     // `selected` is true, then its row. A file that cannot be deleted stops
     // the command there with EFileDeleteError. Returns whether it ran.
-    bool doDeleteSelectedBooks(IQuestions &questions);
+    bool doDeleteSelectedBooks(IQuestions &AQuestions);
 
 private:
     TBookTable &FTable;

@@ -6,28 +6,28 @@
 #include <algorithm>
 #include <stdexcept>
 
-bool BookListLess(const TBookRecord &a, const TBookRecord &b)
+bool BookListLess(const TBookRecord &AA, const TBookRecord &AB)
 {
-    if (a.order != b.order)
-        return a.order < b.order;
-    return CompareText(a.title, b.title) < 0;
+    if (AA.order != AB.order)
+        return AA.order < AB.order;
+    return CompareText(AA.title, AB.title) < 0;
 }
 
-std::vector<int> BookListOrder(const TBookTable &table)
+std::vector<int> BookListOrder(const TBookTable &ATable)
 {
     std::vector<const TBookRecord *> rows;
-    for (const TBookRecord &row : table.Rows())
+    for (const TBookRecord &row : ATable.Rows())
         rows.push_back(&row);
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const TBookRecord *a, const TBookRecord *b) { return BookListLess(*a, *b); });
+                     [](const TBookRecord *AA, const TBookRecord *AB) { return BookListLess(*AA, *AB); });
     std::vector<int> ids;
     for (const TBookRecord *row : rows)
         ids.push_back(row->RecId);
     return ids;
 }
 
-TBookOrder::TBookOrder(TBookTable &table, const TrCaller &ACaller)
-    : FTable(table)
+TBookOrder::TBookOrder(TBookTable &ATable, const TrCaller &ACaller)
+    : FTable(ATable)
     , FCaller(ACaller)
 {
 }
@@ -51,15 +51,15 @@ void TBookOrder::doAdjustSortOrder()
     }
 }
 
-bool TBookOrder::doCustomSortingDragDrop(bool useCustomSorting, int sourceRecId, std::optional<int> targetRecId)
+bool TBookOrder::doCustomSortingDragDrop(bool AUseCustomSorting, int ASourceRecId, std::optional<int> ATargetRecId)
 {
     const IrLogTracerPtr trace = Logger()->Trace(FCaller, QStringLiteral("doCustomSortingDragDrop"));
-    if (!useCustomSorting || !targetRecId)
+    if (!AUseCustomSorting || !ATargetRecId)
         return false;
-    const TBookRecord *target = FTable.FindByRecId(*targetRecId);
+    const TBookRecord *target = FTable.FindByRecId(*ATargetRecId);
     if (!target)
         return false;
-    const TBookRecord *source = FTable.FindByRecId(sourceRecId);
+    const TBookRecord *source = FTable.FindByRecId(ASourceRecId);
     if (!source) {
         Logger()->Information(FCaller, QStringLiteral("Couldn't find target record"));
         return false;
@@ -69,7 +69,7 @@ bool TBookOrder::doCustomSortingDragDrop(bool useCustomSorting, int sourceRecId,
     // Every other book numbered T or more, by its number before this drop.
     std::vector<int> following;
     for (const TBookRecord &row : FTable.Rows()) {
-        if (row.RecId != sourceRecId && row.order >= t)
+        if (row.RecId != ASourceRecId && row.order >= t)
             following.push_back(row.RecId);
     }
     const TBookTableControlsOff quiet(FTable);

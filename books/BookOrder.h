@@ -10,16 +10,16 @@
 #include <vector>
 
 // The list's display order: `order` ascending, then `title` ascending.
-bool BookListLess(const TBookRecord &a, const TBookRecord &b);
+bool BookListLess(const TBookRecord &AA, const TBookRecord &AB);
 
 // The RecIds of the table's rows in display order.
-std::vector<int> BookListOrder(const TBookTable &table);
+std::vector<int> BookListOrder(const TBookTable &ATable);
 
 class TBookOrder
 {
 public:
     // ACaller names the lines this class logs (the main window passes itself).
-    explicit TBookOrder(TBookTable &table, const TrCaller &ACaller = TrCaller());
+    explicit TBookOrder(TBookTable &ATable, const TrCaller &ACaller = TrCaller());
 
     // Numbers the rows 1, 2, 3, ... in the table's row order (the order of
     // addition, or of `order` and addition once the table is sorted).
@@ -30,7 +30,7 @@ public:
     // on a row): the source takes the target's number T, every other book
     // numbered T or more moves down one. Does nothing when custom sorting is
     // off or there is no target. Returns whether any number changed.
-    bool doCustomSortingDragDrop(bool useCustomSorting, int sourceRecId, std::optional<int> targetRecId);
+    bool doCustomSortingDragDrop(bool AUseCustomSorting, int ASourceRecId, std::optional<int> ATargetRecId);
 
 private:
     TBookTable &FTable;

@@ -5,14 +5,14 @@
 
 namespace {
 
-bool sameId(const QString &a, const QString &b)
+bool sameId(const QString &AA, const QString &AB)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    return QString::compare(AA, AB, Qt::CaseInsensitive) == 0;
 }
 
-bool sortedBefore(const TBookRecord &a, const TBookRecord &b)
+bool sortedBefore(const TBookRecord &AA, const TBookRecord &AB)
 {
-    return a.order != b.order ? a.order < b.order : a.RecId < b.RecId;
+    return AA.order != AB.order ? AA.order < AB.order : AA.RecId < AB.RecId;
 }
 
 } // namespace
@@ -37,50 +37,50 @@ const std::vector<TBookField> &TBookTable::Fields()
     return fields;
 }
 
-QString TBookTable::Cut(const QString &text, int width)
+QString TBookTable::Cut(const QString &AText, int AWidth)
 {
-    if (text.size() <= width)
-        return text;
-    qsizetype n = width;
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
+    if (AText.size() <= AWidth)
+        return AText;
+    qsizetype n = AWidth;
+    if (n > 0 && AText.at(n - 1).isHighSurrogate())
         --n;
-    return text.left(n);
+    return AText.left(n);
 }
 
-TBookTable::TBookTable(QObject *parent)
-    : QObject(parent)
+TBookTable::TBookTable(QObject *AParent)
+    : QObject(AParent)
 {
 }
 
-void TBookTable::cutTexts(TBookRecord &record)
+void TBookTable::cutTexts(TBookRecord &ARecord)
 {
-    record.id = Cut(record.id, IdMaxLength);
-    record.title = Cut(record.title, TitleWidth);
-    record.description = Cut(record.description, DescriptionWidth);
-    record.author = Cut(record.author, AuthorWidth);
-    record.narrator = Cut(record.narrator, NarratorWidth);
+    ARecord.id = Cut(ARecord.id, IdMaxLength);
+    ARecord.title = Cut(ARecord.title, TitleWidth);
+    ARecord.description = Cut(ARecord.description, DescriptionWidth);
+    ARecord.author = Cut(ARecord.author, AuthorWidth);
+    ARecord.narrator = Cut(ARecord.narrator, NarratorWidth);
 }
 
-int TBookTable::IndexOfRecId(int recId) const
+int TBookTable::IndexOfRecId(int ARecId) const
 {
     for (size_t i = 0; i < FRows.size(); ++i) {
-        if (FRows[i].RecId == recId)
+        if (FRows[i].RecId == ARecId)
             return int(i);
     }
     return -1;
 }
 
-const TBookRecord *TBookTable::FindByRecId(int recId) const
+const TBookRecord *TBookTable::FindByRecId(int ARecId) const
 {
-    const int index = IndexOfRecId(recId);
+    const int index = IndexOfRecId(ARecId);
     return index < 0 ? nullptr : &FRows[size_t(index)];
 }
 
-const TBookRecord *TBookTable::FindById(const QString &id) const
+const TBookRecord *TBookTable::FindById(const QString &AId) const
 {
-    if (id.isEmpty())
+    if (AId.isEmpty())
         return nullptr;
-    const QString key = Cut(id, IdMaxLength);
+    const QString key = Cut(AId, IdMaxLength);
     // Identifiers are unique without regard to case, so a row whose
     // identifier is exactly the key is the one; a scan asks for the same
     // identifiers at every pass.
@@ -100,69 +100,69 @@ const TBookRecord *TBookTable::FindById(const QString &id) const
     return nullptr;
 }
 
-const TBookRecord *TBookTable::FindWithoutId(const QString &filename) const
+const TBookRecord *TBookTable::FindWithoutId(const QString &AFilename) const
 {
     for (const TBookRecord &row : FRows) {
-        if (row.id.isEmpty() && row.filename == filename)
+        if (row.id.isEmpty() && row.filename == AFilename)
             return &row;
     }
     return nullptr;
 }
 
-void TBookTable::checkUniqueId(const TBookRecord &record) const
+void TBookTable::checkUniqueId(const TBookRecord &ARecord) const
 {
-    const TBookRecord *other = FindById(record.id);
-    if (other && other->RecId != record.RecId)
-        throw std::logic_error("Duplicate book id " + record.id.toStdString());
+    const TBookRecord *other = FindById(ARecord.id);
+    if (other && other->RecId != ARecord.RecId)
+        throw std::logic_error("Duplicate book id " + ARecord.id.toStdString());
 }
 
-int TBookTable::Append(TBookRecord record)
+int TBookTable::Append(TBookRecord ARecord)
 {
-    cutTexts(record);
-    record.RecId = FNextRecId;
-    checkUniqueId(record);
+    cutTexts(ARecord);
+    ARecord.RecId = FNextRecId;
+    checkUniqueId(ARecord);
     ++FNextRecId;
-    FRows.push_back(std::move(record));
+    FRows.push_back(std::move(ARecord));
     if (FSortedByOrder)
         placeSorted(RecordCount() - 1);
     changed();
     return FNextRecId - 1;
 }
 
-void TBookTable::Post(TBookRecord record)
+void TBookTable::Post(TBookRecord ARecord)
 {
-    const int index = IndexOfRecId(record.RecId);
+    const int index = IndexOfRecId(ARecord.RecId);
     if (index < 0)
-        throw std::logic_error("No book row " + std::to_string(record.RecId));
-    cutTexts(record);
-    checkUniqueId(record);
-    FRows[size_t(index)] = std::move(record);
+        throw std::logic_error("No book row " + std::to_string(ARecord.RecId));
+    cutTexts(ARecord);
+    checkUniqueId(ARecord);
+    FRows[size_t(index)] = std::move(ARecord);
     if (FSortedByOrder)
         placeSorted(index);
     changed();
 }
 
-void TBookTable::placeSorted(int index)
+void TBookTable::placeSorted(int AIndex)
 {
-    const bool wasCurrent = index == FCursor;
-    TBookRecord row = std::move(FRows[size_t(index)]);
-    FRows.erase(FRows.begin() + index);
+    const bool wasCurrent = AIndex == FCursor;
+    TBookRecord row = std::move(FRows[size_t(AIndex)]);
+    FRows.erase(FRows.begin() + AIndex);
     const auto at = std::upper_bound(FRows.begin(), FRows.end(), row, sortedBefore);
     const int newIndex = int(at - FRows.begin());
     FRows.insert(at, std::move(row));
     if (wasCurrent) {
         FCursor = newIndex;
     } else {
-        if (index < FCursor)
+        if (AIndex < FCursor)
             --FCursor;
         if (newIndex <= FCursor)
             ++FCursor;
     }
 }
 
-void TBookTable::DeleteRecId(int recId)
+void TBookTable::DeleteRecId(int ARecId)
 {
-    const int index = IndexOfRecId(recId);
+    const int index = IndexOfRecId(ARecId);
     if (index < 0)
         return;
     FRows.erase(FRows.begin() + index);
@@ -223,9 +223,9 @@ void TBookTable::Delete()
         DeleteRecId(Current().RecId);
 }
 
-void TBookTable::GotoBookmark(TBookmark bookmark)
+void TBookTable::GotoBookmark(TBookmark ABookmark)
 {
-    const int index = IndexOfRecId(bookmark);
+    const int index = IndexOfRecId(ABookmark);
     if (index >= 0)
         FCursor = index;
 }

@@ -67,26 +67,26 @@ public:
     static const std::vector<TBookField> &Fields();
 
     // A text cut to `width` UTF-16 units, never between a surrogate pair.
-    static QString Cut(const QString &text, int width);
+    static QString Cut(const QString &AText, int AWidth);
 
-    explicit TBookTable(QObject *parent = nullptr);
+    explicit TBookTable(QObject *AParent = nullptr);
 
     // --- rows -----------------------------------------------------------
     int RecordCount() const { return int(FRows.size()); }
-    const TBookRecord &At(int index) const { return FRows.at(size_t(index)); }
+    const TBookRecord &At(int AIndex) const { return FRows.at(size_t(AIndex)); }
     const std::vector<TBookRecord> &Rows() const { return FRows; }
-    int IndexOfRecId(int recId) const; // -1 when absent
-    const TBookRecord *FindByRecId(int recId) const;
+    int IndexOfRecId(int ARecId) const; // -1 when absent
+    const TBookRecord *FindByRecId(int ARecId) const;
     // The row whose `id` equals `id` (cut to IdMaxLength) without regard to case.
     // An empty identifier is no key: such a book is found by its file path.
-    const TBookRecord *FindById(const QString &id) const;
-    const TBookRecord *FindWithoutId(const QString &filename) const;
+    const TBookRecord *FindById(const QString &AId) const;
+    const TBookRecord *FindWithoutId(const QString &AFilename) const;
 
     // Stores a new row (texts cut to their widths) and returns its RecId.
-    int Append(TBookRecord record);
+    int Append(TBookRecord ARecord);
     // Stores the fields of the row `record.RecId`.
-    void Post(TBookRecord record);
-    void DeleteRecId(int recId);
+    void Post(TBookRecord ARecord);
+    void DeleteRecId(int ARecId);
     void Clear();
 
     // Sorts by `order`, then `RecId`, and keeps that sort from now on.
@@ -113,17 +113,17 @@ public:
     void Delete();
     using TBookmark = int;
     TBookmark GetBookmark() const { return Eof() ? 0 : Current().RecId; }
-    bool BookmarkValid(TBookmark bookmark) const { return IndexOfRecId(bookmark) >= 0; }
-    void GotoBookmark(TBookmark bookmark);
+    bool BookmarkValid(TBookmark ABookmark) const { return IndexOfRecId(ABookmark) >= 0; }
+    void GotoBookmark(TBookmark ABookmark);
 
 signals:
     // The table changed (rows added, stored, deleted or reordered).
     void Changed();
 
 private:
-    static void cutTexts(TBookRecord &record);
-    void checkUniqueId(const TBookRecord &record) const;
-    void placeSorted(int index);
+    static void cutTexts(TBookRecord &ARecord);
+    void checkUniqueId(const TBookRecord &ARecord) const;
+    void placeSorted(int AIndex);
     void changed();
 
     std::vector<TBookRecord> FRows;
@@ -147,8 +147,8 @@ private:
 class TBookTableControlsOff
 {
 public:
-    explicit TBookTableControlsOff(TBookTable &table)
-        : FTable(table)
+    explicit TBookTableControlsOff(TBookTable &ATable)
+        : FTable(ATable)
     {
         FTable.DisableControls();
     }

@@ -16,7 +16,7 @@ class TBookXmlHead
 public:
     // Gives up to `size` bytes of the document and returns how many, 0 at
     // its end; may raise.
-    using TReader = std::function<std::int64_t(char *buffer, std::int64_t size)>;
+    using TReader = std::function<std::int64_t(char *ABuffer, std::int64_t ASize)>;
 
     // Opens the document anew for a second reading.
     using TReopen = std::function<TReader()>;
@@ -29,15 +29,15 @@ public:
 
     // Parses the whole document as XML; a document that is not well-formed
     // gives a head without values.
-    static TBookXmlHead ParseStrict(const QByteArray &bytes, const QStringList &keys = {});
+    static TBookXmlHead ParseStrict(const QByteArray &ABytes, const QStringList &AKeys = {});
 
     // Reads XML only as far as the end of `head`, so that the size of the
     // body costs nothing. When the document is not well-formed XML up to
     // there (HTML entities, unclosed elements), the document is read again
     // from `reopen` through the HTML parser, again only up to the end of its
     // head, so a huge body or a flood of meta elements costs little.
-    static TBookXmlHead ParseLenient(const TReader &read, const TReopen &reopen, const QStringList &keys = {});
-    static TBookXmlHead ParseLenient(const QByteArray &bytes, const QStringList &keys = {});
+    static TBookXmlHead ParseLenient(const TReader &ARead, const TReopen &AReopen, const QStringList &AKeys = {});
+    static TBookXmlHead ParseLenient(const QByteArray &ABytes, const QStringList &AKeys = {});
 
     // True when the document's root has a `head` child.
     bool HasHead() const { return FHasHead; }
@@ -45,7 +45,7 @@ public:
     // The "content" attribute of the first `meta` element below `head`, in
     // document order, whose "name" attribute equals `key`; names and the key
     // are compared without regard to case. Empty when there is none.
-    QString nodeValue(const QString &key) const;
+    QString nodeValue(const QString &AKey) const;
 
 private:
     struct TMeta
@@ -57,7 +57,7 @@ private:
     friend struct TBookXmlHeadBuilder;
     // Keeps `meta` when it is wanted and its key not yet kept; true once
     // every wanted key has a value (the rest of the head can be skipped).
-    bool add(TMeta meta);
+    bool add(TMeta AMeta);
     QStringList FKeys;
     bool FHasHead = false;
     std::vector<TMeta> FMetas; // every meta element below head, in document order
@@ -65,4 +65,4 @@ private:
 
 // The encoding a document names by its byte-order mark or its XML
 // declaration, or an empty text when it names none.
-QByteArray DeclaredEncoding(const QByteArray &bytes);
+QByteArray DeclaredEncoding(const QByteArray &ABytes);

@@ -62,7 +62,7 @@ void TBookfile::setFileName(const QString &AFileName)
         const TBookXmlHead::TReopen open = [index = *ncc] {
             auto stream = std::make_shared<TZipDirectory::TEntryStream>(*FZip, index, MaxXmlEntrySize);
             return TBookXmlHead::TReader(
-                [stream](char *buffer, std::int64_t size) { return stream->Read(buffer, size); });
+                [stream](char *ABuffer, std::int64_t ASize) { return stream->Read(ABuffer, ASize); });
         };
         const TBookXmlHead head = TBookXmlHead::ParseLenient(
             open(), open,

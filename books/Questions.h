@@ -13,5 +13,5 @@ public:
     virtual ~IQuestions() = default;
     // Asks a confirmation question (question icon, centred); anything but
     // Yes leaves things as they were.
-    virtual TQuestionAnswer Ask(const QString &question, TQuestionButtons buttons) = 0;
+    virtual TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons AButtons) = 0;
 };

@@ -5,12 +5,12 @@
 namespace {
 
 // A two-digit year lies within 50 years of the current one.
-int fullYear(int year, int digits)
+int fullYear(int AYear, int ADigits)
 {
-    if (digits > 2)
-        return year;
+    if (ADigits > 2)
+        return AYear;
     const int now = QDate::currentDate().year();
-    int full = now - now % 100 + year;
+    int full = now - now % 100 + AYear;
     if (full < now - 50)
         full += 100;
     else if (full > now + 49)
@@ -18,17 +18,17 @@ int fullYear(int year, int digits)
     return full;
 }
 
-QDate makeDate(int year, int yearDigits, int month, int day)
+QDate makeDate(int AYear, int AYearDigits, int AMonth, int ADay)
 {
-    const QDate date(fullYear(year, yearDigits), month, day);
+    const QDate date(fullYear(AYear, AYearDigits), AMonth, ADay);
     return date.isValid() ? date : QDate();
 }
 
 // The order of day, month and year and the separator of the locale's short
 // date format, applied to numbers of one or more digits.
-QDate parseShortDate(const QString &text, const QLocale &locale)
+QDate parseShortDate(const QString &AText, const QLocale &ALocale)
 {
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const QString format = ALocale.dateFormat(QLocale::ShortFormat);
     QChar separator;
     QString order;
     for (const QChar c : format) {
@@ -40,7 +40,7 @@ QDate parseShortDate(const QString &text, const QLocale &locale)
     }
     if (order.size() != 3 || separator.isNull())
         return {};
-    const QStringList parts = text.split(separator);
+    const QStringList parts = AText.split(separator);
     if (parts.size() != 3)
         return {};
     int values[3] = {0, 0, 0};
@@ -59,14 +59,14 @@ QDate parseShortDate(const QString &text, const QLocale &locale)
 
 } // namespace
 
-QDate ParseRevisionDate(const QString &text, const QLocale &locale)
+QDate ParseRevisionDate(const QString &AText, const QLocale &ALocale)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = AText.trimmed();
     if (trimmed.isEmpty())
         return {};
     static const QRegularExpression isoDate(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
     const QRegularExpressionMatch iso = isoDate.match(trimmed);
     if (iso.hasMatch())
         return makeDate(iso.captured(1).toInt(), 4, iso.captured(2).toInt(), iso.captured(3).toInt());
-    return parseShortDate(trimmed, locale);
+    return parseShortDate(trimmed, ALocale);
 }

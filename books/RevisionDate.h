@@ -7,4 +7,4 @@
 
 // Reads year-month-day with hyphens first (what DAISY 2.02 books write),
 // then the locale's short date format; a null date when neither fits.
-QDate ParseRevisionDate(const QString &text, const QLocale &locale = QLocale());
+QDate ParseRevisionDate(const QString &AText, const QLocale &ALocale = QLocale());

@@ -17,9 +17,9 @@ constexpr zip_uint32_t kUnixTypeMask = 0170000;
 constexpr zip_uint32_t kUnixSymlink = 0120000;
 } // namespace
 
-EZipException::EZipException(const QString &message, TKind kind)
-    : std::runtime_error(message.toStdString())
-    , FKind(kind)
+EZipException::EZipException(const QString &AMessage, TKind AKind)
+    : std::runtime_error(AMessage.toStdString())
+    , FKind(AKind)
 {
 }
 
@@ -33,17 +33,17 @@ TZipArchive::~TZipArchive()
     Close();
 }
 
-void TZipArchive::Open(const QString &fileName)
+void TZipArchive::Open(const QString &AFileName)
 {
     Close();
     // Only plain files are archives; opening a FIFO named *.zip would block.
-    const QFileInfo info(fileName);
+    const QFileInfo info(AFileName);
     if (!info.exists())
         throw EZipException(QStringLiteral("No such file"));
     if (!info.isFile())
         throw EZipException(QStringLiteral("Not a zip archive"));
     int error = 0;
-    FArchive = zip_open(ToLibraryPath(fileName).c_str(), ZIP_RDONLY, &error);
+    FArchive = zip_open(ToLibraryPath(AFileName).c_str(), ZIP_RDONLY, &error);
     if (!FArchive) {
         zip_error_t details;
         zip_error_init_with_code(&details, error);
@@ -61,9 +61,9 @@ void TZipArchive::Close()
     }
 }
 
-void TZipArchive::raise(const QString &what) const
+void TZipArchive::raise(const QString &AWhat) const
 {
-    QString message = what;
+    QString message = AWhat;
     if (FArchive)
         message = QString::fromUtf8(zip_strerror(FArchive));
     throw EZipException(message);
@@ -76,33 +76,33 @@ std::int64_t TZipArchive::EntryCount() const
     return zip_get_num_entries(FArchive, ZIP_FL_UNCHANGED);
 }
 
-std::optional<std::int64_t> TZipArchive::Locate(const char *name) const
+std::optional<std::int64_t> TZipArchive::Locate(const char *AName) const
 {
     if (!FArchive)
         raise(QStringLiteral("Archive not open"));
-    const zip_int64_t index = zip_name_locate(FArchive, name, ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    const zip_int64_t index = zip_name_locate(FArchive, AName, ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
     if (index < 0)
         return std::nullopt;
     return index;
 }
 
-std::uint64_t TZipArchive::RecordedSize(std::int64_t index) const
+std::uint64_t TZipArchive::RecordedSize(std::int64_t AIndex) const
 {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (!FArchive || zip_stat_index(FArchive, zip_uint64_t(index), ZIP_FL_UNCHANGED, &st) < 0)
+    if (!FArchive || zip_stat_index(FArchive, zip_uint64_t(AIndex), ZIP_FL_UNCHANGED, &st) < 0)
         raise(QStringLiteral("Cannot read entry"));
     return (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
 }
 
-TZipEntryInfo TZipArchive::EntryInfo(std::int64_t index) const
+TZipEntryInfo TZipArchive::EntryInfo(std::int64_t AIndex) const
 {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (!FArchive || zip_stat_index(FArchive, zip_uint64_t(index), ZIP_FL_UNCHANGED, &st) < 0)
+    if (!FArchive || zip_stat_index(FArchive, zip_uint64_t(AIndex), ZIP_FL_UNCHANGED, &st) < 0)
         raise(QStringLiteral("Cannot read entry"));
     TZipEntryInfo info;
-    const char *name = zip_get_name(FArchive, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+    const char *name = zip_get_name(FArchive, zip_uint64_t(AIndex), ZIP_FL_ENC_GUESS);
     info.name = name ? QString::fromUtf8(name) : QString();
     info.method = (st.valid & ZIP_STAT_COMP_METHOD) ? std::uint16_t(st.comp_method) : 0;
     info.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
@@ -111,17 +111,17 @@ TZipEntryInfo TZipArchive::EntryInfo(std::int64_t index) const
     info.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(FArchive, zip_uint64_t(index), 0, &system, &attributes) == 0)
+    if (zip_file_get_external_attributes(FArchive, zip_uint64_t(AIndex), 0, &system, &attributes) == 0)
         info.link = system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixTypeMask) == kUnixSymlink;
     return info;
 }
 
-QByteArray TZipArchive::ReadEntry(std::int64_t index, std::int64_t maxBytes) const
+QByteArray TZipArchive::ReadEntry(std::int64_t AIndex, std::int64_t AMaxBytes) const
 {
-    const std::uint64_t recorded = RecordedSize(index);
-    if (recorded > std::uint64_t(maxBytes))
+    const std::uint64_t recorded = RecordedSize(AIndex);
+    if (recorded > std::uint64_t(AMaxBytes))
         throw EZipException(QStringLiteral("Entry too large"));
-    TEntryStream stream(*this, index, maxBytes);
+    TEntryStream stream(*this, AIndex, AMaxBytes);
     QByteArray data;
     data.reserve(qsizetype(recorded));
     char buffer[16 * 1024];
@@ -130,10 +130,10 @@ QByteArray TZipArchive::ReadEntry(std::int64_t index, std::int64_t maxBytes) con
     return data;
 }
 
-TZipArchive::TEntryStream::TEntryStream(const TZipArchive &archive, std::int64_t index, std::int64_t maxBytes)
-    : FCheck(maxBytes)
+TZipArchive::TEntryStream::TEntryStream(const TZipArchive &AArchive, std::int64_t AIndex, std::int64_t AMaxBytes)
+    : FCheck(AMaxBytes)
 {
-    const TZipEntryInfo info = archive.EntryInfo(index);
+    const TZipEntryInfo info = AArchive.EntryInfo(AIndex);
     if (info.encrypted)
         throw EZipException(QStringLiteral("Encrypted entry"), EZipException::TKind::Unsupported);
     if (!info.Readable())
@@ -146,14 +146,14 @@ TZipArchive::TEntryStream::TEntryStream(const TZipArchive &archive, std::int64_t
     // which checks their CRC.
     const bool deflate64 = info.method == TZipEntryInfo::Deflate64;
     const bool checkHere = deflate64 || info.method == TZipEntryInfo::Stored;
-    FFile = zip_fopen_index(archive.FArchive, zip_uint64_t(index), checkHere ? ZIP_FL_COMPRESSED : 0);
+    FFile = zip_fopen_index(AArchive.FArchive, zip_uint64_t(AIndex), checkHere ? ZIP_FL_COMPRESSED : 0);
     if (!FFile)
-        archive.raise(QStringLiteral("Cannot open entry"));
+        AArchive.raise(QStringLiteral("Cannot open entry"));
     if (checkHere)
         FCheck.Expect(info.crc, info.size);
     if (deflate64) {
-        FDeflate64 = std::make_unique<TDeflate64Decoder>([this](char *raw, std::int64_t size) {
-            const zip_int64_t n = zip_fread(FFile, raw, zip_uint64_t(size));
+        FDeflate64 = std::make_unique<TDeflate64Decoder>([this](char *ARaw, std::int64_t ASize) {
+            const zip_int64_t n = zip_fread(FFile, ARaw, zip_uint64_t(ASize));
             if (n < 0)
                 throw EZipException(QString::fromUtf8(zip_file_strerror(FFile)));
             return std::int64_t(n);
@@ -168,17 +168,17 @@ TZipArchive::TEntryStream::~TEntryStream()
         zip_fclose(FFile);
 }
 
-std::int64_t TZipArchive::TEntryStream::readDecoded(char *buffer, std::int64_t size)
+std::int64_t TZipArchive::TEntryStream::readDecoded(char *ABuffer, std::int64_t ASize)
 {
     std::int64_t n = 0;
     if (FDeflate64) {
         try {
-            n = FDeflate64->Read(buffer, size);
+            n = FDeflate64->Read(ABuffer, ASize);
         } catch (const EDeflate64Error &e) {
             throw EZipException(QString::fromUtf8(e.what()));
         }
     } else {
-        n = zip_fread(FFile, buffer, zip_uint64_t(size));
+        n = zip_fread(FFile, ABuffer, zip_uint64_t(ASize));
         if (n < 0) {
             const bool crc = zip_error_code_zip(zip_file_get_error(FFile)) == ZIP_ER_CRC;
             throw EZipException(QString::fromUtf8(zip_file_strerror(FFile)),
@@ -188,34 +188,34 @@ std::int64_t TZipArchive::TEntryStream::readDecoded(char *buffer, std::int64_t s
     return n;
 }
 
-std::int64_t TZipArchive::TEntryStream::Read(char *buffer, std::int64_t size)
+std::int64_t TZipArchive::TEntryStream::Read(char *ABuffer, std::int64_t ASize)
 {
-    const std::int64_t asked = FCheck.Asked(size);
-    const std::int64_t n = asked > 0 ? readDecoded(buffer, asked) : 0;
-    FCheck.Took(buffer, n);
+    const std::int64_t asked = FCheck.Asked(ASize);
+    const std::int64_t n = asked > 0 ? readDecoded(ABuffer, asked) : 0;
+    FCheck.Took(ABuffer, n);
     return n;
 }
 
-void TEntryCheck::Expect(std::uint32_t crc, std::uint64_t size)
+void TEntryCheck::Expect(std::uint32_t ACrc, std::uint64_t ASize)
 {
     FCheckData = true;
-    FExpectedCrc = crc;
-    FExpectedSize = size;
+    FExpectedCrc = ACrc;
+    FExpectedSize = ASize;
 }
 
-std::int64_t TEntryCheck::Asked(std::int64_t size) const
+std::int64_t TEntryCheck::Asked(std::int64_t ASize) const
 {
     // The recorded size may lie: never ask for more than one byte past the
     // limit, and stop there.
-    return std::min(size, FLeft < INT64_MAX ? FLeft + 1 : FLeft);
+    return std::min(ASize, FLeft < INT64_MAX ? FLeft + 1 : FLeft);
 }
 
-void TEntryCheck::Took(const char *buffer, std::int64_t n)
+void TEntryCheck::Took(const char *ABuffer, std::int64_t AN)
 {
     if (FCheckData) {
-        if (n > 0) {
-            FCrc = std::uint32_t(libdeflate_crc32(FCrc, buffer, size_t(n)));
-            FRead += std::uint64_t(n);
+        if (AN > 0) {
+            FCrc = std::uint32_t(libdeflate_crc32(FCrc, ABuffer, size_t(AN)));
+            FRead += std::uint64_t(AN);
         } else if (FCrc != FExpectedCrc) {
             throw EZipException(QStringLiteral("CRC error"), EZipException::TKind::Crc);
         } else if (FRead != FExpectedSize) {
@@ -223,7 +223,7 @@ void TEntryCheck::Took(const char *buffer, std::int64_t n)
             throw EZipException(QStringLiteral("Zip archive inconsistent"));
         }
     }
-    FLeft -= n;
+    FLeft -= AN;
     if (FLeft < 0)
         throw EZipException(QStringLiteral("Entry too large"), EZipException::TKind::TooLarge);
 }

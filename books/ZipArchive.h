@@ -25,7 +25,7 @@ public:
         TooLarge,    // the data runs past the size allowed
         Unsupported, // an encrypted entry or an unknown method
     };
-    explicit EZipException(const QString &message, TKind kind = TKind::Other);
+    explicit EZipException(const QString &AMessage, TKind AKind = TKind::Other);
     TKind Kind() const { return FKind; }
 
 private:
@@ -58,16 +58,16 @@ struct TZipEntryInfo
 class TEntryCheck
 {
 public:
-    explicit TEntryCheck(std::int64_t maxBytes)
-        : FLeft(maxBytes)
+    explicit TEntryCheck(std::int64_t AMaxBytes)
+        : FLeft(AMaxBytes)
     {
     }
-    void Expect(std::uint32_t crc, std::uint64_t size);
+    void Expect(std::uint32_t ACrc, std::uint64_t ASize);
     // How much to ask the decoder for when the caller has room for size.
-    std::int64_t Asked(std::int64_t size) const;
+    std::int64_t Asked(std::int64_t ASize) const;
     // Counts n bytes handed out, or compares at the end (n == 0); raises
     // EZipException on a fault.
-    void Took(const char *buffer, std::int64_t n);
+    void Took(const char *ABuffer, std::int64_t AN);
 
 private:
     std::int64_t FLeft;
@@ -87,7 +87,7 @@ public:
     TZipArchive &operator=(const TZipArchive &) = delete;
 
     // Opens the archive read-only; raises EZipException on failure.
-    void Open(const QString &fileName);
+    void Open(const QString &AFileName);
     void Close();
     bool IsOpen() const { return FArchive != nullptr; }
 
@@ -95,19 +95,19 @@ public:
 
     // The index of the entry whose whole stored name equals `name` without
     // regard to ASCII case (a name with a folder in front does not match).
-    std::optional<std::int64_t> Locate(const char *name) const;
+    std::optional<std::int64_t> Locate(const char *AName) const;
 
     // The uncompressed size the central directory records for an entry
     // (64-bit, zip64 sizes included).
-    std::uint64_t RecordedSize(std::int64_t index) const;
+    std::uint64_t RecordedSize(std::int64_t AIndex) const;
 
     // The central directory's record of an entry; raises EZipException when
     // it cannot be read.
-    TZipEntryInfo EntryInfo(std::int64_t index) const;
+    TZipEntryInfo EntryInfo(std::int64_t AIndex) const;
 
     // The whole entry, decompressed; raises EZipException when it cannot be
     // read or when it is larger than `maxBytes`.
-    QByteArray ReadEntry(std::int64_t index, std::int64_t maxBytes) const;
+    QByteArray ReadEntry(std::int64_t AIndex, std::int64_t AMaxBytes) const;
 
     // Reads an entry piece by piece: each call fills up to `size` bytes and
     // returns how many it gave, 0 at the end, where the CRC has been
@@ -118,14 +118,14 @@ public:
     class TEntryStream
     {
     public:
-        TEntryStream(const TZipArchive &archive, std::int64_t index, std::int64_t maxBytes);
+        TEntryStream(const TZipArchive &AArchive, std::int64_t AIndex, std::int64_t AMaxBytes);
         ~TEntryStream();
         TEntryStream(const TEntryStream &) = delete;
         TEntryStream &operator=(const TEntryStream &) = delete;
-        std::int64_t Read(char *buffer, std::int64_t size);
+        std::int64_t Read(char *ABuffer, std::int64_t ASize);
 
     private:
-        std::int64_t readDecoded(char *buffer, std::int64_t size);
+        std::int64_t readDecoded(char *ABuffer, std::int64_t ASize);
 
         struct zip_file *FFile = nullptr;
         std::unique_ptr<class TDeflate64Decoder> FDeflate64; // method 9 only, over the raw data
@@ -135,7 +135,7 @@ public:
     };
 
 private:
-    [[noreturn]] void raise(const QString &what) const;
+    [[noreturn]] void raise(const QString &AWhat) const;
 
     zip *FArchive = nullptr;
 };

@@ -30,21 +30,21 @@ constexpr std::uint64_t kFirstTail = 16 * 1024;
 constexpr std::uint64_t kLongestTail = kEndSize + 0xFFFF + kZip64LocatorSize;
 constexpr std::uint64_t kChunk = 64 * 1024;
 
-std::uint16_t u16(const char *p)
+std::uint16_t u16(const char *AP)
 {
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    const auto *b = reinterpret_cast<const unsigned char *>(AP);
     return std::uint16_t(b[0] | (b[1] << 8));
 }
 
-std::uint32_t u32(const char *p)
+std::uint32_t u32(const char *AP)
 {
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    const auto *b = reinterpret_cast<const unsigned char *>(AP);
     return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 
-std::uint64_t u64(const char *p)
+std::uint64_t u64(const char *AP)
 {
-    return std::uint64_t(u32(p)) | (std::uint64_t(u32(p + 4)) << 32);
+    return std::uint64_t(u32(AP)) | (std::uint64_t(u32(AP + 4)) << 32);
 }
 
 [[noreturn]] void inconsistent()
@@ -57,13 +57,13 @@ std::uint64_t u64(const char *p)
     throw EZipException(QStringLiteral("Not a zip archive"));
 }
 
-bool sameNameNoCase(std::string_view a, std::string_view b)
+bool sameNameNoCase(std::string_view AA, std::string_view AB)
 {
-    if (a.size() != b.size())
+    if (AA.size() != AB.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
+    for (std::size_t i = 0; i < AA.size(); ++i) {
+        char x = AA[i];
+        char y = AB[i];
         if (x >= 'A' && x <= 'Z')
             x = char(x - 'A' + 'a');
         if (y >= 'A' && y <= 'Z')
@@ -77,42 +77,42 @@ bool sameNameNoCase(std::string_view a, std::string_view b)
 // Replaces the fields stored as all ones by the zip64 extra field's values,
 // which come in this order for the fields that need them. A malformed extra
 // area or a missing value makes the archive inconsistent.
-void applyZip64(std::string_view extra, std::uint64_t &size, std::uint64_t &compressedSize, std::uint64_t &localOffset,
-                std::uint32_t &disk)
+void applyZip64(std::string_view AExtra, std::uint64_t &ASize, std::uint64_t &ACompressedSize,
+                std::uint64_t &ALocalOffset, std::uint32_t &ADisk)
 {
-    const bool needSize = size == 0xFFFFFFFF;
-    const bool needCompressed = compressedSize == 0xFFFFFFFF;
-    const bool needOffset = localOffset == 0xFFFFFFFF;
-    const bool needDisk = disk == 0xFFFF;
+    const bool needSize = ASize == 0xFFFFFFFF;
+    const bool needCompressed = ACompressedSize == 0xFFFFFFFF;
+    const bool needOffset = ALocalOffset == 0xFFFFFFFF;
+    const bool needDisk = ADisk == 0xFFFF;
     if (!needSize && !needCompressed && !needOffset && !needDisk)
         return;
     std::size_t pos = 0;
-    while (extra.size() - pos >= 4) {
-        const std::uint16_t id = u16(extra.data() + pos);
-        const std::uint16_t length = u16(extra.data() + pos + 2);
+    while (AExtra.size() - pos >= 4) {
+        const std::uint16_t id = u16(AExtra.data() + pos);
+        const std::uint16_t length = u16(AExtra.data() + pos + 2);
         pos += 4;
-        if (length > extra.size() - pos)
+        if (length > AExtra.size() - pos)
             inconsistent();
         if (id == kZip64ExtraId) {
-            const char *field = extra.data() + pos;
+            const char *field = AExtra.data() + pos;
             std::size_t left = length;
-            const auto take = [&](std::uint64_t &value, std::size_t bytes) {
-                if (left < bytes)
+            const auto take = [&](std::uint64_t &AValue, std::size_t ABytes) {
+                if (left < ABytes)
                     inconsistent();
-                value = bytes == 8 ? u64(field) : u32(field);
-                field += bytes;
-                left -= bytes;
+                AValue = ABytes == 8 ? u64(field) : u32(field);
+                field += ABytes;
+                left -= ABytes;
             };
             if (needSize)
-                take(size, 8);
+                take(ASize, 8);
             if (needCompressed)
-                take(compressedSize, 8);
+                take(ACompressedSize, 8);
             if (needOffset)
-                take(localOffset, 8);
+                take(ALocalOffset, 8);
             if (needDisk) {
                 std::uint64_t value = 0;
                 take(value, 4);
-                disk = std::uint32_t(value);
+                ADisk = std::uint32_t(value);
             }
             return;
         }
@@ -397,7 +397,7 @@ TZipDirectory::TEntryStream::TEntryStream(const TZipDirectory &AArchive, std::si
         FInflater = AArchive.takeInflater();
     else if (FRecord.method == TZipEntryInfo::Deflate64)
         FDeflate64 = std::make_unique<TDeflate64Decoder>(
-            [this](char *raw, std::int64_t size) { return readRaw(raw, size); });
+            [this](char *ARaw, std::int64_t ASize) { return readRaw(ARaw, ASize); });
 }
 
 TZipDirectory::TEntryStream::~TEntryStream()

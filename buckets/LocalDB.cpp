@@ -32,12 +32,12 @@ constexpr const char *kCreateTables = "CREATE TABLE [buckets] ("
 // Renames the damaged file to a name of its own beside it; nothing is
 // deleted. A journal beside it was already played back or dropped by the
 // engine while it looked at the file.
-std::filesystem::path moveAside(const std::filesystem::path &path)
+std::filesystem::path moveAside(const std::filesystem::path &APath)
 {
     const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     // Appended piece by piece: GCC 12 at -O3 takes "-" + std::to_string(n)
     // for an overlapping copy and stops a -Werror build.
-    std::filesystem::path stem = path;
+    std::filesystem::path stem = APath;
     stem += ".damaged-";
     stem += stamp;
     std::filesystem::path kept = stem;
@@ -46,47 +46,47 @@ std::filesystem::path moveAside(const std::filesystem::path &path)
         kept += "-";
         kept += std::to_string(n);
     }
-    std::filesystem::rename(path, kept);
+    std::filesystem::rename(APath, kept);
     return kept;
 }
 
-bool isDamageCode(int result)
+bool isDamageCode(int AResult)
 {
-    const int primary = result & 0xff;
+    const int primary = AResult & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-void bindText(sqlite3_stmt *statement, int index, const QString &text)
+void bindText(sqlite3_stmt *AStatement, int AIndex, const QString &AText)
 {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    const QByteArray utf8 = AText.toUtf8();
+    sqlite3_bind_text(AStatement, AIndex, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void bindBlob(sqlite3_stmt *statement, int index, const QByteArray &blob)
+void bindBlob(sqlite3_stmt *AStatement, int AIndex, const QByteArray &ABlob)
 {
-    sqlite3_bind_blob(statement, index, blob.constData(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(AStatement, AIndex, ABlob.constData(), static_cast<int>(ABlob.size()), SQLITE_TRANSIENT);
 }
 
 // Dates are stored as ISO text without time ("2024-03-05").
-void bindDate(sqlite3_stmt *statement, int index, const QDate &date)
+void bindDate(sqlite3_stmt *AStatement, int AIndex, const QDate &ADate)
 {
-    bindText(statement, index, date.toString(Qt::ISODate));
+    bindText(AStatement, AIndex, ADate.toString(Qt::ISODate));
 }
 
 } // namespace
 
-void TLocalDB::TStatementDeleter::operator()(sqlite3_stmt *statement) const
+void TLocalDB::TStatementDeleter::operator()(sqlite3_stmt *AStatement) const
 {
-    sqlite3_finalize(statement);
+    sqlite3_finalize(AStatement);
 }
 
-void TLocalDB::TConnectionDeleter::operator()(sqlite3 *connection) const
+void TLocalDB::TConnectionDeleter::operator()(sqlite3 *AConnection) const
 {
-    sqlite3_close(connection);
+    sqlite3_close(AConnection);
 }
 
-TLocalDB::TLocalDB(TToday today)
-    : FToday(today ? std::move(today) : TToday([] { return QDate::currentDate(); }))
+TLocalDB::TLocalDB(TToday AToday)
+    : FToday(AToday ? std::move(AToday) : TToday([] { return QDate::currentDate(); }))
 {
     AfterConstruction();
 }

@@ -37,7 +37,7 @@ public:
     // A sound database that lacks the tables is no damage: it fails to open.
     // today gives the date stored with new rows (the current date when
     // empty). Throws EDatabaseError or std::filesystem::filesystem_error.
-    explicit TLocalDB(TToday today = {});
+    explicit TLocalDB(TToday AToday = {});
     ~TLocalDB();
 
     TLocalDB(const TLocalDB &) = delete;
@@ -69,11 +69,11 @@ public:
 private:
     struct TStatementDeleter
     {
-        void operator()(sqlite3_stmt *statement) const;
+        void operator()(sqlite3_stmt *AStatement) const;
     };
     struct TConnectionDeleter
     {
-        void operator()(sqlite3 *connection) const;
+        void operator()(sqlite3 *AConnection) const;
     };
     using TStatement = std::unique_ptr<sqlite3_stmt, TStatementDeleter>;
 

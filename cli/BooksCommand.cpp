@@ -23,9 +23,9 @@ public:
     void doShowNotification(const QString &, const QString &, const QString &) override {}
 };
 
-QString stateName(TFileState state)
+QString stateName(TFileState AState)
 {
-    switch (state) {
+    switch (AState) {
     case TFileState::Available:
         return QStringLiteral("Available");
     case TFileState::Unavailable:
@@ -36,54 +36,54 @@ QString stateName(TFileState state)
     return QStringLiteral("Unknown");
 }
 
-void writeTable(const TBookTable &ATable, QTextStream &out)
+void writeTable(const TBookTable &ATable, QTextStream &AOut)
 {
-    out << "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename\n";
+    AOut << "order\tid\ttitle\tauthor\tnarrator\trevisionDate\tcontentSize\tstate\tselected\tfilename\n";
     for (const int recId : BookListOrder(ATable)) {
         const TBookRecord &r = *ATable.FindByRecId(recId);
-        out << r.order << '\t' << CliCell(r.id) << '\t' << CliCell(r.title) << '\t' << CliCell(r.author) << '\t'
-            << CliCell(r.narrator) << '\t'
-            << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString()) << '\t' << r.contentSize
-            << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t' << CliCell(r.filename) << '\n';
+        AOut << r.order << '\t' << CliCell(r.id) << '\t' << CliCell(r.title) << '\t' << CliCell(r.author) << '\t'
+             << CliCell(r.narrator) << '\t'
+             << (r.revisionDate.isValid() ? r.revisionDate.toString(Qt::ISODate) : QString()) << '\t' << r.contentSize
+             << '\t' << stateName(r.fileState()) << '\t' << (r.selected ? 1 : 0) << '\t' << CliCell(r.filename) << '\n';
     }
 }
 
 // Every value of a book a script may want, dates in ISO 8601 (the download
 // time with its offset from UTC); a missing date is null.
-QJsonObject bookObject(const TBookRecord &r)
+QJsonObject bookObject(const TBookRecord &AR)
 {
-    const QFileInfo file(r.filename);
+    const QFileInfo file(AR.filename);
     return QJsonObject{
-        {QStringLiteral("order"), r.order},
-        {QStringLiteral("id"), r.id},
-        {QStringLiteral("title"), r.title},
-        {QStringLiteral("author"), r.author},
-        {QStringLiteral("narrator"), r.narrator},
+        {QStringLiteral("order"), AR.order},
+        {QStringLiteral("id"), AR.id},
+        {QStringLiteral("title"), AR.title},
+        {QStringLiteral("author"), AR.author},
+        {QStringLiteral("narrator"), AR.narrator},
         {QStringLiteral("revisionDate"),
-         r.revisionDate.isValid() ? QJsonValue(r.revisionDate.toString(Qt::ISODate)) : QJsonValue()},
+         AR.revisionDate.isValid() ? QJsonValue(AR.revisionDate.toString(Qt::ISODate)) : QJsonValue()},
         {QStringLiteral("downloaded"),
-         r.downloaded.isValid()
-             ? QJsonValue(r.downloaded.toOffsetFromUtc(r.downloaded.offsetFromUtc()).toString(Qt::ISODate))
+         AR.downloaded.isValid()
+             ? QJsonValue(AR.downloaded.toOffsetFromUtc(AR.downloaded.offsetFromUtc()).toString(Qt::ISODate))
              : QJsonValue()},
-        {QStringLiteral("contentSize"), r.contentSize},
+        {QStringLiteral("contentSize"), AR.contentSize},
         {QStringLiteral("fileSize"), file.exists() ? QJsonValue(file.size()) : QJsonValue()},
-        {QStringLiteral("state"), stateName(r.fileState())},
-        {QStringLiteral("selected"), r.selected},
-        {QStringLiteral("filename"), r.filename},
-        {QStringLiteral("description"), r.description},
+        {QStringLiteral("state"), stateName(AR.fileState())},
+        {QStringLiteral("selected"), AR.selected},
+        {QStringLiteral("filename"), AR.filename},
+        {QStringLiteral("description"), AR.description},
     };
 }
 
-void writeJson(const TBookTable &ATable, QTextStream &out)
+void writeJson(const TBookTable &ATable, QTextStream &AOut)
 {
     for (const int recId : BookListOrder(ATable))
-        out << QString::fromUtf8(QJsonDocument(bookObject(*ATable.FindByRecId(recId))).toJson(QJsonDocument::Compact))
-            << '\n';
+        AOut << QString::fromUtf8(QJsonDocument(bookObject(*ATable.FindByRecId(recId))).toJson(QJsonDocument::Compact))
+             << '\n';
 }
 
 } // namespace
 
-int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int RunBooksCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
     QString folder;
     bool folderGiven = false;
@@ -98,7 +98,7 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
         } else if (AArgs[i] == QLatin1String("--json")) {
             json = true;
         } else {
-            err << UsageLine("books [--folder DIR] [--custom-sorting] [--json]");
+            AErr << UsageLine("books [--folder DIR] [--custom-sorting] [--json]");
             return CliUsage;
         }
     }
@@ -108,7 +108,7 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
         folder = settings.GetActiveDownloadFolder();
     }
     if (!QFileInfo(folder).isDir()) {
-        err << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
+        AErr << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
         return CliFailed;
     }
 
@@ -118,8 +118,8 @@ int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err
     TBookCatalogue(table, host, notifier).doPopulateSource();
 
     if (json)
-        writeJson(table, out);
+        writeJson(table, AOut);
     else
-        writeTable(table, out);
+        writeTable(table, AOut);
     return CliOk;
 }

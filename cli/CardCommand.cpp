@@ -51,7 +51,7 @@ QJsonObject bookObject(const QString &ARoot, const TCardBook &ABook)
     };
 }
 
-int runList(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int runList(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
     QStringList roots;
     bool json = false;
@@ -61,7 +61,7 @@ int runList(const QStringList &AArgs, QTextStream &out, QTextStream &err)
         } else if (roots.isEmpty() && !arg.startsWith(QLatin1Char('-'))) {
             roots << arg;
         } else {
-            err << UsageLine("card list [ROOT] [--json]");
+            AErr << UsageLine("card list [ROOT] [--json]");
             return CliUsage;
         }
     }
@@ -71,7 +71,7 @@ int runList(const QStringList &AArgs, QTextStream &out, QTextStream &err)
                 roots << root;
         }
         if (roots.isEmpty()) {
-            err << cli(QT_TRANSLATE_NOOP("Cli", "Inget minneskort hittades")) << "\n";
+            AErr << cli(QT_TRANSLATE_NOOP("Cli", "Inget minneskort hittades")) << "\n";
             return CliFailed;
         }
     }
@@ -81,35 +81,35 @@ int runList(const QStringList &AArgs, QTextStream &out, QTextStream &err)
     for (const QString &root : roots)
         cards.push_back(ReadCardContents(root));
     if (!json)
-        out << "root\tfolder\ttitle\tauthor\tnarrator\tsize\n";
+        AOut << "root\tfolder\ttitle\tauthor\tnarrator\tsize\n";
     for (const TCardContents &contents : cards) {
         for (const TCardBook &book : contents.books) {
             if (json)
-                out << QString::fromUtf8(QJsonDocument(bookObject(contents.root, book)).toJson(QJsonDocument::Compact))
-                    << '\n';
+                AOut << QString::fromUtf8(QJsonDocument(bookObject(contents.root, book)).toJson(QJsonDocument::Compact))
+                     << '\n';
             else
-                out << CliCell(contents.root) << '\t' << CliCell(book.folder) << '\t' << CliCell(book.title) << '\t'
-                    << CliCell(book.author) << '\t' << CliCell(book.narrator) << '\t' << book.size << '\n';
+                AOut << CliCell(contents.root) << '\t' << CliCell(book.folder) << '\t' << CliCell(book.title) << '\t'
+                     << CliCell(book.author) << '\t' << CliCell(book.narrator) << '\t' << book.size << '\n';
         }
     }
     return CliOk;
 }
 
-int runRemove(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int runRemove(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
     if (AArgs.size() != 2) {
-        err << UsageLine("card remove ROOT FOLDER");
+        AErr << UsageLine("card remove ROOT FOLDER");
         return CliUsage;
     }
     RemoveCardBook(AArgs.at(0), AArgs.at(1));
-    out << TCardContentsTexts::RemovedMessage().arg(AArgs.at(1)) << '\n';
+    AOut << TCardContentsTexts::RemovedMessage().arg(AArgs.at(1)) << '\n';
     return CliOk;
 }
 
 struct TCardSubCommand
 {
     const char *name;
-    int (*run)(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+    int (*run)(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
 };
 
 const TCardSubCommand kSubCommands[] = {
@@ -120,14 +120,14 @@ const TCardSubCommand kSubCommands[] = {
 
 } // namespace
 
-int RunCardCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int RunCardCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
     if (!AArgs.isEmpty()) {
         for (const TCardSubCommand &sub : kSubCommands) {
             if (AArgs.front() == QLatin1String(sub.name))
-                return sub.run(AArgs.mid(1), out, err);
+                return sub.run(AArgs.mid(1), AOut, AErr);
         }
     }
-    err << UsageLine("card <list|remove|test> ...") << cli(kCardCommandHelp);
+    AErr << UsageLine("card <list|remove|test> ...") << cli(kCardCommandHelp);
     return CliUsage;
 }

@@ -23,12 +23,12 @@ QJsonValue offsetValue(std::int64_t AOffset)
 
 } // namespace
 
-int RunCardTestCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int RunCardTestCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
     QStringList args = AArgs;
     const bool json = args.removeAll(QStringLiteral("--json")) > 0;
     if (args.size() != 1 || args.front().startsWith(QLatin1Char('-'))) {
-        err << UsageLine(kUsage);
+        AErr << UsageLine(kUsage);
         return CliUsage;
     }
     const QString root = args.front();
@@ -43,13 +43,13 @@ int RunCardTestCommand(const QStringList &AArgs, QTextStream &out, QTextStream &
             return;
         shown = percent;
         const QString left = TCardTest::TimeLeftText(CardTestSecondsLeft(ADone, ATotal, clock.elapsed()));
-        err << percent << " %" << (left.isEmpty() ? QString() : QStringLiteral(", ") + left) << '\n';
-        err.flush();
+        AErr << percent << " %" << (left.isEmpty() ? QString() : QStringLiteral(", ") + left) << '\n';
+        AErr.flush();
     };
     events.cancelled = [&stop] { return stop.load(); };
 
-    err << TCardTest::StartText().arg(root) << '\n';
-    err.flush();
+    AErr << TCardTest::StartText().arg(root) << '\n';
+    AErr.flush();
     const TCardTestResult result = TCardTest::Run(root, events);
     if (json) {
         const QJsonObject object{{QStringLiteral("root"), root},
@@ -58,9 +58,9 @@ int RunCardTestCommand(const QStringList &AArgs, QTextStream &out, QTextStream &
                                  {QStringLiteral("firstBad"), offsetValue(result.firstBad)},
                                  {QStringLiteral("cancelled"), result.cancelled},
                                  {QStringLiteral("sound"), result.Sound()}};
-        out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
+        AOut << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
     } else {
-        out << TCardTest::ResultText(result, root) << '\n';
+        AOut << TCardTest::ResultText(result, root) << '\n';
     }
     return result.Sound() ? CliOk : CliFailed;
 }

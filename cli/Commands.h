@@ -23,18 +23,18 @@ struct TCliCommand
     const char *name;
     const char *usage;
     const char *help;
-    int (*run)(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+    int (*run)(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
 };
 
 // "Användning: tellmo-cli <ASynopsis>" and a line break, translated.
 QString UsageLine(const char *ASynopsis);
 
-int RunBooksCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
-int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
-int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
-int RunEraseCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
-int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunBooksCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
+int RunDrivesCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
+int RunCopyCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
+int RunEraseCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
+int RunEjectCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
 // "card <sub-command>": its own table of sub-commands (CardCommand.cpp).
-int RunCardCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunCardCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);
 extern const char kCardCommandHelp[];
-int RunCardTestCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err);
+int RunCardTestCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr);

@@ -72,9 +72,9 @@ private:
 
 } // namespace
 
-int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int RunCopyCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
-    Q_UNUSED(out);
+    Q_UNUSED(AOut);
     TSettings settings;
     QString folder;
     bool folderGiven = false;
@@ -97,7 +97,7 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
         } else if (arg == QLatin1String("--custom-sorting")) {
             settings.FUseCustomSorting = true;
         } else {
-            err << UsageLine(kUsage);
+            AErr << UsageLine(kUsage);
             return CliUsage;
         }
     }
@@ -107,20 +107,20 @@ int RunCopyCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
         folder = stored.GetActiveDownloadFolder();
     }
     if (!QFileInfo(folder).isDir()) {
-        err << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
+        AErr << QCoreApplication::translate("Cli", "Nedladdningsmappen finns inte: %1").arg(folder) << "\n";
         return CliFailed;
     }
 
     TBookTable table;
     TCliCatalogueHost catalogueHost(QFileInfo(folder).absoluteFilePath(), settings.FUseCustomSorting);
-    TCliNotifier notifier(err);
+    TCliNotifier notifier(AErr);
     TBookCatalogue catalogue(table, catalogueHost, notifier);
     catalogue.doPopulateSource();
 
     TDestinationList destinations;
     TCliRunHost runHost(table);
-    TCliCopyQuestions questions(erase, err);
-    TCliProgress progress(err);
+    TCliCopyQuestions questions(erase, AErr);
+    TCliProgress progress(AErr);
     TCopyRun run(table, catalogue, settings, destinations, runHost, questions, progress, notifier);
     // Ctrl+C or a stop request ends the run after the file being written:
     // the new copy of the book goes, every book file stays.

@@ -36,11 +36,11 @@ QJsonObject cardObject(const QString &ARoot, const QString &AName)
 
 } // namespace
 
-int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int RunDrivesCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
     const bool json = AArgs == QStringList{QStringLiteral("--json")};
     if (!AArgs.isEmpty() && !json) {
-        err << UsageLine("drives [--json]");
+        AErr << UsageLine("drives [--json]");
         return CliUsage;
     }
     // The search only logs a failure (the window shows no drive then); a
@@ -51,13 +51,13 @@ int RunDrivesCommand(const QStringList &AArgs, QTextStream &out, QTextStream &er
     for (qsizetype i = 0; i < roots.size(); ++i) {
         if (json) {
             if (!roots.at(i).isEmpty())
-                out << QString::fromUtf8(
+                AOut << QString::fromUtf8(
                     QJsonDocument(cardObject(roots.at(i), labels.at(i))).toJson(QJsonDocument::Compact))
-                    << '\n';
+                     << '\n';
         } else if (roots.at(i).isEmpty()) {
-            out << "*\n";
+            AOut << "*\n";
         } else {
-            out << CliCell(roots.at(i)) << '\t' << CliCell(labels.at(i)) << '\n';
+            AOut << CliCell(roots.at(i)) << '\t' << CliCell(labels.at(i)) << '\n';
         }
     }
     return CliOk;

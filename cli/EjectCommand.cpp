@@ -7,17 +7,17 @@
 
 #include <QTextStream>
 
-int RunEjectCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int RunEjectCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
-    Q_UNUSED(out);
+    Q_UNUSED(AOut);
     if (AArgs.size() != 1) {
-        err << UsageLine("eject ROOT");
+        AErr << UsageLine("eject ROOT");
         return CliUsage;
     }
-    TCliNotifier notifier(err);
+    TCliNotifier notifier(AErr);
     QString reason;
     if (TCardHousekeeping(notifier).doEjectDrive(AArgs.front(), &reason))
         return CliOk;
-    err << reason << '\n';
+    AErr << reason << '\n';
     return CliFailed;
 }

@@ -6,14 +6,14 @@
 
 #include <QTextStream>
 
-int RunEraseCommand(const QStringList &AArgs, QTextStream &out, QTextStream &err)
+int RunEraseCommand(const QStringList &AArgs, QTextStream &AOut, QTextStream &AErr)
 {
-    Q_UNUSED(out);
+    Q_UNUSED(AOut);
     if (AArgs.size() != 1) {
-        err << UsageLine("erase ROOT");
+        AErr << UsageLine("erase ROOT");
         return CliUsage;
     }
-    TCliNotifier notifier(err);
+    TCliNotifier notifier(AErr);
     TCardHousekeeping(notifier).doEraseDestination(AArgs.front());
     return CliOk;
 }

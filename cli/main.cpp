@@ -66,26 +66,26 @@ QString cli(const char *AText)
     return QCoreApplication::translate("Cli", AText);
 }
 
-void printUsage(QTextStream &stream)
+void printUsage(QTextStream &AStream)
 {
-    stream << QCoreApplication::translate("Cli", "Användning: tellmo-cli <kommando> [argument]\n\nKommandon:\n");
+    AStream << QCoreApplication::translate("Cli", "Användning: tellmo-cli <kommando> [argument]\n\nKommandon:\n");
     for (const TCliCommand &command : kCommands)
-        stream << "  " << command.usage << "\n";
-    stream << "\n"
-           << QCoreApplication::translate("Cli", "  tellmo-cli <kommando> --help   hjälp om ett kommando\n"
-                                                 "  tellmo-cli --version           programmets version\n")
-           << "\n"
-           << QCoreApplication::translate(
-                  "Cli", "Slutstatus:\n"
-                         "  0   klart\n"
-                         "  1   kommandot misslyckades: mappen eller kortet finns inte, kopieringen avbröts\n"
-                         "      eller stoppades, kortet kunde inte raderas eller matas ut\n"
-                         "  2   fel i kommandoraden: okänt kommando, okänd flagga eller ett argument saknas\n");
+        AStream << "  " << command.usage << "\n";
+    AStream << "\n"
+            << QCoreApplication::translate("Cli", "  tellmo-cli <kommando> --help   hjälp om ett kommando\n"
+                                                  "  tellmo-cli --version           programmets version\n")
+            << "\n"
+            << QCoreApplication::translate(
+                   "Cli", "Slutstatus:\n"
+                          "  0   klart\n"
+                          "  1   kommandot misslyckades: mappen eller kortet finns inte, kopieringen avbröts\n"
+                          "      eller stoppades, kortet kunde inte raderas eller matas ut\n"
+                          "  2   fel i kommandoraden: okänt kommando, okänd flagga eller ett argument saknas\n");
 }
 
-void printCommandHelp(const TCliCommand &ACommand, QTextStream &stream)
+void printCommandHelp(const TCliCommand &ACommand, QTextStream &AStream)
 {
-    stream << UsageLine(ACommand.usage) << "\n" << cli(ACommand.help);
+    AStream << UsageLine(ACommand.usage) << "\n" << cli(ACommand.help);
 }
 
 const TCliCommand *findCommand(const QString &AName)

@@ -24,9 +24,9 @@ QString bookName(const QString &AZipFile)
     return QFileInfo(AZipFile).fileName();
 }
 
-bool isSeparator(QChar c)
+bool isSeparator(QChar AC)
 {
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+    return AC == QLatin1Char('/') || AC == QLatin1Char('\\');
 }
 
 bool hasDriveLetter(const QString &AName)

@@ -283,14 +283,14 @@ void unpackInto(const TZipArchive &AArchive, const TZipDirectory &ADirectory, co
 
 // Whether two drive roots are one: Windows names a drive root "E:\", the
 // folder a caller gives may name it "E:/" or "e:/".
-bool sameRoot(const QString &A, const QString &B)
+bool sameRoot(const QString &AA, const QString &AB)
 {
 #ifdef Q_OS_WIN
     const Qt::CaseSensitivity letterCase = Qt::CaseInsensitive;
 #else
     const Qt::CaseSensitivity letterCase = Qt::CaseSensitive;
 #endif
-    return QDir::fromNativeSeparators(A).compare(QDir::fromNativeSeparators(B), letterCase) == 0;
+    return QDir::fromNativeSeparators(AA).compare(QDir::fromNativeSeparators(AB), letterCase) == 0;
 }
 
 } // namespace

@@ -98,7 +98,8 @@ TBookXmlHead readHead(const platform::CardFolder &ABook, const std::string &ANam
 {
     const TBookXmlHead::TReopen open = [&ABook, AName] {
         auto stream = std::make_shared<TCardXmlStream>(ABook, AName);
-        return TBookXmlHead::TReader([stream](char *buffer, std::int64_t size) { return stream->Read(buffer, size); });
+        return TBookXmlHead::TReader(
+            [stream](char *ABuffer, std::int64_t ASize) { return stream->Read(ABuffer, ASize); });
     };
     return TBookXmlHead::ParseLenient(open(), open, AKeys);
 }
@@ -184,9 +185,9 @@ TCardContents ReadCardContents(const QString &ARoot)
     } catch (const std::system_error &e) {
         throw ECopyError(CardFailureMessage(folderReadFailed(), where, e));
     }
-    std::sort(contents.books.begin(), contents.books.end(), [](const TCardBook &a, const TCardBook &b) {
-        const int order = a.folder.compare(b.folder, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.folder < b.folder;
+    std::sort(contents.books.begin(), contents.books.end(), [](const TCardBook &AA, const TCardBook &AB) {
+        const int order = AA.folder.compare(AB.folder, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : AA.folder < AB.folder;
     });
     return contents;
 }

@@ -15,9 +15,9 @@ namespace {
 constexpr qsizetype kMaxNameLength = 255;
 constexpr qsizetype kMaxExtensionLength = 16;
 
-bool refusedOnCard(QChar c)
+bool refusedOnCard(QChar AC)
 {
-    switch (c.unicode()) {
+    switch (AC.unicode()) {
     case '"':
     case '*':
     case '/':
@@ -29,7 +29,7 @@ bool refusedOnCard(QChar c)
     case '|':
         return true;
     default:
-        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+        return AC.unicode() < 0x20 || AC.unicode() == 0x7F;
     }
 }
 

@@ -263,9 +263,9 @@ int FuzzBookXml(const std::uint8_t *AData, std::size_t ASize)
     // The same document read in small pieces must give the same values.
     const TBookXmlHead::TReopen inPieces = [&bytes] {
         auto offset = std::make_shared<qsizetype>(0);
-        return TBookXmlHead::TReader([&bytes, offset](char *buffer, std::int64_t size) {
-            const qsizetype n = std::min<qsizetype>({qsizetype(size), 7, bytes.size() - *offset});
-            std::memcpy(buffer, bytes.constData() + *offset, std::size_t(n));
+        return TBookXmlHead::TReader([&bytes, offset](char *ABuffer, std::int64_t AWanted) {
+            const qsizetype n = std::min<qsizetype>({qsizetype(AWanted), 7, bytes.size() - *offset});
+            std::memcpy(ABuffer, bytes.constData() + *offset, std::size_t(n));
             *offset += n;
             return std::int64_t(n);
         });
@@ -290,15 +290,15 @@ int FuzzSettingsReader(const std::uint8_t *AData, std::size_t ASize)
     loaded.SaveSettings(copy);
     TSettings again;
     again.LoadSettings(copy);
-    const auto fields = [](const TSettings &s) {
-        return QStringList{s.FSerialNo.toString(),
-                           s.FCustomDownloadFolder,
-                           QString::number(s.FStartWithWindows),
-                           QString::number(s.FUseCustomSorting),
-                           QString::number(s.FStrictLook),
-                           QString::number(s.FAutoEject),
-                           QString::number(s.FUseWindowsDownloadFolder),
-                           QString::number(s.FViewPreviews)};
+    const auto fields = [](const TSettings &AS) {
+        return QStringList{AS.FSerialNo.toString(),
+                           AS.FCustomDownloadFolder,
+                           QString::number(AS.FStartWithWindows),
+                           QString::number(AS.FUseCustomSorting),
+                           QString::number(AS.FStrictLook),
+                           QString::number(AS.FAutoEject),
+                           QString::number(AS.FUseWindowsDownloadFolder),
+                           QString::number(AS.FViewPreviews)};
     };
     if (fields(loaded) != fields(again))
         fail("settings_reader", QStringLiteral("loaded [%1], saved and loaded again [%2]")
@@ -461,10 +461,10 @@ int FuzzDeflate64(const std::uint8_t *AData, std::size_t ASize)
 
     std::size_t offset = 0;
     std::size_t pulls = 0;
-    TDeflate64Decoder decoder([&](char *buffer, std::int64_t size) {
+    TDeflate64Decoder decoder([&](char *ABuffer, std::int64_t AWanted) {
         const auto n = std::size_t(
-            std::min({size, inputPieces[pulls++ % inputPieces.size()], std::int64_t(ASize - offset)}));
-        std::memcpy(buffer, AData + offset, n);
+            std::min({AWanted, inputPieces[pulls++ % inputPieces.size()], std::int64_t(ASize - offset)}));
+        std::memcpy(ABuffer, AData + offset, n);
         offset += n;
         return std::int64_t(n);
     });

@@ -39,12 +39,12 @@ QString readDefault(const std::string &AKey)
 
 // Runs the program's main loop until something ends it, or until the guard
 // ends it with 7 after guardMs.
-int runMainLoop(int guardMs)
+int runMainLoop(int AGuardMs)
 {
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    guard.start(guardMs);
+    guard.start(AGuardMs);
     return QCoreApplication::exec();
 }
 

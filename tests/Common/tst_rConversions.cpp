@@ -20,14 +20,14 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN(); // "raises th
 // 2024-03-15 as days since 1899-12-30.
 constexpr double k20240315 = 45366.0;
 
-void useLocale(const QString &name)
+void useLocale(const QString &AName)
 {
-    QLocale::setDefault(QLocale(name));
+    QLocale::setDefault(QLocale(AName));
 }
 
-bool near(double a, double b)
+bool near(double AA, double AB)
 {
-    return std::fabs(a - b) < 1e-9;
+    return std::fabs(AA - AB) < 1e-9;
 }
 
 } // namespace

@@ -29,11 +29,11 @@ const QStringList kPieces = {
     "'",         "\"",        "$",      "%s",     "%d",
 };
 
-int envInt(const char *name, int fallback)
+int envInt(const char *AName, int AFallback)
 {
     bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? value : fallback;
+    const int value = qEnvironmentVariableIntValue(AName, &ok);
+    return ok ? value : AFallback;
 }
 
 } // namespace
@@ -77,15 +77,15 @@ private slots:
     }
 
 private:
-    static bool readAll(const QString &text, int &answered, int &refused)
+    static bool readAll(const QString &AText, int &AAnswered, int &ARefused)
     {
-        const auto attempt = [&](auto &&read) {
+        const auto attempt = [&](auto &&ARead) {
             try {
-                read();
-                ++answered;
+                ARead();
+                ++AAnswered;
                 return true;
             } catch (const ErConvertError &) {
-                ++refused;
+                ++ARefused;
                 return true;
             } catch (...) {
                 return false;
@@ -93,21 +93,21 @@ private:
         };
         int minutes = -1;
         bool parsed = false;
-        const bool ok = attempt([&] { TrUtils::TextToTime(text); }) && attempt([&] { TrUtils::TextToDuration(text); })
-                        && attempt([&] { TrUtils::TextToDateTime(text); })
-                        && attempt([&] { parsed = TrUtils::TryParseDurationToMinutes(text, minutes); });
+        const bool ok = attempt([&] { TrUtils::TextToTime(AText); }) && attempt([&] { TrUtils::TextToDuration(AText); })
+                        && attempt([&] { TrUtils::TextToDateTime(AText); })
+                        && attempt([&] { parsed = TrUtils::TryParseDurationToMinutes(AText, minutes); });
         if (!ok)
             return false;
         // Digits and letters only: a parsed duration is never negative.
         if (parsed && minutes < 0)
             return false;
-        return TrUtils::ValidateTimeFormats(text) == parsed;
+        return TrUtils::ValidateTimeFormats(AText) == parsed;
     }
 
-    static QString describe(const QString &text)
+    static QString describe(const QString &AText)
     {
         QString out;
-        for (const QChar c : text)
+        for (const QChar c : AText)
             out += c.unicode() < 32 || c.unicode() > 126
                        ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
                        : QString(c);

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(dir.isValid());
         QList<int> pauses;
         const bool found = WaitForFile(dir.filePath(QStringLiteral("missing.zip")), true, timeout,
-                                       [&](int ms) { pauses << ms; });
+                                       [&](int AMs) { pauses << AMs; });
         QVERIFY(!found);
         QCOMPARE(pauses, QList<int>(tests, 100));
     }
@@ -197,9 +197,9 @@ private slots:
     }
 
 private:
-    static void writeFile(const QString &path)
+    static void writeFile(const QString &APath)
     {
-        QFile f(path);
+        QFile f(APath);
         if (f.open(QIODevice::WriteOnly))
             f.write("PK\x05\x06", 4);
     }

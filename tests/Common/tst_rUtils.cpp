@@ -275,18 +275,18 @@ private slots:
     }
 
 private:
-    static QString run(const QString &program, const QStringList &arguments)
+    static QString run(const QString &AProgram, const QStringList &AArguments)
     {
         QProcess p;
-        p.start(program, arguments);
+        p.start(AProgram, AArguments);
         p.waitForFinished();
         return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     }
-    static void writeFile(const QString &path, const QByteArray &bytes)
+    static void writeFile(const QString &APath, const QByteArray &ABytes)
     {
-        QFile f(path);
+        QFile f(APath);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        f.write(ABytes);
     }
 };
 

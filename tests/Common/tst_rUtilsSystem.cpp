@@ -66,10 +66,10 @@ protected:
     }
 
 private:
-    void answer(QTcpSocket *socket)
+    void answer(QTcpSocket *ASocket)
     {
-        QByteArray &request = m_pending[socket];
-        request += socket->readAll();
+        QByteArray &request = m_pending[ASocket];
+        request += ASocket->readAll();
         if (!request.contains("\r\n\r\n"))
             return;
         const QList<QByteArray> lines = request.split('\n');
@@ -84,7 +84,7 @@ private:
             QMutexLocker lock(&m_mutex);
             m_requests << QString::fromLatin1(method + ' ' + path + ' ' + agent);
         }
-        m_pending.remove(socket);
+        m_pending.remove(ASocket);
         QByteArray status = "404 Not Found";
         QByteArray extra;
         if (path == "/ok")
@@ -95,8 +95,8 @@ private:
             status = "301 Moved Permanently";
             extra = "Location: /ok\r\n";
         }
-        socket->write("HTTP/1.1 " + status + "\r\n" + extra + "Content-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
+        ASocket->write("HTTP/1.1 " + status + "\r\n" + extra + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        ASocket->disconnectFromHost();
     }
 
     std::atomic<quint16> m_port{0};

@@ -25,9 +25,9 @@ private slots:
 
         const QString sv = QStringLiteral("sv_SE");
         const QString c = QStringLiteral("C");
-        auto row = [](const char *name, const QString &locale, const char *pattern, TVarRecArray args,
-                      const QString &expected) {
-            QTest::newRow(name) << locale << QString::fromUtf8(pattern) << args << expected;
+        auto row = [](const char *AName, const QString &ALocale, const char *APattern, TVarRecArray AArgs,
+                      const QString &AExpected) {
+            QTest::newRow(AName) << ALocale << QString::fromUtf8(APattern) << AArgs << AExpected;
         };
         row("text", c, "%s av %s (%s)\r\n", {"Boken", "Ann", "CA123"}, QStringLiteral("Boken av Ann (CA123)\r\n"));
         row("character", c, "[%s]", {QChar(u'x')}, QStringLiteral("[x]"));
@@ -82,8 +82,8 @@ private slots:
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<TVarRecArray>("args");
-        auto row = [](const char *name, const char *pattern, TVarRecArray args) {
-            QTest::newRow(name) << QString::fromUtf8(pattern) << args;
+        auto row = [](const char *AName, const char *APattern, TVarRecArray AArgs) {
+            QTest::newRow(AName) << QString::fromUtf8(APattern) << AArgs;
         };
         row("d with text", "%d books", {"many"});
         row("s with integer", "%s", {42});

@@ -48,9 +48,9 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("written");
 
-        auto l = [](std::initializer_list<const char *> items) {
+        auto l = [](std::initializer_list<const char *> AItems) {
             QStringList list;
-            for (const char *item : items)
+            for (const char *item : AItems)
                 list << QString::fromLatin1(item);
             return list;
         };

@@ -270,9 +270,9 @@ private slots:
         // Two threads make the very first call at the same moment.
         std::barrier start(2);
         IrLogger *seen[2] = {nullptr, nullptr};
-        auto call = [&](int i) {
+        auto call = [&](int AI) {
             start.arrive_and_wait();
-            seen[i] = Logger().get();
+            seen[AI] = Logger().get();
         };
         std::thread a(call, 0);
         std::thread b(call, 1);

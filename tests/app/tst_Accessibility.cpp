@@ -14,30 +14,30 @@
 
 namespace {
 
-TBookRecord Book(const QString &id, const QString &title, int order, TFileState state)
+TBookRecord Book(const QString &AId, const QString &ATitle, int AOrder, TFileState AState)
 {
     TBookRecord row;
-    row.id = id;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
-    row.title = title;
+    row.id = AId;
+    row.filename = QStringLiteral("/nowhere/%1.zip").arg(AId);
+    row.title = ATitle;
     row.author = QStringLiteral("Anna");
-    row.description = QStringLiteral("Om %1.").arg(title);
-    row.order = order;
-    row.state = int(state);
+    row.description = QStringLiteral("Om %1.").arg(ATitle);
+    row.order = AOrder;
+    row.state = int(AState);
     return row;
 }
 
-QString AccessibleName(QObject *object)
+QString AccessibleName(QObject *AObject)
 {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(AObject);
     return face ? face->text(QAccessible::Name) : QString();
 }
 
 // The controls a Tab reaches, in tab order, starting after `start`.
-QList<QWidget *> TabChain(QWidget *start)
+QList<QWidget *> TabChain(QWidget *AStart)
 {
     QList<QWidget *> chain;
-    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+    for (QWidget *w = AStart->nextInFocusChain(); w && w != AStart; w = w->nextInFocusChain()) {
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w);
     }

@@ -245,7 +245,7 @@ private slots:
         QAccessibleInterface *glas = g.Cell(2, QStringLiteral("Titel"));
         // Sorted by author descending, then back: the cell stays the book's.
         g.model.sort(int(TBookColumn::revisionDate), Qt::DescendingOrder);
-        g.Edit(g.model.RecIdAt(2), [](TBookRecord &row) { row.order = 0; });
+        g.Edit(g.model.RecIdAt(2), [](TBookRecord &ARow) { ARow.order = 0; });
         g.model.sort(-1);
         QCOMPARE(g.Cell(0, QStringLiteral("Titel")), glas);
         QCOMPARE(glas->tableCellInterface()->rowIndex(), 0);

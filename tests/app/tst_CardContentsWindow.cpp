@@ -42,37 +42,37 @@ public:
     QStringList asked;
 };
 
-void writeFile(const QString &path, const QByteArray &data)
+void writeFile(const QString &APath, const QByteArray &AData)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
+    QDir().mkpath(QFileInfo(APath).path());
+    QFile file(APath);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
+    file.write(AData);
 }
 
-void putBook(const FakeMount &card, const QString &folder, const QString &title, const QString &author)
+void putBook(const FakeMount &ACard, const QString &AFolder, const QString &ATitle, const QString &AAuthor)
 {
     testsupport::BookSpec spec;
-    spec.title = title;
-    spec.author = author;
-    const QString at = card.root + "$VRDTB/" + folder + "/";
+    spec.title = ATitle;
+    spec.author = AAuthor;
+    const QString at = ACard.root + "$VRDTB/" + AFolder + "/";
     writeFile(at + "ncc.html", testsupport::NccHtmlBytes(spec));
     writeFile(at + "dtb_0001.mp3", QByteArray(30000, 'x'));
 }
 
 // Two books and a folder that holds none.
-void fillCard(const FakeMount &card)
+void fillCard(const FakeMount &ACard)
 {
-    putBook(card, "01 - Kallocain - CA1", "Kallocain", "Karin Boye");
-    putBook(card, "02 - Aniara - CA2", "Aniara", "Harry Martinson");
-    QDir().mkpath(card.root + "$VRDTB/03 - Trasig");
+    putBook(ACard, "01 - Kallocain - CA1", "Kallocain", "Karin Boye");
+    putBook(ACard, "02 - Aniara - CA2", "Aniara", "Harry Martinson");
+    QDir().mkpath(ACard.root + "$VRDTB/03 - Trasig");
 }
 
-QStringList rows(const QTreeWidget *list)
+QStringList rows(const QTreeWidget *AList)
 {
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = list->topLevelItem(i);
+    for (int i = 0; i < AList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = AList->topLevelItem(i);
         out << QStringList{item->text(0), item->text(1), item->text(2)}.join('|');
     }
     return out;
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(form.Actions().actShowCardContents->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
 
         QString shown;
-        const auto record = [&shown](TCardContentsDialog *dialog) { shown = dialog->Contents().root; };
+        const auto record = [&shown](TCardContentsDialog *ADialog) { shown = ADialog->Contents().root; };
         whileOpen([&] { QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_I)); }, record);
         QCOMPARE(shown, first.root);
 

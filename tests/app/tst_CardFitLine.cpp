@@ -20,22 +20,22 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-void writeBook(const QString &zip, const QString &title, qint64 size)
+void writeBook(const QString &AZip, const QString &ATitle, qint64 ASize)
 {
     testsupport::BookSpec spec;
-    spec.identifier = QStringLiteral("CA-") + title;
-    spec.title = title;
+    spec.identifier = QStringLiteral("CA-") + ATitle;
+    spec.title = ATitle;
     spec.audioFiles = 1;
-    spec.audioSize = size;
-    testsupport::WriteBook(zip, spec);
+    spec.audioSize = ASize;
+    testsupport::WriteBook(AZip, spec);
 }
 
-void setMarked(TMainForm &form, const QString &title, bool marked)
+void setMarked(TMainForm &AForm, const QString &ATitle, bool AMarked)
 {
-    for (TBookRecord row : form.BookTable().Rows()) {
-        if (row.title == title) {
-            row.selected = marked;
-            form.BookTable().Post(row);
+    for (TBookRecord row : AForm.BookTable().Rows()) {
+        if (row.title == ATitle) {
+            row.selected = AMarked;
+            AForm.BookTable().Post(row);
         }
     }
 }

@@ -19,17 +19,17 @@
 
 namespace {
 
-TBookRecord Book(const QString &id, const QString &title, TFileState state)
+TBookRecord Book(const QString &AId, const QString &ATitle, TFileState AState)
 {
     TBookRecord row;
-    row.id = id;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
-    row.title = title;
+    row.id = AId;
+    row.filename = QStringLiteral("/nowhere/%1.zip").arg(AId);
+    row.title = ATitle;
     row.author = QStringLiteral("Anna Författare");
     row.narrator = QStringLiteral("Bo Uppläsare");
     row.description = QStringLiteral("En beskrivning av boken.");
     row.order = 1;
-    row.state = int(state);
+    row.state = int(AState);
     return row;
 }
 
@@ -109,11 +109,11 @@ private slots:
         TBookGridView view(model);
         const TProbeDelegate probe(&view);
         const QColor base = view.palette().color(QPalette::Base);
-        auto verifyRatio = [](const QColor &text, const QColor &ground, const char *what) {
-            const double ratio = Contrast::Ratio(text, ground);
+        auto verifyRatio = [](const QColor &AText, const QColor &AGround, const char *AWhat) {
+            const double ratio = Contrast::Ratio(AText, AGround);
             QVERIFY2(ratio >= Contrast::MinimumTextRatio,
                      qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
-                                    .arg(QLatin1String(what), text.name(), ground.name())
+                                    .arg(QLatin1String(AWhat), AText.name(), AGround.name())
                                     .arg(ratio, 0, 'f', 2)));
         };
         for (int row = 0; row < 2; ++row) {

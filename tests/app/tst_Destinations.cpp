@@ -26,22 +26,22 @@ using Disk = FakeMounts::Disk;
 
 namespace {
 
-void WriteSettings(const QString &downloads, bool customSorting = false)
+void WriteSettings(const QString &ADownloads, bool ACustomSorting = false)
 {
     TSettings settings;
     settings.LoadSettings();
     settings.setUseWindowsDownloadFolder(false);
-    settings.setCustomDownloadFolder(downloads);
-    settings.setUseCustomSorting(customSorting);
+    settings.setCustomDownloadFolder(ADownloads);
+    settings.setUseCustomSorting(ACustomSorting);
     settings.setAutoEject(false);
     settings.SaveSettings();
 }
 
-QStringList Titles(const TMainForm &form)
+QStringList Titles(const TMainForm &AForm)
 {
     QStringList titles;
-    for (int row = 0; row < form.GridModel().rowCount(); ++row)
-        titles << form.GridModel().RecordAt(row)->title;
+    for (int row = 0; row < AForm.GridModel().rowCount(); ++row)
+        titles << AForm.GridModel().RecordAt(row)->title;
     return titles;
 }
 
@@ -54,14 +54,14 @@ class TestDestinations : public QObject
 private:
     std::unique_ptr<QTemporaryDir> FDownloads;
 
-    QString Download(const QString &name) const { return QDir(FDownloads->path()).filePath(name); }
+    QString Download(const QString &AName) const { return QDir(FDownloads->path()).filePath(AName); }
 
     // Books A (CA1), B (CA2), C (CA3) in the download folder, scanned by
     // the window, which is shown and active.
-    void ShowWithBooks(TMainForm &form, int books = 3)
+    void ShowWithBooks(TMainForm &AForm, int ABooks = 3)
     {
         const QStringList titles{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-        for (int i = 0; i < books; ++i) {
+        for (int i = 0; i < ABooks; ++i) {
             testsupport::BookSpec spec;
             spec.identifier = QStringLiteral("CA%1").arg(i + 1);
             spec.title = titles.at(i);
@@ -69,20 +69,20 @@ private:
             spec.audioSize = 20000;
             testsupport::WriteBook(Download(titles.at(i) + QStringLiteral(".zip")), spec);
         }
-        form.doReadSettings();
-        QSignalSpy finished(&form, &TMainForm::ScanFinished);
-        form.doPopulateSource();
+        AForm.doReadSettings();
+        QSignalSpy finished(&AForm, &TMainForm::ScanFinished);
+        AForm.doPopulateSource();
         QVERIFY(finished.wait(10000));
-        QCOMPARE(form.BookTable().RecordCount(), books);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.alMainUpdate();
+        QCOMPARE(AForm.BookTable().RecordCount(), ABooks);
+        AForm.show();
+        AForm.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&AForm));
+        AForm.alMainUpdate();
     }
 
-    static QString BookFolder(const FakeMount &card, const QString &name)
+    static QString BookFolder(const FakeMount &ACard, const QString &AName)
     {
-        return QDir(card.root).filePath(QStringLiteral("$VRDTB/") + name);
+        return QDir(ACard.root).filePath(QStringLiteral("$VRDTB/") + AName);
     }
 
 private slots:

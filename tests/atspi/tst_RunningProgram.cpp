@@ -311,9 +311,9 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
     const QStringList cellRoles{QStringLiteral("table cell")};
 #endif
     for (const TBook *book : {&byClick, &byKeys, &byAction}) {
-        const bool told = std::any_of(heard.begin(), heard.end(), [&](const THeard &event) {
-            return event.type == QStringLiteral("object:state-changed:checked") && event.detail1 == 1
-                   && cellRoles.contains(event.role) && event.name == book->title;
+        const bool told = std::any_of(heard.begin(), heard.end(), [&](const THeard &AEvent) {
+            return AEvent.type == QStringLiteral("object:state-changed:checked") && AEvent.detail1 == 1
+                   && cellRoles.contains(AEvent.role) && AEvent.name == book->title;
         });
         QVERIFY2(told, qPrintable(book->title));
     }
@@ -326,9 +326,9 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
     QVERIFY2(!panel.isEmpty() && panel.back() == QStringLiteral("Alla böcker har kopierats"),
              qPrintable(panel.join(QStringLiteral(" / "))));
     QVERIFY2(std::any_of(heard.begin(), heard.end(),
-                         [](const THeard &event) {
-                             return event.type == QStringLiteral("object:property-change:accessible-value")
-                                    && event.role == QStringLiteral("progress bar");
+                         [](const THeard &AEvent) {
+                             return AEvent.type == QStringLiteral("object:property-change:accessible-value")
+                                    && AEvent.role == QStringLiteral("progress bar");
                          }),
              "the progress bar's value was never told");
 }

@@ -56,14 +56,14 @@ private:
     int FSleeps = 0;
     std::shared_ptr<TLogCaptureProvider> FLog = std::make_shared<TLogCaptureProvider>();
 
-    QString path(const QString &name) const { return FDir->filePath(name); }
+    QString path(const QString &AName) const { return FDir->filePath(AName); }
 
-    void addBook(const QString &name, const QString &id, const QString &title = QString())
+    void addBook(const QString &AName, const QString &AId, const QString &ATitle = QString())
     {
         testsupport::BookSpec spec;
-        spec.identifier = id;
-        spec.title = title.isEmpty() ? id : title;
-        testsupport::WriteBook(path(name), spec);
+        spec.identifier = AId;
+        spec.title = ATitle.isEmpty() ? AId : ATitle;
+        testsupport::WriteBook(path(AName), spec);
     }
 
     // "id:order" per row, in the table's row order.
@@ -75,11 +75,11 @@ private:
         return out.join(QLatin1Char(' '));
     }
 
-    const TBookRecord &row(const QString &id) const
+    const TBookRecord &row(const QString &AId) const
     {
-        const TBookRecord *r = FTable->FindById(id);
+        const TBookRecord *r = FTable->FindById(AId);
         if (!r)
-            qFatal("no row %s", qPrintable(id));
+            qFatal("no row %s", qPrintable(AId));
         return *r;
     }
 

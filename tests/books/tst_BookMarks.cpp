@@ -14,14 +14,14 @@ namespace {
 class TAnswers : public IQuestions
 {
 public:
-    explicit TAnswers(TQuestionAnswer answer)
-        : FAnswer(answer)
+    explicit TAnswers(TQuestionAnswer AAnswer)
+        : FAnswer(AAnswer)
     {
     }
-    TQuestionAnswer Ask(const QString &question, TQuestionButtons buttons) override
+    TQuestionAnswer Ask(const QString &AQuestion, TQuestionButtons AButtons) override
     {
-        FAsked << question;
-        FButtons = buttons;
+        FAsked << AQuestion;
+        FButtons = AButtons;
         return FAnswer;
     }
     QStringList FAsked;
@@ -32,22 +32,22 @@ private:
 };
 
 // "A+ B- C+u": id, selected (+/-), unavailable (u).
-void fill(TBookTable &table, const QString &books, const QString &folder = QStringLiteral("/nowhere"))
+void fill(TBookTable &ATable, const QString &ABooks, const QString &AFolder = QStringLiteral("/nowhere"))
 {
-    for (const QString &b : books.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &b : ABooks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         TBookRecord r;
         r.id = b.left(1);
         r.selected = b.at(1) == QLatin1Char('+');
         r.state = int(b.endsWith(QLatin1Char('u')) ? TFileState::Unavailable : TFileState::Available);
-        r.filename = folder + QLatin1Char('/') + r.id + QStringLiteral(".zip");
-        table.Append(r);
+        r.filename = AFolder + QLatin1Char('/') + r.id + QStringLiteral(".zip");
+        ATable.Append(r);
     }
 }
 
-QString marks(const TBookTable &table)
+QString marks(const TBookTable &ATable)
 {
     QString out;
-    for (const TBookRecord &r : table.Rows())
+    for (const TBookRecord &r : ATable.Rows())
         out += r.id + (r.selected ? QStringLiteral("+") : QStringLiteral("-"));
     return out;
 }

@@ -9,38 +9,38 @@
 namespace {
 
 // "A1 B2 C3": books A, B, C with those order numbers, added in that order.
-void fill(TBookTable &table, const QString &books)
+void fill(TBookTable &ATable, const QString &ABooks)
 {
-    for (const QString &b : books.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &b : ABooks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         TBookRecord r;
         r.id = b.left(1);
         r.title = b.left(1);
         r.order = b.mid(1).toInt();
         r.state = int(TFileState::Available);
-        table.Append(r);
+        ATable.Append(r);
     }
 }
 
-int recIdOf(const TBookTable &table, const QString &id)
+int recIdOf(const TBookTable &ATable, const QString &AId)
 {
-    const TBookRecord *row = table.FindById(id);
+    const TBookRecord *row = ATable.FindById(AId);
     return row ? row->RecId : -1;
 }
 
 // "A1 B2 C3" again, in the table's row order.
-QString numbers(const TBookTable &table)
+QString numbers(const TBookTable &ATable)
 {
     QStringList out;
-    for (const TBookRecord &r : table.Rows())
+    for (const TBookRecord &r : ATable.Rows())
         out << r.id + QString::number(r.order);
     return out.join(QLatin1Char(' '));
 }
 
-QString shown(const TBookTable &table)
+QString shown(const TBookTable &ATable)
 {
     QString out;
-    for (const int recId : BookListOrder(table))
-        out += table.FindByRecId(recId)->id;
+    for (const int recId : BookListOrder(ATable))
+        out += ATable.FindByRecId(recId)->id;
     return out;
 }
 

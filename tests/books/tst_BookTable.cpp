@@ -12,20 +12,20 @@ static_assert(TrRecordSet<TBookTable>);
 
 namespace {
 
-TBookRecord book(const QString &id, int order = 0, const QString &title = QString())
+TBookRecord book(const QString &AId, int AOrder = 0, const QString &ATitle = QString())
 {
     TBookRecord r;
-    r.id = id;
-    r.order = order;
-    r.title = title.isEmpty() ? id : title;
-    r.filename = QStringLiteral("/dl/") + id + QStringLiteral(".zip");
+    r.id = AId;
+    r.order = AOrder;
+    r.title = ATitle.isEmpty() ? AId : ATitle;
+    r.filename = QStringLiteral("/dl/") + AId + QStringLiteral(".zip");
     return r;
 }
 
-QString ids(const TBookTable &table)
+QString ids(const TBookTable &ATable)
 {
     QStringList out;
-    for (const TBookRecord &r : table.Rows())
+    for (const TBookRecord &r : ATable.Rows())
         out << r.id;
     return out.join(QLatin1Char(' '));
 }
@@ -164,8 +164,8 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, expected);
         TBookTable table;
-        const auto add = [&](const QString &id, const QString &title, int order) {
-            return table.Append(book(id, order, title));
+        const auto add = [&](const QString &AId, const QString &ATitle, int AOrder) {
+            return table.Append(book(AId, AOrder, ATitle));
         };
         add(QStringLiteral("CA1"), QStringLiteral("a"), 3);
         const int b = add(QStringLiteral("CA2"), QStringLiteral("b"), 2);

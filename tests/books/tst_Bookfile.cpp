@@ -20,36 +20,36 @@ namespace {
 
 const QString kSamples = testsupport::SamplesFolder();
 
-QString unescapeTsv(const QString &value)
+QString unescapeTsv(const QString &AValue)
 {
     QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar next = value[++i];
+    for (qsizetype i = 0; i < AValue.size(); ++i) {
+        if (AValue[i] == QLatin1Char('\\') && i + 1 < AValue.size()) {
+            const QChar next = AValue[++i];
             out += next == QLatin1Char('t')   ? QStringLiteral("\t")
                    : next == QLatin1Char('n') ? QStringLiteral("\n")
                    : next == QLatin1Char('r') ? QStringLiteral("\r")
                                               : QString(next);
         } else {
-            out += value[i];
+            out += AValue[i];
         }
     }
     return out;
 }
 
-QByteArray smilWithHead(const QByteArray &head)
+QByteArray smilWithHead(const QByteArray &AHead)
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<smil>\n<head>\n" + head + "\n</head>\n<body/>\n</smil>\n";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<smil>\n<head>\n" + AHead + "\n</head>\n<body/>\n</smil>\n";
 }
 
-QByteArray nccWithHead(const QByteArray &head, const QByteArray &encoding = "utf-8")
+QByteArray nccWithHead(const QByteArray &AHead, const QByteArray &AEncoding = "utf-8")
 {
-    return "<?xml version=\"1.0\" encoding=\"" + encoding
+    return "<?xml version=\"1.0\" encoding=\"" + AEncoding
            + "\"?>\n"
              "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
              "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
              "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
-           + head + "\n</head>\n<body><h1 id=\"a\">Kapitel&nbsp;1</h1></body>\n</html>\n";
+           + AHead + "\n</head>\n<body><h1 id=\"a\">Kapitel&nbsp;1</h1></body>\n</html>\n";
 }
 
 struct Facts
@@ -77,9 +77,9 @@ private:
     QTemporaryDir FDir;
     int FCount = 0;
 
-    QString newPath(const QString &name = QString())
+    QString newPath(const QString &AName = QString())
     {
-        return FDir.filePath(name.isEmpty() ? QStringLiteral("book%1.zip").arg(++FCount) : name);
+        return FDir.filePath(AName.isEmpty() ? QStringLiteral("book%1.zip").arg(++FCount) : AName);
     }
 
 private slots:

@@ -43,48 +43,48 @@ struct TBuilt
     qsizetype locator = 0;   // zip64 locator (zip64 layout)
 };
 
-void put16(QByteArray &out, quint32 v)
+void put16(QByteArray &AOut, quint32 AV)
 {
-    out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    AOut.append(char(AV & 0xFF)).append(char((AV >> 8) & 0xFF));
 }
 
-void put32(QByteArray &out, quint32 v)
+void put32(QByteArray &AOut, quint32 AV)
 {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
+    put16(AOut, AV & 0xFFFF);
+    put16(AOut, AV >> 16);
 }
 
-void put64(QByteArray &out, quint64 v)
+void put64(QByteArray &AOut, quint64 AV)
 {
-    put32(out, quint32(v));
-    put32(out, quint32(v >> 32));
+    put32(AOut, quint32(AV));
+    put32(AOut, quint32(AV >> 32));
 }
 
-void set16(QByteArray &bytes, qsizetype at, quint32 v)
+void set16(QByteArray &ABytes, qsizetype AAt, quint32 AV)
 {
-    bytes[at] = char(v & 0xFF);
-    bytes[at + 1] = char((v >> 8) & 0xFF);
+    ABytes[AAt] = char(AV & 0xFF);
+    ABytes[AAt + 1] = char((AV >> 8) & 0xFF);
 }
 
-void set32(QByteArray &bytes, qsizetype at, quint32 v)
+void set32(QByteArray &ABytes, qsizetype AAt, quint32 AV)
 {
-    set16(bytes, at, v & 0xFFFF);
-    set16(bytes, at + 2, v >> 16);
+    set16(ABytes, AAt, AV & 0xFFFF);
+    set16(ABytes, AAt + 2, AV >> 16);
 }
 
-void set64(QByteArray &bytes, qsizetype at, quint64 v)
+void set64(QByteArray &ABytes, qsizetype AAt, quint64 AV)
 {
-    set32(bytes, at, quint32(v));
-    set32(bytes, at + 4, quint32(v >> 32));
+    set32(ABytes, AAt, quint32(AV));
+    set32(ABytes, AAt + 4, quint32(AV >> 32));
 }
 
-QByteArray deflateRaw(const QByteArray &data)
+QByteArray deflateRaw(const QByteArray &AData)
 {
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
+    QByteArray out(qsizetype(deflateBound(&z, uLong(AData.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(AData.constData()));
+    z.avail_in = uInt(AData.size());
     z.next_out = reinterpret_cast<Bytef *>(out.data());
     z.avail_out = uInt(out.size());
     deflate(&z, Z_FINISH);
@@ -93,17 +93,17 @@ QByteArray deflateRaw(const QByteArray &data)
     return out;
 }
 
-quint32 crcOf(const QByteArray &data)
+quint32 crcOf(const QByteArray &AData)
 {
-    return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(AData.constData()), uInt(AData.size())));
 }
 
-TBuilt build(const QList<TMember> &members, const TLayout &layout = {})
+TBuilt build(const QList<TMember> &AMembers, const TLayout &ALayout = {})
 {
     TBuilt built;
     QByteArray &out = built.bytes;
     QList<QByteArray> packed;
-    for (const TMember &m : members) {
+    for (const TMember &m : AMembers) {
         const QByteArray data = m.method == 8 ? deflateRaw(m.data) : m.data;
         packed << data;
         built.local << out.size();
@@ -116,22 +116,22 @@ TBuilt build(const QList<TMember> &members, const TLayout &layout = {})
         put32(out, quint32(data.size()));
         put32(out, quint32(m.data.size()));
         put16(out, quint32(m.name.size()));
-        const int extra = layout.localExtra > 0 ? layout.localExtra + 4 : 0;
+        const int extra = ALayout.localExtra > 0 ? ALayout.localExtra + 4 : 0;
         put16(out, quint32(extra));
         out += m.name;
         if (extra > 0) {
             put16(out, 0xCAFE);
-            put16(out, quint32(layout.localExtra));
-            out += QByteArray(layout.localExtra, '\0');
+            put16(out, quint32(ALayout.localExtra));
+            out += QByteArray(ALayout.localExtra, '\0');
         }
         out += data;
     }
     const qsizetype directory = out.size();
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        const TMember &m = members[i];
+    for (qsizetype i = 0; i < AMembers.size(); ++i) {
+        const TMember &m = AMembers[i];
         built.record << out.size();
         QByteArray extra;
-        if (layout.zip64) {
+        if (ALayout.zip64) {
             put16(extra, 0x0001);
             put16(extra, 24);
             put64(extra, quint64(m.data.size()));
@@ -140,25 +140,25 @@ TBuilt build(const QList<TMember> &members, const TLayout &layout = {})
         }
         put32(out, 0x02014b50);
         put16(out, 0x031E);
-        put16(out, layout.zip64 ? 45 : 20);
+        put16(out, ALayout.zip64 ? 45 : 20);
         put16(out, 0x0800);
         put16(out, m.method);
         put32(out, 0);
         put32(out, crcOf(m.data));
-        put32(out, layout.zip64 ? 0xFFFFFFFF : quint32(packed[i].size()));
-        put32(out, layout.zip64 ? 0xFFFFFFFF : quint32(m.data.size()));
+        put32(out, ALayout.zip64 ? 0xFFFFFFFF : quint32(packed[i].size()));
+        put32(out, ALayout.zip64 ? 0xFFFFFFFF : quint32(m.data.size()));
         put16(out, quint32(m.name.size()));
         put16(out, quint32(extra.size()));
         put16(out, 0);
         put16(out, 0);
         put16(out, 0);
         put32(out, 0100644u << 16);
-        put32(out, layout.zip64 ? 0xFFFFFFFF : quint32(built.local[i]));
+        put32(out, ALayout.zip64 ? 0xFFFFFFFF : quint32(built.local[i]));
         out += m.name;
         out += extra;
     }
     const qsizetype directorySize = out.size() - directory;
-    if (layout.zip64) {
+    if (ALayout.zip64) {
         built.end64 = out.size();
         put32(out, 0x06064b50);
         put64(out, 44);
@@ -166,8 +166,8 @@ TBuilt build(const QList<TMember> &members, const TLayout &layout = {})
         put16(out, 45);
         put32(out, 0);
         put32(out, 0);
-        put64(out, quint64(members.size()));
-        put64(out, quint64(members.size()));
+        put64(out, quint64(AMembers.size()));
+        put64(out, quint64(AMembers.size()));
         put64(out, quint64(directorySize));
         put64(out, quint64(directory));
         built.locator = out.size();
@@ -180,19 +180,19 @@ TBuilt build(const QList<TMember> &members, const TLayout &layout = {})
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, layout.zip64 ? 0xFFFF : quint32(members.size()));
-    put16(out, layout.zip64 ? 0xFFFF : quint32(members.size()));
-    put32(out, layout.zip64 ? 0xFFFFFFFF : quint32(directorySize));
-    put32(out, layout.zip64 ? 0xFFFFFFFF : quint32(directory));
-    put16(out, quint32(layout.comment.size()));
-    out += layout.comment;
+    put16(out, ALayout.zip64 ? 0xFFFF : quint32(AMembers.size()));
+    put16(out, ALayout.zip64 ? 0xFFFF : quint32(AMembers.size()));
+    put32(out, ALayout.zip64 ? 0xFFFFFFFF : quint32(directorySize));
+    put32(out, ALayout.zip64 ? 0xFFFFFFFF : quint32(directory));
+    put16(out, quint32(ALayout.comment.size()));
+    out += ALayout.comment;
     return built;
 }
 
-QByteArray pattern(qsizetype size, int seed)
+QByteArray pattern(qsizetype ASize, int ASeed)
 {
-    QByteArray bytes(size, '\0');
-    quint32 x = quint32(seed) * 2654435761u + 1;
+    QByteArray bytes(ASize, '\0');
+    quint32 x = quint32(ASeed) * 2654435761u + 1;
     for (char &c : bytes) {
         x = x * 1103515245u + 12345u;
         c = char(x >> 24);
@@ -200,14 +200,14 @@ QByteArray pattern(qsizetype size, int seed)
     return bytes;
 }
 
-QList<TMember> bookMembers(qsizetype audioSize = 3000)
+QList<TMember> bookMembers(qsizetype AAudioSize = 3000)
 {
     QByteArray ncc = "<html><head><meta name=\"dc:title\" content=\"Boken\"/></head><body>";
     ncc += QByteArray("<p>text</p>").repeated(200) + "</body></html>";
     return {
         {"master.smil", "<smil><head><meta name=\"dc:identifier\" content=\"CA1\"/></head></smil>", 0},
         {"ncc.html", ncc, 8},
-        {"a/audio.mp3", pattern(audioSize, 1), 0},
+        {"a/audio.mp3", pattern(AAudioSize, 1), 0},
     };
 }
 
@@ -228,71 +228,72 @@ struct TDamage
 const QList<TDamage> &damages()
 {
     static const QList<TDamage> list = {
-        {"end record cut off", false, [](TBuilt &b) { b.bytes.chop(10); }, TExpect::Open},
-        {"only the first half of the file", false, [](TBuilt &b) { b.bytes.truncate(b.bytes.size() / 2); },
+        {"end record cut off", false, [](TBuilt &AB) { AB.bytes.chop(10); }, TExpect::Open},
+        {"only the first half of the file", false, [](TBuilt &AB) { AB.bytes.truncate(AB.bytes.size() / 2); },
          TExpect::Open},
-        {"22 zero bytes", false, [](TBuilt &b) { b.bytes = QByteArray(22, '\0'); }, TExpect::Open},
-        {"directory offset past the file", false, [](TBuilt &b) { set32(b.bytes, b.end + 16, 0x7FFFFFF0); },
+        {"22 zero bytes", false, [](TBuilt &AB) { AB.bytes = QByteArray(22, '\0'); }, TExpect::Open},
+        {"directory offset past the file", false, [](TBuilt &AB) { set32(AB.bytes, AB.end + 16, 0x7FFFFFF0); },
          TExpect::Open},
         {"directory size reaching past the end record", false,
-         [](TBuilt &b) { set32(b.bytes, b.end + 12, quint32(b.end - b.record[0] + 100)); }, TExpect::Open},
+         [](TBuilt &AB) { set32(AB.bytes, AB.end + 12, quint32(AB.end - AB.record[0] + 100)); }, TExpect::Open},
         {"more entries than records", false,
-         [](TBuilt &b) {
-             set16(b.bytes, b.end + 8, 4);
-             set16(b.bytes, b.end + 10, 4);
+         [](TBuilt &AB) {
+             set16(AB.bytes, AB.end + 8, 4);
+             set16(AB.bytes, AB.end + 10, 4);
          },
          TExpect::Open},
         {"more entries than the directory can hold", false,
-         [](TBuilt &b) {
-             set16(b.bytes, b.end + 8, 0xFFFE);
-             set16(b.bytes, b.end + 10, 0xFFFE);
+         [](TBuilt &AB) {
+             set16(AB.bytes, AB.end + 8, 0xFFFE);
+             set16(AB.bytes, AB.end + 10, 0xFFFE);
          },
          TExpect::Open},
-        {"a second disk", false, [](TBuilt &b) { set16(b.bytes, b.end + 4, 1); }, TExpect::Open},
-        {"record signature damaged", false, [](TBuilt &b) { b.bytes[b.record[1]] = 'X'; }, TExpect::Open},
-        {"zip64: locator pointing past the file", true, [](TBuilt &b) { set64(b.bytes, b.locator + 8, 1ull << 40); },
+        {"a second disk", false, [](TBuilt &AB) { set16(AB.bytes, AB.end + 4, 1); }, TExpect::Open},
+        {"record signature damaged", false, [](TBuilt &AB) { AB.bytes[AB.record[1]] = 'X'; }, TExpect::Open},
+        {"zip64: locator pointing past the file", true, [](TBuilt &AB) { set64(AB.bytes, AB.locator + 8, 1ull << 40); },
          TExpect::Open},
-        {"zip64: end record signature damaged", true, [](TBuilt &b) { b.bytes[b.end64] = 'X'; }, TExpect::Open},
-        {"zip64: directory offset past the file", true, [](TBuilt &b) { set64(b.bytes, b.end64 + 48, 1ull << 40); },
+        {"zip64: end record signature damaged", true, [](TBuilt &AB) { AB.bytes[AB.end64] = 'X'; }, TExpect::Open},
+        {"zip64: directory offset past the file", true, [](TBuilt &AB) { set64(AB.bytes, AB.end64 + 48, 1ull << 40); },
          TExpect::Open},
         {"zip64: directory size past its end record", true,
-         [](TBuilt &b) { set64(b.bytes, b.end64 + 40, quint64(b.end64 - b.record[0] + 1)); }, TExpect::Open},
+         [](TBuilt &AB) { set64(AB.bytes, AB.end64 + 40, quint64(AB.end64 - AB.record[0] + 1)); }, TExpect::Open},
         {"zip64: entry count beyond what the directory holds", true,
-         [](TBuilt &b) {
-             set64(b.bytes, b.end64 + 24, 1ull << 40);
-             set64(b.bytes, b.end64 + 32, 1ull << 40);
+         [](TBuilt &AB) {
+             set64(AB.bytes, AB.end64 + 24, 1ull << 40);
+             set64(AB.bytes, AB.end64 + 32, 1ull << 40);
          },
          TExpect::Open},
         {"zip64: record marks without the extra field", true,
-         [](TBuilt &b) { set16(b.bytes, b.record[0] + 46 + 11, 0x9999); }, TExpect::Open},
+         [](TBuilt &AB) { set16(AB.bytes, AB.record[0] + 46 + 11, 0x9999); }, TExpect::Open},
         {"zip64: extra field longer than its record", true,
-         [](TBuilt &b) { set16(b.bytes, b.record[0] + 46 + 11 + 2, 0xFF00); }, TExpect::Open},
+         [](TBuilt &AB) { set16(AB.bytes, AB.record[0] + 46 + 11 + 2, 0xFF00); }, TExpect::Open},
         {"zip64: extra field too short for its values", true,
-         [](TBuilt &b) { set16(b.bytes, b.record[0] + 46 + 11 + 2, 8); }, TExpect::Open},
+         [](TBuilt &AB) { set16(AB.bytes, AB.record[0] + 46 + 11 + 2, 8); }, TExpect::Open},
 
         {"local header offset inside the directory", false,
-         [](TBuilt &b) { set32(b.bytes, b.record[0] + 42, quint32(b.record[0])); }, TExpect::Read},
-        {"local header offset past the file", false, [](TBuilt &b) { set32(b.bytes, b.record[0] + 42, 0x7FFFFF00); },
+         [](TBuilt &AB) { set32(AB.bytes, AB.record[0] + 42, quint32(AB.record[0])); }, TExpect::Read},
+        {"local header offset past the file", false, [](TBuilt &AB) { set32(AB.bytes, AB.record[0] + 42, 0x7FFFFF00); },
          TExpect::Read},
         {"zip64: local header offset past the file", true,
-         [](TBuilt &b) { set64(b.bytes, b.record[0] + 46 + 11 + 4 + 16, 1ull << 40); }, TExpect::Read},
-        {"local header signature damaged", false, [](TBuilt &b) { b.bytes[b.local[0]] = 'X'; }, TExpect::Read},
+         [](TBuilt &AB) { set64(AB.bytes, AB.record[0] + 46 + 11 + 4 + 16, 1ull << 40); }, TExpect::Read},
+        {"local header signature damaged", false, [](TBuilt &AB) { AB.bytes[AB.local[0]] = 'X'; }, TExpect::Read},
         {"compressed size reaching into the directory", false,
-         [](TBuilt &b) { set32(b.bytes, b.record[0] + 20, quint32(b.record[0])); }, TExpect::Read},
+         [](TBuilt &AB) { set32(AB.bytes, AB.record[0] + 20, quint32(AB.record[0])); }, TExpect::Read},
         {"local name length reaching into the directory", false,
-         [](TBuilt &b) { set16(b.bytes, b.local[2] + 26, 0xFFFF); }, TExpect::Read, 2},
-        {"data not matching the CRC", false, [](TBuilt &b) { b.bytes[b.local[0] + 30 + 11 + 3] ^= 1; }, TExpect::Crc},
+         [](TBuilt &AB) { set16(AB.bytes, AB.local[2] + 26, 0xFFFF); }, TExpect::Read, 2},
+        {"data not matching the CRC", false, [](TBuilt &AB) { AB.bytes[AB.local[0] + 30 + 11 + 3] ^= 1; },
+         TExpect::Crc},
         {"stored entry shorter than recorded", false,
-         [](TBuilt &b) { set32(b.bytes, b.record[0] + 24, quint32(b.local[1] - b.local[0] - 30 - 11 + 1)); },
+         [](TBuilt &AB) { set32(AB.bytes, AB.record[0] + 24, quint32(AB.local[1] - AB.local[0] - 30 - 11 + 1)); },
          TExpect::Read},
         {"deflated data cut short", false,
-         [](TBuilt &b) { set32(b.bytes, b.record[1] + 20, quint32(b.local[2] - b.local[1] - 30 - 8) / 2); },
+         [](TBuilt &AB) { set32(AB.bytes, AB.record[1] + 20, quint32(AB.local[2] - AB.local[1] - 30 - 8) / 2); },
          TExpect::Read, 1},
-        {"encrypted entry", false, [](TBuilt &b) { set16(b.bytes, b.record[0] + 8, 0x0801); }, TExpect::Unsupported},
-        {"unknown method", false, [](TBuilt &b) { set16(b.bytes, b.record[0] + 10, 12); }, TExpect::Unsupported},
+        {"encrypted entry", false, [](TBuilt &AB) { set16(AB.bytes, AB.record[0] + 8, 0x0801); }, TExpect::Unsupported},
+        {"unknown method", false, [](TBuilt &AB) { set16(AB.bytes, AB.record[0] + 10, 12); }, TExpect::Unsupported},
         {"entry larger than the limit", false, [](TBuilt &) {}, TExpect::TooLarge, 2, 2999},
         {"deflated entry larger than recorded, limit at the record", false,
-         [](TBuilt &b) { set32(b.bytes, b.record[1] + 24, 100); }, TExpect::TooLarge, 1, 100},
+         [](TBuilt &AB) { set32(AB.bytes, AB.record[1] + 24, 100); }, TExpect::TooLarge, 1, 100},
     };
     return list;
 }
@@ -305,11 +306,11 @@ class TestZipDirectory : public QObject
 
     QTemporaryDir FDir;
 
-    QString write(const QByteArray &bytes)
+    QString write(const QByteArray &ABytes)
     {
         const QString path = FDir.filePath(QStringLiteral("bok.zip"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size())
             return {};
         return path;
     }

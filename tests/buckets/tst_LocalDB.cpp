@@ -20,20 +20,20 @@ const QDate kToday(2024, 3, 5);
 class TReader
 {
 public:
-    explicit TReader(const std::filesystem::path &path)
+    explicit TReader(const std::filesystem::path &APath)
     {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            qWarning("cannot open %s", path.c_str());
+        if (sqlite3_open_v2(APath.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qWarning("cannot open %s", APath.c_str());
     }
     ~TReader() { sqlite3_close(m_db); }
 
     // Every row of a query, each column as bytes (NULL as a null array).
-    QList<QList<QByteArray>> Rows(const char *sql)
+    QList<QList<QByteArray>> Rows(const char *ASql)
     {
         QList<QList<QByteArray>> rows;
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            qWarning("%s: %s", sql, sqlite3_errmsg(m_db));
+        if (sqlite3_prepare_v2(m_db, ASql, -1, &statement, nullptr) != SQLITE_OK) {
+            qWarning("%s: %s", ASql, sqlite3_errmsg(m_db));
             return rows;
         }
         while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -52,26 +52,26 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-void writeFile(const std::filesystem::path &path, const QByteArray &content)
+void writeFile(const std::filesystem::path &APath, const QByteArray &AContent)
 {
-    QDir().mkpath(QString::fromStdString(path.parent_path().string()));
-    QFile file(QString::fromStdString(path.string()));
+    QDir().mkpath(QString::fromStdString(APath.parent_path().string()));
+    QFile file(QString::fromStdString(APath.string()));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    file.write(AContent);
 }
 
-void runSql(const std::filesystem::path &path, const char *sql)
+void runSql(const std::filesystem::path &APath, const char *ASql)
 {
-    QDir().mkpath(QString::fromStdString(path.parent_path().string()));
+    QDir().mkpath(QString::fromStdString(APath.parent_path().string()));
     sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_open(APath.c_str(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, ASql, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
 
-QByteArray fileBytes(const std::filesystem::path &path)
+QByteArray fileBytes(const std::filesystem::path &APath)
 {
-    QFile file(QString::fromStdString(path.string()));
+    QFile file(QString::fromStdString(APath.string()));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -93,9 +93,9 @@ QByteArray soundDatabase()
     return bytes;
 }
 
-QByteArray randomBytes(qsizetype size)
+QByteArray randomBytes(qsizetype ASize)
 {
-    QByteArray bytes(size, '\0');
+    QByteArray bytes(ASize, '\0');
     QRandomGenerator generator(4711);
     for (char &c : bytes)
         c = static_cast<char>(generator.bounded(256));
@@ -154,9 +154,9 @@ void TestLocalDB::firstStartCreatesFolderFileAndTables()
 
     QVERIFY(std::filesystem::exists(path));
     TReader reader(path);
-    const auto columns = [&](const char *sql) {
+    const auto columns = [&](const char *ASql) {
         QStringList result;
-        for (const auto &row : reader.Rows(sql))
+        for (const auto &row : reader.Rows(ASql))
             result << QString::fromUtf8(row[1] + ' ' + row[2] + (row[5] == "1" ? " pk" : ""));
         return result;
     };

@@ -25,9 +25,9 @@ const QString kHeader = QStringLiteral(
 
 using TRun = testsupport::TCliRun;
 
-TRun run(const QStringList &args)
+TRun run(const QStringList &AArgs)
 {
-    return testsupport::RunCli(args);
+    return testsupport::RunCli(AArgs);
 }
 
 QString logFile()
@@ -35,10 +35,10 @@ QString logFile()
     return QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath(QStringLiteral("Vantor AB/Tellmo Vuzoruzize/logs"));
 }
 
-qint64 folderSize(const QString &folder)
+qint64 folderSize(const QString &AFolder)
 {
     qint64 size = 0;
-    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files))
+    for (const QFileInfo &info : QDir(AFolder).entryInfoList(QDir::Files))
         size += info.size();
     return size;
 }
@@ -63,7 +63,7 @@ private slots:
     {
         TELLMO_SKIP_WITHOUT_SAMPLES();
         QTemporaryDir dir;
-        const auto at = [&](const QString &name) { return dir.filePath(name); };
+        const auto at = [&](const QString &AName) { return dir.filePath(AName); };
         testsupport::ZipFolder(at(QStringLiteral("kolibre-firesafety.zip")),
                                kSamples + QStringLiteral("/kolibre-firesafety"));
         testsupport::ZipFolder(at(QStringLiteral("amis-swedish-help.zip")),

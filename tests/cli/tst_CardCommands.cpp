@@ -38,85 +38,86 @@ using TRun = testsupport::TCliRun;
 
 // Runs tellmo-cli; a file-size limit > 0 makes every write beyond it fail,
 // as on a card that is full.
-TRun run(const QStringList &args, rlim_t fileSizeLimit = 0)
+TRun run(const QStringList &AArgs, rlim_t AFileSizeLimit = 0)
 {
     QProcess p;
-    if (fileSizeLimit > 0) {
-        p.setChildProcessModifier([fileSizeLimit] {
+    if (AFileSizeLimit > 0) {
+        p.setChildProcessModifier([AFileSizeLimit] {
             ::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            const struct rlimit limit = {AFileSizeLimit, AFileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
-    return testsupport::RunCli(args, p, 120000);
+    return testsupport::RunCli(AArgs, p, 120000);
 }
 
-QStringList tree(const QString &folder)
+QStringList tree(const QString &AFolder)
 {
     QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        out << QDir(folder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+        out << QDir(AFolder).relativeFilePath(it.filePath())
+                   + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
     }
     out.sort();
     return out;
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString &APath)
 {
-    QFile file(path);
+    QFile file(APath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void writeAll(const QString &path, const QByteArray &data)
+void writeAll(const QString &APath, const QByteArray &AData)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
+    QDir().mkpath(QFileInfo(APath).path());
+    QFile file(APath);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
+    file.write(AData);
 }
 
-void addBook(const QString &zip, const QString &id, int audioFiles = 1, qint64 audioSize = 2000)
+void addBook(const QString &AZip, const QString &AId, int AAudioFiles = 1, qint64 AAudioSize = 2000)
 {
     testsupport::BookSpec spec;
-    spec.identifier = id;
-    spec.title = id;
-    spec.audioFiles = audioFiles;
-    spec.audioSize = audioSize;
-    testsupport::WriteBook(zip, spec);
+    spec.identifier = AId;
+    spec.title = AId;
+    spec.audioFiles = AAudioFiles;
+    spec.audioSize = AAudioSize;
+    testsupport::WriteBook(AZip, spec);
 }
 
 // A book's files by path relative to the book folder, with their bytes;
 // folders end in '/' and hold nothing.
 using TFiles = QMap<QString, QByteArray>;
 
-TFiles folderFiles(const QString &folder)
+TFiles folderFiles(const QString &AFolder)
 {
     TFiles files;
-    for (const QString &path : tree(folder))
-        files.insert(path, path.endsWith(QLatin1Char('/')) ? QByteArray() : readAll(folder + "/" + path));
+    for (const QString &path : tree(AFolder))
+        files.insert(path, path.endsWith(QLatin1Char('/')) ? QByteArray() : readAll(AFolder + "/" + path));
     return files;
 }
 
 // What an archive holds, read with libzip: what a complete copy of the
 // book on the card must hold.
-TFiles zipFiles(const QString &zipPath)
+TFiles zipFiles(const QString &AZipPath)
 {
     struct TDiscard
     {
-        void operator()(zip_t *archive) const { zip_discard(archive); }
+        void operator()(zip_t *AArchive) const { zip_discard(AArchive); }
     };
     struct TClose
     {
-        void operator()(zip_file_t *file) const { zip_fclose(file); }
+        void operator()(zip_file_t *AFile) const { zip_fclose(AFile); }
     };
     TFiles files;
     int error = 0;
     const std::unique_ptr<zip_t, TDiscard> archive(
-        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error));
+        zip_open(QFile::encodeName(AZipPath).constData(), ZIP_RDONLY, &error));
     if (!archive)
-        return {{"<unreadable archive>", zipPath.toUtf8()}};
+        return {{"<unreadable archive>", AZipPath.toUtf8()}};
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
@@ -140,16 +141,16 @@ TFiles zipFiles(const QString &zipPath)
 }
 
 // Where two versions of a book differ, for a failure message.
-QString firstDifference(const TFiles &actual, const TFiles &expected)
+QString firstDifference(const TFiles &AActual, const TFiles &AExpected)
 {
-    if (actual.keys() != expected.keys())
-        return QStringLiteral("files %1, expected %2").arg(actual.keys().join(", "), expected.keys().join(", "));
-    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
-        if (it.value() != expected.value(it.key()))
+    if (AActual.keys() != AExpected.keys())
+        return QStringLiteral("files %1, expected %2").arg(AActual.keys().join(", "), AExpected.keys().join(", "));
+    for (auto it = AActual.cbegin(); it != AActual.cend(); ++it) {
+        if (it.value() != AExpected.value(it.key()))
             return QStringLiteral("%1 differs (%2 bytes, expected %3)")
                 .arg(it.key())
                 .arg(it.value().size())
-                .arg(expected.value(it.key()).size());
+                .arg(AExpected.value(it.key()).size());
     }
     return QString();
 }
@@ -159,10 +160,10 @@ QString firstDifference(const TFiles &actual, const TFiles &expected)
 class TWatchedCopy
 {
 public:
-    explicit TWatchedCopy(const QStringList &args)
+    explicit TWatchedCopy(const QStringList &AArgs)
     {
         m_process.setReadChannel(QProcess::StandardError);
-        m_process.start(kCli, args);
+        m_process.start(kCli, AArgs);
         m_process.waitForStarted();
     }
     ~TWatchedCopy()
@@ -177,10 +178,10 @@ public:
 
     // Reads the progress until the line of the file number `count` (from
     // 1) has come; false when the program ended first.
-    bool waitForFile(int count)
+    bool waitForFile(int ACount)
     {
         const QDeadlineTimer deadline(60000);
-        while (m_files < count && !deadline.hasExpired()) {
+        while (m_files < ACount && !deadline.hasExpired()) {
             if (m_process.canReadLine()) {
                 const QString line = QString::fromUtf8(m_process.readLine());
                 m_err += line;
@@ -193,15 +194,15 @@ public:
                 m_process.waitForReadyRead(50);
             }
         }
-        return m_files >= count;
+        return m_files >= ACount;
     }
 
     // Sends the signal while the program runs (a finished one has no
     // process id, and kill(0) would hit the test's own process group).
-    void signal(int number)
+    void signal(int ANumber)
     {
         if (m_process.state() == QProcess::Running && m_process.processId() > 0)
-            ::kill(pid_t(m_process.processId()), number);
+            ::kill(pid_t(m_process.processId()), ANumber);
     }
 
     // Waits for the end: the exit code, or -2 when a signal ended it.
@@ -302,9 +303,9 @@ public:
 
     // Empty when every book the run never reached (its archive's name is
     // not among the steps in `progress`) is as it was before the run.
-    QString problemWithUnreached(const QString &progress) const
+    QString problemWithUnreached(const QString &AProgress) const
     {
-        const QStringList steps = progress.split(QLatin1Char('\n'));
+        const QStringList steps = AProgress.split(QLatin1Char('\n'));
         for (const TBook &book : m_books) {
             if (steps.contains(QFileInfo(book.zip).fileName()))
                 continue;
@@ -336,14 +337,14 @@ public:
     }
 
 private:
-    static void write(const TBook &book, const QString &edition, int audioFiles, qint64 audioSize)
+    static void write(const TBook &ABook, const QString &AEdition, int AAudioFiles, qint64 AAudioSize)
     {
         testsupport::BookSpec spec;
-        spec.identifier = book.folder.section(" - ", 1);
-        spec.title = book.folder.section(" - ", 0, 0) + ", " + edition;
-        spec.audioFiles = audioFiles;
-        spec.audioSize = audioSize;
-        testsupport::WriteBook(book.zip, spec);
+        spec.identifier = ABook.folder.section(" - ", 1);
+        spec.title = ABook.folder.section(" - ", 0, 0) + ", " + AEdition;
+        spec.audioFiles = AAudioFiles;
+        spec.audioSize = AAudioSize;
+        testsupport::WriteBook(ABook.zip, spec);
     }
 
     FakeMounts m_mounts;

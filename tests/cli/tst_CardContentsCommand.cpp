@@ -22,32 +22,32 @@ const QString kCli = testsupport::CliProgram();
 
 using TRun = testsupport::TCliRun;
 
-TRun run(const QStringList &args)
+TRun run(const QStringList &AArgs)
 {
-    return testsupport::RunCli(args);
+    return testsupport::RunCli(AArgs);
 }
 
-void addBook(const QString &zip, const QString &id, const QString &title, const QString &author)
+void addBook(const QString &AZip, const QString &AId, const QString &ATitle, const QString &AAuthor)
 {
     testsupport::BookSpec spec;
-    spec.identifier = id;
-    spec.title = title;
-    spec.author = author;
+    spec.identifier = AId;
+    spec.title = ATitle;
+    spec.author = AAuthor;
     spec.narrator = QStringLiteral("Bo\tUppläsare");
     spec.audioFiles = 1;
     spec.audioSize = 5000;
-    testsupport::WriteBook(zip, spec);
+    testsupport::WriteBook(AZip, spec);
 }
 
 // Two books copied onto the card by the command line itself, and a folder
 // of its own that holds no book.
-void fillCard(const FakeMount &card, QTemporaryDir &downloads)
+void fillCard(const FakeMount &ACard, QTemporaryDir &ADownloads)
 {
-    addBook(downloads.filePath("Kallocain.zip"), "CA1", "Kallocain", "Karin Boye");
-    addBook(downloads.filePath("Aniara.zip"), "CA2", "Aniara", "Harry Martinson");
-    const TRun copy = run({"copy", "--folder", downloads.path(), "--to", card.root, "--keep-archives"});
+    addBook(ADownloads.filePath("Kallocain.zip"), "CA1", "Kallocain", "Karin Boye");
+    addBook(ADownloads.filePath("Aniara.zip"), "CA2", "Aniara", "Harry Martinson");
+    const TRun copy = run({"copy", "--folder", ADownloads.path(), "--to", ACard.root, "--keep-archives"});
     QCOMPARE(copy.exitCode, 0);
-    QVERIFY(QDir().mkpath(card.root + "$VRDTB/Tom mapp"));
+    QVERIFY(QDir().mkpath(ACard.root + "$VRDTB/Tom mapp"));
 }
 
 } // namespace

@@ -13,9 +13,9 @@
 
 // Flips one byte of the stored entry whose content begins with `marker`,
 // leaving the recorded CRC as it was.
-inline void SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
+inline void SpoilStoredEntry(const QString &AZipPath, const QByteArray &AMarker)
 {
-    QVERIFY(testsupport::SpoilStoredEntry(zipPath, marker));
+    QVERIFY(testsupport::SpoilStoredEntry(AZipPath, AMarker));
 }
 
 // The fields of an entry's headers that a damaged or foreign archive can
@@ -23,14 +23,14 @@ inline void SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
 enum class ZipField { Flags, Method, UncompressedSize };
 
 // Sets AField of the entry named AName in both its headers.
-inline void PatchZipEntry(const QString &zipPath, const QByteArray &AName, ZipField AField, quint32 AValue)
+inline void PatchZipEntry(const QString &AZipPath, const QByteArray &AName, ZipField AField, quint32 AValue)
 {
-    QFile file(zipPath);
+    QFile file(AZipPath);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    const auto put = [&](qsizetype at, int width) {
-        for (int i = 0; i < width; ++i)
-            bytes[at + i] = char((AValue >> (8 * i)) & 0xFF);
+    const auto put = [&](qsizetype AAt, int AWidth) {
+        for (int i = 0; i < AWidth; ++i)
+            bytes[AAt + i] = char((AValue >> (8 * i)) & 0xFF);
     };
     int patched = 0;
     for (qsizetype at = 0; (at = bytes.indexOf("PK", at)) >= 0; ++at) {

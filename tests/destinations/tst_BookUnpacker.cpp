@@ -30,16 +30,16 @@ constexpr zip_uint32_t UnixSymbolicLink = 0120000;
 
 // A zip whose entry `linkName` is a Unix symbolic link to `target`, after
 // an ordinary ncc.html.
-void writeZipWithLink(const QString &zipPath, const QString &linkName, const QByteArray &target)
+void writeZipWithLink(const QString &AZipPath, const QString &ALinkName, const QByteArray &ATarget)
 {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *archive = zip_open(QFile::encodeName(AZipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     QVERIFY(archive);
     static const char ncc[] = "<html/>";
     zip_source_t *first = zip_source_buffer(archive, ncc, sizeof ncc - 1, 0);
     QVERIFY(zip_file_add(archive, "ncc.html", first, ZIP_FL_ENC_UTF_8) >= 0);
-    zip_source_t *link = zip_source_buffer(archive, target.constData(), zip_uint64_t(target.size()), 0);
-    const zip_int64_t index = zip_file_add(archive, linkName.toUtf8().constData(), link, ZIP_FL_ENC_UTF_8);
+    zip_source_t *link = zip_source_buffer(archive, ATarget.constData(), zip_uint64_t(ATarget.size()), 0);
+    const zip_int64_t index = zip_file_add(archive, ALinkName.toUtf8().constData(), link, ZIP_FL_ENC_UTF_8);
     QVERIFY(index >= 0);
     QCOMPARE(zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                               (UnixSymbolicLink | 0777) << 16),

@@ -19,31 +19,31 @@ using namespace testsupport;
 
 namespace {
 
-BookSpec spec(const QString &title, const QString &author, const QString &narrator)
+BookSpec spec(const QString &ATitle, const QString &AAuthor, const QString &ANarrator)
 {
     BookSpec s;
-    s.title = title;
-    s.author = author;
-    s.narrator = narrator;
+    s.title = ATitle;
+    s.author = AAuthor;
+    s.narrator = ANarrator;
     return s;
 }
 
 // A book folder on the card as a copy run leaves it.
-void putBook(const QString &root, const QString &folder, const BookSpec &s)
+void putBook(const QString &ARoot, const QString &AFolder, const BookSpec &AS)
 {
-    const QString at = root + "$VRDTB/" + folder + "/";
-    if (s.withMasterSmil)
-        QVERIFY(WriteAll(at + (s.upperCaseNames ? "MASTER.SMIL" : "master.smil"), MasterSmilBytes(s)));
-    if (s.withNcc)
-        QVERIFY(WriteAll(at + (s.upperCaseNames ? "NCC.HTML" : "ncc.html"), NccHtmlBytes(s)));
+    const QString at = ARoot + "$VRDTB/" + AFolder + "/";
+    if (AS.withMasterSmil)
+        QVERIFY(WriteAll(at + (AS.upperCaseNames ? "MASTER.SMIL" : "master.smil"), MasterSmilBytes(AS)));
+    if (AS.withNcc)
+        QVERIFY(WriteAll(at + (AS.upperCaseNames ? "NCC.HTML" : "ncc.html"), NccHtmlBytes(AS)));
     QVERIFY(WriteAll(at + "a/dtb_0001.mp3", QByteArray(10000, 'x')));
 }
 
 // "folder|title|author|narrator" per book, in the order listed.
-QStringList shown(const TCardContents &contents)
+QStringList shown(const TCardContents &AContents)
 {
     QStringList out;
-    for (const TCardBook &b : contents.books)
+    for (const TCardBook &b : AContents.books)
         out << QStringList{b.folder, b.title, b.author, b.narrator}.join('|');
     return out;
 }

@@ -16,14 +16,14 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-void writeBook(const QString &zip, const QString &id, qint64 size)
+void writeBook(const QString &AZip, const QString &AId, qint64 ASize)
 {
     testsupport::BookSpec spec;
-    spec.identifier = id;
-    spec.title = id;
+    spec.identifier = AId;
+    spec.title = AId;
     spec.audioFiles = 1;
-    spec.audioSize = size;
-    testsupport::WriteBook(zip, spec);
+    spec.audioSize = ASize;
+    testsupport::WriteBook(AZip, spec);
 }
 
 } // namespace

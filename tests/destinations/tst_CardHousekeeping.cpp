@@ -18,15 +18,15 @@ namespace {
 
 // A card's content as "path" lines (folders end with '/'), and a marker
 // file's content so that an untouched file can be told from a rewritten one.
-void fillCard(const QString &root)
+void fillCard(const QString &ARoot)
 {
-    WriteAll(root + "$VRDTB/01 - A - x/ncc.html", "a");
-    WriteAll(root + "$VRDTB/01 - A - x/sub/dtb_0001.mp3", "aa");
-    WriteAll(root + "$VRDTB/02 - B - y/ncc.html", "b");
-    WriteAll(root + "$VRDTB/info.txt", "info");
-    WriteAll(root + "$VRMusic/song.mp3", "song");
-    WriteAll(root + "Music/keep.mp3", "keep");
-    WriteAll(root + "root.txt", "root");
+    WriteAll(ARoot + "$VRDTB/01 - A - x/ncc.html", "a");
+    WriteAll(ARoot + "$VRDTB/01 - A - x/sub/dtb_0001.mp3", "aa");
+    WriteAll(ARoot + "$VRDTB/02 - B - y/ncc.html", "b");
+    WriteAll(ARoot + "$VRDTB/info.txt", "info");
+    WriteAll(ARoot + "$VRMusic/song.mp3", "song");
+    WriteAll(ARoot + "Music/keep.mp3", "keep");
+    WriteAll(ARoot + "root.txt", "root");
 }
 
 } // namespace

@@ -219,8 +219,8 @@ private slots:
         w.scan();
         w.questions.answer = TQuestionAnswer::Yes;
         bool oldGoneBeforeFirstBook = false;
-        w.progress.onStep = [&](const QString &step) {
-            if (step == "A.zip")
+        w.progress.onStep = [&](const QString &AStep) {
+            if (AStep == "A.zip")
                 oldGoneBeforeFirstBook = !QFileInfo::exists(card.root + "$VRDTB/01 - Gammal - X");
         };
         QVERIFY(w.run.doExtractBooks({card.root}, true));
@@ -265,8 +265,8 @@ private slots:
         w.addBook("A.zip", "CAA");
         w.addBook("B.zip", "CAB");
         w.scan();
-        w.progress.onStep = [&](const QString &step) {
-            if (step == "B.zip")
+        w.progress.onStep = [&](const QString &AStep) {
+            if (AStep == "B.zip")
                 w.mounts.removeMount(card);
         };
         try {

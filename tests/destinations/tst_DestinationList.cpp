@@ -209,9 +209,9 @@ private slots:
         QFETCH(bool, rebuilt);
         FakeMounts mounts;
         const FakeMount a = mounts.addCard(Disk::RemovableUsb, "A");
-        const auto roots = [&](const QStringList &tokens) {
+        const auto roots = [&](const QStringList &ATokens) {
             QStringList out;
-            for (const QString &t : tokens)
+            for (const QString &t : ATokens)
                 out << (t == "A" ? a.root : t == "a" ? a.root.chopped(2) + "a/" : t == "B" ? "/m/B/" : QString());
             return out;
         };

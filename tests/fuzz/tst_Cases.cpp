@@ -27,8 +27,8 @@ QString casesFolder()
 const TFuzzTarget *findTarget(const QString &AName)
 {
     const auto &targets = FuzzTargets();
-    const auto found = std::find_if(targets.begin(), targets.end(), [&](const TFuzzTarget &t) {
-        return QLatin1String(t.name.data(), qsizetype(t.name.size())) == AName;
+    const auto found = std::find_if(targets.begin(), targets.end(), [&](const TFuzzTarget &AT) {
+        return QLatin1String(AT.name.data(), qsizetype(AT.name.size())) == AName;
     });
     return found == targets.end() ? nullptr : &*found;
 }

@@ -279,8 +279,8 @@ void TestMainJob::aFailureIsHeardWithItsReason()
     // The error's message box is heard too, with the same reason: an
     // utterance of the reason beside the announced ones.
     const auto withReason = [](const QString &ALine) { return ALine.contains(QStringLiteral("CRC")); };
-    const auto boxAndAnnounced = std::count_if(run.begin(), run.end(), [&](const QString &line) {
-        return !line.startsWith(QStringLiteral("notification ")) && withReason(line);
+    const auto boxAndAnnounced = std::count_if(run.begin(), run.end(), [&](const QString &ALine) {
+        return !ALine.startsWith(QStringLiteral("notification ")) && withReason(ALine);
     });
     QVERIFY(boxAndAnnounced > std::count_if(announced.begin(), announced.end(), withReason));
     QVERIFY(QFileInfo::exists(damagedFile));

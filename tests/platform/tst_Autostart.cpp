@@ -13,9 +13,9 @@
 
 namespace {
 
-QString fileText(const std::filesystem::path &file)
+QString fileText(const std::filesystem::path &AFile)
 {
-    QFile in(QString::fromStdString(file.string()));
+    QFile in(QString::fromStdString(AFile.string()));
     if (!in.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(in.readAll());

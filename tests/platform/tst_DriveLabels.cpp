@@ -16,10 +16,10 @@
 namespace {
 
 // The card's label in the drive list; a null text when it is not listed.
-QString labelOf(const FakeMount &card)
+QString labelOf(const FakeMount &ACard)
 {
     for (const auto &drive : platform::ListDrives()) {
-        if (QString::fromStdString(drive.root) == card.root)
+        if (QString::fromStdString(drive.root) == ACard.root)
             return QString::fromStdString(drive.label);
     }
     return {};

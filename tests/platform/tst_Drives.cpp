@@ -21,10 +21,10 @@ std::vector<platform::DriveInfo> removableDrives()
     return result;
 }
 
-QStringList rootsOf(const std::vector<platform::DriveInfo> &drives)
+QStringList rootsOf(const std::vector<platform::DriveInfo> &ADrives)
 {
     QStringList roots;
-    for (const auto &drive : drives)
+    for (const auto &drive : ADrives)
         roots << QString::fromStdString(drive.root);
     return roots;
 }

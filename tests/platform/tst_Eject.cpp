@@ -13,10 +13,10 @@ const QString kBusy = QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy")
 const QString kFailed = QStringLiteral("org.freedesktop.UDisks2.Error.Failed");
 
 // Runs EjectDrive and returns the exception's kind and text, or "ok".
-QString eject(const QString &root)
+QString eject(const QString &ARoot)
 {
     try {
-        platform::EjectDrive(root.toStdString());
+        platform::EjectDrive(ARoot.toStdString());
         return QStringLiteral("ok");
     } catch (const platform::DriveNotFoundError &e) {
         return QStringLiteral("not found: ") + QString::fromStdString(e.what());

@@ -177,16 +177,16 @@ private slots:
     void identityOfMissingFile() { QVERIFY(!platform::IdentifyFile("/nonexistent/book.zip")); }
 
 private:
-    static void writeBytes(const std::filesystem::path &path, const QByteArray &bytes)
+    static void writeBytes(const std::filesystem::path &APath, const QByteArray &ABytes)
     {
-        QFile f(QFile::decodeName(path.c_str()));
+        QFile f(QFile::decodeName(APath.c_str()));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(bytes), bytes.size());
+        QCOMPARE(f.write(ABytes), ABytes.size());
     }
 
-    static void makeFile(const QString &path)
+    static void makeFile(const QString &APath)
     {
-        QFile f(path);
+        QFile f(APath);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("PK\x05\x06", 4);
     }

@@ -19,27 +19,27 @@ struct Note
 };
 
 // Appends value as a words-byte integer in the chosen byte order.
-void put(QByteArray &out, quint64 value, int bytes, bool little)
+void put(QByteArray &AOut, quint64 AValue, int ABytes, bool ALittle)
 {
-    for (int i = 0; i < bytes; ++i) {
-        const int shift = little ? 8 * i : 8 * (bytes - 1 - i);
-        out.append(static_cast<char>((value >> shift) & 0xFF));
+    for (int i = 0; i < ABytes; ++i) {
+        const int shift = ALittle ? 8 * i : 8 * (ABytes - 1 - i);
+        AOut.append(static_cast<char>((AValue >> shift) & 0xFF));
     }
 }
 
-void pad4(QByteArray &out)
+void pad4(QByteArray &AOut)
 {
-    while (out.size() % 4)
-        out.append('\0');
+    while (AOut.size() % 4)
+        AOut.append('\0');
 }
 
-QByteArray noteArea(const QList<Note> &notes, bool little)
+QByteArray noteArea(const QList<Note> &ANotes, bool ALittle)
 {
     QByteArray area;
-    for (const Note &n : notes) {
-        put(area, n.owner.size() + 1, 4, little);
-        put(area, n.desc.size(), 4, little);
-        put(area, n.type, 4, little);
+    for (const Note &n : ANotes) {
+        put(area, n.owner.size() + 1, 4, ALittle);
+        put(area, n.desc.size(), 4, ALittle);
+        put(area, n.type, 4, ALittle);
         area += n.owner + '\0';
         pad4(area);
         area += n.desc;
@@ -50,68 +50,68 @@ QByteArray noteArea(const QList<Note> &notes, bool little)
 
 // A minimal ELF file whose notes are found through a PT_NOTE program header
 // or, with viaSection, only through an SHT_NOTE section header.
-QByteArray makeElf(bool is64, bool little, const QList<Note> &notes, bool viaSection = false)
+QByteArray makeElf(bool AIs64, bool ALittle, const QList<Note> &ANotes, bool AViaSection = false)
 {
-    const int ehsize = is64 ? 64 : 52;
-    const int phentsize = is64 ? 56 : 32;
-    const int shentsize = is64 ? 64 : 40;
-    const QByteArray area = noteArea(notes, little);
-    const int areaAt = ehsize + (viaSection ? 0 : phentsize);
+    const int ehsize = AIs64 ? 64 : 52;
+    const int phentsize = AIs64 ? 56 : 32;
+    const int shentsize = AIs64 ? 64 : 40;
+    const QByteArray area = noteArea(ANotes, ALittle);
+    const int areaAt = ehsize + (AViaSection ? 0 : phentsize);
     const int shAt = areaAt + area.size();
-    const int w = is64 ? 8 : 4;
+    const int w = AIs64 ? 8 : 4;
 
     QByteArray elf("\x7f"
                    "ELF",
                    4);
-    elf.append(static_cast<char>(is64 ? 2 : 1));
-    elf.append(static_cast<char>(little ? 1 : 2));
+    elf.append(static_cast<char>(AIs64 ? 2 : 1));
+    elf.append(static_cast<char>(ALittle ? 1 : 2));
     elf.append('\1');
     elf.append(QByteArray(9, '\0'));
-    put(elf, 2, 2, little);                       // e_type: executable
-    put(elf, 62, 2, little);                      // e_machine
-    put(elf, 1, 4, little);                       // e_version
-    put(elf, 0, w, little);                       // e_entry
-    put(elf, viaSection ? 0 : ehsize, w, little); // e_phoff
-    put(elf, viaSection ? shAt : 0, w, little);   // e_shoff
-    put(elf, 0, 4, little);                       // e_flags
-    put(elf, ehsize, 2, little);
-    put(elf, phentsize, 2, little);
-    put(elf, viaSection ? 0 : 1, 2, little);
-    put(elf, shentsize, 2, little);
-    put(elf, viaSection ? 1 : 0, 2, little);
-    put(elf, 0, 2, little);
-    if (!viaSection) {
-        put(elf, 4, 4, little); // PT_NOTE
-        if (is64)
-            put(elf, 4, 4, little); // p_flags
-        put(elf, areaAt, w, little);
-        put(elf, 0, w, little);
-        put(elf, 0, w, little);
-        put(elf, area.size(), w, little);
-        put(elf, area.size(), w, little);
-        if (!is64)
-            put(elf, 4, 4, little); // p_flags
-        put(elf, 4, w, little);
+    put(elf, 2, 2, ALittle);                        // e_type: executable
+    put(elf, 62, 2, ALittle);                       // e_machine
+    put(elf, 1, 4, ALittle);                        // e_version
+    put(elf, 0, w, ALittle);                        // e_entry
+    put(elf, AViaSection ? 0 : ehsize, w, ALittle); // e_phoff
+    put(elf, AViaSection ? shAt : 0, w, ALittle);   // e_shoff
+    put(elf, 0, 4, ALittle);                        // e_flags
+    put(elf, ehsize, 2, ALittle);
+    put(elf, phentsize, 2, ALittle);
+    put(elf, AViaSection ? 0 : 1, 2, ALittle);
+    put(elf, shentsize, 2, ALittle);
+    put(elf, AViaSection ? 1 : 0, 2, ALittle);
+    put(elf, 0, 2, ALittle);
+    if (!AViaSection) {
+        put(elf, 4, 4, ALittle); // PT_NOTE
+        if (AIs64)
+            put(elf, 4, 4, ALittle); // p_flags
+        put(elf, areaAt, w, ALittle);
+        put(elf, 0, w, ALittle);
+        put(elf, 0, w, ALittle);
+        put(elf, area.size(), w, ALittle);
+        put(elf, area.size(), w, ALittle);
+        if (!AIs64)
+            put(elf, 4, 4, ALittle); // p_flags
+        put(elf, 4, w, ALittle);
     }
     elf += area;
-    if (viaSection) {
-        put(elf, 0, 4, little);
-        put(elf, 7, 4, little); // SHT_NOTE
-        put(elf, 2, w, little);
-        put(elf, 0, w, little);
-        put(elf, areaAt, w, little);
-        put(elf, area.size(), w, little);
-        put(elf, 0, 4, little);
-        put(elf, 0, 4, little);
-        put(elf, 4, w, little);
-        put(elf, 0, w, little);
+    if (AViaSection) {
+        put(elf, 0, 4, ALittle);
+        put(elf, 7, 4, ALittle); // SHT_NOTE
+        put(elf, 2, w, ALittle);
+        put(elf, 0, w, ALittle);
+        put(elf, areaAt, w, ALittle);
+        put(elf, area.size(), w, ALittle);
+        put(elf, 0, 4, ALittle);
+        put(elf, 0, 4, ALittle);
+        put(elf, 4, w, ALittle);
+        put(elf, 0, w, ALittle);
     }
     return elf;
 }
 
-Note version(const QByteArray &text)
+Note version(const QByteArray &AText)
 {
-    return Note{"Tellmo", 1, text + '\0'};
+    return Note{"Tellmo", 1, AText + '\0'};
 }
 
 const Note buildId{"GNU", 3, QByteArray(20, '\x5a')};
@@ -215,11 +215,11 @@ private slots:
     }
 
 private:
-    static void writeFile(const QString &path, const QByteArray &bytes)
+    static void writeFile(const QString &APath, const QByteArray &ABytes)
     {
-        QFile f(path);
+        QFile f(APath);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        f.write(ABytes);
     }
 };
 

@@ -161,11 +161,11 @@ private slots:
     }
 
 private:
-    static void writeFile(const QString &path, const QByteArray &bytes)
+    static void writeFile(const QString &APath, const QByteArray &ABytes)
     {
-        QFile f(path);
+        QFile f(APath);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        f.write(ABytes);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;

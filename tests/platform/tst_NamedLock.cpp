@@ -10,8 +10,8 @@
 
 static const bool childRoles = testsupport::RunChildRoleIfAsked({
     {"hold-lock",
-     [](const QByteArray &name) {
-         platform::NamedLock lock(name.toStdString());
+     [](const QByteArray &AName) {
+         platform::NamedLock lock(AName.toStdString());
          if (lock.AlreadyExisted())
              return 3;
          testsupport::TellParentReady();
@@ -19,22 +19,22 @@ static const bool childRoles = testsupport::RunChildRoleIfAsked({
          return 0;
      }},
     {"probe-lock",
-     [](const QByteArray &name) {
-         const platform::NamedLock lock(name.toStdString());
+     [](const QByteArray &AName) {
+         const platform::NamedLock lock(AName.toStdString());
          return lock.AlreadyExisted() ? 1 : 0;
      }},
 });
 
 namespace {
 
-std::string uniqueName(const char *stem)
+std::string uniqueName(const char *AStem)
 {
-    return std::string(stem) + "-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    return std::string(AStem) + "-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-int probeInChild(const std::string &name)
+int probeInChild(const std::string &AName)
 {
-    auto child = testsupport::StartChildRole("probe-lock", QByteArray::fromStdString(name), {}, false);
+    auto child = testsupport::StartChildRole("probe-lock", QByteArray::fromStdString(AName), {}, false);
     if (!child || !child->waitForFinished(30000))
         return -1;
     return child->exitCode();

@@ -12,19 +12,19 @@
 
 namespace {
 
-platform::NotificationOptions optionsFor(const PrivateBus &bus)
+platform::NotificationOptions optionsFor(const PrivateBus &ABus)
 {
     platform::NotificationOptions options;
     options.applicationName = "Tellmo Vuzoruzize";
     options.iconName = "tellmo";
     options.desktopEntry = "tellmo";
-    options.busAddress = bus.address().toStdString();
+    options.busAddress = ABus.address().toStdString();
     return options;
 }
 
-platform::DesktopNotification note(const std::string &body, const std::string &action = {})
+platform::DesktopNotification note(const std::string &ABody, const std::string &AAction = {})
 {
-    return {"Tellmo Vuzoruzize", body, action, action.empty() ? std::string() : "Visa applikationen"};
+    return {"Tellmo Vuzoruzize", ABody, AAction, AAction.empty() ? std::string() : "Visa applikationen"};
 }
 
 } // namespace
@@ -48,7 +48,7 @@ private slots:
 
 private:
     // Waits until the daemon has received `count` Notify calls.
-    bool waitForNotifies(const MockNotifications &mock, int count);
+    bool waitForNotifies(const MockNotifications &AMock, int ACount);
 };
 
 void TestNotifications::init()
@@ -56,11 +56,11 @@ void TestNotifications::init()
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
 }
 
-bool TestNotifications::waitForNotifies(const MockNotifications &mock, int count)
+bool TestNotifications::waitForNotifies(const MockNotifications &AMock, int ACount)
 {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (mock.notifyCalls().size() >= count)
+        if (AMock.notifyCalls().size() >= ACount)
             return true;
         QTest::qWait(20);
     }
@@ -165,7 +165,7 @@ void TestNotifications::activationHandsBackTheAction()
 
     platform::NotificationService service(optionsFor(bus));
     QStringList received;
-    service.SetActivationHandler([&](const std::string &a) { received.append(QString::fromStdString(a)); });
+    service.SetActivationHandler([&](const std::string &AA) { received.append(QString::fromStdString(AA)); });
     service.Present(note("Klicka här", action.toStdString()));
     QTRY_COMPARE(service.ShownCount(), std::size_t(1));
 
@@ -234,7 +234,7 @@ void TestNotifications::withoutDaemonTheFallbackShowsIt()
 
     platform::NotificationService service(optionsFor(bus));
     std::optional<platform::DesktopNotification> fallen;
-    service.SetFallbackHandler([&](const platform::DesktopNotification &n) { fallen = n; });
+    service.SetFallbackHandler([&](const platform::DesktopNotification &AN) { fallen = AN; });
     QVERIFY(!service.IsAvailable());
     service.Present(note("Ingen tjänst", "RESTOREAPP"));
     QVERIFY(fallen.has_value());
@@ -260,7 +260,7 @@ void TestNotifications::refusedNotificationGoesToTheFallback()
 
     platform::NotificationService service(optionsFor(bus));
     std::optional<platform::DesktopNotification> fallen;
-    service.SetFallbackHandler([&](const platform::DesktopNotification &n) { fallen = n; });
+    service.SetFallbackHandler([&](const platform::DesktopNotification &AN) { fallen = AN; });
     service.Present(note("Vägrad"));
     QTRY_VERIFY(fallen.has_value());
     QCOMPARE(fallen->body, std::string("Vägrad"));

@@ -23,10 +23,10 @@ static const bool childRoles = testsupport::RunChildRoleIfAsked({});
 
 namespace {
 
-std::optional<platform::ProcessEntry> findEntry(std::uint32_t id)
+std::optional<platform::ProcessEntry> findEntry(std::uint32_t AId)
 {
     for (const platform::ProcessEntry &entry : platform::ProcessSnapshot())
-        if (entry.id == id)
+        if (entry.id == AId)
             return entry;
     return std::nullopt;
 }
@@ -136,8 +136,9 @@ void TestProcesses::zombieIsListedWithoutPathAndNotAlive()
 void TestProcesses::snapshotIsSortedAndHoldsTheCallingProcess()
 {
     const auto snapshot = platform::ProcessSnapshot();
-    QVERIFY(std::is_sorted(snapshot.begin(), snapshot.end(), [](const auto &a, const auto &b) { return a.id < b.id; }));
-    QVERIFY(std::none_of(snapshot.begin(), snapshot.end(), [](const auto &e) { return e.name.empty(); }));
+    QVERIFY(
+        std::is_sorted(snapshot.begin(), snapshot.end(), [](const auto &AA, const auto &AB) { return AA.id < AB.id; }));
+    QVERIFY(std::none_of(snapshot.begin(), snapshot.end(), [](const auto &AE) { return AE.name.empty(); }));
     const auto self = findEntry(platform::CurrentProcessId());
     QVERIFY(self.has_value());
     QCOMPARE(QString::fromStdString(self->name), QFileInfo(QCoreApplication::applicationFilePath()).fileName());

@@ -111,11 +111,11 @@ private slots:
     }
 
 private:
-    static void writeFile(const QString &path, const QByteArray &bytes)
+    static void writeFile(const QString &APath, const QByteArray &ABytes)
     {
-        QFile f(path);
+        QFile f(APath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        f.write(ABytes);
     }
 };
 

@@ -18,25 +18,25 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments, int *exitCode)
+QString run(const QString &AProgram, const QStringList &AArguments, int *AExitCode)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    process.start(AProgram, AArguments);
     if (!process.waitForFinished(120000)) {
-        *exitCode = -1;
+        *AExitCode = -1;
         return process.errorString();
     }
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    *AExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromLocal8Bit(process.readAll());
 }
 
 // The value of a key of the [Desktop Entry] group, as written.
-QString entryValue(const QString &text, const QString &key)
+QString entryValue(const QString &AText, const QString &AKey)
 {
-    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(AKey)),
                                   QRegularExpression::MultilineOption);
-    const auto match = line.match(text);
+    const auto match = line.match(AText);
     return match.hasMatch() ? match.captured(1) : QString();
 }
 

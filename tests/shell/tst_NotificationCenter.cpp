@@ -17,10 +17,10 @@ namespace {
 // The desktop's session bus for the notification center is the private bus.
 struct SessionBusScope
 {
-    explicit SessionBusScope(const PrivateBus &bus)
+    explicit SessionBusScope(const PrivateBus &ABus)
         : saved(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
     {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ABus.address().toUtf8());
     }
     ~SessionBusScope() { qputenv("DBUS_SESSION_BUS_ADDRESS", saved); }
     QByteArray saved;

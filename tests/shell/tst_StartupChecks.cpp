@@ -122,11 +122,11 @@ public:
     }
 };
 
-int exitCodeOf(QProcess &process)
+int exitCodeOf(QProcess &AProcess)
 {
-    if (!process.waitForFinished(30000))
+    if (!AProcess.waitForFinished(30000))
         return -1;
-    return process.exitCode();
+    return AProcess.exitCode();
 }
 
 char processState(pid_t AId)

@@ -16,9 +16,9 @@
 namespace testsupport {
 namespace {
 
-[[noreturn]] void fail(const QString &what)
+[[noreturn]] void fail(const QString &AWhat)
 {
-    throw std::runtime_error(what.toStdString());
+    throw std::runtime_error(AWhat.toStdString());
 }
 
 // Code points of windows-1252 bytes 0x80..0x9F (0 where the byte is unused).
@@ -28,29 +28,29 @@ constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0,      0x201A, 0x0192
                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // The byte for `c` in a one-byte encoding, or -1 when it has none.
-int singleByte(char32_t c, TextEncoding encoding)
+int singleByte(char32_t AC, TextEncoding AEncoding)
 {
-    if (c < 0x80)
-        return int(c);
-    if (encoding == TextEncoding::Latin1)
-        return c <= 0xFF ? int(c) : -1;
-    if (c >= 0xA0 && c <= 0xFF)
-        return int(c);
-    const auto it = std::find(kCp1252High.begin(), kCp1252High.end(), char16_t(c));
-    if (c <= 0xFFFF && c != 0 && it != kCp1252High.end())
+    if (AC < 0x80)
+        return int(AC);
+    if (AEncoding == TextEncoding::Latin1)
+        return AC <= 0xFF ? int(AC) : -1;
+    if (AC >= 0xA0 && AC <= 0xFF)
+        return int(AC);
+    const auto it = std::find(kCp1252High.begin(), kCp1252High.end(), char16_t(AC));
+    if (AC <= 0xFFFF && AC != 0 && it != kCp1252High.end())
         return 0x80 + int(it - kCp1252High.begin());
     return -1;
 }
 
-bool representable(char32_t c, TextEncoding encoding)
+bool representable(char32_t AC, TextEncoding AEncoding)
 {
-    return encoding == TextEncoding::Utf8 || encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE
-           || singleByte(c, encoding) >= 0;
+    return AEncoding == TextEncoding::Utf8 || AEncoding == TextEncoding::Utf16LE || AEncoding == TextEncoding::Utf16BE
+           || singleByte(AC, AEncoding) >= 0;
 }
 
-QString encodingName(TextEncoding encoding)
+QString encodingName(TextEncoding AEncoding)
 {
-    switch (encoding) {
+    switch (AEncoding) {
     case TextEncoding::Utf8:
         return QStringLiteral("utf-8");
     case TextEncoding::Utf16LE:
@@ -66,10 +66,10 @@ QString encodingName(TextEncoding encoding)
 
 // An attribute value escaped for XML; characters the encoding cannot hold
 // are written as character references.
-QString attr(const QString &value, TextEncoding encoding)
+QString attr(const QString &AValue, TextEncoding AEncoding)
 {
     QString out;
-    for (const char32_t c : value.toUcs4()) {
+    for (const char32_t c : AValue.toUcs4()) {
         switch (c) {
         case '&':
             out += QStringLiteral("&amp;");
@@ -94,7 +94,7 @@ QString attr(const QString &value, TextEncoding encoding)
             out += QStringLiteral("&#13;");
             break;
         default:
-            if (representable(c, encoding))
+            if (representable(c, AEncoding))
                 out += QString::fromUcs4(&c, 1);
             else
                 out += QStringLiteral("&#%1;").arg(uint(c));
@@ -103,39 +103,39 @@ QString attr(const QString &value, TextEncoding encoding)
     return out;
 }
 
-QString metaLine(const QString &name, const std::optional<QString> &value, TextEncoding encoding)
+QString metaLine(const QString &AName, const std::optional<QString> &AValue, TextEncoding AEncoding)
 {
-    if (!value)
+    if (!AValue)
         return {};
-    return QStringLiteral("    <meta name=\"%1\" content=\"%2\" />\r\n").arg(name, attr(*value, encoding));
+    return QStringLiteral("    <meta name=\"%1\" content=\"%2\" />\r\n").arg(AName, attr(*AValue, AEncoding));
 }
 
-QString declaration(const BookSpec &spec)
+QString declaration(const BookSpec &ASpec)
 {
-    if (!spec.declareEncoding)
+    if (!ASpec.declareEncoding)
         return QStringLiteral("<?xml version=\"1.0\"?>\r\n");
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n").arg(encodingName(spec.encoding));
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n").arg(encodingName(ASpec.encoding));
 }
 
-QByteArray finish(const QString &text, const BookSpec &spec)
+QByteArray finish(const QString &AText, const BookSpec &ASpec)
 {
-    QByteArray bytes = EncodeText(text, spec.encoding);
-    if (spec.byteOrderMark && spec.encoding == TextEncoding::Utf8)
+    QByteArray bytes = EncodeText(AText, ASpec.encoding);
+    if (ASpec.byteOrderMark && ASpec.encoding == TextEncoding::Utf8)
         bytes.prepend("\xEF\xBB\xBF");
     return bytes;
 }
 
-QString smilName(int i)
+QString smilName(int AI)
 {
-    return QStringLiteral("dtb_%1.smil").arg(i, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("dtb_%1.smil").arg(AI, 4, 10, QLatin1Char('0'));
 }
 
-QString audioName(int i)
+QString audioName(int AI)
 {
-    return QStringLiteral("dtb_%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("dtb_%1.mp3").arg(AI, 4, 10, QLatin1Char('0'));
 }
 
-QByteArray contentSmil(int i)
+QByteArray contentSmil(int AI)
 {
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -146,8 +146,8 @@ QByteArray contentSmil(int i)
                "      <text src=\"ncc.html#h%1\" id=\"t%1\" />\r\n"
                "      <audio src=\"%2\" clip-begin=\"npt=0.000s\" clip-end=\"npt=10.000s\" id=\"a%1\" />\r\n"
                "    </par>\r\n  </seq>\r\n</body>\r\n</smil>\r\n")
-        .arg(i)
-        .arg(audioName(i))
+        .arg(AI)
+        .arg(audioName(AI))
         .toUtf8();
 }
 
@@ -159,16 +159,16 @@ struct FillState
     qint64 position = 0;
 };
 
-zip_int64_t fillCallback(void *userdata, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+zip_int64_t fillCallback(void *AUserdata, void *AData, zip_uint64_t ALen, zip_source_cmd_t ACmd)
 {
-    auto *state = static_cast<FillState *>(userdata);
-    switch (cmd) {
+    auto *state = static_cast<FillState *>(AUserdata);
+    switch (ACmd) {
     case ZIP_SOURCE_OPEN:
         state->position = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const qint64 n = std::min<qint64>(qint64(len), state->size - state->position);
-        auto *out = static_cast<unsigned char *>(data);
+        const qint64 n = std::min<qint64>(qint64(ALen), state->size - state->position);
+        auto *out = static_cast<unsigned char *>(AData);
         for (qint64 i = 0; i < n; ++i)
             out[i] = static_cast<unsigned char>(((state->position + i) * 131 + 7) >> 3);
         state->position += n;
@@ -177,7 +177,7 @@ zip_int64_t fillCallback(void *userdata, void *data, zip_uint64_t len, zip_sourc
     case ZIP_SOURCE_CLOSE:
         return 0;
     case ZIP_SOURCE_STAT: {
-        auto *st = static_cast<zip_stat_t *>(data);
+        auto *st = static_cast<zip_stat_t *>(AData);
         zip_stat_init(st);
         st->size = zip_uint64_t(state->size);
         st->valid |= ZIP_STAT_SIZE;
@@ -198,16 +198,16 @@ zip_int64_t fillCallback(void *userdata, void *data, zip_uint64_t len, zip_sourc
 
 } // namespace
 
-QByteArray EncodeText(const QString &text, TextEncoding encoding)
+QByteArray EncodeText(const QString &AText, TextEncoding AEncoding)
 {
-    switch (encoding) {
+    switch (AEncoding) {
     case TextEncoding::Utf8:
-        return text.toUtf8();
+        return AText.toUtf8();
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
-        const bool little = encoding == TextEncoding::Utf16LE;
+        const bool little = AEncoding == TextEncoding::Utf16LE;
         QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-        for (const QChar c : text) {
+        for (const QChar c : AText) {
             const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
             out.append(little ? lo : hi).append(little ? hi : lo);
         }
@@ -216,8 +216,8 @@ QByteArray EncodeText(const QString &text, TextEncoding encoding)
     case TextEncoding::Latin1:
     case TextEncoding::Windows1252: {
         QByteArray out;
-        for (const char32_t c : text.toUcs4()) {
-            const int b = singleByte(c, encoding);
+        for (const char32_t c : AText.toUcs4()) {
+            const int b = singleByte(c, AEncoding);
             out.append(b >= 0 ? char(b) : '?');
         }
         return out;
@@ -226,71 +226,73 @@ QByteArray EncodeText(const QString &text, TextEncoding encoding)
     return {};
 }
 
-QByteArray MasterSmilBytes(const BookSpec &spec)
+QByteArray MasterSmilBytes(const BookSpec &ASpec)
 {
-    if (!spec.masterSmilBytes.isEmpty())
-        return spec.masterSmilBytes;
-    QString text = declaration(spec);
+    if (!ASpec.masterSmilBytes.isEmpty())
+        return ASpec.masterSmilBytes;
+    QString text = declaration(ASpec);
     text += QStringLiteral("<!DOCTYPE smil PUBLIC \"-//W3C//DTD SMIL 1.0//EN\" "
                            "\"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\r\n<smil>\r\n<head>\r\n");
-    text += metaLine(QStringLiteral("dc:format"), QStringLiteral("Daisy 2.02"), spec.encoding);
-    text += metaLine(QStringLiteral("dc:identifier"), spec.identifier, spec.encoding);
-    text += metaLine(QStringLiteral("dc:title"), spec.title, spec.encoding);
+    text += metaLine(QStringLiteral("dc:format"), QStringLiteral("Daisy 2.02"), ASpec.encoding);
+    text += metaLine(QStringLiteral("dc:identifier"), ASpec.identifier, ASpec.encoding);
+    text += metaLine(QStringLiteral("dc:title"), ASpec.title, ASpec.encoding);
     text += QStringLiteral("    <layout><region id=\"txtView\" /></layout>\r\n</head>\r\n<body>\r\n");
-    for (int i = 1; i <= spec.audioFiles; ++i)
+    for (int i = 1; i <= ASpec.audioFiles; ++i)
         text += QStringLiteral("    <ref src=\"%1\" id=\"ref%2\" />\r\n").arg(smilName(i)).arg(i);
     text += QStringLiteral("</body>\r\n</smil>\r\n");
-    return finish(text, spec);
+    return finish(text, ASpec);
 }
 
-QByteArray NccHtmlBytes(const BookSpec &spec)
+QByteArray NccHtmlBytes(const BookSpec &ASpec)
 {
-    if (!spec.nccBytes.isEmpty())
-        return spec.nccBytes;
-    QString text = declaration(spec);
+    if (!ASpec.nccBytes.isEmpty())
+        return ASpec.nccBytes;
+    QString text = declaration(ASpec);
     text += QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
                            "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n");
-    text += QStringLiteral("    <title>%1</title>\r\n").arg(attr(spec.title.value_or(QString()), spec.encoding));
-    text += metaLine(QStringLiteral("dc:format"), QStringLiteral("Daisy 2.02"), spec.encoding);
-    text += metaLine(QStringLiteral("dc:identifier"), spec.identifier, spec.encoding);
-    text += metaLine(QStringLiteral("dc:title"), spec.title, spec.encoding);
-    text += metaLine(QStringLiteral("dc:creator"), spec.author, spec.encoding);
-    text += metaLine(QStringLiteral("dc:description"), spec.description, spec.encoding);
-    text += metaLine(QStringLiteral("ncc:narrator"), spec.narrator, spec.encoding);
-    text += metaLine(QStringLiteral("ncc:revisionDate"), spec.revisionDate, spec.encoding);
-    text += metaLine(QStringLiteral("ncc:charset"), encodingName(spec.encoding), spec.encoding);
+    text += QStringLiteral("    <title>%1</title>\r\n").arg(attr(ASpec.title.value_or(QString()), ASpec.encoding));
+    text += metaLine(QStringLiteral("dc:format"), QStringLiteral("Daisy 2.02"), ASpec.encoding);
+    text += metaLine(QStringLiteral("dc:identifier"), ASpec.identifier, ASpec.encoding);
+    text += metaLine(QStringLiteral("dc:title"), ASpec.title, ASpec.encoding);
+    text += metaLine(QStringLiteral("dc:creator"), ASpec.author, ASpec.encoding);
+    text += metaLine(QStringLiteral("dc:description"), ASpec.description, ASpec.encoding);
+    text += metaLine(QStringLiteral("ncc:narrator"), ASpec.narrator, ASpec.encoding);
+    text += metaLine(QStringLiteral("ncc:revisionDate"), ASpec.revisionDate, ASpec.encoding);
+    text += metaLine(QStringLiteral("ncc:charset"), encodingName(ASpec.encoding), ASpec.encoding);
     text += QStringLiteral("</head>\r\n<body>\r\n");
-    for (int i = 1; i <= spec.audioFiles; ++i)
+    for (int i = 1; i <= ASpec.audioFiles; ++i)
         text += QStringLiteral("<h1 class=\"title\" id=\"h%1\"><a href=\"%2#t%1\">Del %1</a></h1>\r\n")
                     .arg(i)
                     .arg(smilName(i));
     text += QStringLiteral("</body>\r\n</html>\r\n");
-    return finish(text, spec);
+    return finish(text, ASpec);
 }
 
-void WriteBook(const QString &zipPath, const BookSpec &spec)
+void WriteBook(const QString &AZipPath, const BookSpec &ASpec)
 {
-    const QString prefix = spec.folder.isEmpty() ? QString() : spec.folder + QLatin1Char('/');
-    const auto named = [&](const QString &lower) { return prefix + (spec.upperCaseNames ? lower.toUpper() : lower); };
+    const QString prefix = ASpec.folder.isEmpty() ? QString() : ASpec.folder + QLatin1Char('/');
+    const auto named = [&](const QString &ALower) {
+        return prefix + (ASpec.upperCaseNames ? ALower.toUpper() : ALower);
+    };
     QList<ZipEntry> entries;
-    if (!spec.folder.isEmpty())
+    if (!ASpec.folder.isEmpty())
         entries.append({prefix, {}, -1, true, true});
-    if (spec.withMasterSmil)
-        entries.append({named(QStringLiteral("master.smil")), MasterSmilBytes(spec)});
-    if (spec.withNcc)
-        entries.append({named(QStringLiteral("ncc.html")), NccHtmlBytes(spec)});
-    for (int i = 1; i <= spec.audioFiles; ++i) {
+    if (ASpec.withMasterSmil)
+        entries.append({named(QStringLiteral("master.smil")), MasterSmilBytes(ASpec)});
+    if (ASpec.withNcc)
+        entries.append({named(QStringLiteral("ncc.html")), NccHtmlBytes(ASpec)});
+    for (int i = 1; i <= ASpec.audioFiles; ++i) {
         entries.append({prefix + smilName(i), contentSmil(i)});
-        entries.append({prefix + audioName(i), {}, spec.audioSize, false, false});
+        entries.append({prefix + audioName(i), {}, ASpec.audioSize, false, false});
     }
-    entries.append(spec.extraEntries);
-    WriteZip(zipPath, entries);
+    entries.append(ASpec.extraEntries);
+    WriteZip(AZipPath, entries);
 }
 
-void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
+void WriteZip(const QString &AZipPath, const QList<ZipEntry> &AEntries)
 {
-    QFile::remove(zipPath);
+    QFile::remove(AZipPath);
     // libzip writes into a temporary file named after the archive with a
     // suffix (".XXXXXX.part" in libzip 1.11), which a name near the 255-byte
     // limit cannot take: it writes under a short name, renamed at the end.
@@ -299,21 +301,21 @@ void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
     // while a QTemporaryFile still owns it.
     QString partPath;
     {
-        QTemporaryFile part(QFileInfo(zipPath).dir().filePath(QStringLiteral("XXXXXX.zip-part")));
+        QTemporaryFile part(QFileInfo(AZipPath).dir().filePath(QStringLiteral("XXXXXX.zip-part")));
         if (!part.open())
-            fail(QStringLiteral("cannot create a file beside %1").arg(zipPath));
+            fail(QStringLiteral("cannot create a file beside %1").arg(AZipPath));
         partPath = part.fileName();
     }
     int error = 0;
     zip_t *archive = zip_open(QFile::encodeName(partPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
-        fail(QStringLiteral("cannot create %1 (libzip error %2)").arg(zipPath).arg(error));
-    const auto abandon = [&](const QString &what) {
-        const QString message = what + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(archive));
+        fail(QStringLiteral("cannot create %1 (libzip error %2)").arg(AZipPath).arg(error));
+    const auto abandon = [&](const QString &AWhat) {
+        const QString message = AWhat + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
         fail(message);
     };
-    for (const ZipEntry &entry : entries) {
+    for (const ZipEntry &entry : AEntries) {
         const QByteArray name = entry.name.toUtf8();
         if (entry.directory) {
             if (zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8) < 0)
@@ -346,34 +348,34 @@ void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries)
             abandon(entry.name);
     }
     if (zip_close(archive) < 0)
-        abandon(QStringLiteral("closing %1").arg(zipPath));
-    if (!QFile::rename(partPath, zipPath)) {
+        abandon(QStringLiteral("closing %1").arg(AZipPath));
+    if (!QFile::rename(partPath, AZipPath)) {
         QFile::remove(partPath);
-        fail(QStringLiteral("cannot rename %1 to %2").arg(partPath, zipPath));
+        fail(QStringLiteral("cannot rename %1 to %2").arg(partPath, AZipPath));
     }
 }
 
-void ZipFolder(const QString &zipPath, const QString &folder)
+void ZipFolder(const QString &AZipPath, const QString &AFolder)
 {
     QList<ZipEntry> entries;
-    const QDir dir(folder);
+    const QDir dir(AFolder);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Name)) {
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly))
             fail(QStringLiteral("cannot read %1").arg(info.filePath()));
         entries.append({info.fileName(), file.readAll()});
     }
-    WriteZip(zipPath, entries);
+    WriteZip(AZipPath, entries);
 }
 
-void PatchRecordedSize(const QString &zipPath, const QString &entryName, quint32 size)
+void PatchRecordedSize(const QString &AZipPath, const QString &AEntryName, quint32 ASize)
 {
-    QFile file(zipPath);
+    QFile file(AZipPath);
     if (!file.open(QIODevice::ReadWrite))
-        fail(QStringLiteral("cannot open %1").arg(zipPath));
+        fail(QStringLiteral("cannot open %1").arg(AZipPath));
     QByteArray bytes = file.readAll();
-    const QByteArray name = entryName.toUtf8();
-    const auto u16 = [&](qsizetype at) { return quint16(uchar(bytes[at])) | quint16(uchar(bytes[at + 1])) << 8; };
+    const QByteArray name = AEntryName.toUtf8();
+    const auto u16 = [&](qsizetype AAt) { return quint16(uchar(bytes[AAt])) | quint16(uchar(bytes[AAt + 1])) << 8; };
     for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
         if (at + 46 > bytes.size())
             break;
@@ -381,34 +383,34 @@ void PatchRecordedSize(const QString &zipPath, const QString &entryName, quint32
         if (bytes.mid(at + 46, nameLength) != name)
             continue;
         for (int i = 0; i < 4; ++i)
-            bytes[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
+            bytes[at + 24 + i] = char((ASize >> (8 * i)) & 0xFF);
         file.seek(0);
         file.write(bytes);
         return;
     }
-    fail(QStringLiteral("no central directory entry %1 in %2").arg(entryName, zipPath));
+    fail(QStringLiteral("no central directory entry %1 in %2").arg(AEntryName, AZipPath));
 }
 
-void WriteNumberedBooks(const QString &folder, int count)
+void WriteNumberedBooks(const QString &AFolder, int ACount)
 {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < ACount; ++i) {
         BookSpec spec;
         spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
         spec.title = QStringLiteral("Bok nummer %1").arg(i);
         spec.audioFiles = 4;
         spec.audioSize = 2000;
-        WriteBook(QDir(folder).filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))), spec);
+        WriteBook(QDir(AFolder).filePath(QStringLiteral("bok%1.zip").arg(i, 3, 10, QLatin1Char('0'))), spec);
     }
 }
 
-bool SpoilStoredEntry(const QString &zipPath, const QByteArray &marker)
+bool SpoilStoredEntry(const QString &AZipPath, const QByteArray &AMarker)
 {
-    QFile file(zipPath);
+    QFile file(AZipPath);
     if (!file.open(QIODevice::ReadWrite))
         return false;
     QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf(marker);
-    const qsizetype spoilt = at + marker.size() + 10;
+    const qsizetype at = bytes.indexOf(AMarker);
+    const qsizetype spoilt = at + AMarker.size() + 10;
     if (at < 0 || spoilt >= bytes.size())
         return false;
     bytes[spoilt] = char(bytes[spoilt] ^ 0x55);

@@ -23,22 +23,22 @@ struct ZipEntry
 
 // Writes a zip archive with the entries in the given order; throws
 // std::runtime_error when libzip fails.
-void WriteZip(const QString &zipPath, const QList<ZipEntry> &entries);
+void WriteZip(const QString &AZipPath, const QList<ZipEntry> &AEntries);
 
 // Writes a zip archive of every file directly in `folder`, sorted by name,
 // each at the top level of the archive.
-void ZipFolder(const QString &zipPath, const QString &folder);
+void ZipFolder(const QString &AZipPath, const QString &AFolder);
 
 // Rewrites the uncompressed size that the central directory records for
 // `entryName`, leaving the data alone (a cheap stand-in for huge entries,
 // since readers of the catalogue only look at the central directory).
-void PatchRecordedSize(const QString &zipPath, const QString &entryName, quint32 size);
+void PatchRecordedSize(const QString &AZipPath, const QString &AEntryName, quint32 ASize);
 
 // Text encodings the generator can write.
 enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Latin1, Windows1252 };
 
 // Encodes text; characters the encoding cannot hold become '?'.
-QByteArray EncodeText(const QString &text, TextEncoding encoding);
+QByteArray EncodeText(const QString &AText, TextEncoding AEncoding);
 
 struct BookSpec
 {
@@ -68,20 +68,20 @@ struct BookSpec
 };
 
 // The XML texts the generator writes for a spec (already encoded).
-QByteArray MasterSmilBytes(const BookSpec &spec);
-QByteArray NccHtmlBytes(const BookSpec &spec);
+QByteArray MasterSmilBytes(const BookSpec &ASpec);
+QByteArray NccHtmlBytes(const BookSpec &ASpec);
 
 // Writes the book archive described by `spec` to `zipPath`.
-void WriteBook(const QString &zipPath, const BookSpec &spec);
+void WriteBook(const QString &AZipPath, const BookSpec &ASpec);
 
 // Writes `count` small books into `folder`, as the benchmarks list them:
 // bok000.zip, bok001.zip, ... with identifiers CA10000, CA10001, ..., titles
 // "Bok nummer 0", ... and four audio files of 2000 bytes each.
-void WriteNumberedBooks(const QString &folder, int count);
+void WriteNumberedBooks(const QString &AFolder, int ACount);
 
 // Damages an archive as a bad download does: flips one byte of the stored
 // entry whose content begins with `marker`, leaving its recorded CRC as it
 // was. False when the archive cannot be rewritten or holds no such entry.
-bool SpoilStoredEntry(const QString &zipPath, const QByteArray &marker);
+bool SpoilStoredEntry(const QString &AZipPath, const QByteArray &AMarker);
 
 } // namespace testsupport

@@ -32,7 +32,7 @@ void WaitForParent()
     }
 }
 
-bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRoleFunction>> roles)
+bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRoleFunction>> ARoles)
 {
     const char *role = std::getenv(kRoleVariable);
     if (role == nullptr)
@@ -52,7 +52,7 @@ bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRole
         WaitForParent();
         std::_Exit(0);
     }
-    for (const auto &[name, function] : roles) {
+    for (const auto &[name, function] : ARoles) {
         if (std::strcmp(role, name) == 0)
             std::_Exit(function(argumentBytes));
     }
@@ -60,21 +60,21 @@ bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRole
     std::_Exit(111);
 }
 
-std::unique_ptr<QProcess> StartChildRole(const QByteArray &role, const QByteArray &argument, const QString &executable,
-                                         bool waitReady)
+std::unique_ptr<QProcess> StartChildRole(const QByteArray &ARole, const QByteArray &AArgument,
+                                         const QString &AExecutable, bool AWaitReady)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kRoleVariable), QString::fromUtf8(role));
-    environment.insert(QString::fromLatin1(kArgumentVariable), QString::fromUtf8(argument));
+    environment.insert(QString::fromLatin1(kRoleVariable), QString::fromUtf8(ARole));
+    environment.insert(QString::fromLatin1(kArgumentVariable), QString::fromUtf8(AArgument));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable, {});
+    process->start(AExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : AExecutable, {});
     if (!process->waitForStarted(10000)) {
-        qWarning("child role %s did not start: %s", role.constData(), qPrintable(process->errorString()));
+        qWarning("child role %s did not start: %s", ARole.constData(), qPrintable(process->errorString()));
         return nullptr;
     }
-    if (waitReady) {
+    if (AWaitReady) {
         QByteArray seen;
         const QDeadlineTimer deadline(30000);
         while (!seen.contains("ready") && !deadline.hasExpired()) {
@@ -83,7 +83,7 @@ std::unique_ptr<QProcess> StartChildRole(const QByteArray &role, const QByteArra
             seen += process->readAllStandardOutput();
         }
         if (!seen.contains("ready")) {
-            qWarning("child role %s never became ready", role.constData());
+            qWarning("child role %s never became ready", ARole.constData());
             process->kill();
             process->waitForFinished();
             return nullptr;
@@ -92,9 +92,9 @@ std::unique_ptr<QProcess> StartChildRole(const QByteArray &role, const QByteArra
     return process;
 }
 
-QString CopyOwnExecutable(const QString &folder, const QString &name)
+QString CopyOwnExecutable(const QString &AFolder, const QString &AName)
 {
-    const QString target = folder + QLatin1Char('/') + name;
+    const QString target = AFolder + QLatin1Char('/') + AName;
     if (!QFile::copy(QCoreApplication::applicationFilePath(), target))
         return {};
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

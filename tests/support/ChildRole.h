@@ -21,13 +21,13 @@ class QProcess;
 
 namespace testsupport {
 
-using ChildRoleFunction = std::function<int(const QByteArray &argument)>;
+using ChildRoleFunction = std::function<int(const QByteArray &AArgument)>;
 
 // Built-in role "wait": tells the parent it is ready and waits until its
 // standard input closes (or it is killed).
 // Built-in role "hold-file": opens the file named by the argument for
 // reading, as a reader or browser would, and holds it the same way.
-bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRoleFunction>> roles);
+bool RunChildRoleIfAsked(std::initializer_list<std::pair<const char *, ChildRoleFunction>> ARoles);
 
 // Called by a role when it is ready: the parent's WaitUntilReady() returns.
 void TellParentReady();
@@ -38,11 +38,11 @@ void WaitForParent();
 // Starts executable (by default the running test itself) in the given role,
 // and waits until it reports ready when waitReady is true. Fails the
 // calling test (QVERIFY-style, returning null) when it cannot start.
-std::unique_ptr<QProcess> StartChildRole(const QByteArray &role, const QByteArray &argument = {},
-                                         const QString &executable = {}, bool waitReady = true);
+std::unique_ptr<QProcess> StartChildRole(const QByteArray &ARole, const QByteArray &AArgument = {},
+                                         const QString &AExecutable = {}, bool AWaitReady = true);
 
 // Copies the running test executable to folder/name, executable by its
 // owner; returns the new path.
-QString CopyOwnExecutable(const QString &folder, const QString &name);
+QString CopyOwnExecutable(const QString &AFolder, const QString &AName);
 
 } // namespace testsupport

@@ -27,7 +27,7 @@ rm -f "$tmp"
 
 } // namespace
 
-DesktopRecorder::DesktopRecorder(bool withOpener)
+DesktopRecorder::DesktopRecorder(bool AWithOpener)
 {
     if (!m_dir.isValid())
         return;
@@ -35,7 +35,7 @@ DesktopRecorder::DesktopRecorder(bool withOpener)
     m_savedPath = qgetenv("PATH");
     m_savedRecord = qgetenv("TELLMO_TEST_RECORD_DIR");
     qputenv("TELLMO_TEST_RECORD_DIR", (folder() + QStringLiteral("/calls")).toLocal8Bit());
-    if (withOpener) {
+    if (AWithOpener) {
         makeProgram(QStringLiteral("xdg-open"));
         qputenv("PATH", folder().toLocal8Bit() + ':' + m_savedPath);
     } else {
@@ -61,9 +61,9 @@ DesktopRecorder::~DesktopRecorder()
         qputenv("TELLMO_TEST_RECORD_DIR", m_savedRecord);
 }
 
-QString DesktopRecorder::makeProgram(const QString &name, const QString &where) const
+QString DesktopRecorder::makeProgram(const QString &AName, const QString &AWhere) const
 {
-    const QString path = (where.isEmpty() ? folder() : where) + QLatin1Char('/') + name;
+    const QString path = (AWhere.isEmpty() ? folder() : AWhere) + QLatin1Char('/') + AName;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
@@ -74,10 +74,10 @@ QString DesktopRecorder::makeProgram(const QString &name, const QString &where) 
     return path;
 }
 
-std::optional<DesktopRecorder::Call> DesktopRecorder::waitForCall(int timeoutMs)
+std::optional<DesktopRecorder::Call> DesktopRecorder::waitForCall(int ATimeoutMs)
 {
     const QString path = folder() + QStringLiteral("/calls/call.") + QString::number(m_nextCall);
-    if (!QTest::qWaitFor([&] { return QFileInfo::exists(path); }, timeoutMs))
+    if (!QTest::qWaitFor([&] { return QFileInfo::exists(path); }, ATimeoutMs))
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -94,8 +94,8 @@ std::optional<DesktopRecorder::Call> DesktopRecorder::waitForCall(int timeoutMs)
     return call;
 }
 
-bool DesktopRecorder::anyCall(int waitMs)
+bool DesktopRecorder::anyCall(int AWaitMs)
 {
     const QString path = folder() + QStringLiteral("/calls/call.") + QString::number(m_nextCall);
-    return QTest::qWaitFor([&] { return QFileInfo::exists(path); }, waitMs);
+    return QTest::qWaitFor([&] { return QFileInfo::exists(path); }, AWaitMs);
 }

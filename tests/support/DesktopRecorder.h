@@ -24,7 +24,7 @@ public:
 
     // withOpener false leaves xdg-open out (PATH then holds only the recorder
     // folder and the system folders without any xdg-open).
-    explicit DesktopRecorder(bool withOpener = true);
+    explicit DesktopRecorder(bool AWithOpener = true);
     ~DesktopRecorder();
     DesktopRecorder(const DesktopRecorder &) = delete;
     DesktopRecorder &operator=(const DesktopRecorder &) = delete;
@@ -34,12 +34,12 @@ public:
 
     // Creates an executable "#!/bin/sh" recording program named name in
     // folder (the recorder's own folder when empty) and returns its path.
-    QString makeProgram(const QString &name, const QString &folder = QString()) const;
+    QString makeProgram(const QString &AName, const QString &AFolder = QString()) const;
 
     // Waits up to timeoutMs for the next recorded start.
-    std::optional<Call> waitForCall(int timeoutMs = 10000);
+    std::optional<Call> waitForCall(int ATimeoutMs = 10000);
     // Whether another start is recorded within waitMs.
-    bool anyCall(int waitMs = 300);
+    bool anyCall(int AWaitMs = 300);
 
 private:
     QTemporaryDir m_dir;

@@ -10,15 +10,15 @@
 
 namespace {
 
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+bool run(const QString &AProgram, const QStringList &AArguments, QByteArray *AOutput = nullptr)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
+    process.start(AProgram, AArguments);
     const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
                     && process.exitCode() == 0;
-    if (output)
-        *output = process.readAll().trimmed();
+    if (AOutput)
+        *AOutput = process.readAll().trimmed();
     return ok;
 }
 
@@ -39,12 +39,12 @@ QString probe()
 
 } // namespace
 
-ExfatCard::ExfatCard(const QString &folder, int sizeMiB, const QString &cluster)
-    : m_image(folder + QStringLiteral("/card.img"))
-    , m_mountPoint(folder + QStringLiteral("/KORT"))
+ExfatCard::ExfatCard(const QString &AFolder, int ASizeMiB, const QString &ACluster)
+    : m_image(AFolder + QStringLiteral("/card.img"))
+    , m_mountPoint(AFolder + QStringLiteral("/KORT"))
 {
     QFile image(m_image);
-    if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(sizeMiB) << 20)) {
+    if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(ASizeMiB) << 20)) {
         m_error = QStringLiteral("cannot make the image");
         return;
     }
@@ -52,7 +52,7 @@ ExfatCard::ExfatCard(const QString &folder, int sizeMiB, const QString &cluster)
     QDir().mkpath(m_mountPoint);
     QByteArray out;
     if (!run(QStringLiteral("mkfs.exfat"),
-             {QStringLiteral("-c"), cluster, QStringLiteral("-n"), QStringLiteral("KORT"), m_image}, &out)) {
+             {QStringLiteral("-c"), ACluster, QStringLiteral("-n"), QStringLiteral("KORT"), m_image}, &out)) {
         m_error = QStringLiteral("mkfs.exfat: ") + QString::fromUtf8(out);
         return;
     }
@@ -82,12 +82,12 @@ bool ExfatCard::mount()
     return true;
 }
 
-bool ExfatCard::unmount(bool lazy)
+bool ExfatCard::unmount(bool ALazy)
 {
     if (!m_mounted)
         return true;
     m_mounted = false;
-    return run(QStringLiteral("fusermount"), lazy
+    return run(QStringLiteral("fusermount"), ALazy
                                                  ? QStringList{QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint}
                                                  : QStringList{QStringLiteral("-u"), m_mountPoint});
 }

@@ -11,7 +11,7 @@ public:
     // Makes the image `folder`/card.img of `sizeMiB` MiB with clusters of
     // `cluster` (mkfs.exfat's -c, e.g. "32K") and mounts it on
     // `folder`/KORT; check isValid().
-    ExfatCard(const QString &folder, int sizeMiB, const QString &cluster = QStringLiteral("32K"));
+    ExfatCard(const QString &AFolder, int ASizeMiB, const QString &ACluster = QStringLiteral("32K"));
     // Unmounts and frees the loop device.
     ~ExfatCard();
     ExfatCard(const ExfatCard &) = delete;
@@ -23,7 +23,7 @@ public:
 
     bool mount();
     // `lazy` detaches the mount at once, even while files on it are open.
-    bool unmount(bool lazy = false);
+    bool unmount(bool ALazy = false);
 
     // Why no exFAT card can be made here (tools, FUSE or loop devices
     // missing), tried once per process; empty when one can.

@@ -11,29 +11,29 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &content)
+bool writeFile(const QString &APath, const QByteArray &AContent)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    QFile file(APath);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(AContent) == AContent.size();
 }
 
-void symlink(const QString &target, const QString &link)
+void symlink(const QString &ATarget, const QString &ALink)
 {
     std::error_code ignored;
-    std::filesystem::remove(link.toStdString(), ignored);
-    std::filesystem::create_symlink(target.toStdString(), link.toStdString());
+    std::filesystem::remove(ALink.toStdString(), ignored);
+    std::filesystem::create_symlink(ATarget.toStdString(), ALink.toStdString());
 }
 
-QString deviceText(unsigned int major, unsigned int minor)
+QString deviceText(unsigned int AMajor, unsigned int AMinor)
 {
-    return QStringLiteral("%1:%2").arg(major).arg(minor);
+    return QStringLiteral("%1:%2").arg(AMajor).arg(AMinor);
 }
 
 // The kernel names the partitions of "sdb" "sdb1", "sdb2", and those of a
 // disk whose name ends in a digit "mmcblk0p1", "mmcblk0p2".
-QString partitionName(const QString &disk, int number)
+QString partitionName(const QString &ADisk, int ANumber)
 {
-    return disk + (disk.back().isDigit() ? QStringLiteral("p") : QString()) + QString::number(number);
+    return ADisk + (ADisk.back().isDigit() ? QStringLiteral("p") : QString()) + QString::number(ANumber);
 }
 
 } // namespace
@@ -87,10 +87,10 @@ FakeMounts::~FakeMounts()
         qunsetenv("TELLMO_DEV_DISK");
 }
 
-QByteArray FakeMounts::escape(const QString &field)
+QByteArray FakeMounts::escape(const QString &AField)
 {
     QByteArray out;
-    for (const char c : field.toUtf8()) {
+    for (const char c : AField.toUtf8()) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\\')
             out += '\\' + QByteArray::number(static_cast<unsigned char>(c), 8).rightJustified(3, '0');
         else
@@ -99,26 +99,27 @@ QByteArray FakeMounts::escape(const QString &field)
     return out;
 }
 
-FakeMounts::Device FakeMounts::createDisk(const QString &disk, bool withPartition, unsigned int major,
-                                          unsigned int minor, bool removable, const QString &busFolder)
+FakeMounts::Device FakeMounts::createDisk(const QString &ADisk, bool AWithPartition, unsigned int AMajor,
+                                          unsigned int AMinor, bool ARemovable, const QString &ABusFolder)
 {
     const QString sys = m_dir.filePath(QStringLiteral("sys"));
-    const QString diskFolder = busFolder + QLatin1Char('/') + disk;
+    const QString diskFolder = ABusFolder + QLatin1Char('/') + ADisk;
     QDir(sys).mkpath(diskFolder);
-    writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/removable"), removable ? "1\n" : "0\n");
-    writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/dev"), deviceText(major, minor).toLatin1() + '\n');
-    symlink(QStringLiteral("../") + diskFolder, sys + QStringLiteral("/block/") + disk);
-    symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/class/block/") + disk);
-    symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/dev/block/") + deviceText(major, minor));
-    m_disks.insert(disk, DiskRecord{diskFolder, major, minor, 0});
-    return withPartition ? createPartition(disk) : Device{disk, QString(), major, minor};
+    writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/removable"), ARemovable ? "1\n" : "0\n");
+    writeFile(sys + QLatin1Char('/') + diskFolder + QStringLiteral("/dev"),
+              deviceText(AMajor, AMinor).toLatin1() + '\n');
+    symlink(QStringLiteral("../") + diskFolder, sys + QStringLiteral("/block/") + ADisk);
+    symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/class/block/") + ADisk);
+    symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/dev/block/") + deviceText(AMajor, AMinor));
+    m_disks.insert(ADisk, DiskRecord{diskFolder, AMajor, AMinor, 0});
+    return AWithPartition ? createPartition(ADisk) : Device{ADisk, QString(), AMajor, AMinor};
 }
 
-FakeMounts::Device FakeMounts::createPartition(const QString &disk)
+FakeMounts::Device FakeMounts::createPartition(const QString &ADisk)
 {
-    DiskRecord &record = m_disks[disk];
+    DiskRecord &record = m_disks[ADisk];
     const int number = ++record.partitions;
-    Device device{disk, partitionName(disk, number), record.major, record.minor + static_cast<unsigned int>(number)};
+    Device device{ADisk, partitionName(ADisk, number), record.major, record.minor + static_cast<unsigned int>(number)};
     const QString sys = m_dir.filePath(QStringLiteral("sys"));
     const QString folder = record.folder + QLatin1Char('/') + device.partition;
     QDir(sys).mkpath(folder);
@@ -131,74 +132,74 @@ FakeMounts::Device FakeMounts::createPartition(const QString &disk)
     return device;
 }
 
-FakeMounts::Device FakeMounts::createDisk(Disk kind, bool withPartition)
+FakeMounts::Device FakeMounts::createDisk(Disk AKind, bool AWithPartition)
 {
-    if (kind == Disk::SdCard || kind == Disk::Emmc) {
+    if (AKind == Disk::SdCard || AKind == Disk::Emmc) {
         // The disk's "device" is the card (or the eMMC) on the host; its
         // "type" tells the two apart.
         const int n = m_nextMmc++;
         const QString disk = QStringLiteral("mmcblk%1").arg(n);
         const QString host = QStringLiteral("devices/platform/soc/mmc_host/mmc%1").arg(n);
         const QString card = QStringLiteral("mmc%1:0001").arg(n);
-        const Device device = createDisk(disk, withPartition, 179, 8 * n, false,
+        const Device device = createDisk(disk, AWithPartition, 179, 8 * n, false,
                                          host + QLatin1Char('/') + card + QStringLiteral("/block"));
         const QString sys = m_dir.filePath(QStringLiteral("sys"));
         writeFile(sys + QLatin1Char('/') + host + QLatin1Char('/') + card + QStringLiteral("/type"),
-                  kind == Disk::SdCard ? "SD\n" : "MMC\n");
+                  AKind == Disk::SdCard ? "SD\n" : "MMC\n");
         symlink(QStringLiteral("../../../") + card,
                 sys + QLatin1Char('/') + m_disks.value(disk).folder + QStringLiteral("/device"));
         return device;
     }
     const int n = m_nextUsbDisk++;
     const QString disk = QStringLiteral("sd") + QChar(QLatin1Char('a' + n));
-    return createDisk(disk, withPartition, 8, 16 * n, kind == Disk::RemovableUsb,
+    return createDisk(disk, AWithPartition, 8, 16 * n, AKind == Disk::RemovableUsb,
                       QStringLiteral("devices/pci0000:00/0000:00:14.0/usb1/1-%1/1-%1:1.0/host%1/target%1:0:0/"
                                      "%1:0:0:0/block")
                           .arg(n));
 }
 
-FakeMount FakeMounts::describe(const Device &device, const QString &mountPoint, const QString &fileSystem)
+FakeMount FakeMounts::describe(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem)
 {
     FakeMount m;
-    m.mountPoint = mountPoint;
-    m.root = mountPoint.endsWith(QLatin1Char('/')) ? mountPoint : mountPoint + QLatin1Char('/');
-    m.disk = device.disk;
-    m.source = device.disk.isEmpty()
-                   ? fileSystem
-                   : QStringLiteral("/dev/") + (device.partition.isEmpty() ? device.disk : device.partition);
-    m.fileSystem = fileSystem;
-    m.major = device.major;
-    m.minor = device.minor;
+    m.mountPoint = AMountPoint;
+    m.root = AMountPoint.endsWith(QLatin1Char('/')) ? AMountPoint : AMountPoint + QLatin1Char('/');
+    m.disk = ADevice.disk;
+    m.source = ADevice.disk.isEmpty()
+                   ? AFileSystem
+                   : QStringLiteral("/dev/") + (ADevice.partition.isEmpty() ? ADevice.disk : ADevice.partition);
+    m.fileSystem = AFileSystem;
+    m.major = ADevice.major;
+    m.minor = ADevice.minor;
     return m;
 }
 
-QByteArray FakeMounts::newLine(const FakeMount &m)
+QByteArray FakeMounts::newLine(const FakeMount &AM)
 {
     const int id = m_nextMountId++;
     // Mounts of removable disks carry optional fields, as under a desktop
     // session; the others have none.
-    const QByteArray optional = m.disk.isEmpty() ? QByteArray() : "shared:" + QByteArray::number(id) + ' ';
-    return QByteArray::number(id) + " 1 " + deviceText(m.major, m.minor).toLatin1() + " / " + escape(m.mountPoint)
-           + " rw,nosuid,nodev,relatime " + optional + "- " + escape(m.fileSystem) + ' ' + escape(m.source) + " rw";
+    const QByteArray optional = AM.disk.isEmpty() ? QByteArray() : "shared:" + QByteArray::number(id) + ' ';
+    return QByteArray::number(id) + " 1 " + deviceText(AM.major, AM.minor).toLatin1() + " / " + escape(AM.mountPoint)
+           + " rw,nosuid,nodev,relatime " + optional + "- " + escape(AM.fileSystem) + ' ' + escape(AM.source) + " rw";
 }
 
-FakeMount FakeMounts::mount(const Device &device, const QString &mountPoint, const QString &fileSystem)
+FakeMount FakeMounts::mount(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem)
 {
-    const FakeMount m = describe(device, mountPoint, fileSystem);
+    const FakeMount m = describe(ADevice, AMountPoint, AFileSystem);
     mountCard(m);
     return m;
 }
 
-void FakeMounts::mountCard(const FakeMount &card)
+void FakeMounts::mountCard(const FakeMount &ACard)
 {
-    m_lines.append({card.mountPoint, newLine(card)});
+    m_lines.append({ACard.mountPoint, newLine(ACard)});
     writeTable();
 }
 
-QByteArray FakeMounts::tableLineFor(const FakeMount &card)
+QByteArray FakeMounts::tableLineFor(const FakeMount &ACard)
 {
-    const QByteArray line = newLine(card);
-    m_outside.append({card.mountPoint, line});
+    const QByteArray line = newLine(ACard);
+    m_outside.append({ACard.mountPoint, line});
     return line;
 }
 
@@ -207,18 +208,18 @@ QString FakeMounts::mountInfoPath() const
     return m_dir.filePath(QStringLiteral("mountinfo"));
 }
 
-FakeMount FakeMounts::addUnmountedCard(Disk kind, const QString &name)
+FakeMount FakeMounts::addUnmountedCard(Disk AKind, const QString &AName)
 {
-    const QString folder = m_dir.filePath(name);
+    const QString folder = m_dir.filePath(AName);
     QDir().mkpath(folder);
-    return describe(createDisk(kind, true), folder, QStringLiteral("vfat"));
+    return describe(createDisk(AKind, true), folder, QStringLiteral("vfat"));
 }
 
-QString FakeMounts::udevEscape(const QString &name)
+QString FakeMounts::udevEscape(const QString &AName)
 {
     static const QByteArray plain = "#+-.:=@_";
     QByteArray out;
-    for (const char c : name.toUtf8()) {
+    for (const char c : AName.toUtf8()) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80 || std::isalnum(byte) || plain.contains(c))
             out += c;
@@ -228,84 +229,84 @@ QString FakeMounts::udevEscape(const QString &name)
     return QString::fromUtf8(out);
 }
 
-void FakeMounts::setLabel(const FakeMount &card, const QString &label)
+void FakeMounts::setLabel(const FakeMount &ACard, const QString &ALabel)
 {
     const QString folder = m_dir.filePath(QStringLiteral("dev/disk/by-label/"));
-    if (m_labelLinks.contains(card.source))
-        QFile::remove(folder + m_labelLinks.value(card.source));
-    const QString link = udevEscape(label);
-    symlink(QStringLiteral("../../") + QFileInfo(card.source).fileName(), folder + link);
-    m_labelLinks.insert(card.source, link);
+    if (m_labelLinks.contains(ACard.source))
+        QFile::remove(folder + m_labelLinks.value(ACard.source));
+    const QString link = udevEscape(ALabel);
+    symlink(QStringLiteral("../../") + QFileInfo(ACard.source).fileName(), folder + link);
+    m_labelLinks.insert(ACard.source, link);
 }
 
-FakeMount FakeMounts::addCard(Disk kind, const QString &name, const QString &fileSystem)
+FakeMount FakeMounts::addCard(Disk AKind, const QString &AName, const QString &AFileSystem)
 {
-    const QString folder = m_dir.filePath(name);
+    const QString folder = m_dir.filePath(AName);
     QDir().mkpath(folder);
-    return addCardAt(kind, folder, fileSystem);
+    return addCardAt(AKind, folder, AFileSystem);
 }
 
-FakeMount FakeMounts::addCardAt(Disk kind, const QString &mountPoint, const QString &fileSystem)
+FakeMount FakeMounts::addCardAt(Disk AKind, const QString &AMountPoint, const QString &AFileSystem)
 {
-    return mount(createDisk(kind, true), mountPoint, fileSystem);
+    return mount(createDisk(AKind, true), AMountPoint, AFileSystem);
 }
 
-FakeMount FakeMounts::addWholeDiskCard(Disk kind, const QString &name)
+FakeMount FakeMounts::addWholeDiskCard(Disk AKind, const QString &AName)
 {
-    const QString folder = m_dir.filePath(name);
+    const QString folder = m_dir.filePath(AName);
     QDir().mkpath(folder);
-    return mount(createDisk(kind, false), folder, QStringLiteral("vfat"));
+    return mount(createDisk(AKind, false), folder, QStringLiteral("vfat"));
 }
 
-FakeMount FakeMounts::addRootFileSystem(bool removable)
+FakeMount FakeMounts::addRootFileSystem(bool ARemovable)
 {
-    const Device device = createDisk(QStringLiteral("vda"), true, 254, 0, removable,
+    const Device device = createDisk(QStringLiteral("vda"), true, 254, 0, ARemovable,
                                      QStringLiteral("devices/pci0000:00/0000:00:05.0/virtio1/block"));
     return mount(device, QStringLiteral("/"), QStringLiteral("ext4"));
 }
 
-FakeMount FakeMounts::addVirtual(const QString &mountPoint, const QString &fileSystem)
+FakeMount FakeMounts::addVirtual(const QString &AMountPoint, const QString &AFileSystem)
 {
     Device device;
     device.major = 0;
     device.minor = static_cast<unsigned int>(m_nextMountId);
-    return mount(device, mountPoint, fileSystem);
+    return mount(device, AMountPoint, AFileSystem);
 }
 
-void FakeMounts::addEmptySlot(Disk kind)
+void FakeMounts::addEmptySlot(Disk AKind)
 {
-    createDisk(kind, false);
+    createDisk(AKind, false);
 }
 
-QString FakeMounts::addPartition(const FakeMount &sameDisk)
+QString FakeMounts::addPartition(const FakeMount &ASameDisk)
 {
-    Q_ASSERT(m_disks.contains(sameDisk.disk));
-    return QStringLiteral("/dev/") + createPartition(sameDisk.disk).partition;
+    Q_ASSERT(m_disks.contains(ASameDisk.disk));
+    return QStringLiteral("/dev/") + createPartition(ASameDisk.disk).partition;
 }
 
-FakeMount FakeMounts::mountPartition(const FakeMount &sameDisk, const QString &mountPoint, const QString &fileSystem)
+FakeMount FakeMounts::mountPartition(const FakeMount &ASameDisk, const QString &AMountPoint, const QString &AFileSystem)
 {
-    Q_ASSERT(m_disks.contains(sameDisk.disk));
-    return mount(createPartition(sameDisk.disk), mountPoint, fileSystem);
+    Q_ASSERT(m_disks.contains(ASameDisk.disk));
+    return mount(createPartition(ASameDisk.disk), AMountPoint, AFileSystem);
 }
 
-void FakeMounts::addSwap(const QString &path)
+void FakeMounts::addSwap(const QString &APath)
 {
-    const QByteArray type = path.startsWith(QStringLiteral("/dev/")) ? "partition" : "file";
-    m_swaps.append(escape(path).leftJustified(40, ' ') + '\t' + type + "\t1048572\t\t0\t\t-2");
+    const QByteArray type = APath.startsWith(QStringLiteral("/dev/")) ? "partition" : "file";
+    m_swaps.append(escape(APath).leftJustified(40, ' ') + '\t' + type + "\t1048572\t\t0\t\t-2");
     writeSwaps();
 }
 
-bool FakeMounts::setDiskAttribute(const QString &disk, const QString &attribute, const QByteArray &value)
+bool FakeMounts::setDiskAttribute(const QString &ADisk, const QString &AAttribute, const QByteArray &AValue)
 {
-    return writeFile(m_dir.filePath(QStringLiteral("sys/block/") + disk + QLatin1Char('/') + attribute), value);
+    return writeFile(m_dir.filePath(QStringLiteral("sys/block/") + ADisk + QLatin1Char('/') + AAttribute), AValue);
 }
 
-void FakeMounts::removeMount(const FakeMount &mount)
+void FakeMounts::removeMount(const FakeMount &AMount)
 {
     adoptOutsideLines();
     for (auto i = m_lines.size() - 1; i >= 0; --i) {
-        if (m_lines[i].mountPoint == mount.mountPoint) {
+        if (m_lines[i].mountPoint == AMount.mountPoint) {
             m_lines.removeAt(i);
             break;
         }
@@ -313,9 +314,9 @@ void FakeMounts::removeMount(const FakeMount &mount)
     writeTable();
 }
 
-void FakeMounts::addRawLine(const QByteArray &line)
+void FakeMounts::addRawLine(const QByteArray &ALine)
 {
-    m_lines.append({QString(), line});
+    m_lines.append({QString(), ALine});
     writeTable();
 }
 

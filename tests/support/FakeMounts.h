@@ -48,69 +48,69 @@ public:
     // A disk of `kind` whose first partition is mounted on a new folder
     // `name` in the temporary folder. The name may hold blanks, commas,
     // tabs and backslashes: the table escapes them as the kernel does.
-    FakeMount addCard(Disk kind, const QString &name = QStringLiteral("KORT"),
-                      const QString &fileSystem = QStringLiteral("vfat"));
+    FakeMount addCard(Disk AKind, const QString &AName = QStringLiteral("KORT"),
+                      const QString &AFileSystem = QStringLiteral("vfat"));
     // The same, mounted on an existing folder (for example a FAT image that
     // fusefat mounted there).
-    FakeMount addCardAt(Disk kind, const QString &mountPoint, const QString &fileSystem = QStringLiteral("vfat"));
+    FakeMount addCardAt(Disk AKind, const QString &AMountPoint, const QString &AFileSystem = QStringLiteral("vfat"));
     // A disk of `kind` whose file system fills the whole disk (no partition
     // table), mounted on a new folder `name`.
-    FakeMount addWholeDiskCard(Disk kind, const QString &name);
+    FakeMount addWholeDiskCard(Disk AKind, const QString &AName);
     // The system's own disk mounted at "/": fixed, or removable when asked
     // (a system that lives on a card).
-    FakeMount addRootFileSystem(bool removable = false);
+    FakeMount addRootFileSystem(bool ARemovable = false);
     // A file system without a block device (proc, tmpfs, a network share)
     // mounted at `mountPoint`; nothing is created there.
-    FakeMount addVirtual(const QString &mountPoint, const QString &fileSystem);
+    FakeMount addVirtual(const QString &AMountPoint, const QString &AFileSystem);
     // A disk of `kind` that sysfs knows with nothing mounted: a card reader
     // with an empty slot.
-    void addEmptySlot(Disk kind);
+    void addEmptySlot(Disk AKind);
     // A card that nobody mounted: a disk of `kind` whose first partition
     // sysfs knows, and a new folder `name` where it is to be mounted. The
     // table holds nothing of it until mountCard().
-    FakeMount addUnmountedCard(Disk kind, const QString &name = QStringLiteral("KORT"));
+    FakeMount addUnmountedCard(Disk AKind, const QString &AName = QStringLiteral("KORT"));
     // Puts a card's mount into the table (again): one of addUnmountedCard,
     // or one that removeMount took out.
-    void mountCard(const FakeMount &card);
+    void mountCard(const FakeMount &ACard);
     // The table line mountCard would add, for another process (the mock
     // disk service) to append to the table file; the table keeps such a
     // line when it is written next.
-    QByteArray tableLineFor(const FakeMount &card);
+    QByteArray tableLineFor(const FakeMount &ACard);
     // The table file.
     QString mountInfoPath() const;
     // The label link udev makes for a card's file system: by-label/<label>
     // (escaped as udev does) pointing at the card's device. A second call
     // for the same card replaces its link.
-    void setLabel(const FakeMount &card, const QString &label);
+    void setLabel(const FakeMount &ACard, const QString &ALabel);
     // The next partition of the disk that holds `sameDisk`, made known to
     // sysfs and not mounted; its device path, e.g. "/dev/sdb2".
-    QString addPartition(const FakeMount &sameDisk);
+    QString addPartition(const FakeMount &ASameDisk);
     // The same partition mounted at `mountPoint`, which is written to the
     // table as it stands: nothing is created there, so it may name a system
     // folder such as "/boot/efi".
-    FakeMount mountPartition(const FakeMount &sameDisk, const QString &mountPoint,
-                             const QString &fileSystem = QStringLiteral("ext4"));
+    FakeMount mountPartition(const FakeMount &ASameDisk, const QString &AMountPoint,
+                             const QString &AFileSystem = QStringLiteral("ext4"));
     // A swap area in use: a partition when the path lies under "/dev/",
     // else a swap file.
-    void addSwap(const QString &path);
+    void addSwap(const QString &APath);
     // Overwrites an attribute of a disk's sysfs folder, e.g. "removable" or
     // "device/type" (the latter for SD and eMMC disks only).
-    bool setDiskAttribute(const QString &disk, const QString &attribute, const QByteArray &value);
+    bool setDiskAttribute(const QString &ADisk, const QString &AAttribute, const QByteArray &AValue);
     // Takes a mount out of the table, as when the card is pulled out; its
     // folder stays.
-    void removeMount(const FakeMount &mount);
+    void removeMount(const FakeMount &AMount);
     // A line as it stands, for tables the kernel would not write.
-    void addRawLine(const QByteArray &line);
+    void addRawLine(const QByteArray &ALine);
 
     // The table as written so far.
     QByteArray mountInfo() const;
 
     // A mountinfo field as the kernel writes it: blank, tab, newline and
     // backslash as three-digit octal escapes.
-    static QByteArray escape(const QString &field);
+    static QByteArray escape(const QString &AField);
     // A link name as udev writes it: letters, digits, "#+-.:=@_" and
     // non-ASCII UTF-8 as they are, every other byte as "\xHH".
-    static QString udevEscape(const QString &name);
+    static QString udevEscape(const QString &AName);
 
 private:
     struct Device
@@ -128,13 +128,13 @@ private:
         unsigned int minor = 0;
         int partitions = 0;
     };
-    Device createDisk(Disk kind, bool withPartition);
-    Device createDisk(const QString &disk, bool withPartition, unsigned int major, unsigned int minor, bool removable,
-                      const QString &busFolder);
-    Device createPartition(const QString &disk);
-    FakeMount mount(const Device &device, const QString &mountPoint, const QString &fileSystem);
-    static FakeMount describe(const Device &device, const QString &mountPoint, const QString &fileSystem);
-    QByteArray newLine(const FakeMount &m);
+    Device createDisk(Disk AKind, bool AWithPartition);
+    Device createDisk(const QString &ADisk, bool AWithPartition, unsigned int AMajor, unsigned int AMinor,
+                      bool ARemovable, const QString &ABusFolder);
+    Device createPartition(const QString &ADisk);
+    FakeMount mount(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem);
+    static FakeMount describe(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem);
+    QByteArray newLine(const FakeMount &AM);
     void adoptOutsideLines();
     void writeTable();
     void writeSwaps();

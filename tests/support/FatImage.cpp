@@ -15,11 +15,11 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
-QString findTool(const QString &name)
+QString findTool(const QString &AName)
 {
-    QString found = QStandardPaths::findExecutable(name);
+    QString found = QStandardPaths::findExecutable(AName);
     if (found.isEmpty())
-        found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        found = QStandardPaths::findExecutable(AName, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return found;
 }
 
@@ -54,17 +54,17 @@ QString FatImage::unavailableReason()
     return reason;
 }
 
-FatImage::FatImage(const QString &folder, int sizeMiB, const QString &label)
-    : m_image(QDir(folder).filePath(QStringLiteral("card.img")))
+FatImage::FatImage(const QString &AFolder, int ASizeMiB, const QString &ALabel)
+    : m_image(QDir(AFolder).filePath(QStringLiteral("card.img")))
 {
     QFile file(m_image);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(qint64(sizeMiB) * 1024 * 1024)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(qint64(ASizeMiB) * 1024 * 1024)) {
         m_error = QStringLiteral("cannot create %1: %2").arg(m_image, file.errorString());
         return;
     }
     file.close();
-    QStringList arguments{QStringLiteral("-n"), label};
-    if (sizeMiB >= 64)
+    QStringList arguments{QStringLiteral("-n"), ALabel};
+    if (ASizeMiB >= 64)
         arguments << QStringLiteral("-F") << QStringLiteral("32");
     arguments << m_image;
     run(findTool(QStringLiteral("mkfs.vfat")), arguments);
@@ -83,7 +83,7 @@ FatImage::~FatImage()
     }
 }
 
-bool FatImage::run(const QString &program, const QStringList &arguments, QByteArray *output)
+bool FatImage::run(const QString &AProgram, const QStringList &AArguments, QByteArray *AOutput)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -91,24 +91,24 @@ bool FatImage::run(const QString &program, const QStringList &arguments, QByteAr
     env.insert(QStringLiteral("MTOOLS_SKIP_CHECK"), QStringLiteral("1"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
-    process.start(program, arguments);
+    process.start(AProgram, AArguments);
     const bool finished = process.waitForFinished(kTimeoutMs);
-    if (output != nullptr)
-        *output = process.readAllStandardOutput();
+    if (AOutput != nullptr)
+        *AOutput = process.readAllStandardOutput();
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         m_error = QStringLiteral("%1 %2 failed: %3%4")
-                      .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
+                      .arg(AProgram, AArguments.join(QLatin1Char(' ')), process.errorString(),
                            QString::fromLocal8Bit(process.readAllStandardError()));
         return false;
     }
     return true;
 }
 
-bool FatImage::mount(const QString &mountPoint)
+bool FatImage::mount(const QString &AMountPoint)
 {
     if (!isValid() || isMounted())
         return false;
-    m_mountPoint = QDir(mountPoint).absolutePath();
+    m_mountPoint = QDir(AMountPoint).absolutePath();
     // In the foreground, so that this object owns the process and knows when
     // it has written everything and ended.
     StartFuseProcess(m_fuse, findTool(QStringLiteral("fusefat")),
@@ -174,11 +174,11 @@ QStringList FatImage::list()
     return paths;
 }
 
-QByteArray FatImage::read(const QString &path)
+QByteArray FatImage::read(const QString &APath)
 {
     QByteArray output;
     if (!run(findTool(QStringLiteral("mcopy")),
-             {QStringLiteral("-n"), QStringLiteral("-i"), m_image, QStringLiteral("::") + path, QStringLiteral("-")},
+             {QStringLiteral("-n"), QStringLiteral("-i"), m_image, QStringLiteral("::") + APath, QStringLiteral("-")},
              &output))
         return {};
     return output;

@@ -16,7 +16,7 @@ class FatImage
 public:
     // Creates and formats the image `folder`/card.img of `sizeMiB` MiB
     // (FAT32 from 64 MiB up, a smaller FAT below); check isValid().
-    explicit FatImage(const QString &folder, int sizeMiB = 64, const QString &label = QStringLiteral("KORT"));
+    explicit FatImage(const QString &AFolder, int ASizeMiB = 64, const QString &ALabel = QStringLiteral("KORT"));
     // Unmounts the image when it is still mounted.
     ~FatImage();
     FatImage(const FatImage &) = delete;
@@ -30,7 +30,7 @@ public:
 
     // Mounts the image read-write on the existing empty folder `mountPoint`
     // and returns once the file system is there.
-    bool mount(const QString &mountPoint);
+    bool mount(const QString &AMountPoint);
     // Unmounts and waits until fusefat has written everything to the image.
     bool unmount();
 
@@ -42,14 +42,14 @@ public:
     // "/$VRDTB/" (folders end with '/'), sorted. Unmount first.
     QStringList list();
     // The content of the file `path` ("/$VRDTB/book/ncc.html") on the image.
-    QByteArray read(const QString &path);
+    QByteArray read(const QString &APath);
 
     // Whether a FAT image can be made and mounted on this machine (tried
     // once per process); the reason when it cannot.
     static QString unavailableReason();
 
 private:
-    bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
+    bool run(const QString &AProgram, const QStringList &AArguments, QByteArray *AOutput = nullptr);
 
     QString m_image;
     QString m_mountPoint;

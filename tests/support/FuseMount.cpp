@@ -10,44 +10,44 @@ namespace {
 
 constexpr long kFuseSuperMagic = 0x65735546;
 
-QString logPath(const QString &mountPoint)
+QString logPath(const QString &AMountPoint)
 {
-    return mountPoint + QStringLiteral(".fuse.log");
+    return AMountPoint + QStringLiteral(".fuse.log");
 }
 
 } // namespace
 
-void StartFuseProcess(QProcess &process, const QString &program, const QStringList &arguments,
-                      const QString &mountPoint)
+void StartFuseProcess(QProcess &AProcess, const QString &AProgram, const QStringList &AArguments,
+                      const QString &AMountPoint)
 {
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardOutputFile(logPath(mountPoint), QIODevice::Append);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
+    AProcess.setProcessChannelMode(QProcess::MergedChannels);
+    AProcess.setStandardOutputFile(logPath(AMountPoint), QIODevice::Append);
+    AProcess.setStandardInputFile(QProcess::nullDevice());
+    AProcess.start(AProgram, AArguments);
 }
 
-QString FuseProcessOutput(const QString &mountPoint)
+QString FuseProcessOutput(const QString &AMountPoint)
 {
-    QFile log(logPath(mountPoint));
+    QFile log(logPath(AMountPoint));
     return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
 }
 
-bool IsFuseMount(const QString &path)
+bool IsFuseMount(const QString &APath)
 {
     struct statfs info = {};
-    return ::statfs(QFile::encodeName(path).constData(), &info) == 0
+    return ::statfs(QFile::encodeName(APath).constData(), &info) == 0
            && static_cast<long>(info.f_type) == kFuseSuperMagic;
 }
 
-QString WaitForFuseMount(QProcess &process, const QString &mountPoint, int timeoutMs)
+QString WaitForFuseMount(QProcess &AProcess, const QString &AMountPoint, int ATimeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!IsFuseMount(mountPoint)) {
-        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            process.kill();
-            process.waitForFinished(timeoutMs);
+    const QDeadlineTimer deadline(ATimeoutMs);
+    while (!IsFuseMount(AMountPoint)) {
+        if (AProcess.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            AProcess.kill();
+            AProcess.waitForFinished(ATimeoutMs);
             return QStringLiteral("%1 did not mount %2: %3")
-                .arg(process.program(), mountPoint, FuseProcessOutput(mountPoint));
+                .arg(AProcess.program(), AMountPoint, FuseProcessOutput(AMountPoint));
         }
         QThread::msleep(10);
     }

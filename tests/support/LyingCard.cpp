@@ -72,38 +72,38 @@ LyingCard::~LyingCard()
     }
 }
 
-bool LyingCard::mountDroppingAfter(const QString &backing, const QString &mountPoint, qint64 bytes)
+bool LyingCard::mountDroppingAfter(const QString &ABacking, const QString &AMountPoint, qint64 ABytes)
 {
-    return mount(backing, mountPoint, {QStringLiteral("--drop-after"), QString::number(bytes)});
+    return mount(ABacking, AMountPoint, {QStringLiteral("--drop-after"), QString::number(ABytes)});
 }
 
-bool LyingCard::mountFlipping(const QString &backing, const QString &mountPoint, const QString &fileName)
+bool LyingCard::mountFlipping(const QString &ABacking, const QString &AMountPoint, const QString &AFileName)
 {
-    return mount(backing, mountPoint, {QStringLiteral("--flip"), fileName});
+    return mount(ABacking, AMountPoint, {QStringLiteral("--flip"), AFileName});
 }
 
-bool LyingCard::mountSized(const QString &backing, const QString &mountPoint, qint64 size, qint64 dropAfter,
-                           const QString &flip)
+bool LyingCard::mountSized(const QString &ABacking, const QString &AMountPoint, qint64 ASize, qint64 ADropAfter,
+                           const QString &AFlip)
 {
-    QStringList options{QStringLiteral("--size"), QString::number(size)};
-    if (dropAfter >= 0)
-        options << QStringLiteral("--drop-after") << QString::number(dropAfter);
-    else if (!flip.isEmpty())
-        options << QStringLiteral("--flip") << flip;
-    return mount(backing, mountPoint, options);
+    QStringList options{QStringLiteral("--size"), QString::number(ASize)};
+    if (ADropAfter >= 0)
+        options << QStringLiteral("--drop-after") << QString::number(ADropAfter);
+    else if (!AFlip.isEmpty())
+        options << QStringLiteral("--flip") << AFlip;
+    return mount(ABacking, AMountPoint, options);
 }
 
-bool LyingCard::mountWithoutSize(const QString &backing, const QString &mountPoint)
+bool LyingCard::mountWithoutSize(const QString &ABacking, const QString &AMountPoint)
 {
-    return mount(backing, mountPoint, {QStringLiteral("--no-size")});
+    return mount(ABacking, AMountPoint, {QStringLiteral("--no-size")});
 }
 
-bool LyingCard::mount(const QString &backing, const QString &mountPoint, const QStringList &lie)
+bool LyingCard::mount(const QString &ABacking, const QString &AMountPoint, const QStringList &ALie)
 {
     if (isMounted())
         return false;
-    m_mountPoint = QDir(mountPoint).absolutePath();
-    StartFuseProcess(m_fuse, QString::fromLatin1(kPython), QStringList{script(), backing, m_mountPoint} + lie,
+    m_mountPoint = QDir(AMountPoint).absolutePath();
+    StartFuseProcess(m_fuse, QString::fromLatin1(kPython), QStringList{script(), ABacking, m_mountPoint} + ALie,
                      m_mountPoint);
     if (!m_fuse.waitForStarted(kTimeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(script(), m_fuse.errorString());

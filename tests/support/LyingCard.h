@@ -22,16 +22,16 @@ public:
 
     // Mounts a card on the existing empty folder `mountPoint` whose files
     // live in the existing folder `backing`; returns once it is there.
-    bool mountDroppingAfter(const QString &backing, const QString &mountPoint, qint64 bytes);
-    bool mountFlipping(const QString &backing, const QString &mountPoint, const QString &fileName);
+    bool mountDroppingAfter(const QString &ABacking, const QString &AMountPoint, qint64 ABytes);
+    bool mountFlipping(const QString &ABacking, const QString &AMountPoint, const QString &AFileName);
     // A card that says it holds `size` bytes and refuses to grow past them
     // (ENOSPC); it keeps only the first `dropAfter` bytes written when that
     // is >= 0, flips a byte of the file `flip` when that is not empty, and
     // is honest otherwise.
-    bool mountSized(const QString &backing, const QString &mountPoint, qint64 size, qint64 dropAfter = -1,
-                    const QString &flip = QString());
+    bool mountSized(const QString &ABacking, const QString &AMountPoint, qint64 ASize, qint64 ADropAfter = -1,
+                    const QString &AFlip = QString());
     // An honest card whose file system reports no size.
-    bool mountWithoutSize(const QString &backing, const QString &mountPoint);
+    bool mountWithoutSize(const QString &ABacking, const QString &AMountPoint);
     // Unmounts and waits for the file system's process to end.
     bool unmount();
     // Pulls the card out: its file system's process ends at once (every
@@ -46,7 +46,7 @@ public:
     static QString unavailableReason();
 
 private:
-    bool mount(const QString &backing, const QString &mountPoint, const QStringList &lie);
+    bool mount(const QString &ABacking, const QString &AMountPoint, const QStringList &ALie);
 
     QString m_mountPoint;
     QString m_error;

@@ -14,8 +14,8 @@
 class TMessageBoxAnswerer : public QObject
 {
 public:
-    explicit TMessageBoxAnswerer(QList<QMessageBox::StandardButton> answers = {})
-        : FAnswers(std::move(answers))
+    explicit TMessageBoxAnswerer(QList<QMessageBox::StandardButton> AAnswers = {})
+        : FAnswers(std::move(AAnswers))
     {
         connect(&FTimer, &QTimer::timeout, this, &TMessageBoxAnswerer::poll);
         FTimer.start(10);

@@ -14,13 +14,13 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 // A D-Bus value as plain Qt values: nested arguments become lists and maps.
-QVariant plain(const QVariant &value)
+QVariant plain(const QVariant &AValue)
 {
-    if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
-        return plain(value.value<QDBusVariant>().variant());
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
-        return value;
-    const auto argument = value.value<QDBusArgument>();
+    if (AValue.canConvert<QDBusVariant>() && AValue.metaType() == QMetaType::fromType<QDBusVariant>())
+        return plain(AValue.value<QDBusVariant>().variant());
+    if (AValue.metaType() != QMetaType::fromType<QDBusArgument>())
+        return AValue;
+    const auto argument = AValue.value<QDBusArgument>();
     switch (argument.currentType()) {
     case QDBusArgument::MapType: {
         QVariantMap map;
@@ -49,10 +49,10 @@ QVariant plain(const QVariant &value)
     }
 }
 
-QStringList strings(const QVariant &value)
+QStringList strings(const QVariant &AValue)
 {
     QStringList result;
-    const QVariant p = plain(value);
+    const QVariant p = plain(AValue);
     if (p.metaType() == QMetaType::fromType<QStringList>())
         return p.toStringList();
     for (const QVariant &item : p.toList())
@@ -62,21 +62,21 @@ QStringList strings(const QVariant &value)
 
 } // namespace
 
-MockNotifications::MockNotifications(PrivateBus &bus, const QString &capabilities)
-    : m_bus(bus)
+MockNotifications::MockNotifications(PrivateBus &ABus, const QString &ACapabilities)
+    : m_bus(ABus)
 {
-    if (!bus.startMock(QStringLiteral("notification_daemon"), kService,
-                       QJsonObject{{QStringLiteral("capabilities"), capabilities}}))
-        m_error = bus.errorString();
+    if (!ABus.startMock(QStringLiteral("notification_daemon"), kService,
+                        QJsonObject{{QStringLiteral("capabilities"), ACapabilities}}))
+        m_error = ABus.errorString();
 }
 
-bool MockNotifications::mockCall(const QString &method, const QVariantList &arguments) const
+bool MockNotifications::mockCall(const QString &AMethod, const QVariantList &AArguments) const
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, method);
-    message.setArguments(arguments);
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, AMethod);
+    message.setArguments(AArguments);
     const QDBusMessage reply = m_bus.connection().call(message);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        qWarning("%s failed: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+        qWarning("%s failed: %s", qPrintable(AMethod), qPrintable(reply.errorMessage()));
         return false;
     }
     return true;
@@ -154,21 +154,21 @@ void MockNotifications::clearCalls()
     mockCall(QStringLiteral("ClearCalls"), {});
 }
 
-void MockNotifications::emitActionInvoked(uint id, const QString &key)
+void MockNotifications::emitActionInvoked(uint AId, const QString &AKey)
 {
     QDBusArgument arguments;
     arguments.beginArray(QMetaType::fromType<QDBusVariant>());
-    arguments << QDBusVariant(id) << QDBusVariant(key);
+    arguments << QDBusVariant(AId) << QDBusVariant(AKey);
     arguments.endArray();
     mockCall(QStringLiteral("EmitSignal"),
              {kInterface, QStringLiteral("ActionInvoked"), QStringLiteral("us"), QVariant::fromValue(arguments)});
 }
 
-void MockNotifications::emitClosed(uint id, uint reason)
+void MockNotifications::emitClosed(uint AId, uint AReason)
 {
     QDBusArgument arguments;
     arguments.beginArray(QMetaType::fromType<QDBusVariant>());
-    arguments << QDBusVariant(id) << QDBusVariant(reason);
+    arguments << QDBusVariant(AId) << QDBusVariant(AReason);
     arguments.endArray();
     mockCall(QStringLiteral("EmitSignal"),
              {kInterface, QStringLiteral("NotificationClosed"), QStringLiteral("uu"), QVariant::fromValue(arguments)});

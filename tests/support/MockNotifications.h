@@ -28,7 +28,7 @@ public:
 
     // Starts the daemon on `bus` with the given capabilities (blank
     // separated); check isValid().
-    explicit MockNotifications(PrivateBus &bus, const QString &capabilities = QStringLiteral("body actions"));
+    explicit MockNotifications(PrivateBus &ABus, const QString &ACapabilities = QStringLiteral("body actions"));
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -42,9 +42,9 @@ public:
     void clearCalls();
 
     // The user chose the action `key` of the notification `id`.
-    void emitActionInvoked(uint id, const QString &key);
+    void emitActionInvoked(uint AId, const QString &AKey);
     // The daemon closed the notification `id` (expired, dismissed).
-    void emitClosed(uint id, uint reason = 2);
+    void emitClosed(uint AId, uint AReason = 2);
     // Every later Notify call fails with a D-Bus error.
     void refuseNotify();
 
@@ -55,7 +55,7 @@ private:
         QVariantList arguments;
     };
     QList<Call> calls() const;
-    bool mockCall(const QString &method, const QVariantList &arguments) const;
+    bool mockCall(const QString &AMethod, const QVariantList &AArguments) const;
 
     PrivateBus &m_bus;
     QString m_error;

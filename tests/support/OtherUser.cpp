@@ -18,9 +18,9 @@ constexpr QFileDevice::Permissions kEverybody = QFileDevice::ReadOwner | QFileDe
                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther;
 
 // The real user id in /proc/<id>/status, or -1.
-long realUserOf(qint64 processId)
+long realUserOf(qint64 AProcessId)
 {
-    std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+    std::ifstream status("/proc/" + std::to_string(AProcessId) + "/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.starts_with("Uid:"))
@@ -31,24 +31,24 @@ long realUserOf(qint64 processId)
 
 } // namespace
 
-QString CopyProgramForEverybody(const QString &program, const QString &folder, const QString &name)
+QString CopyProgramForEverybody(const QString &AProgram, const QString &AFolder, const QString &AName)
 {
-    const QString target = folder + QLatin1Char('/') + name;
-    if (!QFile::setPermissions(folder, kEverybody) || !QFile::copy(program, target)
+    const QString target = AFolder + QLatin1Char('/') + AName;
+    if (!QFile::setPermissions(AFolder, kEverybody) || !QFile::copy(AProgram, target)
         || !QFile::setPermissions(target, kEverybody))
         return {};
     return target;
 }
 
-std::unique_ptr<QProcess> StartAsOtherUser(const QString &program, const QStringList &arguments, QString &whyNot)
+std::unique_ptr<QProcess> StartAsOtherUser(const QString &AProgram, const QStringList &AArguments, QString &AWhyNot)
 {
     if (::geteuid() != 0) {
-        whyNot = QStringLiteral("only root can start a process as another user");
+        AWhyNot = QStringLiteral("only root can start a process as another user");
         return nullptr;
     }
     const passwd *nobody = ::getpwnam("nobody");
     if (nobody == nullptr || nobody->pw_uid == 0) {
-        whyNot = QStringLiteral("no user \"nobody\" on this machine");
+        AWhyNot = QStringLiteral("no user \"nobody\" on this machine");
         return nullptr;
     }
     const uid_t uid = nobody->pw_uid;
@@ -60,13 +60,13 @@ std::unique_ptr<QProcess> StartAsOtherUser(const QString &program, const QString
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             ::_exit(126);
     });
-    process->start(program, arguments);
+    process->start(AProgram, AArguments);
     if (!process->waitForStarted(10000)) {
-        whyNot = QStringLiteral("%1 did not start as nobody: %2").arg(program, process->errorString());
+        AWhyNot = QStringLiteral("%1 did not start as nobody: %2").arg(AProgram, process->errorString());
         return nullptr;
     }
     if (realUserOf(process->processId()) != static_cast<long>(uid)) {
-        whyNot = QStringLiteral("%1 does not run as nobody").arg(program);
+        AWhyNot = QStringLiteral("%1 does not run as nobody").arg(AProgram);
         process->kill();
         process->waitForFinished();
         return nullptr;

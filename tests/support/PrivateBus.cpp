@@ -14,7 +14,7 @@ const char *const kDaemon = "dbus-daemon";
 const char *const kPython = "/usr/bin/python3";
 constexpr int kStartTimeoutMs = 20000;
 
-QString busConfig(const QString &socketDir)
+QString busConfig(const QString &ASocketDir)
 {
     // A bus like the system bus, minus its restrictions: anyone may own any
     // name and call anything, and nothing is started on demand.
@@ -37,17 +37,17 @@ QString busConfig(const QString &socketDir)
                           "    <allow receive_type=\"error\"/>\n"
                           "  </policy>\n"
                           "</busconfig>\n")
-        .arg(socketDir.toHtmlEscaped());
+        .arg(ASocketDir.toHtmlEscaped());
 }
 
-void stop(QProcess &process)
+void stop(QProcess &AProcess)
 {
-    if (process.state() == QProcess::NotRunning)
+    if (AProcess.state() == QProcess::NotRunning)
         return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
+    AProcess.terminate();
+    if (!AProcess.waitForFinished(5000)) {
+        AProcess.kill();
+        AProcess.waitForFinished(5000);
     }
 }
 
@@ -133,13 +133,13 @@ QDBusConnection PrivateBus::connection() const
     return QDBusConnection(m_connectionName);
 }
 
-void PrivateBus::fail(const QString &reason)
+void PrivateBus::fail(const QString &AReason)
 {
     if (m_error.isEmpty())
-        m_error = reason;
+        m_error = AReason;
 }
 
-bool PrivateBus::startMock(const QString &templatePath, const QString &busName, const QJsonObject &parameters)
+bool PrivateBus::startMock(const QString &ATemplatePath, const QString &ABusName, const QJsonObject &AParameters)
 {
     if (!isValid())
         return false;
@@ -149,40 +149,40 @@ bool PrivateBus::startMock(const QString &templatePath, const QString &busName, 
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    const QString logPath = m_dir.filePath(QFileInfo(templatePath).completeBaseName() + QStringLiteral(".log"));
+    const QString logPath = m_dir.filePath(QFileInfo(ATemplatePath).completeBaseName() + QStringLiteral(".log"));
     QStringList arguments{QStringLiteral("-m"),
                           QStringLiteral("dbusmock"),
                           QStringLiteral("--system"),
                           QStringLiteral("--logfile"),
                           logPath,
                           QStringLiteral("--template"),
-                          templatePath};
-    if (!parameters.isEmpty())
+                          ATemplatePath};
+    if (!AParameters.isEmpty())
         arguments << QStringLiteral("--parameters")
-                  << QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
+                  << QString::fromUtf8(QJsonDocument(AParameters).toJson(QJsonDocument::Compact));
     process->start(QString::fromLatin1(kPython), arguments);
     if (!process->waitForStarted(kStartTimeoutMs)) {
         fail(QStringLiteral("cannot start dbusmock: %1").arg(process->errorString()));
         return false;
     }
-    const bool owned = waitForOwner(busName, *process);
+    const bool owned = waitForOwner(ABusName, *process);
     m_mocks.push_back(std::move(process));
     return owned;
 }
 
-bool PrivateBus::waitForOwner(const QString &busName, QProcess &process)
+bool PrivateBus::waitForOwner(const QString &ABusName, QProcess &AProcess)
 {
     const QDeadlineTimer deadline(kStartTimeoutMs);
     QDBusConnectionInterface *bus = connection().interface();
     while (!deadline.hasExpired()) {
-        if (bus != nullptr && bus->isServiceRegistered(busName).value())
+        if (bus != nullptr && bus->isServiceRegistered(ABusName).value())
             return true;
-        if (process.state() == QProcess::NotRunning)
+        if (AProcess.state() == QProcess::NotRunning)
             break;
         QThread::msleep(20);
     }
-    process.waitForFinished(100);
+    AProcess.waitForFinished(100);
     fail(QStringLiteral("%1 did not appear on the private bus: %2")
-             .arg(busName, QString::fromLocal8Bit(process.readAll())));
+             .arg(ABusName, QString::fromLocal8Bit(AProcess.readAll())));
     return false;
 }

@@ -31,14 +31,14 @@ public:
 
     // Starts `/usr/bin/python3 -m dbusmock` with the template file and its
     // parameters, and waits until the template's `busName` has an owner.
-    bool startMock(const QString &templatePath, const QString &busName, const QJsonObject &parameters = {});
+    bool startMock(const QString &ATemplatePath, const QString &ABusName, const QJsonObject &AParameters = {});
 
     // Whether everything needed is installed; the reason when it is not.
     static QString unavailableReason();
 
 private:
-    bool waitForOwner(const QString &busName, QProcess &process);
-    void fail(const QString &reason);
+    bool waitForOwner(const QString &ABusName, QProcess &AProcess);
+    void fail(const QString &AReason);
 
     QTemporaryDir m_dir;
     QProcess m_daemon;

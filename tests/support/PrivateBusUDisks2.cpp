@@ -20,8 +20,8 @@ QString MockUDisks2::templatePath()
     return QStringLiteral(TELLMO_SOURCE_DIR "/tests/support/PrivateBusUDisks2.py");
 }
 
-MockUDisks2::MockUDisks2(PrivateBus &bus)
-    : m_bus(bus)
+MockUDisks2::MockUDisks2(PrivateBus &ABus)
+    : m_bus(ABus)
 {
     if (!m_bus.isValid())
         m_error = m_bus.errorString();
@@ -29,79 +29,80 @@ MockUDisks2::MockUDisks2(PrivateBus &bus)
         m_error = m_bus.errorString();
 }
 
-QVariant MockUDisks2::call(const QString &method, const QVariantList &arguments, const QString &objectPath) const
+QVariant MockUDisks2::call(const QString &AMethod, const QVariantList &AArguments, const QString &AObjectPath) const
 {
     if (!isValid())
         return {};
-    auto message = QDBusMessage::createMethodCall(kService, objectPath, kMock, method);
-    message.setArguments(arguments);
+    auto message = QDBusMessage::createMethodCall(kService, AObjectPath, kMock, AMethod);
+    message.setArguments(AArguments);
     const QDBusMessage reply = m_bus.connection().call(message);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        m_error = QStringLiteral("%1 failed: %2").arg(method, reply.errorMessage());
+        m_error = QStringLiteral("%1 failed: %2").arg(AMethod, reply.errorMessage());
         return {};
     }
     return reply.arguments().value(0);
 }
 
-QString MockUDisks2::addDrive(const QString &name, bool ejectable, bool canPowerOff)
+QString MockUDisks2::addDrive(const QString &AName, bool AEjectable, bool ACanPowerOff)
 {
-    return call(QStringLiteral("AddDrive"), {name, ejectable, canPowerOff}).value<QDBusObjectPath>().path();
+    return call(QStringLiteral("AddDrive"), {AName, AEjectable, ACanPowerOff}).value<QDBusObjectPath>().path();
 }
 
-QString MockUDisks2::addBlock(const QString &name, quint64 deviceNumber, const QString &drivePath, bool hasFilesystem,
-                              const QStringList &mountPoints)
+QString MockUDisks2::addBlock(const QString &AName, quint64 ADeviceNumber, const QString &ADrivePath,
+                              bool AHasFilesystem, const QStringList &AMountPoints)
 {
     return call(QStringLiteral("AddBlock"),
-                {name, QVariant::fromValue(qulonglong(deviceNumber)), QVariant::fromValue(QDBusObjectPath(drivePath)),
-                 hasFilesystem, mountPoints})
+                {AName, QVariant::fromValue(qulonglong(ADeviceNumber)),
+                 QVariant::fromValue(QDBusObjectPath(ADrivePath)), AHasFilesystem, AMountPoints})
         .value<QDBusObjectPath>()
         .path();
 }
 
-MockUDisks2::Card MockUDisks2::addCard(const FakeMount &mount, bool ejectable, bool canPowerOff)
+MockUDisks2::Card MockUDisks2::addCard(const FakeMount &AMount, bool AEjectable, bool ACanPowerOff)
 {
     Card card;
-    card.drive = addDrive(QStringLiteral("Fake_Card_") + mount.disk, ejectable, canPowerOff);
-    card.block = addBlock(QFileInfo(mount.source).fileName(), mount.deviceNumber(), card.drive, true,
-                          {mount.mountPoint});
+    card.drive = addDrive(QStringLiteral("Fake_Card_") + AMount.disk, AEjectable, ACanPowerOff);
+    card.block = addBlock(QFileInfo(AMount.source).fileName(), AMount.deviceNumber(), card.drive, true,
+                          {AMount.mountPoint});
     return card;
 }
 
-MockUDisks2::Card MockUDisks2::addUnmountedCard(FakeMounts &mounts, const FakeMount &card)
+MockUDisks2::Card MockUDisks2::addUnmountedCard(FakeMounts &AMounts, const FakeMount &ACard)
 {
     Card result;
-    result.drive = addDrive(QStringLiteral("Fake_Card_") + card.disk);
-    result.block = addBlock(QFileInfo(card.source).fileName(), card.deviceNumber(), result.drive, true, {});
-    prepareMount(result.block, mounts, card);
+    result.drive = addDrive(QStringLiteral("Fake_Card_") + ACard.disk);
+    result.block = addBlock(QFileInfo(ACard.source).fileName(), ACard.deviceNumber(), result.drive, true, {});
+    prepareMount(result.block, AMounts, ACard);
     return result;
 }
 
-void MockUDisks2::prepareMount(const QString &blockPath, FakeMounts &mounts, const FakeMount &card)
+void MockUDisks2::prepareMount(const QString &ABlockPath, FakeMounts &AMounts, const FakeMount &ACard)
 {
     call(QStringLiteral("SetMountResult"),
-         {blockPath, card.mountPoint, mounts.mountInfoPath(), QString::fromUtf8(mounts.tableLineFor(card))});
+         {ABlockPath, ACard.mountPoint, AMounts.mountInfoPath(), QString::fromUtf8(AMounts.tableLineFor(ACard))});
 }
 
-void MockUDisks2::removeObject(const QString &objectPath)
+void MockUDisks2::removeObject(const QString &AObjectPath)
 {
-    call(QStringLiteral("RemoveObject"), {QVariant::fromValue(QDBusObjectPath(objectPath))});
+    call(QStringLiteral("RemoveObject"), {QVariant::fromValue(QDBusObjectPath(AObjectPath))});
 }
 
-void MockUDisks2::setProperty(const QString &objectPath, const QString &interface, const QString &name,
-                              const QVariant &value)
+void MockUDisks2::setProperty(const QString &AObjectPath, const QString &AInterface, const QString &AName,
+                              const QVariant &AValue)
 {
-    call(QStringLiteral("UpdateProperties"), {interface, QVariant::fromValue(QVariantMap{{name, value}})}, objectPath);
+    call(QStringLiteral("UpdateProperties"), {AInterface, QVariant::fromValue(QVariantMap{{AName, AValue}})},
+         AObjectPath);
 }
 
-void MockUDisks2::setLabel(const QString &blockPath, const QString &label)
+void MockUDisks2::setLabel(const QString &ABlockPath, const QString &ALabel)
 {
-    setProperty(blockPath, QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("IdLabel"), label);
+    setProperty(ABlockPath, QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("IdLabel"), ALabel);
 }
 
-void MockUDisks2::setError(const QString &objectPath, const QString &method, const QString &errorName,
-                           const QString &message)
+void MockUDisks2::setError(const QString &AObjectPath, const QString &AMethod, const QString &AErrorName,
+                           const QString &AMessage)
 {
-    call(QStringLiteral("SetError"), {objectPath, method, errorName, message});
+    call(QStringLiteral("SetError"), {AObjectPath, AMethod, AErrorName, AMessage});
 }
 
 QStringList MockUDisks2::removalCalls() const
@@ -109,9 +110,9 @@ QStringList MockUDisks2::removalCalls() const
     return call(QStringLiteral("RemovalCalls"), {}).toStringList();
 }
 
-void MockUDisks2::setAnswerDelay(double seconds)
+void MockUDisks2::setAnswerDelay(double ASeconds)
 {
-    call(QStringLiteral("SetAnswerDelay"), {seconds});
+    call(QStringLiteral("SetAnswerDelay"), {ASeconds});
 }
 
 QStringList MockUDisks2::mountCalls() const

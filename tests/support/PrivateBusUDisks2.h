@@ -13,18 +13,18 @@ class MockUDisks2
 {
 public:
     // Starts the service on `bus`; check isValid().
-    explicit MockUDisks2(PrivateBus &bus);
+    explicit MockUDisks2(PrivateBus &ABus);
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
 
     // Object path of a new drive.
-    QString addDrive(const QString &name, bool ejectable = true, bool canPowerOff = true);
+    QString addDrive(const QString &AName, bool AEjectable = true, bool ACanPowerOff = true);
     // Object path of a new block device with the given device number, on the
     // drive `drivePath` ("/" for none), holding a file system mounted at
     // `mountPoints` when hasFilesystem.
-    QString addBlock(const QString &name, quint64 deviceNumber, const QString &drivePath, bool hasFilesystem = true,
-                     const QStringList &mountPoints = {});
+    QString addBlock(const QString &AName, quint64 ADeviceNumber, const QString &ADrivePath, bool AHasFilesystem = true,
+                     const QStringList &AMountPoints = {});
 
     // A card of the fake mount table as the service sees it: its drive and
     // the block device of its file system, mounted at the card's mount point.
@@ -33,29 +33,31 @@ public:
         QString drive;
         QString block;
     };
-    Card addCard(const FakeMount &mount, bool ejectable = true, bool canPowerOff = true);
+    Card addCard(const FakeMount &AMount, bool AEjectable = true, bool ACanPowerOff = true);
     // A card that nobody mounted (FakeMounts::addUnmountedCard): its block
     // device has no mount point, and its Mount puts the card into the fake
     // table at its folder and answers that path.
-    Card addUnmountedCard(FakeMounts &mounts, const FakeMount &card);
+    Card addUnmountedCard(FakeMounts &AMounts, const FakeMount &ACard);
     // Lets an unmounted block device mount as the card `card`.
-    void prepareMount(const QString &blockPath, FakeMounts &mounts, const FakeMount &card);
+    void prepareMount(const QString &ABlockPath, FakeMounts &AMounts, const FakeMount &ACard);
     // Takes an object away, as when a card is pulled out.
-    void removeObject(const QString &objectPath);
+    void removeObject(const QString &AObjectPath);
 
     // Sets a property of an object, e.g. ("org.freedesktop.UDisks2.Block",
     // "IdLabel", "KORT") or a drive's "Removable".
-    void setProperty(const QString &objectPath, const QString &interface, const QString &name, const QVariant &value);
+    void setProperty(const QString &AObjectPath, const QString &AInterface, const QString &AName,
+                     const QVariant &AValue);
     // The file system's volume label, as the service reports it.
-    void setLabel(const QString &blockPath, const QString &label);
+    void setLabel(const QString &ABlockPath, const QString &ALabel);
 
     // Every later call of `method` ("Unmount", "Eject", "PowerOff", "Mount")
     // on the object fails with the D-Bus error `errorName` and `message`.
-    void setError(const QString &objectPath, const QString &method, const QString &errorName, const QString &message);
+    void setError(const QString &AObjectPath, const QString &AMethod, const QString &AErrorName,
+                  const QString &AMessage);
 
     // Every later listing of the service's objects answers only after
     // `seconds`, as a service that hangs.
-    void setAnswerDelay(double seconds);
+    void setAnswerDelay(double ASeconds);
 
     // The removal calls received so far, each "<object path> <method>".
     QStringList removalCalls() const;
@@ -65,8 +67,8 @@ public:
     static QString templatePath();
 
 private:
-    QVariant call(const QString &method, const QVariantList &arguments,
-                  const QString &objectPath = QStringLiteral("/org/freedesktop/UDisks2")) const;
+    QVariant call(const QString &AMethod, const QVariantList &AArguments,
+                  const QString &AObjectPath = QStringLiteral("/org/freedesktop/UDisks2")) const;
 
     PrivateBus &m_bus;
     mutable QString m_error;

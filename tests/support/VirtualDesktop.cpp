@@ -66,13 +66,13 @@ QString unavailableReason()
     return PrivateBus::unavailableReason();
 }
 
-int runCopy(const QStringList &arguments, QProcessEnvironment environment)
+int runCopy(const QStringList &AArguments, QProcessEnvironment AEnvironment)
 {
     QProcess copy;
     copy.setProcessChannelMode(QProcess::ForwardedChannels);
     copy.setInputChannelMode(QProcess::ForwardedInputChannel);
-    copy.setProcessEnvironment(environment);
-    copy.start(QCoreApplication::applicationFilePath(), arguments);
+    copy.setProcessEnvironment(AEnvironment);
+    copy.start(QCoreApplication::applicationFilePath(), AArguments);
     if (!copy.waitForStarted(kStartTimeoutMs)) {
         qCritical("cannot run the test on its desktop: %s", qPrintable(copy.errorString()));
         return 1;
@@ -83,12 +83,12 @@ int runCopy(const QStringList &arguments, QProcessEnvironment environment)
 
 } // namespace
 
-std::optional<int> RunOnVirtualDesktop(int argc, char *argv[])
+std::optional<int> RunOnVirtualDesktop(int AArgc, char *AArgv[])
 {
     if (qEnvironmentVariableIsSet(kMarker))
         return std::nullopt;
 
-    const QCoreApplication application(argc, argv);
+    const QCoreApplication application(AArgc, AArgv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QString reason = unavailableReason();

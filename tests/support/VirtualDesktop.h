@@ -20,7 +20,7 @@ namespace testsupport {
 // In the process as started: starts the desktop, runs the executable on it
 // with the same arguments and answers its exit code. In the copy running on
 // the desktop (or in its stead when there can be none): answers nothing.
-std::optional<int> RunOnVirtualDesktop(int argc, char *argv[]);
+std::optional<int> RunOnVirtualDesktop(int AArgc, char *AArgv[]);
 
 // In the copy: why it runs without a desktop of its own; empty when it has one.
 QString VirtualDesktopUnavailableReason();

@@ -27,15 +27,15 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 60000;
 
-QString writePage(const QTemporaryDir &dir, const QString &name, const QString &title, const QString &body)
+QString writePage(const QTemporaryDir &ADir, const QString &AName, const QString &ATitle, const QString &ABody)
 {
-    const QString path = dir.filePath(name);
+    const QString path = ADir.filePath(AName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};
     file.write(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                               "<body>%2</body></html>")
-                   .arg(title, body)
+                   .arg(ATitle, ABody)
                    .toUtf8());
     return QUrl::fromLocalFile(path).toString();
 }
@@ -115,7 +115,7 @@ private slots:
     void plainPageWhereTheEngineCannotRun();
 
 private:
-    TWelcomeView *makeView(const QString &address);
+    TWelcomeView *makeView(const QString &AAddress);
 
     QTemporaryDir m_dir;
     TPageServer m_server{m_dir.path()};
@@ -135,9 +135,9 @@ void TestWelcomeView::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TWelcomeView *TestWelcomeView::makeView(const QString &address)
+TWelcomeView *TestWelcomeView::makeView(const QString &AAddress)
 {
-    auto *view = new TWelcomeView(nullptr, address);
+    auto *view = new TWelcomeView(nullptr, AAddress);
     m_window->setCentralWidget(view);
     return view;
 }

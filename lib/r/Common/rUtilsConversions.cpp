@@ -182,10 +182,10 @@ std::optional<TDateTime> readDateTime(const QString &AText, const QLocale &ALoca
         char kind;
     };
     std::vector<Field> order = {{posD, 'd'}, {posM, 'M'}, {posY, 'y'}};
-    std::sort(order.begin(), order.end(), [](const Field &a, const Field &b) { return a.pos < b.pos; });
+    std::sort(order.begin(), order.end(), [](const Field &AA, const Field &AB) { return AA.pos < AB.pos; });
     const bool withYear = !m.captured(3).isEmpty();
     if (!withYear)
-        order.erase(std::remove_if(order.begin(), order.end(), [](const Field &f) { return f.kind == 'y'; }),
+        order.erase(std::remove_if(order.begin(), order.end(), [](const Field &AF) { return AF.kind == 'y'; }),
                     order.end());
     int day = 0, month = 0, year = QDate::currentDate().year();
     for (size_t i = 0; i < order.size(); ++i) {

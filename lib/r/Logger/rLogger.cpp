@@ -58,8 +58,8 @@ bool TrLogger::TryGetProvider(const QString &AProviderName, IrLogProviderPtr &AL
     if (!getEnabled())
         return false;
     std::lock_guard guard(FProvidersLock);
-    const auto found = std::find_if(FProviders.begin(), FProviders.end(), [&](const IrLogProviderPtr &provider) {
-        return provider->getName() == AProviderName;
+    const auto found = std::find_if(FProviders.begin(), FProviders.end(), [&](const IrLogProviderPtr &AProvider) {
+        return AProvider->getName() == AProviderName;
     });
     if (found == FProviders.end())
         return false;
