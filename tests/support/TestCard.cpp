@@ -26,7 +26,7 @@ void empty(const QString &ARoot)
 
 } // namespace
 
-TestCard::TestCard()
+TestCard::TestCard(const QString &)
     : m_root(QStringLiteral(TELLMO_TEST_CARD_DRIVE "/"))
 {
     empty(m_root);
@@ -39,9 +39,9 @@ TestCard::~TestCard()
 #else
 #include "FakeMounts.h"
 
-TestCard::TestCard()
+TestCard::TestCard(const QString &AName)
     : m_mounts(std::make_unique<FakeMounts>())
-    , m_root(m_mounts->addCard(FakeMounts::Disk::RemovableUsb).root)
+    , m_root(m_mounts->addCard(FakeMounts::Disk::RemovableUsb, AName).root)
 {
 }
 

@@ -18,7 +18,9 @@ inline constexpr char WineLabelFile[] = ".windows-label";
 class TestCard
 {
 public:
-    TestCard();
+    // AName names the card's folder on Linux, so that a test can give its
+    // root blanks and commas; Windows' card is always E:, labelled KORT.
+    explicit TestCard(const QString &AName = QStringLiteral("KORT"));
     ~TestCard();
     TestCard(const TestCard &) = delete;
     TestCard &operator=(const TestCard &) = delete;
