@@ -11,6 +11,7 @@
 #include "Icons.h"
 #include "MainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -51,6 +52,12 @@ public:
 };
 
 // Restores the application's palette at the end of a test.
+// An icon as the device pixels it is drawn with.
+QImage imageOf(const QIcon &AIcon)
+{
+    return AIcon.pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 struct TPaletteScope
 {
     QPalette FSaved = QApplication::palette();
@@ -191,17 +198,21 @@ private slots:
     {
         QFETCH(QPalette, palette);
         QFETCH(bool, plate);
+        // The images of the normal palette, drawn before the palette changes
+        // (after that they follow it).
         TIcons plain;
         plain.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
+        QList<QImage> originals;
+        for (int index = 0; index < plain.Count(); ++index)
+            originals << imageOf(plain.Icon(index));
         const TPaletteScope scope(palette);
         TIcons icons;
         icons.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
         const QColor window = palette.color(QPalette::Window);
+        QCOMPARE(icons.Count(), int(originals.size()));
         for (int index = 0; index < icons.Count(); ++index) {
-            const QImage drawn =
-                icons.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage original =
-                plain.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage drawn = imageOf(icons.Icon(index));
+            const QImage &original = originals.at(index);
             if (!plate) {
                 QCOMPARE(drawn, original);
                 continue;
@@ -218,6 +229,46 @@ private slots:
                 }
             }
         }
+    }
+
+    // A palette that changes while the program runs, as when the desktop's
+    // dark mode is switched on or off: the images already made, and those of
+    // bound actions, are drawn again for the new palette, on their plate
+    // and off it again.
+    void imagesFollowAPaletteChange()
+    {
+        TIcons icons;
+        QAction go;
+        icons.Bind(&go, TIcons::iiGo);
+        icons.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
+        const QImage light = imageOf(go.icon());
+        const QImage lightOfTheSet = imageOf(icons.Icon(TIcons::iiGo));
+        QCOMPARE(lightOfTheSet, light);
+        // A spot of the image that the drawing leaves transparent, away from
+        // the plate's rounded corners (their radius is a sixth of the side).
+        QPoint spot(-1, -1);
+        const int corner = light.width() / 6 + 1;
+        const auto inCorner = [&](int AX, int AY) {
+            return (AX < corner || AX >= light.width() - corner) && (AY < corner || AY >= light.height() - corner);
+        };
+        for (int y = 0; y < light.height() && spot.x() < 0; ++y) {
+            for (int x = 0; x < light.width() && spot.x() < 0; ++x) {
+                if (qAlpha(light.pixel(x, y)) == 0 && !inCorner(x, y))
+                    spot = QPoint(x, y);
+            }
+        }
+        QVERIFY(spot.x() >= 0);
+        {
+            const QPalette dark = Contrast::HighContrastPalette(Contrast::THighContrast::Dark);
+            const TPaletteScope scope(dark);
+            for (const QImage &drawn : {imageOf(go.icon()), imageOf(icons.Icon(TIcons::iiGo))}) {
+                QVERIFY(drawn != light);
+                QVERIFY2(Contrast::Ratio(drawn.pixelColor(spot), dark.color(QPalette::Window)) >= 3.0,
+                         qPrintable(drawn.pixelColor(spot).name(QColor::HexArgb)));
+            }
+        }
+        QCOMPARE(imageOf(go.icon()), light);
+        QCOMPARE(imageOf(icons.Icon(TIcons::iiGo)), light);
     }
 };
 
