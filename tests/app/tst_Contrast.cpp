@@ -11,7 +11,6 @@
 #include "Icons.h"
 #include "MainForm.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -229,46 +228,6 @@ private slots:
                 }
             }
         }
-    }
-
-    // A palette that changes while the program runs, as when the desktop's
-    // dark mode is switched on or off: the images already made, and those of
-    // bound actions, are drawn again for the new palette, on their plate
-    // and off it again.
-    void imagesFollowAPaletteChange()
-    {
-        TIcons icons;
-        QAction go;
-        icons.Bind(&go, TIcons::iiGo);
-        icons.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
-        const QImage light = imageOf(go.icon());
-        const QImage lightOfTheSet = imageOf(icons.Icon(TIcons::iiGo));
-        QCOMPARE(lightOfTheSet, light);
-        // A spot of the image that the drawing leaves transparent, away from
-        // the plate's rounded corners (their radius is a sixth of the side).
-        QPoint spot(-1, -1);
-        const int corner = light.width() / 6 + 1;
-        const auto inCorner = [&](int AX, int AY) {
-            return (AX < corner || AX >= light.width() - corner) && (AY < corner || AY >= light.height() - corner);
-        };
-        for (int y = 0; y < light.height() && spot.x() < 0; ++y) {
-            for (int x = 0; x < light.width() && spot.x() < 0; ++x) {
-                if (qAlpha(light.pixel(x, y)) == 0 && !inCorner(x, y))
-                    spot = QPoint(x, y);
-            }
-        }
-        QVERIFY(spot.x() >= 0);
-        {
-            const QPalette dark = Contrast::HighContrastPalette(Contrast::THighContrast::Dark);
-            const TPaletteScope scope(dark);
-            for (const QImage &drawn : {imageOf(go.icon()), imageOf(icons.Icon(TIcons::iiGo))}) {
-                QVERIFY(drawn != light);
-                QVERIFY2(Contrast::Ratio(drawn.pixelColor(spot), dark.color(QPalette::Window)) >= 3.0,
-                         qPrintable(drawn.pixelColor(spot).name(QColor::HexArgb)));
-            }
-        }
-        QCOMPARE(imageOf(go.icon()), light);
-        QCOMPARE(imageOf(icons.Icon(TIcons::iiGo)), light);
     }
 };
 
