@@ -31,6 +31,20 @@ QPalette darkPalette()
     return palette;
 }
 
+// Puts the palette and the colour scheme back as they were, also when a
+// check fails half-way.
+struct TRestoreLook
+{
+    const QPalette FPalette = QApplication::palette();
+    ~TRestoreLook()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QGuiApplication::styleHints()->unsetColorScheme();
+#endif
+        QApplication::setPalette(FPalette);
+    }
+};
+
 } // namespace
 
 class TestPaletteChange : public QObject
@@ -72,7 +86,7 @@ private slots:
             return pixel.alpha() == 255 && pixel.lightnessF() > 0.8;
         };
 
-        const QPalette saved = QApplication::palette();
+        const TRestoreLook restore;
         if (change == "palette") {
             QApplication::setPalette(darkPalette());
         } else {
@@ -80,10 +94,8 @@ private slots:
             QGuiApplication::styleHints()->setColorScheme(Qt::ColorScheme::Dark);
             QTest::qWait(100);
             if (QGuiApplication::styleHints()->colorScheme() != Qt::ColorScheme::Dark
-                || QApplication::palette().color(QPalette::Window).lightnessF() >= 0.5) {
-                QGuiApplication::styleHints()->unsetColorScheme();
+                || QApplication::palette().color(QPalette::Window).lightnessF() >= 0.5)
                 QSKIP("this platform takes no dark colour scheme from the program");
-            }
 #else
             QSKIP("a program asks for a colour scheme from Qt 6.8");
 #endif
@@ -92,7 +104,7 @@ private slots:
         QVERIFY(onPlate(imageOf(icons.Icon(TIcons::iiGo))));
 
         if (change == "palette") {
-            QApplication::setPalette(saved);
+            QApplication::setPalette(restore.FPalette);
         } else {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
             QGuiApplication::styleHints()->setColorScheme(Qt::ColorScheme::Light);
@@ -100,9 +112,6 @@ private slots:
         }
         QTRY_COMPARE(imageOf(go.icon()), light);
         QCOMPARE(imageOf(icons.Icon(TIcons::iiGo)), light);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        QGuiApplication::styleHints()->unsetColorScheme();
-#endif
     }
 };
 
