@@ -93,9 +93,12 @@ private slots:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
             QGuiApplication::styleHints()->setColorScheme(Qt::ColorScheme::Dark);
             QTest::qWait(100);
-            if (QGuiApplication::styleHints()->colorScheme() != Qt::ColorScheme::Dark
-                || QApplication::palette().color(QPalette::Window).lightnessF() >= 0.5)
-                QSKIP("this platform takes no dark colour scheme from the program");
+            const bool darkScheme = QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
+            if (!darkScheme || QApplication::palette().color(QPalette::Window).lightnessF() >= 0.5) {
+                const QByteArray why = darkScheme ? "its dark colour scheme keeps a light window"
+                                                  : "it takes no colour scheme from the program";
+                QSKIP(qPrintable(QGuiApplication::platformName() + QStringLiteral(": ") + QString::fromLatin1(why)));
+            }
 #else
             QSKIP("a program asks for a colour scheme from Qt 6.8");
 #endif
