@@ -2,7 +2,8 @@
 // or the colour scheme changes (the desktop's dark mode switched on or
 // off), the images already made, and those of bound actions, are drawn
 // again for the new one: on a light plate on a dark window, as drawn on a
-// light one.
+// light one. Under Windows (and Wine) the suite runs on the Windows
+// platform, whose theme takes the colour scheme the suite asks for.
 #include "Icons.h"
 
 #include <QAction>
@@ -118,5 +119,20 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPaletteChange)
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    // The Windows platform's theme follows a colour scheme the program asks
+    // for; the suite shows no window, so it needs no display.
+    qputenv("QT_QPA_PLATFORM", "windows");
+#endif
+    QApplication app(argc, argv);
+    // Fusion draws in the palette of the colour scheme, light or dark (the
+    // Windows styles of Qt 6.8 keep a light one on Windows 10).
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    TestPaletteChange test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_PaletteChange.moc"
