@@ -1,9 +1,9 @@
 // Erasing, flushing and ejecting a card where it needs Linux's stand-ins:
-// an erase through links and its refusals on disks that are no card (a
-// fixed disk, the system's, a pulled card), a flush of a pulled card, and
+// an erase through links and its refusals on disks that are no card (the
+// system's, a pulled card), a flush of a pulled card, and
 // ejecting through a mock disk service with its failures logged and
 // notified. The erase on one card is destinations.EraseOnCard.
-// Not under Windows: Linux links, fixed and system disks and a pulled card in a fake mount table, a private bus
+// Not under Windows: Linux links, system disks and a pulled card in a fake mount table, a private bus
 #include "DestinationsFixture.h"
 
 #include "CardHousekeeping.h"
@@ -88,14 +88,12 @@ private slots:
 
     void refusals_data()
     {
-        // Where the destination lies: a "fixed" USB disk, the system disk at
-        // "/" (fixed or "removable root": a disk holding the system is never
-        // a card, whatever it reports), a "pulled" card. A destination not
-        // given and a relative one: destinations.EraseOnCard.
+        // Where the destination lies: the system disk at "/" (fixed or
+        // "removable root": a disk holding the system is never a card,
+        // whatever it reports), a "pulled" card. A destination not given, a
+        // relative one and a fixed USB disk: destinations.EraseOnCard.
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
-        QTest::newRow("fixed USB disk") << "fixed"
-                                        << "Målet är inte ett minneskort";
         QTest::newRow("fixed system disk") << "root"
                                            << "Målet är inte ett minneskort";
         QTest::newRow("system on removable media") << "removable root"
@@ -116,9 +114,7 @@ private slots:
         FillCard(fixed.root);
         mounts.addRootFileSystem(where.startsWith("removable root"));
         QString destination;
-        if (where == "fixed")
-            destination = fixed.root;
-        else if (where.startsWith("root") || where == "removable root")
+        if (where.startsWith("root") || where == "removable root")
             destination = "/";
         else if (where == "removable root folder")
             destination = "/home/anna/";

@@ -1,7 +1,7 @@
 // Erasing a card, on every system: only the book folders go and the
 // missing folders of the card's layout appear; a card without a books
-// folder is left as it is; a destination not given or not a card's is
-// refused with nothing changed; the room an erase frees. Erasing through
+// folder is left as it is; a destination not given, relative or on a disk
+// that is no card is refused with nothing changed; the room an erase frees. Erasing through
 // links, refusals that need other disks, flushing and ejecting:
 // destinations.CardHousekeeping.
 #include "CopyWorld.h"
@@ -65,14 +65,16 @@ private slots:
 
     void refusals_data()
     {
-        // Where the destination lies: nowhere ("empty" or "blank" text), or
-        // a "relative" path.
+        // Where the destination lies: nowhere ("empty" or "blank" text), on a
+        // "fixed" disk that is no card, or a "relative" path.
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << "empty"
                                << "Målet är inte angivet";
         QTest::newRow("blank") << "blank"
                                << "Målet är inte angivet";
+        QTest::newRow("fixed disk") << "fixed"
+                                    << "Målet är inte ett minneskort";
         QTest::newRow("relative path") << "relative"
                                        << "Målet är inte ett minneskort";
     }
@@ -80,15 +82,19 @@ private slots:
     {
         QFETCH(QString, where);
         QFETCH(QString, message);
-        const TestCard testCard;
+        TestCard testCard;
         const QString card = testCard.root();
+        const QString fixed = testCard.addFixedDisk();
         FillCard(card);
+        FillCard(fixed);
         QString destination;
         if (where == "blank")
             destination = " \t";
+        else if (where == "fixed")
+            destination = fixed;
         else if (where == "relative")
             destination = "KORT/";
-        const QStringList before = Tree(card);
+        const QStringList before = Tree(card) + Tree(fixed);
 
         TRecordedNotifier notes;
         try {
@@ -97,7 +103,7 @@ private slots:
         } catch (const EDestinationRefused &e) {
             QCOMPARE(e.Message(), message);
         }
-        QCOMPARE(Tree(card), before);
+        QCOMPARE(Tree(card) + Tree(fixed), before);
     }
 };
 

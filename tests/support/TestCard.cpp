@@ -36,6 +36,12 @@ TestCard::~TestCard()
 {
     empty(m_root);
 }
+
+QString TestCard::addFixedDisk()
+{
+    m_fixed = std::make_unique<QTemporaryDir>();
+    return m_fixed->path() + QLatin1Char('/');
+}
 #else
 #include "FakeMounts.h"
 
@@ -46,4 +52,9 @@ TestCard::TestCard(const QString &AName)
 }
 
 TestCard::~TestCard() = default;
+
+QString TestCard::addFixedDisk()
+{
+    return m_mounts->addCard(FakeMounts::Disk::FixedUsb, QStringLiteral("FAST")).root;
+}
 #endif
