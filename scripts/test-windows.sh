@@ -3,7 +3,7 @@
 #
 # Builds it first (scripts/build-windows.sh), then:
 # 1. runs the suites without windows (Logger, Common, books, settings,
-#    destinations, cli) cross-built in build/windows/app, in a private Wine
+#    destinations, cli, and icons, drawn off screen) cross-built in build/windows/app, in a private Wine
 #    prefix (build/windows/wineprefix) whose drive E: is a removable drive
 #    made from build/windows/wine-card, labelled KORT;
 # 2. a smoke test of the portable folder against the Linux build

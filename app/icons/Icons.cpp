@@ -5,11 +5,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QWidget>
 
@@ -84,6 +86,30 @@ TIcons::TIcons(QObject *AParent)
     : QObject(AParent)
 {
     initIconResources();
+    // The application's palette changes when the desktop's colour scheme
+    // does (dark mode on Windows, the theme on Linux) or when the program
+    // sets one; the event goes to the application object.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // Queued, so that the palette of the new scheme is in place when the
+    // images are made again.
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, &TIcons::doFollowPalette,
+            Qt::QueuedConnection);
+#endif
+}
+
+bool TIcons::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance())
+        doFollowPalette();
+    return QObject::eventFilter(watched, event);
+}
+
+void TIcons::doFollowPalette()
+{
+    if (FSize > 0)
+        doMakeImages();
 }
 
 int TIcons::IconSizeForScaleFactor(int APercent)
@@ -163,14 +189,19 @@ void TIcons::doAdjustIconSizes(const QScreen *AScreen, bool AStrictLook)
     FSize = IconSizeForScaleFactor(ScaleFactor(AScreen));
     FDevicePixelRatio = AScreen ? AScreen->devicePixelRatio() : 1.0;
     FStrictLook = AStrictLook;
+    doMakeImages();
+}
+
+void TIcons::doMakeImages()
+{
     FImages.clear();
     // Each image is made when it is first drawn: the window's first frame
     // shows only the toolbar's. The palette is the one of this moment.
     const bool dark = isWindowDark();
-    const int count = AStrictLook ? MasterCount : LeisureCount;
+    const int count = FStrictLook ? MasterCount : LeisureCount;
     for (int index = 0; index < count; ++index) {
-        FImages.append(DeferredIcon::Make([index, AStrictLook, dark, size = FSize, ratio = FDevicePixelRatio] {
-            QPixmap pixmap = doRender(index, AStrictLook, size);
+        FImages.append(DeferredIcon::Make([index, strict = FStrictLook, dark, size = FSize, ratio = FDevicePixelRatio] {
+            QPixmap pixmap = doRender(index, strict, size);
             if (dark)
                 pixmap = onPlate(pixmap);
             pixmap.setDevicePixelRatio(ratio);

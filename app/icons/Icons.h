@@ -57,7 +57,9 @@ public:
     // none) when AStrictLook is on, else the relaxed set; every bound action
     // and button gets its new image. Emits Changed(). Each image is made when
     // it is first drawn, from the icon theme in use then and the palette of
-    // this call.
+    // this call. A change of the application's palette or colour scheme
+    // afterwards (the desktop's dark mode switched on or off while the
+    // program runs) rebuilds the images in the same way for the new palette.
     void doAdjustIconSizes(const QWidget *AWindow, bool AStrictLook);
     void doAdjustIconSizes(const QScreen *AScreen, bool AStrictLook);
 
@@ -90,6 +92,9 @@ public:
 signals:
     void Changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct TActionBinding
     {
@@ -103,6 +108,8 @@ private:
     };
 
     static QPixmap doRender(int AIndex, bool AStrictLook, int ASize);
+    void doMakeImages();
+    void doFollowPalette();
     void doApplyBindings();
 
     QList<QIcon> FImages;

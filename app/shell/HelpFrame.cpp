@@ -79,9 +79,9 @@ THelpFrame::THelpFrame(QWidget *AParent)
     lblEmail->setFont(helpFont(26, false));
     lblEmail->setCursor(Qt::PointingHandCursor);
     lblEmail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette linkColour = lblEmail->palette();
-    linkColour.setColor(QPalette::WindowText, linkColour.color(QPalette::Link));
-    lblEmail->setPalette(linkColour);
+    // In the link colour of the palette in use, also after the palette
+    // changes (the desktop's dark mode switched on or off).
+    lblEmail->setForegroundRole(QPalette::Link);
     lblEmail->setVisible(!lblEmail->text().isEmpty());
 
     auto *footer = new QVBoxLayout(pnlFooter);

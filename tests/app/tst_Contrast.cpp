@@ -51,6 +51,12 @@ public:
 };
 
 // Restores the application's palette at the end of a test.
+// An icon as the device pixels it is drawn with.
+QImage imageOf(const QIcon &AIcon)
+{
+    return AIcon.pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 struct TPaletteScope
 {
     QPalette FSaved = QApplication::palette();
@@ -191,17 +197,21 @@ private slots:
     {
         QFETCH(QPalette, palette);
         QFETCH(bool, plate);
+        // The images of the normal palette, drawn before the palette changes
+        // (after that they follow it).
         TIcons plain;
         plain.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
+        QList<QImage> originals;
+        for (int index = 0; index < plain.Count(); ++index)
+            originals << imageOf(plain.Icon(index));
         const TPaletteScope scope(palette);
         TIcons icons;
         icons.doAdjustIconSizes(QGuiApplication::primaryScreen(), false);
         const QColor window = palette.color(QPalette::Window);
+        QCOMPARE(icons.Count(), int(originals.size()));
         for (int index = 0; index < icons.Count(); ++index) {
-            const QImage drawn =
-                icons.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
-            const QImage original =
-                plain.Icon(index).pixmap(QSize(512, 512), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage drawn = imageOf(icons.Icon(index));
+            const QImage &original = originals.at(index);
             if (!plate) {
                 QCOMPARE(drawn, original);
                 continue;

@@ -1,31 +1,28 @@
 // tellmo-cli drives, copy, erase and eject, run as a program over cards in a
 // fake mount table: real and generated books laid out on the card, the Go
 // refusal, keeping and erasing, a card that fills up in the middle of a
-// run, a run killed or stopped by a signal at any moment, and ejecting
-// through a mock disk service.
+// run, a run stopped by SIGINT or SIGTERM, and ejecting through a mock disk
+// service. A run killed at any moment: cli.KilledCopy, on every system.
+// Not under Windows: a fake mount table, a file-size limit, POSIX signals, a private bus
 #include "CliProgram.h"
 #include "BookGenerator.h"
 #include "FakeMounts.h"
+#include "InterruptedCopy.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 #include "SharedSamples.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <zip.h>
-
-#include <memory>
 
 using Disk = FakeMounts::Disk;
 
@@ -35,6 +32,8 @@ const QString kCli = testsupport::CliProgram();
 const QString kSamples = testsupport::SamplesFolder() + QStringLiteral("/books");
 
 using TRun = testsupport::TCliRun;
+using interrupted::TReplacedBooks;
+using interrupted::TWatchedCopy;
 
 // Runs tellmo-cli; a file-size limit > 0 makes every write beyond it fail,
 // as on a card that is full.
@@ -88,272 +87,13 @@ void addBook(const QString &AZip, const QString &AId, int AAudioFiles = 1, qint6
     testsupport::WriteBook(AZip, spec);
 }
 
-// A book's files by path relative to the book folder, with their bytes;
-// folders end in '/' and hold nothing.
-using TFiles = QMap<QString, QByteArray>;
-
-TFiles folderFiles(const QString &AFolder)
+// Sends the signal while the program runs (a finished one has no process
+// id, and kill(0) would hit the test's own process group).
+void sendSignal(const TWatchedCopy &ACopy, int ANumber)
 {
-    TFiles files;
-    for (const QString &path : tree(AFolder))
-        files.insert(path, path.endsWith(QLatin1Char('/')) ? QByteArray() : readAll(AFolder + "/" + path));
-    return files;
+    if (ACopy.running() && ACopy.processId() > 0)
+        ::kill(pid_t(ACopy.processId()), ANumber);
 }
-
-// What an archive holds, read with libzip: what a complete copy of the
-// book on the card must hold.
-TFiles zipFiles(const QString &AZipPath)
-{
-    struct TDiscard
-    {
-        void operator()(zip_t *AArchive) const { zip_discard(AArchive); }
-    };
-    struct TClose
-    {
-        void operator()(zip_file_t *AFile) const { zip_fclose(AFile); }
-    };
-    TFiles files;
-    int error = 0;
-    const std::unique_ptr<zip_t, TDiscard> archive(
-        zip_open(QFile::encodeName(AZipPath).constData(), ZIP_RDONLY, &error));
-    if (!archive)
-        return {{"<unreadable archive>", AZipPath.toUtf8()}};
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat);
-        const QString name = QString::fromUtf8(stat.name);
-        // The folders on the way, as the card holds them.
-        for (qsizetype slash = name.indexOf('/'); slash >= 0 && slash + 1 < name.size();
-             slash = name.indexOf('/', slash + 1))
-            files.insert(name.left(slash + 1), QByteArray());
-        if (name.endsWith('/')) {
-            files.insert(name, QByteArray());
-            continue;
-        }
-        QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-        const std::unique_ptr<zip_file_t, TClose> file(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));
-        if (!file || zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
-            data = "<unreadable entry>";
-        files.insert(name, data);
-    }
-    return files;
-}
-
-// Where two versions of a book differ, for a failure message.
-QString firstDifference(const TFiles &AActual, const TFiles &AExpected)
-{
-    if (AActual.keys() != AExpected.keys())
-        return QStringLiteral("files %1, expected %2").arg(AActual.keys().join(", "), AExpected.keys().join(", "));
-    for (auto it = AActual.cbegin(); it != AActual.cend(); ++it) {
-        if (it.value() != AExpected.value(it.key()))
-            return QStringLiteral("%1 differs (%2 bytes, expected %3)")
-                .arg(it.key())
-                .arg(it.value().size())
-                .arg(AExpected.value(it.key()).size());
-    }
-    return QString();
-}
-
-// tellmo-cli copy running as a child, its progress on standard error read
-// as it comes, so that a test can kill or stop it at a chosen file.
-class TWatchedCopy
-{
-public:
-    explicit TWatchedCopy(const QStringList &AArgs)
-    {
-        m_process.setReadChannel(QProcess::StandardError);
-        m_process.start(kCli, AArgs);
-        m_process.waitForStarted();
-    }
-    ~TWatchedCopy()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    TWatchedCopy(const TWatchedCopy &) = delete;
-    TWatchedCopy &operator=(const TWatchedCopy &) = delete;
-
-    // Reads the progress until the line of the file number `count` (from
-    // 1) has come; false when the program ended first.
-    bool waitForFile(int ACount)
-    {
-        const QDeadlineTimer deadline(60000);
-        while (m_files < ACount && !deadline.hasExpired()) {
-            if (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine());
-                m_err += line;
-                // A file's line: "  <percent>% <path>"; steps are not indented.
-                if (line.startsWith(QLatin1String("  ")) && line.contains(QLatin1String("% ")))
-                    ++m_files;
-            } else if (m_process.state() == QProcess::NotRunning) {
-                return false;
-            } else {
-                m_process.waitForReadyRead(50);
-            }
-        }
-        return m_files >= ACount;
-    }
-
-    // Sends the signal while the program runs (a finished one has no
-    // process id, and kill(0) would hit the test's own process group).
-    void signal(int ANumber)
-    {
-        if (m_process.state() == QProcess::Running && m_process.processId() > 0)
-            ::kill(pid_t(m_process.processId()), ANumber);
-    }
-
-    // Waits for the end: the exit code, or -2 when a signal ended it.
-    int finish()
-    {
-        if (!m_process.waitForFinished(60000))
-            return -1;
-        m_err += QString::fromUtf8(m_process.readAllStandardError());
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
-    }
-
-    const QString &err() const { return m_err; }
-
-private:
-    QProcess m_process;
-    QString m_err;
-    int m_files = 0;
-};
-
-// A card and a download folder for runs cut short: books A and C have an
-// earlier complete copy on the card (from a finished run), then a changed
-// edition of each (other title, more and bigger audio files, same
-// identifier and archive name) and a new book B come to the download
-// folder. Each book has 8 files; the audio makes the run last long enough
-// to be cut at every stage.
-class TReplacedBooks
-{
-public:
-    struct TBook
-    {
-        QString zip;
-        QString folder; // the book's folder under $VRDTB
-        TFiles earlier; // empty: no earlier copy
-        TFiles latest;
-    };
-
-    static constexpr int kFilesPerBook = 8;
-
-    TReplacedBooks()
-        : m_card(m_mounts.addCard(Disk::RemovableUsb))
-    {
-        m_books = {{m_downloads.filePath("A.zip"), "A - CAA", {}, {}},
-                   {m_downloads.filePath("B.zip"), "B - CAB", {}, {}},
-                   {m_downloads.filePath("C.zip"), "C - CAC", {}, {}}};
-        for (TBook &book : m_books) {
-            if (book.zip.endsWith("B.zip"))
-                continue;
-            write(book, "första upplagan", 2, 700000);
-            book.earlier = zipFiles(book.zip);
-        }
-        const TRun first = run({"copy", "--folder", m_downloads.path(), "--to", m_card.root, "--keep-archives"});
-        m_ready = first.exitCode == 0;
-        m_setupError = first.err;
-        for (TBook &book : m_books) {
-            write(book, "andra upplagan", 3, 1500000);
-            book.latest = zipFiles(book.zip);
-        }
-    }
-
-    bool ready() const { return m_ready; }
-    const QString &setupError() const { return m_setupError; }
-    QString downloads() const { return m_downloads.path(); }
-    QString root() const { return m_card.root; }
-    QString booksFolder() const { return m_card.root + "$VRDTB/"; }
-    QString stagingFolder() const { return m_card.root + ".tellmo-staging"; }
-    int totalFiles() const { return int(m_books.size()) * kFilesPerBook; }
-    const QList<TBook> &books() const { return m_books; }
-
-    // Empty when every folder in $VRDTB is one of the books and whole, its
-    // earlier copy or its latest one byte for byte, and no earlier copy is
-    // lost: a book without its folder is one that never had one, or one
-    // whose earlier copy stands aside whole in the staging folder (between
-    // the two renames that swap the copies).
-    QString problemWithBooks() const
-    {
-        QStringList expected;
-        for (const TBook &book : m_books)
-            expected << book.folder;
-        const QDir books(booksFolder());
-        for (const QString &name : books.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            if (!expected.contains(name))
-                return QStringLiteral("a stray %1 in $VRDTB").arg(name);
-        }
-        for (const TBook &book : m_books) {
-            const QString folder = booksFolder() + book.folder;
-            if (QFileInfo::exists(folder)) {
-                const TFiles files = folderFiles(folder);
-                if (files != book.latest && (book.earlier.isEmpty() || files != book.earlier))
-                    return QStringLiteral("%1 is incomplete: %2").arg(book.folder, firstDifference(files, book.latest));
-            } else if (!book.earlier.isEmpty()) {
-                const TFiles aside = folderFiles(stagingFolder() + "/old/" + book.folder);
-                if (aside != book.earlier)
-                    return QStringLiteral("the earlier copy of %1 is lost").arg(book.folder);
-            }
-        }
-        return QString();
-    }
-
-    // Empty when every book the run never reached (its archive's name is
-    // not among the steps in `progress`) is as it was before the run.
-    QString problemWithUnreached(const QString &AProgress) const
-    {
-        const QStringList steps = AProgress.split(QLatin1Char('\n'));
-        for (const TBook &book : m_books) {
-            if (steps.contains(QFileInfo(book.zip).fileName()))
-                continue;
-            if (folderFiles(booksFolder() + book.folder) != book.earlier)
-                return QStringLiteral("%1 changed, though the run never reached it").arg(book.folder);
-        }
-        return QString();
-    }
-
-    // Every book's file still in the download folder.
-    bool allArchivesKept() const
-    {
-        for (const TBook &book : m_books) {
-            if (!QFileInfo::exists(book.zip))
-                return false;
-        }
-        return true;
-    }
-
-    // Empty when each book's folder holds its latest copy.
-    QString problemWithLatest() const
-    {
-        for (const TBook &book : m_books) {
-            const TFiles files = folderFiles(booksFolder() + book.folder);
-            if (files != book.latest)
-                return QStringLiteral("%1: %2").arg(book.folder, firstDifference(files, book.latest));
-        }
-        return QString();
-    }
-
-private:
-    static void write(const TBook &ABook, const QString &AEdition, int AAudioFiles, qint64 AAudioSize)
-    {
-        testsupport::BookSpec spec;
-        spec.identifier = ABook.folder.section(" - ", 1);
-        spec.title = ABook.folder.section(" - ", 0, 0) + ", " + AEdition;
-        spec.audioFiles = AAudioFiles;
-        spec.audioSize = AAudioSize;
-        testsupport::WriteBook(ABook.zip, spec);
-    }
-
-    FakeMounts m_mounts;
-    FakeMount m_card;
-    QTemporaryDir m_downloads;
-    QList<TBook> m_books;
-    bool m_ready = false;
-    QString m_setupError;
-};
 
 } // namespace
 
@@ -555,70 +295,6 @@ private slots:
         QVERIFY(!r.err.contains("Alla böcker har kopierats"));
     }
 
-    void killedRun_data()
-    {
-        // The moment of the kill: `thenMs` milliseconds after the progress
-        // line of file `afterFile` (counted over the run from 1; 0: after
-        // the start). The last rows fall into the last file, the final
-        // waits and renames, or the deleting of the book files.
-        QTest::addColumn<int>("afterFile");
-        QTest::addColumn<int>("thenMs");
-        QTest::addColumn<bool>("keepArchives");
-        QTest::newRow("at the start") << 0 << 5 << true;
-        QTest::newRow("first file") << 1 << 0 << false;
-        QTest::newRow("third file") << 3 << 0 << true;
-        QTest::newRow("end of the first book") << 8 << 0 << false;
-        QTest::newRow("second book's audio") << 12 << 0 << true;
-        QTest::newRow("third book's first file") << 17 << 0 << false;
-        QTest::newRow("last file") << 24 << 0 << false;
-        QTest::newRow("last file, archives kept") << 24 << 0 << true;
-        QTest::newRow("after the last file") << 24 << 20 << false;
-        QTest::newRow("late") << 24 << 40 << false;
-    }
-    void killedRun()
-    {
-        // SIGKILL leaves the program no chance to tidy up: whatever moment
-        // it strikes, the card holds whole books only, and a book file is
-        // gone only once every book is on the card.
-        QFETCH(int, afterFile);
-        QFETCH(int, thenMs);
-        QFETCH(bool, keepArchives);
-        TReplacedBooks books;
-        QVERIFY2(books.ready(), qPrintable(books.setupError()));
-        QVERIFY(afterFile <= books.totalFiles());
-        QStringList args{"copy", "--folder", books.downloads(), "--to", books.root()};
-        if (keepArchives)
-            args << "--keep-archives";
-        {
-            TWatchedCopy copy(args);
-            QVERIFY2(copy.waitForFile(afterFile), qPrintable(copy.err()));
-            QTest::qSleep(thenMs);
-            copy.signal(SIGKILL);
-            const int exitCode = copy.finish();
-            // The last rows may see the run end before the kill.
-            QVERIFY2(exitCode == -2 || (afterFile == books.totalFiles() && exitCode == 0),
-                     qPrintable(QStringLiteral("exit %1\n%2").arg(exitCode).arg(copy.err())));
-            const QString untouched = books.problemWithUnreached(copy.err());
-            QVERIFY2(untouched.isEmpty(), qPrintable(untouched));
-        }
-        const QString problem = books.problemWithBooks();
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        if (!books.allArchivesKept()) {
-            QVERIFY(!keepArchives);
-            const QString notCopied = books.problemWithLatest();
-            QVERIFY2(notCopied.isEmpty(), qPrintable("a book file went before its book was copied: " + notCopied));
-        }
-
-        // The next run finds the books whole and puts the latest in place.
-        const TRun again = run({"copy", "--folder", books.downloads(), "--to", books.root(), "--keep-archives"});
-        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
-        QVERIFY(!QFileInfo::exists(books.stagingFolder()));
-        const QString notLatest = books.problemWithLatest();
-        QVERIFY2(notLatest.isEmpty(), qPrintable(notLatest));
-        QCOMPARE(QDir(books.booksFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
-                 books.books().size());
-    }
-
     void stoppedRun_data()
     {
         QTest::addColumn<int>("signalNumber");
@@ -639,7 +315,7 @@ private slots:
         QVERIFY2(books.ready(), qPrintable(books.setupError()));
         TWatchedCopy copy({"copy", "--folder", books.downloads(), "--to", books.root()});
         QVERIFY2(copy.waitForFile(afterFile), qPrintable(copy.err()));
-        copy.signal(signalNumber);
+        sendSignal(copy, signalNumber);
         const int exitCode = copy.finish();
         QVERIFY2(exitCode == 1, qPrintable(QStringLiteral("exit %1\n%2").arg(exitCode).arg(copy.err())));
         QVERIFY2(copy.err().contains("Kopieringen avbröts. Inga bokfiler har raderats."), qPrintable(copy.err()));

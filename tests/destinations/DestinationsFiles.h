@@ -1,5 +1,6 @@
 // Files of the destination tests that need no card of their own: archives
-// damaged on purpose, and the trees and contents of folders on a card.
+// damaged on purpose, the trees and contents of folders on a card, and a
+// card filled with books and other files.
 #pragma once
 
 #include "BookGenerator.h"
@@ -87,4 +88,18 @@ inline bool WriteAll(const QString &APath, const QByteArray &AData)
     QDir().mkpath(QFileInfo(APath).path());
     QFile file(APath);
     return file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size();
+}
+
+// A card with two books, a file beside them in "$VRDTB", another folder of
+// the card's layout and files of the user's own; each file's content tells
+// an untouched file from a rewritten one.
+inline void FillCard(const QString &ARoot)
+{
+    WriteAll(ARoot + "$VRDTB/01 - A - x/ncc.html", "a");
+    WriteAll(ARoot + "$VRDTB/01 - A - x/sub/dtb_0001.mp3", "aa");
+    WriteAll(ARoot + "$VRDTB/02 - B - y/ncc.html", "b");
+    WriteAll(ARoot + "$VRDTB/info.txt", "info");
+    WriteAll(ARoot + "$VRMusic/song.mp3", "song");
+    WriteAll(ARoot + "Music/keep.mp3", "keep");
+    WriteAll(ARoot + "root.txt", "root");
 }

@@ -1,7 +1,9 @@
-// Erasing, flushing and ejecting a card: what an erase keeps and creates,
-// the refusals that leave everything untouched, a flush of a pulled card,
-// and ejecting through a mock disk service with its failures logged and
-// notified.
+// Erasing, flushing and ejecting a card where it needs Linux's stand-ins:
+// an erase through links and its refusals on disks that are no card (the
+// system's, a pulled card), a flush of a pulled card, and
+// ejecting through a mock disk service with its failures logged and
+// notified. The erase on one card is destinations.EraseOnCard.
+// Not under Windows: Linux links, system disks and a pulled card in a fake mount table, a private bus
 #include "DestinationsFixture.h"
 
 #include "CardHousekeeping.h"
@@ -14,60 +16,12 @@
 
 using Disk = FakeMounts::Disk;
 
-namespace {
-
-// A card's content as "path" lines (folders end with '/'), and a marker
-// file's content so that an untouched file can be told from a rewritten one.
-void fillCard(const QString &ARoot)
-{
-    WriteAll(ARoot + "$VRDTB/01 - A - x/ncc.html", "a");
-    WriteAll(ARoot + "$VRDTB/01 - A - x/sub/dtb_0001.mp3", "aa");
-    WriteAll(ARoot + "$VRDTB/02 - B - y/ncc.html", "b");
-    WriteAll(ARoot + "$VRDTB/info.txt", "info");
-    WriteAll(ARoot + "$VRMusic/song.mp3", "song");
-    WriteAll(ARoot + "Music/keep.mp3", "keep");
-    WriteAll(ARoot + "root.txt", "root");
-}
-
-} // namespace
-
 class TestCardHousekeeping : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase() { GlobalLog(); }
     void init() { GlobalLog().ClearLines(); }
-
-    void erase()
-    {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb, "Kort, 1");
-        fillCard(card.root);
-        TRecordedNotifier notes;
-        TCardHousekeeping(notes).doEraseDestination(card.root);
-
-        // Only the book folders go; the missing $VR folders appear.
-        QCOMPARE(Tree(card.root),
-                 (QStringList{"$VRDTB/", "$VRDTB/info.txt", "$VRMusic/", "$VRMusic/song.mp3", "$VRNotes/",
-                              "$VROtherBooks/", "$VRPodcasts/", "$VRText/", "Music/", "Music/keep.mp3", "root.txt"}));
-        QCOMPARE(ReadAll(card.root + "$VRMusic/song.mp3"), QByteArray("song"));
-        const QStringList log = GlobalLogMessages();
-        QVERIFY(log.contains("Deleting directory " + card.root + "$VRDTB/01 - A - x"));
-        QVERIFY(log.contains("Deleting directory " + card.root + "$VRDTB/02 - B - y"));
-        QVERIFY(notes.shown.isEmpty());
-    }
-
-    void eraseWithoutBookFolderChangesNothing()
-    {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::SdCard);
-        WriteAll(card.root + "Music/keep.mp3", "keep");
-        TRecordedNotifier notes;
-        TCardHousekeeping(notes).doEraseDestination(card.root);
-        QCOMPARE(Tree(card.root), (QStringList{"Music/", "Music/keep.mp3"}));
-        QVERIFY(GlobalLogMessages().contains("Root destination folder doesn't exist"));
-        QVERIFY(GlobalLog().Lines().join('\n').contains("WARNING"));
-    }
 
     void eraseDoesNotFollowLinks()
     {
@@ -105,7 +59,7 @@ private slots:
         QTemporaryDir elsewhere;
         WriteAll(elsewhere.filePath("precious/file"), "precious");
         if (linkPath != "$VRDTB")
-            fillCard(card.root);
+            FillCard(card.root);
         WriteAll(card.root + ".tellmo-staging/new/B - y/ncc.html", "half");
         if (linkPath == "$VRMusic")
             QDir(card.root + "$VRMusic").removeRecursively();
@@ -134,18 +88,12 @@ private slots:
 
     void refusals_data()
     {
-        // Where the destination lies: "blank" text, a "fixed" USB disk, the
-        // system disk at "/" (fixed or "removable root": a disk holding the
-        // system is never a card, whatever it reports), a "pulled" card, a
-        // "relative" path.
+        // Where the destination lies: the system disk at "/" (fixed or
+        // "removable root": a disk holding the system is never a card,
+        // whatever it reports), a "pulled" card. A destination not given, a
+        // relative one and a fixed USB disk: destinations.EraseOnCard.
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "empty"
-                               << "Målet är inte angivet";
-        QTest::newRow("blank") << "blank"
-                               << "Målet är inte angivet";
-        QTest::newRow("fixed USB disk") << "fixed"
-                                        << "Målet är inte ett minneskort";
         QTest::newRow("fixed system disk") << "root"
                                            << "Målet är inte ett minneskort";
         QTest::newRow("system on removable media") << "removable root"
@@ -154,8 +102,6 @@ private slots:
                                                                << "Målet är inte ett minneskort";
         QTest::newRow("card pulled out") << "pulled"
                                          << "Målet är inte ett minneskort";
-        QTest::newRow("relative path") << "relative"
-                                       << "Målet är inte ett minneskort";
     }
     void refusals()
     {
@@ -164,23 +110,18 @@ private slots:
         FakeMounts mounts;
         const FakeMount card = mounts.addCard(Disk::RemovableUsb);
         const FakeMount fixed = mounts.addCard(Disk::FixedUsb, "FAST");
-        fillCard(card.root);
-        fillCard(fixed.root);
+        FillCard(card.root);
+        FillCard(fixed.root);
         mounts.addRootFileSystem(where.startsWith("removable root"));
         QString destination;
-        if (where == "blank")
-            destination = " \t";
-        else if (where == "fixed")
-            destination = fixed.root;
-        else if (where.startsWith("root") || where == "removable root")
+        if (where.startsWith("root") || where == "removable root")
             destination = "/";
         else if (where == "removable root folder")
             destination = "/home/anna/";
         else if (where == "pulled") {
             mounts.removeMount(card);
             destination = card.root;
-        } else if (where == "relative")
-            destination = "KORT/";
+        }
         const QStringList before = Tree(card.root) + Tree(fixed.root);
 
         TRecordedNotifier notes;
@@ -211,19 +152,6 @@ private slots:
                      qPrintable(e.Message()));
         }
         QVERIFY(notes.shown.isEmpty());
-    }
-
-    void spaceFreedByErase()
-    {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
-        QCOMPARE(TCardHousekeeping::SpaceFreedByErase(card.root), std::int64_t(0));
-        WriteAll(card.root + "$VRDTB/info.txt", QByteArray(100000, 'i'));
-        QCOMPARE(TCardHousekeeping::SpaceFreedByErase(card.root), std::int64_t(0));
-        WriteAll(card.root + "$VRDTB/A - x/a.mp3", QByteArray(300000, 'a'));
-        WriteAll(card.root + "$VRDTB/A - x/sub/b.mp3", QByteArray(200000, 'b'));
-        const std::int64_t freed = TCardHousekeeping::SpaceFreedByErase(card.root);
-        QVERIFY2(freed >= 500000 && freed < 600000, qPrintable(QString::number(freed)));
     }
 
     void eject_data()

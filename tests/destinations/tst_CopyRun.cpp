@@ -1,7 +1,9 @@
-// The copy run over real book archives, the real catalogue and cards in a
-// fake mount table: which books are taken and in which order, the folder
-// names, deleting the book files, erasing first, flushing and ejecting,
-// the progress accounting, and what a failure leaves behind.
+// The copy run where it needs Linux's stand-ins: Go with no card or two,
+// every book onto two cards, a card pulled out in the middle of a run,
+// links where the run would write, the limits of the card's file system
+// and the room on a small one, and ejecting through a mock disk service.
+// The run on one card is destinations.CopyRunOnCard, on every system.
+// Not under Windows: several cards, a pulled card, file system types, links, a small file system, a private bus
 #include "DestinationsFixture.h"
 
 #include "CardLayout.h"
@@ -12,8 +14,6 @@
 #include "SmallFileSystem.h"
 
 #include <QTest>
-
-#include <thread>
 
 using Disk = FakeMounts::Disk;
 
@@ -32,69 +32,6 @@ private slots:
         GlobalLog();
     }
     void init() { GlobalLog().ClearLines(); }
-
-    // The run starts its own phases through its host. A host that runs
-    // them later, as the window does on its worker thread, gets them after
-    // doExtractBooks has returned, with the plan still whole; while the
-    // host says a run is under way, no other run starts or asks anything.
-    void hostStartsThePhases()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb, "KORT");
-        w.addBook("A.zip", "CAA");
-        w.addBook("B.zip", "CAB");
-        w.scan();
-        w.setSelected("CAA", true);
-        w.setSelected("CAB", false);
-        w.grid.deferPhases = true;
-
-        QVERIFY(w.run.doExtractBooks({card.root}, true));
-        QCOMPARE(w.questions.asked.size(), 1);
-        QCOMPARE(w.grid.plannedBooks, 1);
-        QCOMPARE(w.grid.phases.size(), size_t(2));
-        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{});
-        QVERIFY(QFileInfo::exists(w.download("A.zip")));
-
-        w.grid.running = true;
-        QVERIFY(!w.run.doExtractBooks({card.root}, true));
-        QCOMPARE(w.questions.asked.size(), 1);
-
-        w.grid.running = false;
-        for (const auto &phase : std::exchange(w.grid.phases, {}))
-            phase();
-        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
-        QVERIFY(!QFileInfo::exists(w.download("A.zip")));
-        QVERIFY(QFileInfo::exists(w.download("B.zip")));
-        QVERIFY(!w.table.FindById("CAA"));
-        QVERIFY(w.table.FindById("CAB"));
-    }
-
-    void upperCaseZipKeepsItsSuffix()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::SdCard);
-        w.addBook("Boken.ZIP", "CA12345");
-        w.scan();
-        QVERIFY(w.run.doExtractBooks({card.root}, false));
-        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"Boken.ZIP - CA12345"});
-    }
-
-    void copyHereKeepsTheBookFilesAndTheCard()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        w.settings.FAutoEject = true;
-        w.addBook("A.zip", "CAA");
-        w.scan();
-        QVERIFY(w.run.doExtractBooks({card.root}, false));
-        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
-        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
-        QCOMPARE(w.table.RecordCount(), 1);
-        // No eject was tried: there is no disk service here, so a try would
-        // have logged and notified its failure.
-        QCOMPARE(w.notes.shown, QStringList{kDone});
-        QVERIFY(!GlobalLogMessages().join('\n').contains("Failed to eject"));
-    }
 
     void goWithAutoEject()
     {
@@ -115,35 +52,6 @@ private slots:
         QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
         QCOMPARE(Tree(w.downloads.path()), QStringList());
         QCOMPARE(udisks.removalCalls(), (QStringList{blocks.block + " Unmount", blocks.drive + " Eject"}));
-        QCOMPARE(w.notes.shown, QStringList{kDone});
-        QVERIFY(w.destinations.doHasNeedToEjectCard());
-    }
-
-    void executeOnAWorkerThread()
-    {
-        // The window's way: Prepare and Finish on the main thread, Execute
-        // on a thread of its own while the main thread goes on.
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        w.addBook("A.zip", "CAA", 2, 50000);
-        w.addBook("B.zip", "CAB");
-        w.scan();
-        w.destinations.doCheckForCard();
-        const std::optional<TCopyPlan> plan = w.run.Prepare({card.root}, true);
-        QVERIFY(plan);
-        std::exception_ptr failure;
-        std::thread worker([&] {
-            try {
-                w.run.Execute(*plan);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        worker.join();
-        QVERIFY(!failure);
-        w.run.Finish(*plan);
-        QCOMPARE(TCopyWorld::BookFolders(card), (QStringList{"A - CAA", "B - CAB"}));
-        QCOMPARE(w.table.RecordCount(), 0);
         QCOMPARE(w.notes.shown, QStringList{kDone});
         QVERIFY(w.destinations.doHasNeedToEjectCard());
     }
@@ -208,55 +116,6 @@ private slots:
             QVERIFY(entry.NeedToEjectCard);
     }
 
-    void eraseFirst()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        WriteAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
-        WriteAll(card.root + "$VRDTB/info.txt", "info");
-        WriteAll(card.root + "Music/a.mp3", "music");
-        w.addBook("A.zip", "CAA");
-        w.scan();
-        w.questions.answer = TQuestionAnswer::Yes;
-        bool oldGoneBeforeFirstBook = false;
-        w.progress.onStep = [&](const QString &AStep) {
-            if (AStep == "A.zip")
-                oldGoneBeforeFirstBook = !QFileInfo::exists(card.root + "$VRDTB/01 - Gammal - X");
-        };
-        QVERIFY(w.run.doExtractBooks({card.root}, true));
-        QVERIFY(oldGoneBeforeFirstBook);
-        QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
-        QCOMPARE(ReadAll(card.root + "$VRDTB/info.txt"), QByteArray("info"));
-        QCOMPARE(ReadAll(card.root + "Music/a.mp3"), QByteArray("music"));
-        for (const QString &folder : NEEDED_FOLDERS)
-            QVERIFY2(QFileInfo(card.root + folder).isDir(), qPrintable(folder));
-    }
-
-    void progressCountsFinishedFiles()
-    {
-        TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
-        w.settings.FUseCustomSorting = true;
-        w.addBook("A.zip", "CAA", 2, 10000);
-        w.addBook("B.zip", "CAB", 1, 30000);
-        w.scan();
-        QVERIFY(w.run.doExtractBooks({card.root}, false));
-
-        // The panel names each file as it is written; the bar counts only
-        // files whose data is on the card: at a file's start never more
-        // than the files before it, and every byte once the run is done.
-        QCOMPARE(w.progress.files.size(), 6 + 4);
-        std::int64_t before = 0;
-        for (int i = 0; i < w.progress.files.size(); ++i) {
-            QVERIFY(w.progress.positionAtFileStart.at(i) <= before);
-            before += QFileInfo(w.progress.files.at(i)).size();
-        }
-        QCOMPARE(w.run.LastExtractedFile(), w.progress.files.back());
-        QCOMPARE(w.run.Position(), before);
-        QCOMPARE(w.progress.position, before);
-        QVERIFY(w.progress.pumped >= w.progress.files.size());
-    }
-
     void cardPulledOutMidRun()
     {
         TCopyWorld w;
@@ -278,15 +137,6 @@ private slots:
         QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"01 - A - CAA"});
         QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
         QVERIFY(w.notes.shown.isEmpty());
-    }
-
-    void noDestinationWithBooksIsRefused()
-    {
-        TCopyWorld w;
-        w.addBook("A.zip", "CAA");
-        w.scan();
-        QVERIFY_THROWS_EXCEPTION(EDestinationRefused, w.run.doExtractBooks({QString(), " "}, true));
-        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
     }
 
     // A link where the run would write, and two books that would meet in

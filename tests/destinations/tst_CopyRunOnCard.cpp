@@ -1,13 +1,19 @@
 // A copy run on one card, on every system: the books taken, their order and
-// folder names; a cancelled run, a refused book and a spoilt entry change
-// nothing on the card and take no book file; the same book copied twice
-// replaces its earlier copy in the same folder.
+// folder names; the run's phases started by its host, later or on a worker
+// thread; erasing first; copying here, which keeps the book files and the
+// card; the progress accounting; a cancelled run, a refused book, a spoilt
+// entry and a run with no destination change nothing on the card and take
+// no book file; the same book copied twice replaces its earlier copy in the
+// same folder.
 #include "CopyWorld.h"
 
+#include "CardLayout.h"
 #include "DestinationErrors.h"
 #include "TestCard.h"
 
 #include <QTest>
+
+#include <thread>
 
 namespace {
 
@@ -221,6 +227,156 @@ private slots:
         QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip", "C.zip"}));
         QVERIFY(w.notes.shown.isEmpty());
         QCOMPARE(w.progress.events.last(), QStringLiteral("hide"));
+    }
+
+    // The run starts its own phases through its host. A host that runs
+    // them later, as the window does on its worker thread, gets them after
+    // doExtractBooks has returned, with the plan still whole; while the
+    // host says a run is under way, no other run starts or asks anything.
+    void hostStartsThePhases()
+    {
+        World w;
+        const QString card = w.mounts.root();
+        w.addBook("A.zip", "CAA");
+        w.addBook("B.zip", "CAB");
+        w.scan();
+        w.setSelected("CAA", true);
+        w.setSelected("CAB", false);
+        w.grid.deferPhases = true;
+
+        QVERIFY(w.run.doExtractBooks({card}, true));
+        QCOMPARE(w.questions.asked.size(), 1);
+        QCOMPARE(w.grid.plannedBooks, 1);
+        QCOMPARE(w.grid.phases.size(), size_t(2));
+        QCOMPARE(World::BookFolders(card), QStringList{});
+        QVERIFY(QFileInfo::exists(w.download("A.zip")));
+
+        w.grid.running = true;
+        QVERIFY(!w.run.doExtractBooks({card}, true));
+        QCOMPARE(w.questions.asked.size(), 1);
+
+        w.grid.running = false;
+        for (const auto &phase : std::exchange(w.grid.phases, {}))
+            phase();
+        QCOMPARE(World::BookFolders(card), QStringList{"A - CAA"});
+        QVERIFY(!QFileInfo::exists(w.download("A.zip")));
+        QVERIFY(QFileInfo::exists(w.download("B.zip")));
+        QVERIFY(!w.table.FindById("CAA"));
+        QVERIFY(w.table.FindById("CAB"));
+    }
+
+    void upperCaseZipKeepsItsSuffix()
+    {
+        World w;
+        const QString card = w.mounts.root();
+        w.addBook("Boken.ZIP", "CA12345");
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card}, false));
+        QCOMPARE(World::BookFolders(card), QStringList{"Boken.ZIP - CA12345"});
+    }
+
+    void copyHereKeepsTheBookFilesAndTheCard()
+    {
+        World w;
+        const QString card = w.mounts.root();
+        w.settings.FAutoEject = true;
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card}, false));
+        QCOMPARE(World::BookFolders(card), QStringList{"A - CAA"});
+        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        QCOMPARE(w.table.RecordCount(), 1);
+        // No eject was tried: a try would have logged and notified a failure
+        // (there is no disk service for the card).
+        QCOMPARE(w.notes.shown, QStringList{kDone});
+        QVERIFY(!GlobalLogMessages().join('\n').contains("Failed to eject"));
+    }
+
+    void executeOnAWorkerThread()
+    {
+        // The window's way: Prepare and Finish on the main thread, Execute
+        // on a thread of its own while the main thread goes on.
+        World w;
+        const QString card = w.mounts.root();
+        w.addBook("A.zip", "CAA", 2, 50000);
+        w.addBook("B.zip", "CAB");
+        w.scan();
+        w.destinations.doCheckForCard();
+        const std::optional<TCopyPlan> plan = w.run.Prepare({card}, true);
+        QVERIFY(plan);
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                w.run.Execute(*plan);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        QVERIFY(!failure);
+        w.run.Finish(*plan);
+        QCOMPARE(World::BookFolders(card), (QStringList{"A - CAA", "B - CAB"}));
+        QCOMPARE(w.table.RecordCount(), 0);
+        QCOMPARE(w.notes.shown, QStringList{kDone});
+        QVERIFY(w.destinations.doHasNeedToEjectCard());
+    }
+
+    void eraseFirst()
+    {
+        World w;
+        const QString card = w.mounts.root();
+        WriteAll(card + "$VRDTB/01 - Gammal - X/ncc.html", "old");
+        WriteAll(card + "$VRDTB/info.txt", "info");
+        WriteAll(card + "Music/a.mp3", "music");
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        w.questions.answer = TQuestionAnswer::Yes;
+        bool oldGoneBeforeFirstBook = false;
+        w.progress.onStep = [&](const QString &AStep) {
+            if (AStep == "A.zip")
+                oldGoneBeforeFirstBook = !QFileInfo::exists(card + "$VRDTB/01 - Gammal - X");
+        };
+        QVERIFY(w.run.doExtractBooks({card}, true));
+        QVERIFY(oldGoneBeforeFirstBook);
+        QCOMPARE(World::BookFolders(card), QStringList{"A - CAA"});
+        QCOMPARE(ReadAll(card + "$VRDTB/info.txt"), QByteArray("info"));
+        QCOMPARE(ReadAll(card + "Music/a.mp3"), QByteArray("music"));
+        for (const QString &folder : NEEDED_FOLDERS)
+            QVERIFY2(QFileInfo(card + folder).isDir(), qPrintable(folder));
+    }
+
+    void progressCountsFinishedFiles()
+    {
+        World w;
+        const QString card = w.mounts.root();
+        w.settings.FUseCustomSorting = true;
+        w.addBook("A.zip", "CAA", 2, 10000);
+        w.addBook("B.zip", "CAB", 1, 30000);
+        w.scan();
+        QVERIFY(w.run.doExtractBooks({card}, false));
+
+        // The panel names each file as it is written; the bar counts only
+        // files whose data is on the card: at a file's start never more
+        // than the files before it, and every byte once the run is done.
+        QCOMPARE(w.progress.files.size(), 6 + 4);
+        std::int64_t before = 0;
+        for (int i = 0; i < w.progress.files.size(); ++i) {
+            QVERIFY(w.progress.positionAtFileStart.at(i) <= before);
+            before += QFileInfo(w.progress.files.at(i)).size();
+        }
+        QCOMPARE(w.run.LastExtractedFile(), w.progress.files.back());
+        QCOMPARE(w.run.Position(), before);
+        QCOMPARE(w.progress.position, before);
+        QVERIFY(w.progress.pumped >= w.progress.files.size());
+    }
+
+    void noDestinationWithBooksIsRefused()
+    {
+        World w;
+        w.addBook("A.zip", "CAA");
+        w.scan();
+        QVERIFY_THROWS_EXCEPTION(EDestinationRefused, w.run.doExtractBooks({QString(), " "}, true));
+        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
     }
 };
 

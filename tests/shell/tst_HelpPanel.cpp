@@ -7,6 +7,7 @@
 #include "WebSites.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <array>
 #include <memory>
 
 class TestHelpPanel : public QObject
@@ -29,6 +31,7 @@ private slots:
     void closesAndTheToggleComesUp();
     void panelIsCreatedOnFirstUse();
     void panelTexts();
+    void emailFollowsThePalette();
     void linksOpenManualAndVideo_data();
     void linksOpenManualAndVideo();
 
@@ -168,6 +171,47 @@ void TestHelpPanel::panelTexts()
     QCOMPARE(frame.lblEmail->text(), TWebSites::SUPPORT_EMAIL());
     QCOMPARE(frame.lblEmail->isVisibleTo(&frame), !TWebSites::SUPPORT_EMAIL().isEmpty());
     QCOMPARE(frame.minimumSize(), QSize(438, 625));
+}
+
+// The address is drawn in the link colour of the palette in use, also
+// after the palette changes while the panel is open (the desktop's dark
+// mode switched on or off).
+void TestHelpPanel::emailFollowsThePalette()
+{
+    const QPalette saved = QApplication::palette();
+    THelpFrame frame;
+    frame.lblEmail->setText(QStringLiteral("hjalp@exempel.se"));
+    frame.lblEmail->setVisible(true);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const auto drawnIn = [&](const QColor &AColour) {
+        const QImage drawn = frame.lblEmail->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (qAbs(pixel.red() - AColour.red()) + qAbs(pixel.green() - AColour.green())
+                        + qAbs(pixel.blue() - AColour.blue())
+                    <= 12)
+                    return true;
+            }
+        }
+        return false;
+    };
+    // A light scheme's link on white, then a dark scheme's on black.
+    const QList<std::array<QColor, 3>> schemes{{QColor(Qt::white), QColor(Qt::black), QColor(0, 90, 30)},
+                                               {QColor(Qt::black), QColor(Qt::white), QColor(90, 220, 255)}};
+    for (const auto &[window, text, link] : schemes) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Base, window);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Link, link);
+        QApplication::setPalette(palette);
+        // The widgets take the new palette from a posted event.
+        QCoreApplication::processEvents();
+        QVERIFY2(drawnIn(link), qPrintable(link.name()));
+    }
+    QApplication::setPalette(saved);
 }
 
 void TestHelpPanel::linksOpenManualAndVideo_data()

@@ -26,7 +26,7 @@ void empty(const QString &ARoot)
 
 } // namespace
 
-TestCard::TestCard()
+TestCard::TestCard(const QString &)
     : m_root(QStringLiteral(TELLMO_TEST_CARD_DRIVE "/"))
 {
     empty(m_root);
@@ -36,14 +36,25 @@ TestCard::~TestCard()
 {
     empty(m_root);
 }
+
+QString TestCard::addFixedDisk()
+{
+    m_fixed = std::make_unique<QTemporaryDir>();
+    return m_fixed->path() + QLatin1Char('/');
+}
 #else
 #include "FakeMounts.h"
 
-TestCard::TestCard()
+TestCard::TestCard(const QString &AName)
     : m_mounts(std::make_unique<FakeMounts>())
-    , m_root(m_mounts->addCard(FakeMounts::Disk::RemovableUsb).root)
+    , m_root(m_mounts->addCard(FakeMounts::Disk::RemovableUsb, AName).root)
 {
 }
 
 TestCard::~TestCard() = default;
+
+QString TestCard::addFixedDisk()
+{
+    return m_mounts->addCard(FakeMounts::Disk::FixedUsb, QStringLiteral("FAST")).root;
+}
 #endif

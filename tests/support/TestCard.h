@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -18,7 +19,9 @@ inline constexpr char WineLabelFile[] = ".windows-label";
 class TestCard
 {
 public:
-    TestCard();
+    // AName names the card's folder on Linux, so that a test can give its
+    // root blanks and commas; Windows' card is always E:, labelled KORT.
+    explicit TestCard(const QString &AName = QStringLiteral("KORT"));
     ~TestCard();
     TestCard(const TestCard &) = delete;
     TestCard &operator=(const TestCard &) = delete;
@@ -26,7 +29,14 @@ public:
     // The card's root as the program shows it, with a trailing '/'.
     QString root() const { return m_root; }
 
+    // Adds a disk that is no card beside it and gives its root, with a
+    // trailing '/': on Linux a fixed USB disk in the same mount table, on
+    // Windows a new folder on the fixed drive that holds the temporary
+    // folder. It goes with the card.
+    QString addFixedDisk();
+
 private:
     std::unique_ptr<FakeMounts> m_mounts;
+    std::unique_ptr<QTemporaryDir> m_fixed;
     QString m_root;
 };
