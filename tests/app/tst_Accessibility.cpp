@@ -3,6 +3,7 @@
 // toolbar through the book list (or the welcome page) to the cards, every
 // menu entry has a text (the book grid itself: tst_BookGridAccessible).
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "DestinationButton.h"
 #include "FakeMounts.h"
 #include "MainForm.h"
@@ -16,14 +17,8 @@ namespace {
 
 TBookRecord Book(const QString &id, const QString &title, int order, TFileState state)
 {
-    TBookRecord row;
-    row.id = id;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
-    row.title = title;
-    row.author = QStringLiteral("Anna");
+    TBookRecord row = testsupport::BookRecord(id, title, QStringLiteral("Anna"), order, state);
     row.description = QStringLiteral("Om %1.").arg(title);
-    row.order = order;
-    row.state = int(state);
     return row;
 }
 

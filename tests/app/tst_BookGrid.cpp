@@ -3,6 +3,7 @@
 // the clipboard lines, and the repaint once per change of the table.
 #include "BookGridModel.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
@@ -15,14 +16,8 @@ namespace {
 TBookRecord Book(const QString &id, const QString &title, const QString &author, int order,
                  TFileState state = TFileState::Available)
 {
-    TBookRecord row;
-    row.id = id;
-    row.filename = QStringLiteral("/tmp/%1.zip").arg(id);
-    row.title = title;
-    row.author = author;
+    TBookRecord row = testsupport::BookRecord(id, title, author, order, state);
     row.narrator = QStringLiteral("Bo Uppläsare");
-    row.order = order;
-    row.state = int(state);
     row.selected = true;
     return row;
 }

@@ -7,6 +7,7 @@
 #include "BookGridDelegate.h"
 #include "BookGridModel.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "Contrast.h"
 #include "Icons.h"
 #include "MainForm.h"
@@ -21,15 +22,9 @@ namespace {
 
 TBookRecord Book(const QString &id, const QString &title, TFileState state)
 {
-    TBookRecord row;
-    row.id = id;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
-    row.title = title;
-    row.author = QStringLiteral("Anna Författare");
+    TBookRecord row = testsupport::BookRecord(id, title, QStringLiteral("Anna Författare"), 1, state);
     row.narrator = QStringLiteral("Bo Uppläsare");
     row.description = QStringLiteral("En beskrivning av boken.");
-    row.order = 1;
-    row.state = int(state);
     return row;
 }
 

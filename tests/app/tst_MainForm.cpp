@@ -6,6 +6,7 @@
 #include "Announcer.h"
 #include "BookGenerator.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "MainForm.h"
 #include "SettingsForm.h"
 
@@ -59,14 +60,7 @@ void WriteSettings(const QString &downloads, bool customSorting, bool previews =
 
 TBookRecord Book(const QString &id, const QString &title, int order)
 {
-    TBookRecord row;
-    row.id = id;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
-    row.title = title;
-    row.author = QStringLiteral("Anna");
-    row.order = order;
-    row.state = int(TFileState::Available);
-    return row;
+    return testsupport::BookRecord(id, title, QStringLiteral("Anna"), order, TFileState::Available);
 }
 
 QStringList ShownTitles(const TMainForm &form)

@@ -7,6 +7,7 @@
 #include "Announcer.h"
 #include "BookGridDelegate.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "DestinationButton.h"
 #include "FakeMounts.h"
 #include "MainForm.h"
@@ -31,16 +32,10 @@ namespace {
 TBookRecord Book(const QString &id, const QString &title, const QString &author, int order,
                  TFileState state = TFileState::Available)
 {
-    TBookRecord row;
-    row.id = id;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(id);
-    row.title = title;
-    row.author = author;
+    TBookRecord row = testsupport::BookRecord(id, title, author, order, state);
     row.narrator = QStringLiteral("Ernst-Hugo Järegård");
     row.description = QStringLiteral("Arvid Falk lämnar sin tjänst och blir journalist i 1870-talets Stockholm. ")
                           .repeated(order);
-    row.order = order;
-    row.state = int(state);
     row.revisionDate = QDate(2021, 12, 24);
     row.downloaded = QDateTime(QDate(2024, 11, 28), QTime(23, 58));
     row.contentSize = qint64(1023) * 1024 * 1024 + 900 * 1024 * 1024 / 1000;
