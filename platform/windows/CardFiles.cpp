@@ -192,12 +192,6 @@ std::intptr_t valueOf(HANDLE handle)
     return reinterpret_cast<std::intptr_t>(handle);
 }
 
-void closeValue(std::intptr_t &value)
-{
-    if (value != -1)
-        ::CloseHandle(handleOf(std::exchange(value, -1)));
-}
-
 // Locks the whole of an open file, or returns false when another holder
 // has it.
 bool lockWhole(HANDLE file, const std::filesystem::path &path)
@@ -221,34 +215,21 @@ BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, const std::filesystem::p
 
 } // namespace
 
+void SystemHandle::Close() noexcept
+{
+    if (m_value != -1)
+        ::CloseHandle(handleOf(std::exchange(m_value, -1)));
+}
+
 FileLock::FileLock(std::intptr_t fd)
     : m_fd(fd)
 {
 }
 
-FileLock::FileLock(FileLock &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-{
-}
-
-FileLock &FileLock::operator=(FileLock &&other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock()
-{
-    Release();
-}
-
 void FileLock::Release()
 {
     // Closing the handle gives the lock up.
-    closeValue(m_fd);
+    m_fd.Close();
 }
 
 std::optional<FileLock> TryMachineLock(const std::string &key)
@@ -298,29 +279,6 @@ CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         fail(ENOTDIR, root);
     return CardFolder(valueOf(handle.release()), info.dwVolumeSerialNumber, root);
-}
-
-CardFolder::CardFolder(CardFolder &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_device(other.m_device)
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFolder &CardFolder::operator=(CardFolder &&other) noexcept
-{
-    if (this != &other) {
-        closeValue(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_device = other.m_device;
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFolder::~CardFolder()
-{
-    closeValue(m_fd);
 }
 
 CardEntryKind CardFolder::Kind(const std::string &name) const
@@ -467,7 +425,7 @@ std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
 
 std::string CardFolder::Identity() const
 {
-    const BY_HANDLE_FILE_INFORMATION info = informationOf(handleOf(m_fd), m_path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handleOf(m_fd.Get()), m_path);
     char text[64];
     std::snprintf(text, sizeof text, "%lx-%lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
                   static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
@@ -476,7 +434,7 @@ std::string CardFolder::Identity() const
 
 bool CardFolder::IsAt(const std::filesystem::path &path) const
 {
-    const BY_HANDLE_FILE_INFORMATION held = informationOf(handleOf(m_fd), m_path);
+    const BY_HANDLE_FILE_INFORMATION held = informationOf(handleOf(m_fd.Get()), m_path);
     const UniqueHandle now(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -491,7 +449,7 @@ void CardFolder::FlushFileSystem() const
 {
     // The held handle must still reach the card; the volume is flushed as
     // FlushDrive does it.
-    informationOf(handleOf(m_fd), m_path);
+    informationOf(handleOf(m_fd.Get()), m_path);
     try {
         FlushDrive(win::PathUtf8(m_path));
     } catch (const std::system_error &e) {
@@ -505,34 +463,13 @@ CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)
 {
 }
 
-CardFile::CardFile(CardFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFile &CardFile::operator=(CardFile &&other) noexcept
-{
-    if (this != &other) {
-        closeValue(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFile::~CardFile()
-{
-    closeValue(m_fd);
-}
-
 void CardFile::Write(const char *data, std::size_t size)
 {
     constexpr std::size_t chunk = 1u << 30;
     for (std::size_t done = 0; done < size;) {
         const DWORD want = DWORD(std::min(size - done, chunk));
         DWORD written = 0;
-        if (!::WriteFile(handleOf(m_fd), data + done, want, &written, nullptr))
+        if (!::WriteFile(handleOf(m_fd.Get()), data + done, want, &written, nullptr))
             failWin32(::GetLastError(), m_path);
         if (written == 0)
             fail(EIO, m_path);
@@ -547,13 +484,13 @@ void CardFile::StartWriteBack(std::int64_t, std::int64_t)
 
 void CardFile::WaitForData()
 {
-    if (!::FlushFileBuffers(handleOf(m_fd)))
+    if (!::FlushFileBuffers(handleOf(m_fd.Get())))
         failWin32(::GetLastError(), m_path);
 }
 
 void CardFile::Close()
 {
-    const std::intptr_t value = std::exchange(m_fd, -1);
+    const std::intptr_t value = m_fd.Release();
     if (value != -1 && !::CloseHandle(handleOf(value)))
         failWin32(::GetLastError(), m_path);
 }
@@ -564,26 +501,7 @@ CardFileReader::CardFileReader(std::intptr_t fd, std::filesystem::path path)
 {
 }
 
-CardFileReader::CardFileReader(CardFileReader &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFileReader &CardFileReader::operator=(CardFileReader &&other) noexcept
-{
-    if (this != &other) {
-        closeValue(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFileReader::~CardFileReader()
-{
-    closeValue(m_fd);
-}
+CardFileReader::~CardFileReader() = default;
 
 std::size_t CardFileReader::Read(char *buffer, std::size_t size)
 {
@@ -594,7 +512,7 @@ std::size_t CardFileReader::Read(char *buffer, std::size_t size)
     while (done < size) {
         const DWORD want = DWORD(std::min(size - done, chunk));
         DWORD got = 0;
-        if (!::ReadFile(handleOf(m_fd), buffer + done, want, &got, nullptr)) {
+        if (!::ReadFile(handleOf(m_fd.Get()), buffer + done, want, &got, nullptr)) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_HANDLE_EOF)
                 break;
