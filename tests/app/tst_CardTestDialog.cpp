@@ -7,11 +7,11 @@
 #include "CardTestDialog.h"
 #include "DestinationButton.h"
 #include "FakeMounts.h"
+#include "FolderTree.h"
 #include "LyingCard.h"
 #include "MainForm.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -24,16 +24,6 @@ using Disk = FakeMounts::Disk;
 namespace {
 
 constexpr qint64 kMiB = qint64(1) << 20;
-
-QStringList Tree(const QString &AFolder)
-{
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(AFolder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 } // namespace
 
@@ -140,7 +130,7 @@ private slots:
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(guard.isNull());
         QVERIFY(FCard->unmount());
-        QCOMPARE(Tree(FFiles), QStringList());
+        QCOMPARE(testsupport::FolderTree(FFiles), QStringList());
     }
 
     // Escape (or the button) at once: the test stops, says so, and the card
@@ -163,7 +153,7 @@ private slots:
                  QStringLiteral("Testet av minneskortet KORT avbröts. Inga testfiler finns kvar på kortet."));
         QCOMPARE(announcer.LastText(), finished.front().front().toString());
         QVERIFY(FCard->unmount());
-        QCOMPARE(Tree(FFiles), QStringList());
+        QCOMPARE(testsupport::FolderTree(FFiles), QStringList());
     }
 };
 

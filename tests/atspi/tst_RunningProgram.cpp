@@ -11,13 +11,13 @@
 // service received.
 #include "BookGenerator.h"
 #include "FakeMounts.h"
+#include "FolderTree.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 #include "ProgramCopy.h"
 #include "VirtualDisplay.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,19 +67,6 @@ testsupport::BookSpec Spec(const TBook &ABook)
     spec.audioFiles = kAudioFiles;
     spec.audioSize = kAudioSize;
     return spec;
-}
-
-QStringList Tree(const QString &AFolder)
-{
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        out << QDir(AFolder).relativeFilePath(it.filePath())
-                   + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-    }
-    out.sort();
-    return out;
 }
 
 QByteArray ReadAll(const QString &APath)
@@ -175,9 +162,10 @@ public:
     {
         const QString folder = card.root + QStringLiteral("$VRDTB/") + ABook.title + QStringLiteral(" - ") + ABook.id
                                + QLatin1Char('/');
-        QCOMPARE(Tree(folder), (QStringList{QStringLiteral("dtb_0001.mp3"), QStringLiteral("dtb_0001.smil"),
-                                            QStringLiteral("dtb_0002.mp3"), QStringLiteral("dtb_0002.smil"),
-                                            QStringLiteral("master.smil"), QStringLiteral("ncc.html")}));
+        QCOMPARE(testsupport::FolderTree(folder, testsupport::TreeFolders::Marked),
+                 (QStringList{QStringLiteral("dtb_0001.mp3"), QStringLiteral("dtb_0001.smil"),
+                              QStringLiteral("dtb_0002.mp3"), QStringLiteral("dtb_0002.smil"),
+                              QStringLiteral("master.smil"), QStringLiteral("ncc.html")}));
         QCOMPARE(ReadAll(folder + QStringLiteral("ncc.html")), testsupport::NccHtmlBytes(Spec(ABook)));
         QCOMPARE(ReadAll(folder + QStringLiteral("master.smil")), testsupport::MasterSmilBytes(Spec(ABook)));
         QCOMPARE(QFileInfo(folder + QStringLiteral("dtb_0002.mp3")).size(), kAudioSize);
@@ -283,7 +271,8 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
         world.VerifyOnCard(*book);
     // The copied books' archives are gone, the unmarked one stays; the card
     // was ejected.
-    QCOMPARE(Tree(world.downloads.path()), QStringList{left.fileName});
+    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TreeFolders::Marked),
+             QStringList{left.fileName});
     QCOMPARE(world.udisks.removalCalls(),
              (QStringList{world.disk.block + QStringLiteral(" Unmount"), world.disk.drive + QStringLiteral(" Eject")}));
 
@@ -351,7 +340,8 @@ void TestRunningProgram::threeKeysRunTheCopy()
              (QStringList{QStringLiteral("Hemsöborna - CA70011"), QStringLiteral("Röda rummet - CA10231")}));
     world.VerifyOnCard(books.at(0));
     world.VerifyOnCard(books.at(1));
-    QCOMPARE(Tree(world.downloads.path()), QStringList{books.at(2).fileName});
+    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TreeFolders::Marked),
+             QStringList{books.at(2).fileName});
 }
 
 QTEST_GUILESS_MAIN(TestRunningProgram)

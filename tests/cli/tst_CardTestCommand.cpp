@@ -4,10 +4,10 @@
 // and Ctrl+C in the middle, which leaves nothing on the card.
 #include "CliProgram.h"
 #include "FakeMounts.h"
+#include "FolderTree.h"
 #include "LyingCard.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -21,16 +21,6 @@ namespace {
 
 const QString kCli = testsupport::CliProgram();
 constexpr qint64 kMiB = qint64(1) << 20;
-
-QStringList Tree(const QString &AFolder)
-{
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(AFolder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 struct TCard
 {
@@ -78,7 +68,7 @@ private slots:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         const QJsonObject result = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QVERIFY(card.fuse.unmount());
-        QCOMPARE(Tree(card.files), QStringList());
+        QCOMPARE(testsupport::FolderTree(card.files), QStringList());
 
         QVERIFY2(err.contains("100 %"), qPrintable(err));
         QCOMPARE(result.value("root").toString(), card.root);
@@ -154,7 +144,7 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(result.value("cancelled").toBool(), true);
         QVERIFY(card.fuse.unmount());
-        QCOMPARE(Tree(card.files), QStringList());
+        QCOMPARE(testsupport::FolderTree(card.files), QStringList());
     }
 };
 
