@@ -182,6 +182,37 @@ void xmlProblem(void *context, xmlErrorPtr error)
     }
 }
 
+// Leaves only the element events of a SAX handler, with AProblem for the
+// errors: nothing else builds a tree or text, and the default handlers
+// that stay keep the document's own entity declarations.
+void keepOnlyElementEvents(xmlSAXHandler &ASax, xmlStructuredErrorFunc AProblem)
+{
+    ASax.startElementNs = xmlStart;
+    ASax.endElementNs = xmlEnd;
+    ASax.characters = nullptr;
+    ASax.ignorableWhitespace = nullptr;
+    ASax.cdataBlock = nullptr;
+    ASax.comment = nullptr;
+    ASax.processingInstruction = nullptr;
+    ASax.reference = nullptr;
+    ASax.warning = nullptr;
+    ASax.error = nullptr;
+    ASax.fatalError = nullptr;
+    ASax.serror = AProblem;
+}
+
+// Frees an XML parser's context with any document it built.
+struct TXmlParserCtxtFree
+{
+    void operator()(xmlParserCtxtPtr ACtxt) const
+    {
+        if (ACtxt->myDoc)
+            xmlFreeDoc(ACtxt->myDoc);
+        xmlFreeParserCtxt(ACtxt);
+    }
+};
+using TXmlParserCtxtOwner = std::unique_ptr<xmlParserCtxt, TXmlParserCtxtFree>;
+
 // Parses XML up to the end of the root's `head`; false when the document is
 // not well-formed (or names an undeclared entity) before that point.
 bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
@@ -193,32 +224,13 @@ bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
         return false;
     }
 
-    // The default handlers keep the document's own entity declarations;
-    // elements, text and the rest build nothing.
     xmlSAXHandler sax{};
     xmlSAXVersion(&sax, 2);
-    sax.startElementNs = xmlStart;
-    sax.endElementNs = xmlEnd;
-    sax.characters = nullptr;
-    sax.ignorableWhitespace = nullptr;
-    sax.cdataBlock = nullptr;
-    sax.comment = nullptr;
-    sax.processingInstruction = nullptr;
-    sax.reference = nullptr;
-    sax.warning = nullptr;
-    sax.error = nullptr;
-    sax.fatalError = nullptr;
-    sax.serror = xmlProblem;
+    keepOnlyElementEvents(sax, xmlProblem);
 
     TXmlHeadState state;
     state.head = &head;
-    const auto freeCtxt = [](xmlParserCtxtPtr ctxt) {
-        if (ctxt->myDoc)
-            xmlFreeDoc(ctxt->myDoc);
-        xmlFreeParserCtxt(ctxt);
-    };
-    const std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxt(
-        xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr), freeCtxt);
+    const TXmlParserCtxtOwner ctxt(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
     if (!ctxt)
         return false;
     ctxt->_private = &state;
@@ -399,28 +411,10 @@ TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringLi
     // built: the element events collect the meta elements of the root's
     // first head, in document order, as a walk of the tree would; the
     // default handlers keep the document's own entity declarations.
-    const auto freeCtxt = [](xmlParserCtxtPtr ctxt) {
-        if (ctxt->myDoc)
-            xmlFreeDoc(ctxt->myDoc);
-        xmlFreeParserCtxt(ctxt);
-    };
-    const std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxt(
-        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())), freeCtxt);
+    const TXmlParserCtxtOwner ctxt(xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
     if (!ctxt)
         return head;
-    xmlSAXHandler *sax = ctxt->sax;
-    sax->startElementNs = xmlStart;
-    sax->endElementNs = xmlEnd;
-    sax->characters = nullptr;
-    sax->ignorableWhitespace = nullptr;
-    sax->cdataBlock = nullptr;
-    sax->comment = nullptr;
-    sax->processingInstruction = nullptr;
-    sax->reference = nullptr;
-    sax->warning = nullptr;
-    sax->error = nullptr;
-    sax->fatalError = nullptr;
-    sax->serror = xmlIgnoreProblem;
+    keepOnlyElementEvents(*ctxt->sax, xmlIgnoreProblem);
     TXmlHeadState state;
     state.head = &head;
     state.toTheEnd = true;
