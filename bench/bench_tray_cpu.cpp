@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -70,19 +69,6 @@ int runProgram(int argc, char *argv[])
     ListenToParent(
         &form, [&form] { form.hide(); }, kSettleMs);
     return TApplication::exec();
-}
-
-int runBareProgram(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QMainWindow window;
-    window.resize(1455, 918);
-    window.show();
-    QTimer::singleShot(0, [] { TellParent("listed"); });
-    ListenToParent(
-        &window, [&window] { window.hide(); }, kSettleMs);
-    return QApplication::exec();
 }
 
 // --- the parent -------------------------------------------------------------
@@ -140,19 +126,8 @@ int runParent(int argc, char *argv[])
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     testsupport::WriteNumberedBooks(downloads, kBooks);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    QProcessEnvironment environment = PrivateHomeEnvironment(home.path());
     environment.remove(QStringLiteral("TELLMO_MOUNTINFO"));
-    QString flags = QStringLiteral("--disable-gpu");
-    if (::geteuid() == 0)
-        flags += QStringLiteral(" --no-sandbox"); // the web engine refuses root otherwise
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
 
     // Each child runs from a copy of its own name: a copy of the program
     // refuses to start beside a process of the same name.
@@ -235,6 +210,6 @@ int main(int argc, char *argv[])
     if (role == "program")
         return runProgram(argc, argv);
     if (role == "bare")
-        return runBareProgram(argc, argv);
+        return RunBareWindow(argc, argv, "listed", 0, kSettleMs);
     return runParent(argc, argv);
 }

@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -87,19 +86,6 @@ int runProgram(int argc, char *argv[])
         },
         kSettleMs);
     return TApplication::exec();
-}
-
-int runBareWindow(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QMainWindow window;
-    window.resize(1455, 918);
-    window.show();
-    QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
-    ListenToParent(
-        &window, [&window] { window.hide(); }, kSettleMs);
-    return QApplication::exec();
 }
 
 // --- the parent -------------------------------------------------------------
@@ -242,19 +228,7 @@ int runParent(int argc, char *argv[])
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // No desktop: no session bus, so notifications fall back to the tray.
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    QString flags = QStringLiteral("--disable-gpu");
-    if (::geteuid() == 0)
-        flags += QStringLiteral(" --no-sandbox"); // the web engine refuses root otherwise
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+    const QProcessEnvironment environment = PrivateHomeEnvironment(home.path());
 
     // The children run from a copy of their own name: every copy of the
     // program takes the running-copy lock named after its executable, and
@@ -319,6 +293,6 @@ int main(int argc, char *argv[])
     if (role == "program")
         return runProgram(argc, argv);
     if (role == "bare")
-        return runBareWindow(argc, argv);
+        return RunBareWindow(argc, argv, "settled", kSettleMs, kSettleMs);
     return runParent(argc, argv);
 }
