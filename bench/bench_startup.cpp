@@ -17,6 +17,7 @@
 // (or "perf record -o F", ...) runs the program under that command, to see
 // where its time goes. BENCH_OTHER=/path/to/tellmo adds that build of the
 // program over the same two folders, for an old build beside the new one.
+#include "BenchOptions.h"
 #include "BookGenerator.h"
 #include "Settings.h"
 
@@ -384,12 +385,7 @@ int runParent(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    int repeats = 7;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--repeats"))
-            repeats = std::max(5, args[i + 1].toInt());
-    }
+    const int repeats = TBenchOptions(app.arguments()).Number(QStringLiteral("--repeats"), 7, 5);
     const TXServer server;
     if (server.Display().isEmpty()) {
         out << "Xvfb did not start\n";
