@@ -70,6 +70,14 @@ CardEntryKind kindAt(const std::filesystem::path &path)
     return kindOf(attributes);
 }
 
+BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, const std::filesystem::path &path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        failWin32(::GetLastError(), path);
+    return info;
+}
+
 // Opens the folder at path itself (never what a link there points to) and
 // checks it lies on the volume `device`. An empty handle when it is missing.
 UniqueHandle openFolder(const std::filesystem::path &path, std::uint64_t device)
@@ -83,9 +91,7 @@ UniqueHandle openFolder(const std::filesystem::path &path, std::uint64_t device)
             return {};
         failWin32(error, path);
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         fail(ELOOP, path);
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -205,14 +211,6 @@ bool lockWhole(HANDLE file, const std::filesystem::path &path)
     failWin32(error, path);
 }
 
-BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, const std::filesystem::path &path)
-{
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info))
-        failWin32(::GetLastError(), path);
-    return info;
-}
-
 } // namespace
 
 void SystemHandle::Close() noexcept
@@ -273,9 +271,7 @@ CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle)
         failWin32(::GetLastError(), root);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), root);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), root);
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         fail(ENOTDIR, root);
     return CardFolder(valueOf(handle.release()), info.dwVolumeSerialNumber, root);
@@ -319,9 +315,7 @@ CardFile CardFolder::CreateFile(const std::string &name) const
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle)
         failWin32(::GetLastError(), path);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         fail(ELOOP, path);
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -343,9 +337,7 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
                                       nullptr));
     if (!handle)
         failWin32(::GetLastError(), path);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         fail(ELOOP, path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
