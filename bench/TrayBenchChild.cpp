@@ -1,7 +1,6 @@
 #include "TrayBenchChild.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QSocketNotifier>
@@ -44,24 +43,6 @@ int RunBareWindow(int argc, char *argv[], const char *AReady, int AReadyAfterMs,
     ListenToParent(
         &window, [&window] { window.hide(); }, ASettleMs);
     return QApplication::exec();
-}
-
-QProcessEnvironment PrivateHomeEnvironment(const QString &AHome)
-{
-    const QDir home(AHome);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), AHome);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    QString flags = QStringLiteral("--disable-gpu");
-    if (::geteuid() == 0)
-        flags += QStringLiteral(" --no-sandbox");
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
-    return environment;
 }
 
 bool WaitForChild(QProcess &AChild, const QByteArray &AWord, int ATimeoutMs)

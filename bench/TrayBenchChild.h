@@ -1,13 +1,12 @@
 // What the two tray benchmarks share: a child that tells its parent when it
 // has settled and takes the commands "tray" and "quit" on standard input,
 // the bare window they measure the program against, and the parent's side
-// of that conversation, of the children's private home and of reading /proc.
+// of that conversation and of reading /proc.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -24,12 +23,6 @@ void ListenToParent(QObject *AContext, std::function<void()> AToTray, int ASettl
 // the parent AReady AReadyAfterMs after the start and goes into the tray
 // (hidden) when told. Returns the event loop's result.
 int RunBareWindow(int argc, char *argv[], const char *AReady, int AReadyAfterMs, int ASettleMs);
-
-// The environment of a child living in the private home AHome: its own
-// home, data, settings, cache and runtime folders there, the offscreen
-// platform, no session bus (so notifications fall back to the tray) and a
-// web engine without a GPU (and without its sandbox, which refuses root).
-QProcessEnvironment PrivateHomeEnvironment(const QString &AHome);
 
 // Waits until the child has written AWord; false after ATimeoutMs without
 // output.

@@ -13,6 +13,7 @@
 // minute. TELLMO_BENCH_SECONDS sets another length.
 #include "AppLogging.h"
 #include "Application.h"
+#include "BenchHome.h"
 #include "BookGenerator.h"
 #include "LocalDB.h"
 #include "LocalTime.h"

@@ -11,6 +11,7 @@
 // into the tray, measures again, and lets it end. The children run with a
 // private home, the offscreen platform and no session bus.
 #include "AppLogging.h"
+#include "BenchHome.h"
 #include "BookGenerator.h"
 #include "Application.h"
 #include "MainForm.h"
