@@ -15,30 +15,10 @@
 
 #include <signal.h>
 
-using Disk = FakeMounts::Disk;
-
 namespace {
 
 const QString kCli = testsupport::CliProgram();
 constexpr qint64 kMiB = qint64(1) << 20;
-
-struct TCard
-{
-    FakeMounts mounts;
-    QString files = mounts.path() + QStringLiteral("/files");
-    QString mountPoint = mounts.path() + QStringLiteral("/KORT");
-    LyingCard fuse;
-    QString root;
-
-    bool mount(qint64 ASize, qint64 ADropAfter)
-    {
-        if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint)
-            || !fuse.mountSized(files, mountPoint, ASize, ADropAfter))
-            return false;
-        root = mounts.addCardAt(Disk::RemovableUsb, mountPoint, QStringLiteral("vfat")).root;
-        return true;
-    }
-};
 
 } // namespace
 
@@ -59,7 +39,7 @@ private slots:
     void reportsTheCard()
     {
         QFETCH(qint64, dropAfter);
-        TCard card;
+        SizedLyingCard card;
         QVERIFY2(card.mount(6 * kMiB, dropAfter), qPrintable(card.fuse.errorString()));
 
         QProcess p;
@@ -127,7 +107,7 @@ private slots:
 
     void stoppedByCtrlC()
     {
-        TCard card;
+        SizedLyingCard card;
         QVERIFY2(card.mount(48 * kMiB, -1), qPrintable(card.fuse.errorString()));
         QProcess p;
         p.start(kCli, {"card", "test", card.root, "--json"});
