@@ -14,7 +14,7 @@
 #include "FolderTree.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
-#include "ProgramCopy.h"
+#include "ProgramOnCardWorld.h"
 #include "VirtualDisplay.h"
 
 #include <QDir>
@@ -31,13 +31,7 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kEraseQuestion = QStringLiteral("Vill du tömma minneskortet innan kopieringen startar?");
 
-struct TBook
-{
-    QString fileName;
-    QString id;
-    QString title;
-    QString author;
-};
+using TBook = testsupport::DownloadedBook;
 
 const QList<TBook> kBooks = {
     {QStringLiteral("Hemsöborna.zip"), QStringLiteral("CA70011"), QStringLiteral("Hemsöborna"),
@@ -49,7 +43,6 @@ const QList<TBook> kBooks = {
     {QStringLiteral("Doktor Glas.zip"), QStringLiteral("CA53418"), QStringLiteral("Doktor Glas"),
      QStringLiteral("Hjalmar Söderberg")},
 };
-constexpr int kAudioFiles = 2;
 // Big enough that a book takes a moment, so that what the listener reads of
 // each announcement is still that announcement.
 constexpr qint64 kAudioSize = 2 * 1024 * 1024;
@@ -60,13 +53,7 @@ const QStringList kColumns = {QStringLiteral("Titel"),     QStringLiteral("Förf
 
 testsupport::BookSpec Spec(const TBook &ABook)
 {
-    testsupport::BookSpec spec;
-    spec.identifier = ABook.id;
-    spec.title = ABook.title;
-    spec.author = ABook.author;
-    spec.audioFiles = kAudioFiles;
-    spec.audioSize = kAudioSize;
-    return spec;
+    return testsupport::DownloadedBookSpec(ABook, kAudioSize);
 }
 
 QByteArray ReadAll(const QString &APath)
@@ -102,31 +89,23 @@ QString LogTail()
 // A card with a book from an earlier run, the books in a download folder,
 // the settings, a private copy of the program and a display: the driver
 // runs against them inside a private session bus.
-class TProgramWorld
+class TProgramWorld : public testsupport::ProgramOnCardWorld
 {
 public:
     explicit TProgramWorld(const QList<TBook> &ABooks)
-        : udisks(bus)
+        : ProgramOnCardWorld(ABooks, kAudioSize, QStringLiteral("/tmp/tellmo-atspi-XXXXXX"))
     {
-        if (!bus.isValid() || !udisks.isValid() || !mounts.isValid() || !downloads.isValid() || !work.isValid()
-            || !display.IsValid())
+        if (!valid)
             return;
-        card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
-        disk = udisks.addCard(card);
+        valid = false;
+        if (!display.IsValid())
+            return;
         // A book from an earlier run, which the erase asked for removes.
         QDir().mkpath(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001"));
         QFile old(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001/ncc.html"));
         if (!old.open(QIODevice::WriteOnly) || old.write("gammal") != 6)
             return;
-        old.close();
-        for (const TBook &book : ABooks)
-            testsupport::WriteBook(downloads.filePath(book.fileName), Spec(book));
-
-        testsupport::WriteRunSettings(downloads.path());
-        const testsupport::ProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
-        program = copy.program;
-        runtime = copy.runtime;
-        valid = copy.valid;
+        valid = true;
     }
 
     // Runs tellmo_ui.py with the program and AArguments; true when every
@@ -141,7 +120,7 @@ public:
         driver.setProcessEnvironment(environment);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QStringLiteral("dbus-run-session"),
-                     QStringList{QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), program}
+                     QStringList{QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), programFile}
                          + AArguments);
         if (!driver.waitForStarted())
             return false;
@@ -171,22 +150,7 @@ public:
         QCOMPARE(QFileInfo(folder + QStringLiteral("dtb_0002.mp3")).size(), kAudioSize);
     }
 
-    QStringList BookFolders() const
-    {
-        return QDir(card.root + QStringLiteral("$VRDTB/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    }
-
-    PrivateBus bus;
-    MockUDisks2 udisks;
-    FakeMounts mounts;
-    FakeMount card;
-    MockUDisks2::Card disk;
-    QTemporaryDir downloads;
-    QTemporaryDir work{QStringLiteral("/tmp/tellmo-atspi-XXXXXX")};
     testsupport::VirtualDisplay display;
-    QString program;
-    QString runtime;
-    bool valid = false;
 };
 
 struct THeard
