@@ -95,13 +95,16 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // Gives the lock up and closes the file.
-    void Release();
+    // Gives the lock up and closes the file (closing it gives the lock up).
+    void Release() { m_fd.Close(); }
 
 private:
     friend class CardFolder;
     friend std::optional<FileLock> TryMachineLock(const std::string &key);
-    explicit FileLock(std::intptr_t fd);
+    explicit FileLock(std::intptr_t fd)
+        : m_fd(fd)
+    {
+    }
     SystemHandle m_fd;
 };
 
@@ -176,7 +179,12 @@ public:
     void FlushFileSystem() const;
 
 private:
-    CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path);
+    CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
+        : m_fd(fd)
+        , m_device(device)
+        , m_path(std::move(path))
+    {
+    }
     SystemHandle m_fd;
     std::uint64_t m_device = 0;
     std::filesystem::path m_path;
@@ -206,7 +214,11 @@ public:
 
 private:
     friend class CardFolder;
-    CardFile(std::intptr_t fd, std::filesystem::path path);
+    CardFile(std::intptr_t fd, std::filesystem::path path)
+        : m_fd(fd)
+        , m_path(std::move(path))
+    {
+    }
     SystemHandle m_fd;
     std::filesystem::path m_path;
 };
@@ -237,7 +249,11 @@ public:
 
 private:
     friend class CardFolder;
-    CardFileReader(std::intptr_t fd, std::filesystem::path path);
+    CardFileReader(std::intptr_t fd, std::filesystem::path path)
+        : m_fd(fd)
+        , m_path(std::move(path))
+    {
+    }
     SystemHandle m_fd;
     std::filesystem::path m_path;
 };

@@ -183,17 +183,6 @@ void SystemHandle::Close() noexcept
         ::close(int(std::exchange(m_value, -1)));
 }
 
-FileLock::FileLock(std::intptr_t fd)
-    : m_fd(fd)
-{
-}
-
-void FileLock::Release()
-{
-    // Closing the last descriptor of the open file gives the lock up.
-    m_fd.Close();
-}
-
 std::optional<FileLock> TryMachineLock(const std::string &key)
 {
     for (const char c : key) {
@@ -222,13 +211,6 @@ std::optional<FileLock> TryMachineLock(const std::string &key)
         return FileLock(fd.release());
     }
     fail(EAGAIN, path);
-}
-
-CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
-    : m_fd(fd)
-    , m_device(device)
-    , m_path(std::move(path))
-{
 }
 
 CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
@@ -385,12 +367,6 @@ void CardFolder::FlushFileSystem() const
         fail(errno, m_path);
 }
 
-CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
-}
-
 void CardFile::Write(const char *data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;) {
@@ -424,12 +400,6 @@ void CardFile::Close()
     const int fd = int(m_fd.Release());
     if (fd >= 0 && ::close(fd) != 0)
         fail(errno, m_path);
-}
-
-CardFileReader::CardFileReader(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
 }
 
 CardFileReader::~CardFileReader()

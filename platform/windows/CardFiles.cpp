@@ -219,17 +219,6 @@ void SystemHandle::Close() noexcept
         ::CloseHandle(handleOf(std::exchange(m_value, -1)));
 }
 
-FileLock::FileLock(std::intptr_t fd)
-    : m_fd(fd)
-{
-}
-
-void FileLock::Release()
-{
-    // Closing the handle gives the lock up.
-    m_fd.Close();
-}
-
 std::optional<FileLock> TryMachineLock(const std::string &key)
 {
     for (const char c : key) {
@@ -253,13 +242,6 @@ std::optional<FileLock> TryMachineLock(const std::string &key)
     if (!lockWhole(file.get(), path))
         return std::nullopt;
     return FileLock(valueOf(file.release()));
-}
-
-CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
-    : m_fd(fd)
-    , m_device(device)
-    , m_path(std::move(path))
-{
 }
 
 CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
@@ -449,12 +431,6 @@ void CardFolder::FlushFileSystem() const
     }
 }
 
-CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
-}
-
 void CardFile::Write(const char *data, std::size_t size)
 {
     constexpr std::size_t chunk = 1u << 30;
@@ -485,12 +461,6 @@ void CardFile::Close()
     const std::intptr_t value = m_fd.Release();
     if (value != -1 && !::CloseHandle(handleOf(value)))
         failWin32(::GetLastError(), m_path);
-}
-
-CardFileReader::CardFileReader(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
 }
 
 CardFileReader::~CardFileReader() = default;
