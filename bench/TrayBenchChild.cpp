@@ -1,7 +1,8 @@
 #include "TrayBenchChild.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -29,6 +30,19 @@ void ListenToParent(QObject *AContext, std::function<void()> AToTray, int ASettl
             QTimer::singleShot(ASettleMs, [] { TellParent("settled"); });
         }
     });
+}
+
+int RunBareWindow(int argc, char *argv[], const char *AReady, int AReadyAfterMs, int ASettleMs)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QMainWindow window;
+    window.resize(1455, 918);
+    window.show();
+    QTimer::singleShot(AReadyAfterMs, [AReady] { TellParent(AReady); });
+    ListenToParent(
+        &window, [&window] { window.hide(); }, ASettleMs);
+    return QApplication::exec();
 }
 
 bool WaitForChild(QProcess &AChild, const QByteArray &AWord, int ATimeoutMs)

@@ -1,6 +1,7 @@
 // What the two tray benchmarks share: a child that tells its parent when it
 // has settled and takes the commands "tray" and "quit" on standard input,
-// and the parent's side of that conversation and of reading /proc.
+// the bare window they measure the program against, and the parent's side
+// of that conversation and of reading /proc.
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +18,11 @@ void TellParent(const char *AWhat);
 // input) ends the event loop; "tray" calls AToTray and, ASettleMs later,
 // tells the parent "settled".
 void ListenToParent(QObject *AContext, std::function<void()> AToTray, int ASettleMs);
+
+// The peer child: a bare QMainWindow of the program's size, shown, that tells
+// the parent AReady AReadyAfterMs after the start and goes into the tray
+// (hidden) when told. Returns the event loop's result.
+int RunBareWindow(int argc, char *argv[], const char *AReady, int AReadyAfterMs, int ASettleMs);
 
 // Waits until the child has written AWord; false after ATimeoutMs without
 // output.

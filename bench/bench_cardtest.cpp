@@ -7,6 +7,7 @@
 // files are removed after each run (tellmo-cli removes its own).
 //   bench_cardtest [--repeats N] [--tmpfs DIR] [--size-mib N]
 // Needs root (losetup), f3, exfatprogs and exfat-fuse.
+#include "BenchOptions.h"
 #include "ExfatCard.h"
 #include "FakeMounts.h"
 
@@ -69,18 +70,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    int repeats = 3;
-    int sizeMiB = 1024;
-    QString tmpfs = QStringLiteral("/dev/shm");
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--repeats"))
-            repeats = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--tmpfs"))
-            tmpfs = args[i + 1];
-        else if (args[i] == QLatin1String("--size-mib"))
-            sizeMiB = std::max(64, args[i + 1].toInt());
-    }
+    const TBenchOptions options(app.arguments());
+    const int repeats = options.Number(QStringLiteral("--repeats"), 3, 1);
+    const int sizeMiB = options.Number(QStringLiteral("--size-mib"), 1024, 64);
+    const QString tmpfs = options.Text(QStringLiteral("--tmpfs"), QStringLiteral("/dev/shm"));
     for (const char *tool : {"f3write", "f3read", "mkfs.exfat", "mount.exfat-fuse", "losetup"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
             && QStandardPaths::findExecutable(QString::fromLatin1(tool),

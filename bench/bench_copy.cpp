@@ -13,6 +13,7 @@
 // BENCH_VERBOSE=1 prints every single run. BENCH_WRAP="strace -f -c -w -o F"
 // (or "perf record -o F", ...) runs tellmo-cli under that command, to see
 // where its time goes.
+#include "BenchOptions.h"
 #include "BookContents.h"
 #include "BookGenerator.h"
 #include "CardFiles.h"
@@ -213,18 +214,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    int repeats = 5;
-    QString tmpfs = QStringLiteral("/dev/shm");
-    QString disk = QDir::tempPath();
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--repeats"))
-            repeats = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--tmpfs"))
-            tmpfs = args[i + 1];
-        else if (args[i] == QLatin1String("--disk"))
-            disk = args[i + 1];
-    }
+    const TBenchOptions options(app.arguments());
+    const int repeats = options.Number(QStringLiteral("--repeats"), 5, 1);
+    const QString tmpfs = options.Text(QStringLiteral("--tmpfs"), QStringLiteral("/dev/shm"));
+    const QString disk = options.Text(QStringLiteral("--disk"), QDir::tempPath());
     bool ok = measure(QStringLiteral("tmpfs"), tmpfs, repeats, out);
     ok = measure(QStringLiteral("disk"), disk, repeats, out) && ok;
     return ok ? 0 : 1;

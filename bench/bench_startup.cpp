@@ -17,6 +17,8 @@
 // (or "perf record -o F", ...) runs the program under that command, to see
 // where its time goes. BENCH_OTHER=/path/to/tellmo adds that build of the
 // program over the same two folders, for an old build beside the new one.
+#include "BenchHome.h"
+#include "BenchOptions.h"
 #include "BookGenerator.h"
 #include "Settings.h"
 
@@ -284,21 +286,10 @@ public:
 
     QProcessEnvironment Environment(const QString &ADisplay) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), FDir.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral(".local/share")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.filePath(QStringLiteral(".config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), FDir.filePath(QStringLiteral(".cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.filePath(QStringLiteral("runtime")));
+        // On the benchmark's own X server, not offscreen.
+        QProcessEnvironment environment = PrivateHomeEnvironment(FDir.path());
         environment.insert(QStringLiteral("DISPLAY"), ADisplay);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-        // As an ordinary user would run it: the web engine refuses root
-        // with its sandbox on.
-        QString flags = QStringLiteral("--disable-gpu");
-        if (::geteuid() == 0)
-            flags += QStringLiteral(" --no-sandbox");
-        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
         return environment;
     }
 
@@ -384,12 +375,7 @@ int runParent(int AArgc, char *AArgv[])
 {
     QCoreApplication app(AArgc, AArgv);
     QTextStream out(stdout);
-    int repeats = 7;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--repeats"))
-            repeats = std::max(5, args[i + 1].toInt());
-    }
+    const int repeats = TBenchOptions(app.arguments()).Number(QStringLiteral("--repeats"), 7, 5);
     const TXServer server;
     if (server.Display().isEmpty()) {
         out << "Xvfb did not start\n";

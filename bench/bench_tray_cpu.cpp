@@ -13,6 +13,7 @@
 // minute. TELLMO_BENCH_SECONDS sets another length.
 #include "AppLogging.h"
 #include "Application.h"
+#include "BenchHome.h"
 #include "BookGenerator.h"
 #include "LocalDB.h"
 #include "LocalTime.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMainWindow>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -44,12 +44,12 @@ constexpr int kSettleMs = 3000;
 
 // --- the children -----------------------------------------------------------
 
-int runProgram(int AArgc, char *AArgv[])
+int runProgram(int argc, char *argv[])
 {
     platform::PinLocalTimeZone();
     SetupLogging();
     TWelcomeView::PrepareApplication();
-    TApplication app(AArgc, AArgv);
+    TApplication app(argc, argv);
     TApplication::setApplicationName(APP_TITLE);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::setQuitOnLastWindowClosed(false);
@@ -70,19 +70,6 @@ int runProgram(int AArgc, char *AArgv[])
     ListenToParent(
         &form, [&form] { form.hide(); }, kSettleMs);
     return TApplication::exec();
-}
-
-int runBareProgram(int AArgc, char *AArgv[])
-{
-    QApplication app(AArgc, AArgv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QMainWindow window;
-    window.resize(1455, 918);
-    window.show();
-    QTimer::singleShot(0, [] { TellParent("listed"); });
-    ListenToParent(
-        &window, [&window] { window.hide(); }, kSettleMs);
-    return QApplication::exec();
 }
 
 // --- the parent -------------------------------------------------------------
@@ -124,9 +111,9 @@ double treeSeconds(qint64 ARoot)
     return total;
 }
 
-int runParent(int AArgc, char *AArgv[])
+int runParent(int argc, char *argv[])
 {
-    QCoreApplication app(AArgc, AArgv);
+    QCoreApplication app(argc, argv);
     const int seconds = qEnvironmentVariableIsSet("TELLMO_BENCH_SECONDS")
                             ? qEnvironmentVariableIntValue("TELLMO_BENCH_SECONDS")
                             : 60;
@@ -140,19 +127,8 @@ int runParent(int AArgc, char *AArgv[])
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     testsupport::WriteNumberedBooks(downloads, kBooks);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    QProcessEnvironment environment = PrivateHomeEnvironment(home.path());
     environment.remove(QStringLiteral("TELLMO_MOUNTINFO"));
-    QString flags = QStringLiteral("--disable-gpu");
-    if (::geteuid() == 0)
-        flags += QStringLiteral(" --no-sandbox"); // the web engine refuses root otherwise
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
 
     // Each child runs from a copy of its own name: a copy of the program
     // refuses to start beside a process of the same name.
@@ -235,6 +211,6 @@ int main(int argc, char *argv[])
     if (role == "program")
         return runProgram(argc, argv);
     if (role == "bare")
-        return runBareProgram(argc, argv);
+        return RunBareWindow(argc, argv, "listed", 0, kSettleMs);
     return runParent(argc, argv);
 }

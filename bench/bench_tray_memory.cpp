@@ -11,6 +11,7 @@
 // into the tray, measures again, and lets it end. The children run with a
 // private home, the offscreen platform and no session bus.
 #include "AppLogging.h"
+#include "BenchHome.h"
 #include "BookGenerator.h"
 #include "Application.h"
 #include "MainForm.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -42,11 +42,11 @@ constexpr int kBooks = 20;
 
 // --- the children -----------------------------------------------------------
 
-int runProgram(int AArgc, char *AArgv[])
+int runProgram(int argc, char *argv[])
 {
     SetupLogging();
     TWelcomeView::PrepareApplication();
-    TApplication app(AArgc, AArgv);
+    TApplication app(argc, argv);
     TApplication::setApplicationName(APP_TITLE);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::setQuitOnLastWindowClosed(false);
@@ -87,19 +87,6 @@ int runProgram(int AArgc, char *AArgv[])
         },
         kSettleMs);
     return TApplication::exec();
-}
-
-int runBareWindow(int AArgc, char *AArgv[])
-{
-    QApplication app(AArgc, AArgv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QMainWindow window;
-    window.resize(1455, 918);
-    window.show();
-    QTimer::singleShot(kSettleMs, [] { TellParent("settled"); });
-    ListenToParent(
-        &window, [&window] { window.hide(); }, kSettleMs);
-    return QApplication::exec();
 }
 
 // --- the parent -------------------------------------------------------------
@@ -225,9 +212,9 @@ void printRow(QTextStream &AOut, const QString &AName, const TMemory &AMemory)
                 .arg(AMemory.HelpersPssMiB, 12, 'f', 1);
 }
 
-int runParent(int AArgc, char *AArgv[])
+int runParent(int argc, char *argv[])
 {
-    QCoreApplication app(AArgc, AArgv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
@@ -242,19 +229,7 @@ int runParent(int AArgc, char *AArgv[])
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // No desktop: no session bus, so notifications fall back to the tray.
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-    QString flags = QStringLiteral("--disable-gpu");
-    if (::geteuid() == 0)
-        flags += QStringLiteral(" --no-sandbox"); // the web engine refuses root otherwise
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+    const QProcessEnvironment environment = PrivateHomeEnvironment(home.path());
 
     // The children run from a copy of their own name: every copy of the
     // program takes the running-copy lock named after its executable, and
@@ -319,6 +294,6 @@ int main(int argc, char *argv[])
     if (role == "program")
         return runProgram(argc, argv);
     if (role == "bare")
-        return runBareWindow(argc, argv);
+        return RunBareWindow(argc, argv, "settled", kSettleMs, kSettleMs);
     return runParent(argc, argv);
 }

@@ -22,15 +22,15 @@ namespace {
 constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int kHtmlOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER;
 
-QString fromXml(const xmlChar *AText)
+QString fromXml(const xmlChar *text)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(AText));
+    return QString::fromUtf8(reinterpret_cast<const char *>(text));
 }
 
 // Names of the document compared with our ASCII names, case ignored.
-bool sameName(const xmlChar *AName, const char *AExpected)
+bool sameName(const xmlChar *name, const char *expected)
 {
-    return AName && xmlStrcasecmp(AName, reinterpret_cast<const xmlChar *>(AExpected)) == 0;
+    return name && xmlStrcasecmp(name, reinterpret_cast<const xmlChar *>(expected)) == 0;
 }
 
 } // namespace
@@ -38,14 +38,14 @@ bool sameName(const xmlChar *AName, const char *AExpected)
 // An attribute's value with its entity references resolved: those the
 // document declares by their text, and undeclared ones (the DTD a book
 // names is never loaded) by the HTML entity of that name.
-static QString attributeText(xmlDoc *ADoc, const xmlNode *AChildren)
+static QString attributeText(xmlDoc *doc, const xmlNode *children)
 {
     QString text;
-    for (const xmlNode *n = AChildren; n; n = n->next) {
+    for (const xmlNode *n = children; n; n = n->next) {
         if (n->type == XML_TEXT_NODE && n->content) {
             text += fromXml(n->content);
         } else if (n->type == XML_ENTITY_REF_NODE) {
-            const xmlEntity *declared = xmlGetDocEntity(ADoc, n->name);
+            const xmlEntity *declared = xmlGetDocEntity(doc, n->name);
             if (declared && declared->etype == XML_INTERNAL_GENERAL_ENTITY && declared->content)
                 text += fromXml(declared->content);
             else if (const htmlEntityDesc *html = htmlEntityLookup(n->name))
@@ -58,38 +58,38 @@ static QString attributeText(xmlDoc *ADoc, const xmlNode *AChildren)
 // Fills a head from the parsers' element events.
 struct TBookXmlHeadBuilder
 {
-    static void found(TBookXmlHead &AHead) { AHead.FHasHead = true; }
+    static void found(TBookXmlHead &head) { head.FHasHead = true; }
 
     // A meta element of the XML reading: its attributes as the push parser
     // gives them (localname, prefix, URI, value, value end; five per
     // attribute), entity references in the values resolved.
-    static bool meta(TBookXmlHead &AHead, xmlDoc *ADoc, int ACount, const xmlChar **AAttributes)
+    static bool meta(TBookXmlHead &head, xmlDoc *doc, int count, const xmlChar **attributes)
     {
         TBookXmlHead::TMeta meta;
-        for (int i = 0; i < ACount; ++i) {
-            const xmlChar **a = AAttributes + 5 * i;
+        for (int i = 0; i < count; ++i) {
+            const xmlChar **a = attributes + 5 * i;
             const bool isName = sameName(a[0], "name");
             if ((isName && meta.name) || (!isName && (meta.content || !sameName(a[0], "content"))))
                 continue;
-            xmlNode *nodes = xmlStringLenGetNodeList(ADoc, a[3], int(a[4] - a[3]));
-            (isName ? meta.name : meta.content) = attributeText(ADoc, nodes);
+            xmlNode *nodes = xmlStringLenGetNodeList(doc, a[3], int(a[4] - a[3]));
+            (isName ? meta.name : meta.content) = attributeText(doc, nodes);
             xmlFreeNodeList(nodes);
         }
-        return AHead.add(std::move(meta));
+        return head.add(std::move(meta));
     }
 
     // A meta element of the HTML reading, its attributes as the parser
     // gives them (entities resolved): name, value, name, value, ..., null.
-    static bool meta(TBookXmlHead &AHead, const xmlChar **AAttributes)
+    static bool meta(TBookXmlHead &head, const xmlChar **attributes)
     {
         TBookXmlHead::TMeta meta;
-        for (const xmlChar **a = AAttributes; a && a[0]; a += 2) {
+        for (const xmlChar **a = attributes; a && a[0]; a += 2) {
             const bool isName = sameName(a[0], "name");
             if ((isName && meta.name) || (!isName && (meta.content || !sameName(a[0], "content"))))
                 continue;
             (isName ? meta.name : meta.content) = a[1] ? fromXml(a[1]) : QString();
         }
-        return AHead.add(std::move(meta));
+        return head.add(std::move(meta));
     }
 };
 
@@ -100,17 +100,17 @@ constexpr std::int64_t kChunk = 64 * 1024;
 // Fills `chunk` with the next kChunk bytes (fewer only at the end), however
 // the source hands them over: the parsers convert and look ahead a piece at
 // a time, so the same pieces give the same outcome.
-void fill(QByteArray &AChunk, const TBookXmlHead::TReader &ARead)
+void fill(QByteArray &chunk, const TBookXmlHead::TReader &read)
 {
-    AChunk.resize(qsizetype(kChunk));
+    chunk.resize(qsizetype(kChunk));
     qsizetype have = 0;
     while (have < kChunk) {
-        const std::int64_t n = ARead(AChunk.data() + have, kChunk - have);
+        const std::int64_t n = read(chunk.data() + have, kChunk - have);
         if (n <= 0)
             break;
         have += qsizetype(n);
     }
-    AChunk.truncate(have);
+    chunk.truncate(have);
 }
 
 // The XML reading: a push parser fed piece by piece whose element events
@@ -128,26 +128,26 @@ struct TXmlHeadState
     bool toTheEnd = false; // the whole document is parsed (strict reading)
 };
 
-TXmlHeadState *xmlState(void *AContext)
+TXmlHeadState *xmlState(void *context)
 {
-    return static_cast<TXmlHeadState *>(static_cast<xmlParserCtxtPtr>(AContext)->_private);
+    return static_cast<TXmlHeadState *>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
-void xmlStart(void *AContext, const xmlChar *ALocalname, const xmlChar *, const xmlChar *, int, const xmlChar **,
-              int AAttributeCount, int, const xmlChar **AAttributes)
+void xmlStart(void *context, const xmlChar *localname, const xmlChar *, const xmlChar *, int, const xmlChar **,
+              int attributeCount, int, const xmlChar **attributes)
 {
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(AContext);
-    TXmlHeadState *state = xmlState(AContext);
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
+    TXmlHeadState *state = xmlState(context);
     const int level = state->depth++;
     if (state->done || state->failed)
         return;
     if (!state->inHead) {
-        if (level == 1 && sameName(ALocalname, "head")) {
+        if (level == 1 && sameName(localname, "head")) {
             TBookXmlHeadBuilder::found(*state->head);
             state->inHead = true;
         }
-    } else if (sameName(ALocalname, "meta")) {
-        if (TBookXmlHeadBuilder::meta(*state->head, ctxt->myDoc, AAttributeCount, AAttributes)) {
+    } else if (sameName(localname, "meta")) {
+        if (TBookXmlHeadBuilder::meta(*state->head, ctxt->myDoc, attributeCount, attributes)) {
             state->done = true;
             if (!state->toTheEnd)
                 xmlStopParser(ctxt);
@@ -155,14 +155,14 @@ void xmlStart(void *AContext, const xmlChar *ALocalname, const xmlChar *, const 
     }
 }
 
-void xmlEnd(void *AContext, const xmlChar *, const xmlChar *, const xmlChar *)
+void xmlEnd(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
 {
-    TXmlHeadState *state = xmlState(AContext);
+    TXmlHeadState *state = xmlState(context);
     const int level = --state->depth;
     if (state->inHead && !state->done && !state->failed && level == 1) {
         state->done = true;
         if (!state->toTheEnd)
-            xmlStopParser(static_cast<xmlParserCtxtPtr>(AContext));
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
     }
 }
 
@@ -170,55 +170,67 @@ void xmlIgnoreProblem(void *, xmlErrorPtr) {}
 
 // XML leaves an entity its DTD would declare out of the text; an HTML
 // reading of the same document resolves it.
-void xmlProblem(void *AContext, xmlErrorPtr AError)
+void xmlProblem(void *context, xmlErrorPtr error)
 {
-    TXmlHeadState *state = xmlState(AContext);
-    if (!AError || state->done)
+    TXmlHeadState *state = xmlState(context);
+    if (!error || state->done)
         return;
-    if (AError->level == XML_ERR_FATAL || AError->code == XML_WAR_UNDECLARED_ENTITY
-        || AError->code == XML_ERR_UNDECLARED_ENTITY) {
+    if (error->level == XML_ERR_FATAL || error->code == XML_WAR_UNDECLARED_ENTITY
+        || error->code == XML_ERR_UNDECLARED_ENTITY) {
         state->failed = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(AContext));
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
     }
 }
 
+// Leaves only the element events of a SAX handler, with AProblem for the
+// errors: nothing else builds a tree or text, and the default handlers
+// that stay keep the document's own entity declarations.
+void keepOnlyElementEvents(xmlSAXHandler &ASax, xmlStructuredErrorFunc AProblem)
+{
+    ASax.startElementNs = xmlStart;
+    ASax.endElementNs = xmlEnd;
+    ASax.characters = nullptr;
+    ASax.ignorableWhitespace = nullptr;
+    ASax.cdataBlock = nullptr;
+    ASax.comment = nullptr;
+    ASax.processingInstruction = nullptr;
+    ASax.reference = nullptr;
+    ASax.warning = nullptr;
+    ASax.error = nullptr;
+    ASax.fatalError = nullptr;
+    ASax.serror = AProblem;
+}
+
+// Frees an XML parser's context with any document it built.
+struct TXmlParserCtxtFree
+{
+    void operator()(xmlParserCtxtPtr ACtxt) const
+    {
+        if (ACtxt->myDoc)
+            xmlFreeDoc(ACtxt->myDoc);
+        xmlFreeParserCtxt(ACtxt);
+    }
+};
+using TXmlParserCtxtOwner = std::unique_ptr<xmlParserCtxt, TXmlParserCtxtFree>;
+
 // Parses XML up to the end of the root's `head`; false when the document is
 // not well-formed (or names an undeclared entity) before that point.
-bool streamXml(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
+bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
 {
     QByteArray chunk;
     try {
-        fill(chunk, ARead);
+        fill(chunk, read);
     } catch (...) {
         return false;
     }
 
-    // The default handlers keep the document's own entity declarations;
-    // elements, text and the rest build nothing.
     xmlSAXHandler sax{};
     xmlSAXVersion(&sax, 2);
-    sax.startElementNs = xmlStart;
-    sax.endElementNs = xmlEnd;
-    sax.characters = nullptr;
-    sax.ignorableWhitespace = nullptr;
-    sax.cdataBlock = nullptr;
-    sax.comment = nullptr;
-    sax.processingInstruction = nullptr;
-    sax.reference = nullptr;
-    sax.warning = nullptr;
-    sax.error = nullptr;
-    sax.fatalError = nullptr;
-    sax.serror = xmlProblem;
+    keepOnlyElementEvents(sax, xmlProblem);
 
     TXmlHeadState state;
-    state.head = &AHead;
-    const auto freeCtxt = [](xmlParserCtxtPtr ACtxt) {
-        if (ACtxt->myDoc)
-            xmlFreeDoc(ACtxt->myDoc);
-        xmlFreeParserCtxt(ACtxt);
-    };
-    const std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxt(
-        xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr), freeCtxt);
+    state.head = &head;
+    const TXmlParserCtxtOwner ctxt(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
     if (!ctxt)
         return false;
     ctxt->_private = &state;
@@ -228,7 +240,7 @@ bool streamXml(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
             xmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
             if (state.done || state.failed)
                 break;
-            fill(chunk, ARead);
+            fill(chunk, read);
         }
     } catch (...) {
         return false;
@@ -238,18 +250,18 @@ bool streamXml(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
     return !state.failed && (state.done || ctxt->wellFormed);
 }
 
-bool isUtf8(const QByteArray &ABytes)
+bool isUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(ABytes);
+    const QString text = decoder(bytes);
     return !decoder.hasError();
 }
 
-int bomLength(const QByteArray &ABytes)
+int bomLength(const QByteArray &bytes)
 {
-    if (ABytes.startsWith("\xEF\xBB\xBF"))
+    if (bytes.startsWith("\xEF\xBB\xBF"))
         return 3;
-    if (ABytes.startsWith("\xFF\xFE") || ABytes.startsWith("\xFE\xFF"))
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return 2;
     return 0;
 }
@@ -264,48 +276,48 @@ struct THtmlHeadState
     bool done = false;
 };
 
-void htmlStart(void *AContext, const xmlChar *AName, const xmlChar **AAttributes)
+void htmlStart(void *context, const xmlChar *name, const xmlChar **attributes)
 {
-    auto *ctxt = static_cast<htmlParserCtxtPtr>(AContext);
+    auto *ctxt = static_cast<htmlParserCtxtPtr>(context);
     auto *state = static_cast<THtmlHeadState *>(ctxt->_private);
     if (state->done)
         return;
-    if (sameName(AName, "head")) {
+    if (sameName(name, "head")) {
         TBookXmlHeadBuilder::found(*state->head);
-    } else if (sameName(AName, "body")) {
+    } else if (sameName(name, "body")) {
         state->done = true;
-    } else if (sameName(AName, "meta")) {
-        if (TBookXmlHeadBuilder::meta(*state->head, AAttributes))
+    } else if (sameName(name, "meta")) {
+        if (TBookXmlHeadBuilder::meta(*state->head, attributes))
             state->done = true;
     }
     if (state->done)
         xmlStopParser(ctxt);
 }
 
-void htmlEnd(void *AContext, const xmlChar *AName)
+void htmlEnd(void *context, const xmlChar *name)
 {
-    auto *ctxt = static_cast<htmlParserCtxtPtr>(AContext);
+    auto *ctxt = static_cast<htmlParserCtxtPtr>(context);
     auto *state = static_cast<THtmlHeadState *>(ctxt->_private);
-    if (!state->done && sameName(AName, "head")) {
+    if (!state->done && sameName(name, "head")) {
         state->done = true;
         xmlStopParser(ctxt);
     }
 }
 
 // Whether the text reads as UTF-8, allowing a character cut at its end.
-bool isUtf8Prefix(const QByteArray &ABytes)
+bool isUtf8Prefix(const QByteArray &bytes)
 {
-    for (int cut = 0; cut < 4 && cut <= ABytes.size(); ++cut) {
-        if (isUtf8(ABytes.left(ABytes.size() - cut)))
+    for (int cut = 0; cut < 4 && cut <= bytes.size(); ++cut) {
+        if (isUtf8(bytes.left(bytes.size() - cut)))
             return true;
     }
     return false;
 }
 
-void readHtmlHead(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
+void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
 {
     QByteArray chunk;
-    fill(chunk, ARead);
+    fill(chunk, read);
 
     QByteArray encoding = DeclaredEncoding(chunk);
     // Undeclared text is UTF-8 when it reads as UTF-8; otherwise the parser
@@ -320,7 +332,7 @@ void readHtmlHead(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
     sax.startElement = htmlStart;
     sax.endElement = htmlEnd;
     THtmlHeadState state;
-    state.head = &AHead;
+    state.head = &head;
     const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> ctxt(
         htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE), htmlFreeParserCtxt);
     if (!ctxt)
@@ -334,7 +346,7 @@ void readHtmlHead(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
     }
     while (!state.done && !chunk.isEmpty()) {
         htmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
-        fill(chunk, ARead);
+        fill(chunk, read);
     }
     if (!state.done)
         htmlParseChunk(ctxt.get(), nullptr, 0, 1);
@@ -342,18 +354,18 @@ void readHtmlHead(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
 
 } // namespace
 
-bool TBookXmlHead::add(TMeta AMeta)
+bool TBookXmlHead::add(TMeta meta)
 {
     if (FKeys.isEmpty()) {
-        FMetas.push_back(std::move(AMeta));
+        FMetas.push_back(std::move(meta));
         return false;
     }
-    if (!AMeta.name || !FKeys.contains(*AMeta.name, Qt::CaseInsensitive)
-        || std::any_of(FMetas.begin(), FMetas.end(), [&](const TMeta &AKept) {
-               return QString::compare(*AKept.name, *AMeta.name, Qt::CaseInsensitive) == 0;
+    if (!meta.name || !FKeys.contains(*meta.name, Qt::CaseInsensitive)
+        || std::any_of(FMetas.begin(), FMetas.end(), [&](const TMeta &kept) {
+               return QString::compare(*kept.name, *meta.name, Qt::CaseInsensitive) == 0;
            }))
         return false;
-    FMetas.push_back(std::move(AMeta));
+    FMetas.push_back(std::move(meta));
     return FMetas.size() == size_t(FKeys.size());
 }
 
@@ -362,65 +374,47 @@ namespace {
 // The parser drops a reference to an entity that nothing declares (the DTD
 // a book names is never loaded), so before parsing each such reference to a
 // named HTML entity becomes a character reference: "&auml;" reads "ä".
-QByteArray withHtmlEntitiesAsCharacters(const QByteArray &ABytes)
+QByteArray withHtmlEntitiesAsCharacters(const QByteArray &bytes)
 {
     static const char *const xmlOwn[] = {"amp", "lt", "gt", "quot", "apos"};
     QByteArray out;
     qsizetype copied = 0;
-    for (qsizetype at = ABytes.indexOf('&'); at >= 0; at = ABytes.indexOf('&', at + 1)) {
+    for (qsizetype at = bytes.indexOf('&'); at >= 0; at = bytes.indexOf('&', at + 1)) {
         qsizetype end = at + 1;
-        while (end < ABytes.size() && end - at <= 32 && std::isalnum(static_cast<unsigned char>(ABytes.at(end))))
+        while (end < bytes.size() && end - at <= 32 && std::isalnum(static_cast<unsigned char>(bytes.at(end))))
             ++end;
-        if (end == at + 1 || end >= ABytes.size() || ABytes.at(end) != ';')
+        if (end == at + 1 || end >= bytes.size() || bytes.at(end) != ';')
             continue;
-        const QByteArray name = ABytes.mid(at + 1, end - at - 1);
-        if (std::any_of(std::begin(xmlOwn), std::end(xmlOwn), [&](const char *AOwn) { return name == AOwn; }))
+        const QByteArray name = bytes.mid(at + 1, end - at - 1);
+        if (std::any_of(std::begin(xmlOwn), std::end(xmlOwn), [&](const char *own) { return name == own; }))
             continue;
         const htmlEntityDesc *html = htmlEntityLookup(reinterpret_cast<const xmlChar *>(name.constData()));
-        if (!html || ABytes.contains("<!ENTITY " + name))
+        if (!html || bytes.contains("<!ENTITY " + name))
             continue;
-        out += ABytes.mid(copied, at - copied) + "&#" + QByteArray::number(html->value) + ';';
+        out += bytes.mid(copied, at - copied) + "&#" + QByteArray::number(html->value) + ';';
         copied = end + 1;
     }
     if (copied == 0)
-        return ABytes;
-    return out + ABytes.mid(copied);
+        return bytes;
+    return out + bytes.mid(copied);
 }
 
 } // namespace
 
-TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &ASource, const QStringList &AKeys)
+TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringList &keys)
 {
     EnsureXmlEncodings();
-    const QByteArray bytes = withHtmlEntitiesAsCharacters(ASource);
+    const QByteArray bytes = withHtmlEntitiesAsCharacters(source);
     TBookXmlHead head;
-    head.FKeys = AKeys;
+    head.FKeys = keys;
     // The whole document is parsed, for its well-formedness, but no tree is
     // built: the element events collect the meta elements of the root's
     // first head, in document order, as a walk of the tree would; the
     // default handlers keep the document's own entity declarations.
-    const auto freeCtxt = [](xmlParserCtxtPtr ACtxt) {
-        if (ACtxt->myDoc)
-            xmlFreeDoc(ACtxt->myDoc);
-        xmlFreeParserCtxt(ACtxt);
-    };
-    const std::unique_ptr<xmlParserCtxt, decltype(freeCtxt)> ctxt(
-        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())), freeCtxt);
+    const TXmlParserCtxtOwner ctxt(xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
     if (!ctxt)
         return head;
-    xmlSAXHandler *sax = ctxt->sax;
-    sax->startElementNs = xmlStart;
-    sax->endElementNs = xmlEnd;
-    sax->characters = nullptr;
-    sax->ignorableWhitespace = nullptr;
-    sax->cdataBlock = nullptr;
-    sax->comment = nullptr;
-    sax->processingInstruction = nullptr;
-    sax->reference = nullptr;
-    sax->warning = nullptr;
-    sax->error = nullptr;
-    sax->fatalError = nullptr;
-    sax->serror = xmlIgnoreProblem;
+    keepOnlyElementEvents(*ctxt->sax, xmlIgnoreProblem);
     TXmlHeadState state;
     state.head = &head;
     state.toTheEnd = true;
@@ -429,67 +423,67 @@ TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &ASource, const QStringL
     xmlParseDocument(ctxt.get());
     if (!ctxt->wellFormed) {
         TBookXmlHead none;
-        none.FKeys = AKeys;
+        none.FKeys = keys;
         return none;
     }
     return head;
 }
 
-TBookXmlHead TBookXmlHead::ParseLenient(const TReader &ARead, const TReopen &AReopen, const QStringList &AKeys)
+TBookXmlHead TBookXmlHead::ParseLenient(const TReader &read, const TReopen &reopen, const QStringList &keys)
 {
     EnsureXmlEncodings();
     TBookXmlHead head;
-    head.FKeys = AKeys;
-    if (streamXml(head, ARead))
+    head.FKeys = keys;
+    if (streamXml(head, read))
         return head;
     head = TBookXmlHead();
-    head.FKeys = AKeys;
-    readHtmlHead(head, AReopen());
+    head.FKeys = keys;
+    readHtmlHead(head, reopen());
     return head;
 }
 
-TBookXmlHead TBookXmlHead::ParseLenient(const QByteArray &ABytes, const QStringList &AKeys)
+TBookXmlHead TBookXmlHead::ParseLenient(const QByteArray &bytes, const QStringList &keys)
 {
-    const TReopen reopen = [&ABytes] {
+    const TReopen reopen = [&bytes] {
         auto at = std::make_shared<std::int64_t>(0);
-        return TReader([&ABytes, at](char *ABuffer, std::int64_t ASize) {
-            const std::int64_t n = std::min<std::int64_t>(ASize, ABytes.size() - *at);
-            std::memcpy(ABuffer, ABytes.constData() + *at, size_t(n));
+        return TReader([&bytes, at](char *buffer, std::int64_t size) {
+            const std::int64_t n = std::min<std::int64_t>(size, bytes.size() - *at);
+            std::memcpy(buffer, bytes.constData() + *at, size_t(n));
             *at += n;
             return n;
         });
     };
-    return ParseLenient(reopen(), reopen, AKeys);
+    return ParseLenient(reopen(), reopen, keys);
 }
 
-QString TBookXmlHead::nodeValue(const QString &AKey) const
+QString TBookXmlHead::nodeValue(const QString &key) const
 {
     for (const TMeta &meta : FMetas) {
-        if (meta.name && QString::compare(*meta.name, AKey, Qt::CaseInsensitive) == 0)
+        if (meta.name && QString::compare(*meta.name, key, Qt::CaseInsensitive) == 0)
             return meta.content.value_or(QString());
     }
     return {};
 }
 
-QByteArray DeclaredEncoding(const QByteArray &ABytes)
+QByteArray DeclaredEncoding(const QByteArray &bytes)
 {
-    if (ABytes.startsWith("\xEF\xBB\xBF"))
+    if (bytes.startsWith("\xEF\xBB\xBF"))
         return "UTF-8";
-    if (ABytes.startsWith("\xFF\xFE"))
+    if (bytes.startsWith("\xFF\xFE"))
         return "UTF-16LE";
-    if (ABytes.startsWith("\xFE\xFF"))
+    if (bytes.startsWith("\xFE\xFF"))
         return "UTF-16BE";
-    if (ABytes.startsWith(QByteArray("<\0?\0", 4)))
+    if (bytes.startsWith(QByteArray("<\0?\0", 4)))
         return "UTF-16LE";
-    if (ABytes.startsWith(QByteArray("\0<\0?", 4)))
+    if (bytes.startsWith(QByteArray("\0<\0?", 4)))
         return "UTF-16BE";
-    if (!ABytes.startsWith("<?xml"))
+    if (!bytes.startsWith("<?xml"))
         return {};
-    const qsizetype end = ABytes.indexOf("?>");
+    const qsizetype end = bytes.indexOf("?>");
     if (end < 0)
         return {};
     static const QRegularExpression encodingAttribute(
         QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
-    const QRegularExpressionMatch match = encodingAttribute.match(QString::fromLatin1(ABytes.left(end)));
+    const QRegularExpressionMatch match = encodingAttribute.match(QString::fromLatin1(bytes.left(end)));
     return match.hasMatch() ? match.captured(2).toLatin1() : QByteArray();
 }

@@ -132,15 +132,20 @@ void checkCollisions(const TBookContents &AContents)
 
 } // namespace
 
-TBookContents ReadBookContents(const QString &AZipFile)
+void OpenBookArchive(TZipArchive &AArchive, const QString &AZipFile)
 {
-    TZipArchive archive;
     try {
-        archive.Open(AZipFile);
+        AArchive.Open(AZipFile);
     } catch (const EZipException &e) {
         throw EBookRefused(
             Text::tr("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
     }
+}
+
+TBookContents ReadBookContents(const QString &AZipFile)
+{
+    TZipArchive archive;
+    OpenBookArchive(archive, AZipFile);
     TBookContents contents;
     contents.zipFile = AZipFile;
     const std::int64_t count = archive.EntryCount();

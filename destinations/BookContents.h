@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class TZipArchive;
+
 // One entry of a book archive as it will be written.
 struct TBookEntry
 {
@@ -38,3 +40,7 @@ struct TBookContents
 // cannot be, or would land on the same name on the card as another entry
 // (names compared without regard to case, as FAT and exFAT compare them).
 TBookContents ReadBookContents(const QString &AZipFile);
+
+// Opens the book archive AZipFile in AArchive; raises EBookRefused naming
+// the book and the reason when it cannot be opened.
+void OpenBookArchive(TZipArchive &AArchive, const QString &AZipFile);

@@ -308,12 +308,7 @@ void UnpackBook(const QString &AZipFile, const QString &AFolderPath, const TCard
 {
     const TBookContents contents = ReadBookContents(AZipFile);
     TZipArchive archive;
-    try {
-        archive.Open(AZipFile);
-    } catch (const EZipException &e) {
-        throw EBookRefused(
-            Text::tr("Kunde inte öppna boken %1: %2").arg(bookName(AZipFile), QString::fromUtf8(e.what())));
-    }
+    OpenBookArchive(archive, AZipFile);
     TZipDirectory directory;
     try {
         directory.Open(AZipFile);

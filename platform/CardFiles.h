@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // windows.h makes CreateFile a macro for CreateFileW: the member below keeps
@@ -45,6 +46,42 @@ private:
 
 enum class CardEntryKind { Missing, File, Folder, Link, Other };
 
+// An open descriptor (Linux) or HANDLE (Windows), closed when the object goes;
+// moving it hands it over. -1 when there is none.
+class SystemHandle
+{
+public:
+    SystemHandle() = default;
+    explicit SystemHandle(std::intptr_t value)
+        : m_value(value)
+    {
+    }
+    SystemHandle(SystemHandle &&other) noexcept
+        : m_value(std::exchange(other.m_value, -1))
+    {
+    }
+    SystemHandle &operator=(SystemHandle &&other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            m_value = std::exchange(other.m_value, -1);
+        }
+        return *this;
+    }
+    ~SystemHandle() { Close(); }
+    SystemHandle(const SystemHandle &) = delete;
+    SystemHandle &operator=(const SystemHandle &) = delete;
+
+    std::intptr_t Get() const { return m_value; }
+    // Hands the value over without closing it.
+    std::intptr_t Release() { return std::exchange(m_value, -1); }
+    // Closes it now, if there is one; an error of the close is lost.
+    void Close() noexcept;
+
+private:
+    std::intptr_t m_value = -1;
+};
+
 class CardFile;
 class CardFileReader;
 
@@ -53,20 +90,22 @@ class CardFileReader;
 class FileLock
 {
 public:
-    FileLock(FileLock &&other) noexcept;
-    FileLock &operator=(FileLock &&other) noexcept;
-    ~FileLock();
+    FileLock(FileLock &&other) noexcept = default;
+    FileLock &operator=(FileLock &&other) noexcept = default;
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // Gives the lock up and closes the file.
-    void Release();
+    // Gives the lock up and closes the file (closing it gives the lock up).
+    void Release() { m_fd.Close(); }
 
 private:
     friend class CardFolder;
     friend std::optional<FileLock> TryMachineLock(const std::string &key);
-    explicit FileLock(std::intptr_t fd);
-    std::intptr_t m_fd = -1;
+    explicit FileLock(std::intptr_t fd)
+        : m_fd(fd)
+    {
+    }
+    SystemHandle m_fd;
 };
 
 // The lock named `key` (letters, digits, '-' and '.') that every process of
@@ -82,9 +121,8 @@ public:
     // followed, since the mount table names it).
     static CardFolder OpenRoot(const std::filesystem::path &root);
 
-    CardFolder(CardFolder &&other) noexcept;
-    CardFolder &operator=(CardFolder &&other) noexcept;
-    ~CardFolder();
+    CardFolder(CardFolder &&other) noexcept = default;
+    CardFolder &operator=(CardFolder &&other) noexcept = default;
     CardFolder(const CardFolder &) = delete;
     CardFolder &operator=(const CardFolder &) = delete;
 
@@ -141,9 +179,13 @@ public:
     void FlushFileSystem() const;
 
 private:
-    // m_fd is a descriptor on Linux and a HANDLE on Windows; -1 when closed.
-    CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path);
-    std::intptr_t m_fd = -1;
+    CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
+        : m_fd(fd)
+        , m_device(device)
+        , m_path(std::move(path))
+    {
+    }
+    SystemHandle m_fd;
     std::uint64_t m_device = 0;
     std::filesystem::path m_path;
 };
@@ -151,10 +193,10 @@ private:
 class CardFile
 {
 public:
-    CardFile(CardFile &&other) noexcept;
-    CardFile &operator=(CardFile &&other) noexcept;
-    // Closes without waiting; errors are lost (Close() reports them).
-    ~CardFile();
+    CardFile(CardFile &&other) noexcept = default;
+    CardFile &operator=(CardFile &&other) noexcept = default;
+    // Closes without waiting when it goes; errors are lost (Close() reports
+    // them).
     CardFile(const CardFile &) = delete;
     CardFile &operator=(const CardFile &) = delete;
 
@@ -172,8 +214,12 @@ public:
 
 private:
     friend class CardFolder;
-    CardFile(std::intptr_t fd, std::filesystem::path path);
-    std::intptr_t m_fd = -1;
+    CardFile(std::intptr_t fd, std::filesystem::path path)
+        : m_fd(fd)
+        , m_path(std::move(path))
+    {
+    }
+    SystemHandle m_fd;
     std::filesystem::path m_path;
 };
 
@@ -189,8 +235,8 @@ public:
     // multiples of it (what reads past the cache need).
     static constexpr std::size_t Alignment = 4096;
 
-    CardFileReader(CardFileReader &&other) noexcept;
-    CardFileReader &operator=(CardFileReader &&other) noexcept;
+    CardFileReader(CardFileReader &&other) noexcept = default;
+    CardFileReader &operator=(CardFileReader &&other) noexcept = default;
     ~CardFileReader();
     CardFileReader(const CardFileReader &) = delete;
     CardFileReader &operator=(const CardFileReader &) = delete;
@@ -203,8 +249,12 @@ public:
 
 private:
     friend class CardFolder;
-    CardFileReader(std::intptr_t fd, std::filesystem::path path);
-    std::intptr_t m_fd = -1;
+    CardFileReader(std::intptr_t fd, std::filesystem::path path)
+        : m_fd(fd)
+        , m_path(std::move(path))
+    {
+    }
+    SystemHandle m_fd;
     std::filesystem::path m_path;
 };
 

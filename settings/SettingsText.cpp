@@ -4,11 +4,18 @@
 
 #include <QStringDecoder>
 
+#include <string_view>
+
 namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kUtf16LeBom("\xFF\xFE");
 const QByteArray kUtf16BeBom("\xFE\xFF");
+
+// The characters that have a short escape, and the letter that stands after
+// the backslash for each.
+constexpr std::u16string_view kEscaped = u"\"\\\b\t\n\f\r";
+constexpr std::u16string_view kEscapeLetters = u"\"\\btnfr";
 
 QString decodeAfterBom(const QByteArray &ABytes, qsizetype ABomSize, QStringConverter::Encoding AEncoding)
 {
@@ -47,34 +54,13 @@ QString QuoteSettingsString(const QString &AText)
             }
             continue;
         }
-        switch (c.unicode()) {
-        case u'"':
-            quoted.append(u"\\\"");
-            break;
-        case u'\\':
-            quoted.append(u"\\\\");
-            break;
-        case u'\b':
-            quoted.append(u"\\b");
-            break;
-        case u'\t':
-            quoted.append(u"\\t");
-            break;
-        case u'\n':
-            quoted.append(u"\\n");
-            break;
-        case u'\f':
-            quoted.append(u"\\f");
-            break;
-        case u'\r':
-            quoted.append(u"\\r");
-            break;
-        default:
-            if (c.unicode() < 0x20) {
-                appendEscape(quoted, c.unicode());
-            } else {
-                quoted.append(c);
-            }
+        if (const auto at = kEscaped.find(c.unicode()); at != std::u16string_view::npos) {
+            quoted.append(u'\\');
+            quoted.append(QChar(kEscapeLetters[at]));
+        } else if (c.unicode() < 0x20) {
+            appendEscape(quoted, c.unicode());
+        } else {
+            quoted.append(c);
         }
     }
     quoted.append(u'"');

@@ -177,36 +177,10 @@ bool tryLock(int fd, const std::filesystem::path &path)
 
 } // namespace
 
-FileLock::FileLock(std::intptr_t fd)
-    : m_fd(fd)
+void SystemHandle::Close() noexcept
 {
-}
-
-FileLock::FileLock(FileLock &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-{
-}
-
-FileLock &FileLock::operator=(FileLock &&other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock()
-{
-    Release();
-}
-
-void FileLock::Release()
-{
-    // Closing the last descriptor of the open file gives the lock up.
-    const std::intptr_t fd = std::exchange(m_fd, -1);
-    if (fd >= 0)
-        ::close(int(fd));
+    if (m_value >= 0)
+        ::close(int(std::exchange(m_value, -1)));
 }
 
 std::optional<FileLock> TryMachineLock(const std::string &key)
@@ -239,13 +213,6 @@ std::optional<FileLock> TryMachineLock(const std::string &key)
     fail(EAGAIN, path);
 }
 
-CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
-    : m_fd(fd)
-    , m_device(device)
-    , m_path(std::move(path))
-{
-}
-
 CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
 {
     UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -257,36 +224,11 @@ CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
     return CardFolder(fd.release(), std::uint64_t(info.st_dev), root);
 }
 
-CardFolder::CardFolder(CardFolder &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_device(other.m_device)
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFolder &CardFolder::operator=(CardFolder &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_device = other.m_device;
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFolder::~CardFolder()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 CardEntryKind CardFolder::Kind(const std::string &name) const
 {
     checkName(name, m_path);
     struct stat info = {};
-    if (::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(m_fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return CardEntryKind::Missing;
         fail(errno, m_path / name);
@@ -296,18 +238,18 @@ CardEntryKind CardFolder::Kind(const std::string &name) const
 
 std::vector<std::pair<std::string, CardEntryKind>> CardFolder::List() const
 {
-    return listFolder(m_fd, m_path);
+    return listFolder(m_fd.Get(), m_path);
 }
 
 CardFolder CardFolder::Folder(const std::string &name, bool create) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    UniqueFd fd = openFolderAt(m_fd, name, m_device, path);
+    UniqueFd fd = openFolderAt(m_fd.Get(), name, m_device, path);
     if (!fd && create) {
-        if (::mkdirat(m_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdirat(m_fd.Get(), name.c_str(), 0777) != 0 && errno != EEXIST)
             fail(errno, path);
-        fd = openFolderAt(m_fd, name, m_device, path);
+        fd = openFolderAt(m_fd.Get(), name, m_device, path);
     }
     if (!fd)
         fail(ENOENT, path);
@@ -318,7 +260,7 @@ CardFile CardFolder::CreateFile(const std::string &name) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    return CardFile(openRegularAt(int(m_fd), name, O_WRONLY | O_TRUNC, path).release(), path);
+    return CardFile(openRegularAt(int(m_fd.Get()), name, O_WRONLY | O_TRUNC, path).release(), path);
 }
 
 CardFileReader CardFolder::ReadBack(const std::string &name) const
@@ -326,7 +268,7 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
     // O_NONBLOCK: a FIFO planted under the name never blocks the open.
-    UniqueFd file(::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd file(::openat(m_fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file)
         fail(errno, path);
     const int fd = file.get();
@@ -358,40 +300,40 @@ void CardFolder::Rename(const std::string &name, const CardFolder &to, const std
     // renameat would silently replace an empty folder or a file there.
     if (to.Kind(toName) != CardEntryKind::Missing)
         fail(EEXIST, to.m_path / toName);
-    if (::renameat(m_fd, name.c_str(), to.m_fd, toName.c_str()) != 0)
+    if (::renameat(m_fd.Get(), name.c_str(), to.m_fd.Get(), toName.c_str()) != 0)
         fail(errno, to.m_path / toName);
 }
 
 void CardFolder::RemoveFile(const std::string &name) const
 {
     checkName(name, m_path);
-    if (::unlinkat(m_fd, name.c_str(), 0) != 0 && errno != ENOENT)
+    if (::unlinkat(m_fd.Get(), name.c_str(), 0) != 0 && errno != ENOENT)
         fail(errno, m_path / name);
 }
 
 void CardFolder::RemoveTree(const std::string &name) const
 {
     checkName(name, m_path);
-    removeTreeAt(m_fd, name, m_device, m_path / name);
+    removeTreeAt(m_fd.Get(), name, m_device, m_path / name);
 }
 
 bool CardFolder::RemoveFolderIfEmpty(const std::string &name) const
 {
     checkName(name, m_path);
-    return ::unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0;
+    return ::unlinkat(m_fd.Get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 std::int64_t CardFolder::TreeSize(const std::string &name) const
 {
     checkName(name, m_path);
-    return treeSizeAt(m_fd, name, m_device);
+    return treeSizeAt(m_fd.Get(), name, m_device);
 }
 
 std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
 {
     checkName(name, m_path);
     const std::filesystem::path path = m_path / name;
-    UniqueFd fd = openRegularAt(int(m_fd), name, O_RDWR, path);
+    UniqueFd fd = openRegularAt(int(m_fd.Get()), name, O_RDWR, path);
     if (!tryLock(fd.get(), path))
         return std::nullopt;
     return FileLock(fd.release());
@@ -400,7 +342,7 @@ std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
 std::string CardFolder::Identity() const
 {
     struct stat info = {};
-    if (::fstat(int(m_fd), &info) != 0)
+    if (::fstat(int(m_fd.Get()), &info) != 0)
         fail(errno, m_path);
     char text[64];
     std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(info.st_dev),
@@ -411,7 +353,7 @@ std::string CardFolder::Identity() const
 bool CardFolder::IsAt(const std::filesystem::path &path) const
 {
     struct stat held = {};
-    if (::fstat(int(m_fd), &held) != 0)
+    if (::fstat(int(m_fd.Get()), &held) != 0)
         fail(errno, m_path);
     struct stat now = {};
     if (::stat(path.c_str(), &now) != 0)
@@ -421,43 +363,14 @@ bool CardFolder::IsAt(const std::filesystem::path &path) const
 
 void CardFolder::FlushFileSystem() const
 {
-    if (::syncfs(int(m_fd)) != 0)
+    if (::syncfs(int(m_fd.Get())) != 0)
         fail(errno, m_path);
-}
-
-CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
-}
-
-CardFile::CardFile(CardFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFile &CardFile::operator=(CardFile &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFile::~CardFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 void CardFile::Write(const char *data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::write(m_fd, data + done, size - done);
+        const ssize_t n = ::write(m_fd.Get(), data + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -471,60 +384,37 @@ void CardFile::StartWriteBack(std::int64_t from, std::int64_t length)
 {
     // A file system without the call (or a failure here) only loses the
     // early start; WaitForData still finds every error.
-    ::sync_file_range(m_fd, from, length, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(m_fd.Get(), from, length, SYNC_FILE_RANGE_WRITE);
 }
 
 void CardFile::WaitForData()
 {
-    if (::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+    if (::sync_file_range(m_fd.Get(), 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
         != 0)
         fail(errno, m_path);
 }
 
 void CardFile::Close()
 {
-    const int fd = std::exchange(m_fd, -1);
+    const int fd = int(m_fd.Release());
     if (fd >= 0 && ::close(fd) != 0)
         fail(errno, m_path);
 }
 
-CardFileReader::CardFileReader(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
-}
-
-CardFileReader::CardFileReader(CardFileReader &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFileReader &CardFileReader::operator=(CardFileReader &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 CardFileReader::~CardFileReader()
 {
-    if (m_fd >= 0) {
-        // What was read back stays on the card, not in the cache.
-        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(m_fd);
-    }
+    // What was read back stays on the card, not in the cache; m_fd closes
+    // the file after this.
+    if (m_fd.Get() >= 0)
+        ::posix_fadvise(m_fd.Get(), 0, 0, POSIX_FADV_DONTNEED);
 }
 
 std::size_t CardFileReader::Read(char *buffer, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(m_fd, buffer + done, size - done);
+        const ssize_t n = ::read(m_fd.Get(), buffer + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -70,6 +70,14 @@ CardEntryKind kindAt(const std::filesystem::path &path)
     return kindOf(attributes);
 }
 
+BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, const std::filesystem::path &path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        failWin32(::GetLastError(), path);
+    return info;
+}
+
 // Opens the folder at path itself (never what a link there points to) and
 // checks it lies on the volume `device`. An empty handle when it is missing.
 UniqueHandle openFolder(const std::filesystem::path &path, std::uint64_t device)
@@ -83,9 +91,7 @@ UniqueHandle openFolder(const std::filesystem::path &path, std::uint64_t device)
             return {};
         failWin32(error, path);
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         fail(ELOOP, path);
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -192,12 +198,6 @@ std::intptr_t valueOf(HANDLE handle)
     return reinterpret_cast<std::intptr_t>(handle);
 }
 
-void closeValue(std::intptr_t &value)
-{
-    if (value != -1)
-        ::CloseHandle(handleOf(std::exchange(value, -1)));
-}
-
 // Locks the whole of an open file, or returns false when another holder
 // has it.
 bool lockWhole(HANDLE file, const std::filesystem::path &path)
@@ -211,44 +211,12 @@ bool lockWhole(HANDLE file, const std::filesystem::path &path)
     failWin32(error, path);
 }
 
-BY_HANDLE_FILE_INFORMATION informationOf(HANDLE handle, const std::filesystem::path &path)
-{
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info))
-        failWin32(::GetLastError(), path);
-    return info;
-}
-
 } // namespace
 
-FileLock::FileLock(std::intptr_t fd)
-    : m_fd(fd)
+void SystemHandle::Close() noexcept
 {
-}
-
-FileLock::FileLock(FileLock &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-{
-}
-
-FileLock &FileLock::operator=(FileLock &&other) noexcept
-{
-    if (this != &other) {
-        Release();
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock()
-{
-    Release();
-}
-
-void FileLock::Release()
-{
-    // Closing the handle gives the lock up.
-    closeValue(m_fd);
+    if (m_value != -1)
+        ::CloseHandle(handleOf(std::exchange(m_value, -1)));
 }
 
 std::optional<FileLock> TryMachineLock(const std::string &key)
@@ -276,13 +244,6 @@ std::optional<FileLock> TryMachineLock(const std::string &key)
     return FileLock(valueOf(file.release()));
 }
 
-CardFolder::CardFolder(std::intptr_t fd, std::uint64_t device, std::filesystem::path path)
-    : m_fd(fd)
-    , m_device(device)
-    , m_path(std::move(path))
-{
-}
-
 CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
 {
     // The root itself may be a mount folder (a reparse point): it is opened
@@ -292,35 +253,10 @@ CardFolder CardFolder::OpenRoot(const std::filesystem::path &root)
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle)
         failWin32(::GetLastError(), root);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), root);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), root);
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         fail(ENOTDIR, root);
     return CardFolder(valueOf(handle.release()), info.dwVolumeSerialNumber, root);
-}
-
-CardFolder::CardFolder(CardFolder &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_device(other.m_device)
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFolder &CardFolder::operator=(CardFolder &&other) noexcept
-{
-    if (this != &other) {
-        closeValue(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_device = other.m_device;
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFolder::~CardFolder()
-{
-    closeValue(m_fd);
 }
 
 CardEntryKind CardFolder::Kind(const std::string &name) const
@@ -361,9 +297,7 @@ CardFile CardFolder::CreateFile(const std::string &name) const
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle)
         failWin32(::GetLastError(), path);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         fail(ELOOP, path);
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -385,9 +319,7 @@ CardFileReader CardFolder::ReadBack(const std::string &name) const
                                       nullptr));
     if (!handle)
         failWin32(::GetLastError(), path);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
-        failWin32(::GetLastError(), path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handle.get(), path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         fail(ELOOP, path);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -467,7 +399,7 @@ std::optional<FileLock> CardFolder::TryLock(const std::string &name) const
 
 std::string CardFolder::Identity() const
 {
-    const BY_HANDLE_FILE_INFORMATION info = informationOf(handleOf(m_fd), m_path);
+    const BY_HANDLE_FILE_INFORMATION info = informationOf(handleOf(m_fd.Get()), m_path);
     char text[64];
     std::snprintf(text, sizeof text, "%lx-%lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
                   static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
@@ -476,7 +408,7 @@ std::string CardFolder::Identity() const
 
 bool CardFolder::IsAt(const std::filesystem::path &path) const
 {
-    const BY_HANDLE_FILE_INFORMATION held = informationOf(handleOf(m_fd), m_path);
+    const BY_HANDLE_FILE_INFORMATION held = informationOf(handleOf(m_fd.Get()), m_path);
     const UniqueHandle now(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -491,39 +423,12 @@ void CardFolder::FlushFileSystem() const
 {
     // The held handle must still reach the card; the volume is flushed as
     // FlushDrive does it.
-    informationOf(handleOf(m_fd), m_path);
+    informationOf(handleOf(m_fd.Get()), m_path);
     try {
         FlushDrive(win::PathUtf8(m_path));
     } catch (const std::system_error &e) {
         fail(e.code().category() == std::generic_category() ? e.code().value() : EIO, m_path);
     }
-}
-
-CardFile::CardFile(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
-}
-
-CardFile::CardFile(CardFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFile &CardFile::operator=(CardFile &&other) noexcept
-{
-    if (this != &other) {
-        closeValue(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFile::~CardFile()
-{
-    closeValue(m_fd);
 }
 
 void CardFile::Write(const char *data, std::size_t size)
@@ -532,7 +437,7 @@ void CardFile::Write(const char *data, std::size_t size)
     for (std::size_t done = 0; done < size;) {
         const DWORD want = DWORD(std::min(size - done, chunk));
         DWORD written = 0;
-        if (!::WriteFile(handleOf(m_fd), data + done, want, &written, nullptr))
+        if (!::WriteFile(handleOf(m_fd.Get()), data + done, want, &written, nullptr))
             failWin32(::GetLastError(), m_path);
         if (written == 0)
             fail(EIO, m_path);
@@ -547,43 +452,18 @@ void CardFile::StartWriteBack(std::int64_t, std::int64_t)
 
 void CardFile::WaitForData()
 {
-    if (!::FlushFileBuffers(handleOf(m_fd)))
+    if (!::FlushFileBuffers(handleOf(m_fd.Get())))
         failWin32(::GetLastError(), m_path);
 }
 
 void CardFile::Close()
 {
-    const std::intptr_t value = std::exchange(m_fd, -1);
+    const std::intptr_t value = m_fd.Release();
     if (value != -1 && !::CloseHandle(handleOf(value)))
         failWin32(::GetLastError(), m_path);
 }
 
-CardFileReader::CardFileReader(std::intptr_t fd, std::filesystem::path path)
-    : m_fd(fd)
-    , m_path(std::move(path))
-{
-}
-
-CardFileReader::CardFileReader(CardFileReader &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_path(std::move(other.m_path))
-{
-}
-
-CardFileReader &CardFileReader::operator=(CardFileReader &&other) noexcept
-{
-    if (this != &other) {
-        closeValue(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-CardFileReader::~CardFileReader()
-{
-    closeValue(m_fd);
-}
+CardFileReader::~CardFileReader() = default;
 
 std::size_t CardFileReader::Read(char *buffer, std::size_t size)
 {
@@ -594,7 +474,7 @@ std::size_t CardFileReader::Read(char *buffer, std::size_t size)
     while (done < size) {
         const DWORD want = DWORD(std::min(size - done, chunk));
         DWORD got = 0;
-        if (!::ReadFile(handleOf(m_fd), buffer + done, want, &got, nullptr)) {
+        if (!::ReadFile(handleOf(m_fd.Get()), buffer + done, want, &got, nullptr)) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_HANDLE_EOF)
                 break;

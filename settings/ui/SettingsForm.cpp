@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -47,18 +49,24 @@ QCheckBox *newCheckBox(QWidget *AParent, const char *AName, const QString &AText
     return box;
 }
 
-// A word-wrapped explanation under a check box, a little smaller and indented
-// to stand under the box's text. Screen readers get it as the box's
-// description.
-QLabel *newDescription(QWidget *AParent, const char *AName, const QString &AText, QCheckBox *ABox)
+// A check box after a gap at the end of AColumn, and under it a word-wrapped
+// explanation, a little smaller and indented to stand under the box's text.
+// Screen readers get the explanation as the box's description.
+std::pair<QCheckBox *, QLabel *> addOption(QVBoxLayout *AColumn, QWidget *AParent, const char *ABoxName,
+                                           const QString &AText, const char *ADescriptionName,
+                                           const QString &ADescription)
 {
-    auto *label = new QLabel(AText, AParent);
-    label->setObjectName(QLatin1String(AName));
+    AColumn->addSpacing(kCheckBoxGap);
+    auto *box = newCheckBox(AParent, ABoxName, AText);
+    AColumn->addWidget(box);
+    auto *label = new QLabel(ADescription, AParent);
+    label->setObjectName(QLatin1String(ADescriptionName));
     label->setWordWrap(true);
     label->setContentsMargins(kDescriptionIndent, 0, 0, 0);
     label->setFont(DesignFont(label->font(), kDescriptionFontPixels));
-    ABox->setAccessibleDescription(AText);
-    return label;
+    box->setAccessibleDescription(ADescription);
+    AColumn->addWidget(label);
+    return {box, label};
 }
 
 QPushButton *newButton(QWidget *AParent, const char *AName, const QString &AText)
@@ -135,42 +143,21 @@ void TSettingsForm::doCreateControls()
     folderRow->addWidget(btnBrowseDownloadFolder);
     column->addLayout(folderRow);
 
-    column->addSpacing(kCheckBoxGap);
-    edStartWithWindows = newCheckBox(content, "edStartWithWindows", startAtLogIn);
-    column->addWidget(edStartWithWindows);
-    lblStartWithWindowsDescription = newDescription(content, "lblStartWithWindowsDescription", startAtLogInDescription,
-                                                    edStartWithWindows);
-    column->addWidget(lblStartWithWindowsDescription);
-
-    column->addSpacing(kCheckBoxGap);
-    edUseCustomSorting = newCheckBox(content, "edUseCustomSorting", tr("Använd anpassningsbar sortering"));
-    column->addWidget(edUseCustomSorting);
-    lblCustomSortDescription = newDescription(
-        content, "lblCustomSortDescription",
+    std::tie(edStartWithWindows, lblStartWithWindowsDescription) = addOption(
+        column, content, "edStartWithWindows", startAtLogIn, "lblStartWithWindowsDescription", startAtLogInDescription);
+    std::tie(edUseCustomSorting, lblCustomSortDescription) = addOption(
+        column, content, "edUseCustomSorting", tr("Använd anpassningsbar sortering"), "lblCustomSortDescription",
         tr("Med anpassningsbar sortering aktiverad kan du sortera böckerna i valfri ordning genom "
-           "att dra dem upp och ner i listan med böcker."),
-        edUseCustomSorting);
-    column->addWidget(lblCustomSortDescription);
-
-    column->addSpacing(kCheckBoxGap);
-    edStrictLook = newCheckBox(content, "edStrictLook", tr("Använd professionella ikoner"));
-    column->addWidget(edStrictLook);
-    lblStrictIconsDescription = newDescription(
-        content, "lblStrictIconsDescription",
+           "att dra dem upp och ner i listan med böcker."));
+    std::tie(edStrictLook, lblStrictIconsDescription) = addOption(
+        column, content, "edStrictLook", tr("Använd professionella ikoner"), "lblStrictIconsDescription",
         tr("Visa professionella ikoner i programmet. Klicka ur denna för att visa lite mer "
-           "avslappnade ikoner."),
-        edStrictLook);
-    column->addWidget(lblStrictIconsDescription);
-
-    column->addSpacing(kCheckBoxGap);
-    edAutoEject = newCheckBox(content, "edAutoEject", tr("Mata automatiskt ut minneskortet efter kopiering"));
-    column->addWidget(edAutoEject);
-    lblAutoEjectDescription = newDescription(
-        content, "lblAutoEjectDescription",
+           "avslappnade ikoner."));
+    std::tie(edAutoEject, lblAutoEjectDescription) = addOption(
+        column, content, "edAutoEject", tr("Mata automatiskt ut minneskortet efter kopiering"),
+        "lblAutoEjectDescription",
         tr("Om du kryssar i detta val kommer minneskortet automatiskt matas ut efter böckerna "
-           "kopierats."),
-        edAutoEject);
-    column->addWidget(lblAutoEjectDescription);
+           "kopierats."));
     column->addStretch(1);
 
     pnlIdentity = new QWidget(this);

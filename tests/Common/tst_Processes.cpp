@@ -5,15 +5,12 @@
 #include "rExceptions.h"
 #include "rProcess.h"
 #include "rWindows.h"
+#include "ZombieProcess.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
-
-#include <fstream>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,23 +44,6 @@ TCopy startCopy(const QString &AFileName, const QByteArray &ARole = "wait")
     if (!copy.Path.isEmpty())
         copy.Process = testsupport::StartChildRole(ARole, {}, copy.Path, ARole == "wait");
     return copy;
-}
-
-pid_t startZombie()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
-            break;
-        QThread::msleep(5);
-    }
-    return child;
 }
 
 } // namespace
@@ -173,7 +153,7 @@ void TestProcesses::unreadablePathIsListedEmpty()
 {
     // A process that has ended but was not reaped has no executable image
     // left to read; it is still in the system's table.
-    const pid_t zombie = startZombie();
+    const pid_t zombie = testsupport::StartZombie();
     std::unique_ptr<TProcessList> list;
     TrWindows::TryProcessList(list);
     const bool running = TrWindows::IsProcessRunning(quint32(zombie));

@@ -59,6 +59,17 @@ QStringList numbered(int AFrom, int ATo)
     return list;
 }
 
+// A file sink on APath, added to the scope's logger, with its periodic flush
+// every AFlushInterval (0: none).
+std::shared_ptr<TrLogBufferedFileProvider>
+addFileSink(TLogCaptureScope &AScope, const QString &APath,
+            std::chrono::milliseconds AFlushInterval = TrLogBufferedFileProvider::DefaultFlushInterval)
+{
+    auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), APath, AFlushInterval);
+    AScope.logger->AddProvider(file);
+    return file;
+}
+
 // The lines a sink writes for these messages, with the capture scope's clock
 // and thread id.
 QStringList formattedLines(const QStringList &AMessages)
@@ -183,9 +194,7 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("trigger"));
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(0));
-        scope.logger->AddProvider(file);
+        const auto file = addFileSink(scope, path, std::chrono::milliseconds(0));
         for (const QString &line : numbered(1, 99))
             scope.logger->Information(line);
         file->WaitForBackgroundFlush();
@@ -232,9 +241,7 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("timer"));
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(10));
-        scope.logger->AddProvider(file);
+        const auto file = addFileSink(scope, path, std::chrono::milliseconds(10));
         scope.logger->Information(QStringLiteral("alone"));
         QTRY_COMPARE_WITH_TIMEOUT(messagesInFile(path), QStringList{QStringLiteral("alone")}, 10000);
     }
@@ -244,8 +251,7 @@ private slots:
         const QString path = logPath(QStringLiteral("final"));
         {
             TLogCaptureScope scope(TrLogLevel::Information);
-            auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path);
-            scope.logger->AddProvider(file);
+            auto file = addFileSink(scope, path);
             for (const QString &line : numbered(1, 42))
                 scope.logger->Information(line);
             scope.logger->Debug(QStringLiteral("held back, never written"));
@@ -358,9 +364,7 @@ private slots:
             QVERIFY(QDir().mkpath(blocker + QStringLiteral("/sub"))); // the log file is a folder
 
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(0));
-        scope.logger->AddProvider(file);
+        const auto file = addFileSink(scope, path, std::chrono::milliseconds(0));
         for (const QString &line : numbered(1, 100))
             scope.logger->Information(line); // never throws, never waits for the disk
         file->WaitForBackgroundFlush();
@@ -515,9 +519,7 @@ private slots:
     {
         const QString path = logPath(QStringLiteral("export"));
         TLogCaptureScope scope;
-        auto file = std::make_shared<TrLogBufferedFileProvider>(QStringLiteral("FILE"), path,
-                                                                std::chrono::milliseconds(0));
-        scope.logger->AddProvider(file);
+        const auto file = addFileSink(scope, path, std::chrono::milliseconds(0));
         for (const QString &line : numbered(1, 300))
             scope.logger->Information(line);
         file->WaitForBackgroundFlush();

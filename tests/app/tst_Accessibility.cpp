@@ -3,6 +3,7 @@
 // toolbar through the book list (or the welcome page) to the cards, every
 // menu entry has a text (the book grid itself: tst_BookGridAccessible).
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "DestinationButton.h"
 #include "FakeMounts.h"
 #include "MainForm.h"
@@ -14,30 +15,24 @@
 
 namespace {
 
-TBookRecord Book(const QString &AId, const QString &ATitle, int AOrder, TFileState AState)
+TBookRecord Book(const QString &id, const QString &title, int order, TFileState state)
 {
-    TBookRecord row;
-    row.id = AId;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(AId);
-    row.title = ATitle;
-    row.author = QStringLiteral("Anna");
-    row.description = QStringLiteral("Om %1.").arg(ATitle);
-    row.order = AOrder;
-    row.state = int(AState);
+    TBookRecord row = testsupport::BookRecord(id, title, QStringLiteral("Anna"), order, state);
+    row.description = QStringLiteral("Om %1.").arg(title);
     return row;
 }
 
-QString AccessibleName(QObject *AObject)
+QString AccessibleName(QObject *object)
 {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(AObject);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
     return face ? face->text(QAccessible::Name) : QString();
 }
 
 // The controls a Tab reaches, in tab order, starting after `start`.
-QList<QWidget *> TabChain(QWidget *AStart)
+QList<QWidget *> TabChain(QWidget *start)
 {
     QList<QWidget *> chain;
-    for (QWidget *w = AStart->nextInFocusChain(); w && w != AStart; w = w->nextInFocusChain()) {
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w);
     }

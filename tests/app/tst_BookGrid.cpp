@@ -3,6 +3,7 @@
 // the clipboard lines, and the repaint once per change of the table.
 #include "BookGridModel.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
@@ -12,29 +13,23 @@
 
 namespace {
 
-TBookRecord Book(const QString &AId, const QString &ATitle, const QString &AAuthor, int AOrder,
-                 TFileState AState = TFileState::Available)
+TBookRecord Book(const QString &id, const QString &title, const QString &author, int order,
+                 TFileState state = TFileState::Available)
 {
-    TBookRecord row;
-    row.id = AId;
-    row.filename = QStringLiteral("/tmp/%1.zip").arg(AId);
-    row.title = ATitle;
-    row.author = AAuthor;
+    TBookRecord row = testsupport::BookRecord(id, title, author, order, state);
     row.narrator = QStringLiteral("Bo Uppläsare");
-    row.order = AOrder;
-    row.state = int(AState);
     row.selected = true;
     return row;
 }
 
-QStringList ShownCaptions(const QTableView &AView)
+QStringList ShownCaptions(const QTableView &view)
 {
     QStringList captions;
-    const QHeaderView *header = AView.horizontalHeader();
+    const QHeaderView *header = view.horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int section = header->logicalIndex(visual);
         if (!header->isSectionHidden(section))
-            captions << AView.model()->headerData(section, Qt::Horizontal).toString();
+            captions << view.model()->headerData(section, Qt::Horizontal).toString();
     }
     return captions;
 }
@@ -86,8 +81,8 @@ private slots:
         // ... the others share the rest in proportion to their widths, none
         // below its minimum nor narrower than its caption, and together
         // they fill the grid.
-        auto least = [&](TBookColumn AColumn) {
-            return std::max(view.Scaled(TBookGridModel::Column(AColumn).minWidth), view.NeededWidth(AColumn));
+        auto least = [&](TBookColumn column) {
+            return std::max(view.Scaled(TBookGridModel::Column(column).minWidth), view.NeededWidth(column));
         };
         const double title = view.columnWidth(int(TBookColumn::title));
         const double author = view.columnWidth(int(TBookColumn::author));
@@ -193,7 +188,7 @@ private slots:
         view.resize(1200, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto centre = [&](int ARow) { return view.visualRect(model.index(ARow, int(TBookColumn::author))).center(); };
+        auto centre = [&](int row) { return view.visualRect(model.index(row, int(TBookColumn::author))).center(); };
 
         // A click toggles one row's mark and leaves the others.
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(0));

@@ -6,6 +6,7 @@
 #include "BookGridAccessible.h"
 #include "BookGridModel.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "BookTable.h"
 
 #include <QAccessible>
@@ -17,18 +18,13 @@ namespace {
 
 TBookRecord Book(const QString &AId, const QString &ATitle, int AOrder, TFileState AState)
 {
-    TBookRecord row;
-    row.id = AId;
+    TBookRecord row = testsupport::BookRecord(AId, ATitle, QStringLiteral("Anna Ek"), AOrder, AState);
     row.filename = QStringLiteral("/hemligt/sökväg/%1.zip").arg(AId);
-    row.title = ATitle;
-    row.author = QStringLiteral("Anna Ek");
     row.narrator = QStringLiteral("Per Ek");
     row.revisionDate = QDate(2021, 3, 4);
     row.downloaded = QDateTime(QDate(2024, 5, 1), QTime(12, 30));
     row.contentSize = 3 * 1024 * 1024;
     row.description = QStringLiteral("Om %1.").arg(ATitle);
-    row.order = AOrder;
-    row.state = int(AState);
     return row;
 }
 

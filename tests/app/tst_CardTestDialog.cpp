@@ -7,11 +7,11 @@
 #include "CardTestDialog.h"
 #include "DestinationButton.h"
 #include "FakeMounts.h"
+#include "FolderTree.h"
 #include "LyingCard.h"
 #include "MainForm.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -19,21 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+#include <memory>
 
 namespace {
 
 constexpr qint64 kMiB = qint64(1) << 20;
-
-QStringList Tree(const QString &AFolder)
-{
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(AFolder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 } // namespace
 
@@ -42,21 +32,7 @@ class TestCardTestDialog : public QObject
     Q_OBJECT
 
 private:
-    FakeMounts *FMounts = nullptr;
-    LyingCard *FCard = nullptr;
-    QString FFiles;
-    QString FRoot;
-
-    bool mount(qint64 ADropAfter)
-    {
-        FFiles = FMounts->path() + QStringLiteral("/files");
-        const QString mountPoint = FMounts->path() + QStringLiteral("/KORT");
-        if (!QDir().mkpath(FFiles) || !QDir().mkpath(mountPoint)
-            || !FCard->mountSized(FFiles, mountPoint, 6 * kMiB, ADropAfter))
-            return false;
-        FRoot = FMounts->addCardAt(Disk::RemovableUsb, mountPoint, QStringLiteral("vfat")).root;
-        return true;
-    }
+    std::unique_ptr<SizedLyingCard> FCard;
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden)); }
@@ -64,17 +40,10 @@ private slots:
     void init()
     {
         LYINGCARD_SKIP_IF_UNAVAILABLE();
-        FMounts = new FakeMounts;
-        FCard = new LyingCard;
+        FCard = std::make_unique<SizedLyingCard>();
     }
 
-    void cleanup()
-    {
-        delete FCard;
-        FCard = nullptr;
-        delete FMounts;
-        FMounts = nullptr;
-    }
+    void cleanup() { FCard.reset(); }
 
     void fromTheCardsMenu_data()
     {
@@ -90,7 +59,7 @@ private slots:
     {
         QFETCH(qint64, dropAfter);
         QFETCH(QString, result);
-        QVERIFY2(mount(dropAfter), qPrintable(FCard->errorString()));
+        QVERIFY2(FCard->mount(6 * kMiB, dropAfter), qPrintable(FCard->fuse.errorString()));
 
         TMainForm form;
         form.show();
@@ -139,18 +108,18 @@ private slots:
         const QPointer<TCardTestDialog> guard(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(guard.isNull());
-        QVERIFY(FCard->unmount());
-        QCOMPARE(Tree(FFiles), QStringList());
+        QVERIFY(FCard->fuse.unmount());
+        QCOMPARE(testsupport::FolderTree(FCard->files), QStringList());
     }
 
     // Escape (or the button) at once: the test stops, says so, and the card
     // is as it was.
     void cancelLeavesNothing()
     {
-        QVERIFY2(mount(-1), qPrintable(FCard->errorString()));
+        QVERIFY2(FCard->mount(6 * kMiB), qPrintable(FCard->fuse.errorString()));
         QWidget window;
         TAnnouncer announcer(&window);
-        TCardTestDialog dialog(FRoot, QStringLiteral("KORT"), announcer, &window);
+        TCardTestDialog dialog(FCard->root, QStringLiteral("KORT"), announcer, &window);
         window.show();
         dialog.open();
         QSignalSpy finished(&dialog, &TCardTestDialog::Finished);
@@ -162,8 +131,8 @@ private slots:
         QCOMPARE(finished.front().front().toString(),
                  QStringLiteral("Testet av minneskortet KORT avbröts. Inga testfiler finns kvar på kortet."));
         QCOMPARE(announcer.LastText(), finished.front().front().toString());
-        QVERIFY(FCard->unmount());
-        QCOMPARE(Tree(FFiles), QStringList());
+        QVERIFY(FCard->fuse.unmount());
+        QCOMPARE(testsupport::FolderTree(FCard->files), QStringList());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "BookGridDelegate.h"
 #include "BookGridModel.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "Contrast.h"
 #include "Icons.h"
 #include "MainForm.h"
@@ -21,15 +22,9 @@ namespace {
 
 TBookRecord Book(const QString &AId, const QString &ATitle, TFileState AState)
 {
-    TBookRecord row;
-    row.id = AId;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(AId);
-    row.title = ATitle;
-    row.author = QStringLiteral("Anna Författare");
+    TBookRecord row = testsupport::BookRecord(AId, ATitle, QStringLiteral("Anna Författare"), 1, AState);
     row.narrator = QStringLiteral("Bo Uppläsare");
     row.description = QStringLiteral("En beskrivning av boken.");
-    row.order = 1;
-    row.state = int(AState);
     return row;
 }
 

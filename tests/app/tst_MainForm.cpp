@@ -6,6 +6,7 @@
 #include "Announcer.h"
 #include "BookGenerator.h"
 #include "BookGridView.h"
+#include "BookRecords.h"
 #include "MainForm.h"
 #include "SettingsForm.h"
 
@@ -46,70 +47,63 @@ QJsonObject ReadSettingsFile()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-void WriteSettings(const QString &ADownloads, bool ACustomSorting, bool APreviews = false)
+void WriteSettings(const QString &downloads, bool customSorting, bool previews = false)
 {
     TSettings settings;
     settings.LoadSettings();
     settings.setUseWindowsDownloadFolder(false);
-    settings.setCustomDownloadFolder(ADownloads);
-    settings.setUseCustomSorting(ACustomSorting);
-    settings.setViewPreviews(APreviews);
+    settings.setCustomDownloadFolder(downloads);
+    settings.setUseCustomSorting(customSorting);
+    settings.setViewPreviews(previews);
     settings.SaveSettings();
 }
 
-TBookRecord Book(const QString &AId, const QString &ATitle, int AOrder)
+TBookRecord Book(const QString &id, const QString &title, int order)
 {
-    TBookRecord row;
-    row.id = AId;
-    row.filename = QStringLiteral("/nowhere/%1.zip").arg(AId);
-    row.title = ATitle;
-    row.author = QStringLiteral("Anna");
-    row.order = AOrder;
-    row.state = int(TFileState::Available);
-    return row;
+    return testsupport::BookRecord(id, title, QStringLiteral("Anna"), order, TFileState::Available);
 }
 
-QStringList ShownTitles(const TMainForm &AForm)
+QStringList ShownTitles(const TMainForm &form)
 {
     QStringList titles;
-    const TBookGridModel &model = AForm.GridModel();
+    const TBookGridModel &model = form.GridModel();
     for (int row = 0; row < model.rowCount(); ++row)
         titles << model.RecordAt(row)->title;
     return titles;
 }
 
-int OrderOf(const TMainForm &AForm, const QString &ATitle)
+int OrderOf(const TMainForm &form, const QString &title)
 {
-    for (const TBookRecord &row : AForm.BookTable().Rows()) {
-        if (row.title == ATitle)
+    for (const TBookRecord &row : form.BookTable().Rows()) {
+        if (row.title == title)
             return row.order;
     }
     return -1;
 }
 
-int RowOf(const TMainForm &AForm, const QString &ATitle)
+int RowOf(const TMainForm &form, const QString &title)
 {
-    const QStringList titles = ShownTitles(AForm);
-    return int(titles.indexOf(ATitle));
+    const QStringList titles = ShownTitles(form);
+    return int(titles.indexOf(title));
 }
 
 // Opens the settings dialog through the window and lets AInteract act on it
 // while it runs; a dialog left open is cancelled.
-void RunSettingsDialog(TMainForm &AForm, const std::function<void(TSettingsForm &)> &AInteract)
+void RunSettingsDialog(TMainForm &form, const std::function<void(TSettingsForm &)> &AInteract)
 {
-    QTimer::singleShot(0, &AForm, [&AInteract] {
+    QTimer::singleShot(0, &form, [&AInteract] {
         auto *dialog = qobject_cast<TSettingsForm *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         AInteract(*dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
-    AForm.doShowSettings();
+    form.doShowSettings();
 }
 
-QPoint RowCentre(const TMainForm &AForm, int ARow)
+QPoint RowCentre(const TMainForm &form, int row)
 {
-    return AForm.Grid()->visualRect(AForm.GridModel().index(ARow, int(TBookColumn::author))).center();
+    return form.Grid()->visualRect(form.GridModel().index(row, int(TBookColumn::author))).center();
 }
 
 // A book written under a temporary name and renamed when complete, as
@@ -137,17 +131,17 @@ private:
     QTemporaryDir FDownloads;
 
     // A shown, active window over three books A (1), B (2), C (3).
-    void ShowWithThreeBooks(TMainForm &AForm, bool ACustomSorting)
+    void ShowWithThreeBooks(TMainForm &form, bool customSorting)
     {
-        WriteSettings(FDownloads.path(), ACustomSorting);
-        AForm.doReadSettings();
-        AForm.BookTable().Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1));
-        AForm.BookTable().Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
-        AForm.BookTable().Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
-        AForm.show();
-        AForm.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&AForm));
-        AForm.alMainUpdate();
+        WriteSettings(FDownloads.path(), customSorting);
+        form.doReadSettings();
+        form.BookTable().Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1));
+        form.BookTable().Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
+        form.BookTable().Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.alMainUpdate();
     }
 
 private slots:
@@ -232,11 +226,11 @@ private slots:
         QTemporaryDir downloads;
         QVERIFY(downloads.isValid());
         WriteSettings(downloads.path(), false);
-        const auto addBook = [&](const QString &AId) {
+        const auto addBook = [&](const QString &id) {
             testsupport::BookSpec spec;
-            spec.identifier = AId;
-            spec.title = AId;
-            testsupport::WriteBook(QDir(downloads.path()).filePath(AId + QStringLiteral(".zip")), spec);
+            spec.identifier = id;
+            spec.title = id;
+            testsupport::WriteBook(QDir(downloads.path()).filePath(id + QStringLiteral(".zip")), spec);
         };
         TMainForm form;
         auto *btnSettings = form.findChild<QToolButton *>(QStringLiteral("btnSettings"));
@@ -417,22 +411,22 @@ private slots:
         form.doReadSettings();
         QVERIFY(platform::AutostartEntrySwitchedOff(title));
 
-        const auto box = [](TSettingsForm &ADialog) {
-            return ADialog.findChild<QCheckBox *>(QStringLiteral("edStartWithWindows"));
+        const auto box = [](TSettingsForm &dialog) {
+            return dialog.findChild<QCheckBox *>(QStringLiteral("edStartWithWindows"));
         };
-        const auto ok = [](TSettingsForm &ADialog) {
-            ADialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        const auto ok = [](TSettingsForm &dialog) {
+            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
         };
-        RunSettingsDialog(form, [&](TSettingsForm &ADialog) {
-            QVERIFY(!box(ADialog)->isChecked());
-            ok(ADialog);
+        RunSettingsDialog(form, [&](TSettingsForm &dialog) {
+            QVERIFY(!box(dialog)->isChecked());
+            ok(dialog);
         });
         QVERIFY(platform::AutostartEntrySwitchedOff(title));
         QVERIFY(form.Settings().FStartWithWindows);
 
-        RunSettingsDialog(form, [&](TSettingsForm &ADialog) {
-            box(ADialog)->click();
-            ok(ADialog);
+        RunSettingsDialog(form, [&](TSettingsForm &dialog) {
+            box(dialog)->click();
+            ok(dialog);
         });
         QVERIFY(platform::AutostartEntryExists(title));
         QVERIFY(!platform::AutostartEntrySwitchedOff(title));

@@ -11,13 +11,13 @@
 // service received.
 #include "BookGenerator.h"
 #include "FakeMounts.h"
+#include "FolderTree.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
-#include "ProgramCopy.h"
+#include "ProgramOnCardWorld.h"
 #include "VirtualDisplay.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,13 +31,7 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kEraseQuestion = QStringLiteral("Vill du tömma minneskortet innan kopieringen startar?");
 
-struct TBook
-{
-    QString fileName;
-    QString id;
-    QString title;
-    QString author;
-};
+using TBook = testsupport::DownloadedBook;
 
 const QList<TBook> kBooks = {
     {QStringLiteral("Hemsöborna.zip"), QStringLiteral("CA70011"), QStringLiteral("Hemsöborna"),
@@ -49,7 +43,6 @@ const QList<TBook> kBooks = {
     {QStringLiteral("Doktor Glas.zip"), QStringLiteral("CA53418"), QStringLiteral("Doktor Glas"),
      QStringLiteral("Hjalmar Söderberg")},
 };
-constexpr int kAudioFiles = 2;
 // Big enough that a book takes a moment, so that what the listener reads of
 // each announcement is still that announcement.
 constexpr qint64 kAudioSize = 2 * 1024 * 1024;
@@ -60,26 +53,7 @@ const QStringList kColumns = {QStringLiteral("Titel"),     QStringLiteral("Förf
 
 testsupport::BookSpec Spec(const TBook &ABook)
 {
-    testsupport::BookSpec spec;
-    spec.identifier = ABook.id;
-    spec.title = ABook.title;
-    spec.author = ABook.author;
-    spec.audioFiles = kAudioFiles;
-    spec.audioSize = kAudioSize;
-    return spec;
-}
-
-QStringList Tree(const QString &AFolder)
-{
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        out << QDir(AFolder).relativeFilePath(it.filePath())
-                   + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-    }
-    out.sort();
-    return out;
+    return testsupport::DownloadedBookSpec(ABook, kAudioSize);
 }
 
 QByteArray ReadAll(const QString &APath)
@@ -115,31 +89,23 @@ QString LogTail()
 // A card with a book from an earlier run, the books in a download folder,
 // the settings, a private copy of the program and a display: the driver
 // runs against them inside a private session bus.
-class TProgramWorld
+class TProgramWorld : public testsupport::ProgramOnCardWorld
 {
 public:
     explicit TProgramWorld(const QList<TBook> &ABooks)
-        : udisks(bus)
+        : ProgramOnCardWorld(ABooks, kAudioSize, QStringLiteral("/tmp/tellmo-atspi-XXXXXX"))
     {
-        if (!bus.isValid() || !udisks.isValid() || !mounts.isValid() || !downloads.isValid() || !work.isValid()
-            || !display.IsValid())
+        if (!valid)
             return;
-        card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
-        disk = udisks.addCard(card);
+        valid = false;
+        if (!display.IsValid())
+            return;
         // A book from an earlier run, which the erase asked for removes.
         QDir().mkpath(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001"));
         QFile old(card.root + QStringLiteral("$VRDTB/Gammal bok - CA00001/ncc.html"));
         if (!old.open(QIODevice::WriteOnly) || old.write("gammal") != 6)
             return;
-        old.close();
-        for (const TBook &book : ABooks)
-            testsupport::WriteBook(downloads.filePath(book.fileName), Spec(book));
-
-        testsupport::WriteRunSettings(downloads.path());
-        const testsupport::ProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
-        program = copy.program;
-        runtime = copy.runtime;
-        valid = copy.valid;
+        valid = true;
     }
 
     // Runs tellmo_ui.py with the program and AArguments; true when every
@@ -154,7 +120,7 @@ public:
         driver.setProcessEnvironment(environment);
         driver.setProcessChannelMode(QProcess::MergedChannels);
         driver.start(QStringLiteral("dbus-run-session"),
-                     QStringList{QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), program}
+                     QStringList{QStringLiteral("--"), kPython, QStringLiteral(TELLMO_UI_DRIVER), programFile}
                          + AArguments);
         if (!driver.waitForStarted())
             return false;
@@ -175,30 +141,16 @@ public:
     {
         const QString folder = card.root + QStringLiteral("$VRDTB/") + ABook.title + QStringLiteral(" - ") + ABook.id
                                + QLatin1Char('/');
-        QCOMPARE(Tree(folder), (QStringList{QStringLiteral("dtb_0001.mp3"), QStringLiteral("dtb_0001.smil"),
-                                            QStringLiteral("dtb_0002.mp3"), QStringLiteral("dtb_0002.smil"),
-                                            QStringLiteral("master.smil"), QStringLiteral("ncc.html")}));
+        QCOMPARE(testsupport::FolderTree(folder, testsupport::TreeFolders::Marked),
+                 (QStringList{QStringLiteral("dtb_0001.mp3"), QStringLiteral("dtb_0001.smil"),
+                              QStringLiteral("dtb_0002.mp3"), QStringLiteral("dtb_0002.smil"),
+                              QStringLiteral("master.smil"), QStringLiteral("ncc.html")}));
         QCOMPARE(ReadAll(folder + QStringLiteral("ncc.html")), testsupport::NccHtmlBytes(Spec(ABook)));
         QCOMPARE(ReadAll(folder + QStringLiteral("master.smil")), testsupport::MasterSmilBytes(Spec(ABook)));
         QCOMPARE(QFileInfo(folder + QStringLiteral("dtb_0002.mp3")).size(), kAudioSize);
     }
 
-    QStringList BookFolders() const
-    {
-        return QDir(card.root + QStringLiteral("$VRDTB/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    }
-
-    PrivateBus bus;
-    MockUDisks2 udisks;
-    FakeMounts mounts;
-    FakeMount card;
-    MockUDisks2::Card disk;
-    QTemporaryDir downloads;
-    QTemporaryDir work{QStringLiteral("/tmp/tellmo-atspi-XXXXXX")};
     testsupport::VirtualDisplay display;
-    QString program;
-    QString runtime;
-    bool valid = false;
 };
 
 struct THeard
@@ -283,7 +235,8 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
         world.VerifyOnCard(*book);
     // The copied books' archives are gone, the unmarked one stays; the card
     // was ejected.
-    QCOMPARE(Tree(world.downloads.path()), QStringList{left.fileName});
+    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TreeFolders::Marked),
+             QStringList{left.fileName});
     QCOMPARE(world.udisks.removalCalls(),
              (QStringList{world.disk.block + QStringLiteral(" Unmount"), world.disk.drive + QStringLiteral(" Eject")}));
 
@@ -351,7 +304,8 @@ void TestRunningProgram::threeKeysRunTheCopy()
              (QStringList{QStringLiteral("Hemsöborna - CA70011"), QStringLiteral("Röda rummet - CA10231")}));
     world.VerifyOnCard(books.at(0));
     world.VerifyOnCard(books.at(1));
-    QCOMPARE(Tree(world.downloads.path()), QStringList{books.at(2).fileName});
+    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TreeFolders::Marked),
+             QStringList{books.at(2).fileName});
 }
 
 QTEST_GUILESS_MAIN(TestRunningProgram)

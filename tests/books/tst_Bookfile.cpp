@@ -52,12 +52,9 @@ QByteArray nccWithHead(const QByteArray &AHead, const QByteArray &AEncoding = "u
            + AHead + "\n</head>\n<body><h1 id=\"a\">Kapitel&nbsp;1</h1></body>\n</html>\n";
 }
 
-struct Facts
-{
-    QString id, title, author, narrator, description, revisionDate;
-};
-
-Facts readFacts()
+// What the book file read: id, title, author, narrator, description and
+// revision date (ISO, empty when none).
+QStringList readFacts()
 {
     return {TBookfile::FId,
             TBookfile::FTitle,
@@ -105,9 +102,10 @@ private slots:
         for (const QString &line : lines.mid(1)) {
             const QStringList cells = line.split(QLatin1Char('\t'));
             QCOMPARE(cells.size(), 10);
+            // The file's columns 4 to 9, in the order of readFacts().
             QStringList expected;
-            for (const QString &cell : cells.mid(4))
-                expected << unescapeTsv(cell);
+            for (const int column : {4, 5, 8, 9, 7, 6})
+                expected << unescapeTsv(cells[column]);
             QTest::newRow(qPrintable(cells[0]))
                 << kSamples + QStringLiteral("/books/") + cells[0] << (cells[1] == QLatin1String("yes")) << expected;
         }
@@ -138,13 +136,7 @@ private slots:
         }
 
         TBookfile::setFileName(path);
-        const Facts f = readFacts();
-        QCOMPARE(f.id, expected[0]);
-        QCOMPARE(f.title, expected[1]);
-        QCOMPARE(f.revisionDate, expected[2]);
-        QCOMPARE(f.description, expected[3]);
-        QCOMPARE(f.author, expected[4]);
-        QCOMPARE(f.narrator, expected[5]);
+        QCOMPARE(readFacts(), expected);
         QCOMPARE(TBookfile::FUncompressedSize, size);
         QCOMPARE(TBookfile::FFileName, path);
         QVERIFY(!TBookfile::FZip->IsOpen());
@@ -399,13 +391,7 @@ private slots:
         const QString path = newPath();
         testsupport::WriteBook(path, spec);
         TBookfile::setFileName(path);
-        const Facts f = readFacts();
-        QCOMPARE(f.id, expected[0]);
-        QCOMPARE(f.title, expected[1]);
-        QCOMPARE(f.author, expected[2]);
-        QCOMPARE(f.narrator, expected[3]);
-        QCOMPARE(f.description, expected[4]);
-        QCOMPARE(f.revisionDate, expected[5]);
+        QCOMPARE(readFacts(), expected);
     }
 
     // ncc.html is read only as far as its head: a body beyond the size

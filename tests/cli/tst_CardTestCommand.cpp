@@ -4,10 +4,10 @@
 // and Ctrl+C in the middle, which leaves nothing on the card.
 #include "CliProgram.h"
 #include "FakeMounts.h"
+#include "FolderTree.h"
 #include "LyingCard.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -15,40 +15,10 @@
 
 #include <signal.h>
 
-using Disk = FakeMounts::Disk;
-
 namespace {
 
 const QString kCli = testsupport::CliProgram();
 constexpr qint64 kMiB = qint64(1) << 20;
-
-QStringList Tree(const QString &AFolder)
-{
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(AFolder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-struct TCard
-{
-    FakeMounts mounts;
-    QString files = mounts.path() + QStringLiteral("/files");
-    QString mountPoint = mounts.path() + QStringLiteral("/KORT");
-    LyingCard fuse;
-    QString root;
-
-    bool mount(qint64 ASize, qint64 ADropAfter)
-    {
-        if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint)
-            || !fuse.mountSized(files, mountPoint, ASize, ADropAfter))
-            return false;
-        root = mounts.addCardAt(Disk::RemovableUsb, mountPoint, QStringLiteral("vfat")).root;
-        return true;
-    }
-};
 
 } // namespace
 
@@ -69,7 +39,7 @@ private slots:
     void reportsTheCard()
     {
         QFETCH(qint64, dropAfter);
-        TCard card;
+        SizedLyingCard card;
         QVERIFY2(card.mount(6 * kMiB, dropAfter), qPrintable(card.fuse.errorString()));
 
         QProcess p;
@@ -78,7 +48,7 @@ private slots:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         const QJsonObject result = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QVERIFY(card.fuse.unmount());
-        QCOMPARE(Tree(card.files), QStringList());
+        QCOMPARE(testsupport::FolderTree(card.files), QStringList());
 
         QVERIFY2(err.contains("100 %"), qPrintable(err));
         QCOMPARE(result.value("root").toString(), card.root);
@@ -137,7 +107,7 @@ private slots:
 
     void stoppedByCtrlC()
     {
-        TCard card;
+        SizedLyingCard card;
         QVERIFY2(card.mount(48 * kMiB, -1), qPrintable(card.fuse.errorString()));
         QProcess p;
         p.start(kCli, {"card", "test", card.root, "--json"});
@@ -154,7 +124,7 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(result.value("cancelled").toBool(), true);
         QVERIFY(card.fuse.unmount());
-        QCOMPARE(Tree(card.files), QStringList());
+        QCOMPARE(testsupport::FolderTree(card.files), QStringList());
     }
 };
 

@@ -13,33 +13,9 @@
 
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
-
 namespace {
 
 constexpr qint64 kMiB = qint64(1) << 20;
-
-// A sized FUSE card over the folder "files" in the fake mount table's
-// folder, described as a USB card in the table.
-struct TCard
-{
-    FakeMounts mounts;
-    QString files = mounts.path() + QStringLiteral("/files");
-    QString mountPoint = mounts.path() + QStringLiteral("/KORT");
-    LyingCard fuse;
-    FakeMount described;
-    QString root;
-
-    bool mount(qint64 ASize, qint64 ADropAfter = -1, const QString &AFlip = QString())
-    {
-        if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint)
-            || !fuse.mountSized(files, mountPoint, ASize, ADropAfter, AFlip))
-            return false;
-        described = mounts.addCardAt(Disk::RemovableUsb, mountPoint, QStringLiteral("vfat"));
-        root = described.root;
-        return true;
-    }
-};
 
 } // namespace
 
@@ -78,7 +54,7 @@ private slots:
         QFETCH(QString, flip);
         QFETCH(qint64, fileSize);
 
-        TCard card;
+        SizedLyingCard card;
         const QByteArray book(used, 'b');
         if (used > 0)
             QVERIFY(WriteAll(card.files + "/$VRDTB/Bok/ncc.html", book));
@@ -145,7 +121,7 @@ private slots:
     void cancelLeavesNothing()
     {
         QFETCH(double, at);
-        TCard card;
+        SizedLyingCard card;
         QVERIFY2(card.mount(6 * kMiB), qPrintable(card.fuse.errorString()));
         bool stop = false;
         std::int64_t stoppedAt = -1;
@@ -168,7 +144,7 @@ private slots:
     // A copy run holds the card: the test is refused and takes nothing.
     void cardHeldByACopyIsRefused()
     {
-        TCard card;
+        SizedLyingCard card;
         QVERIFY2(card.mount(4 * kMiB), qPrintable(card.fuse.errorString()));
         {
             TCardRun copy(card.root);
@@ -190,7 +166,7 @@ private slots:
     // What a test killed midway left is cleaned first and tested as free.
     void filesOfAKilledTestAreCleaned()
     {
-        TCard card;
+        SizedLyingCard card;
         QVERIFY(WriteAll(card.files + "/.tellmo-staging/run-0123456789abcdef/cardtest/0000.tst",
                          QByteArray(3 * kMiB, 'x')));
         QVERIFY(WriteAll(card.files + "/.tellmo-staging/run-0123456789abcdef/lock", QByteArray()));
@@ -213,7 +189,7 @@ private slots:
     void pulledCardIsGoneNotBad()
     {
         QFETCH(double, at);
-        TCard card;
+        SizedLyingCard card;
         QVERIFY2(card.mount(6 * kMiB), qPrintable(card.fuse.errorString()));
         bool pulled = false;
         TCardTestEvents events;
@@ -236,7 +212,7 @@ private slots:
 
     void fullCardIsRefused()
     {
-        TCard card;
+        SizedLyingCard card;
         QVERIFY(WriteAll(card.files + "/$VRDTB/Bok/a.mp3", QByteArray(2 * kMiB, 'a')));
         QVERIFY2(card.mount(2 * kMiB), qPrintable(card.fuse.errorString()));
         try {

@@ -52,20 +52,20 @@ orca_said() {
 
 # orca_wait_said MARK TEXT SECONDS: waits until Orca spoke TEXT after MARK.
 orca_wait_said() {
-  local mark=$1 text=$2 seconds=$3 i
-  for ((i = 0; i < seconds * 5; i++)); do
-    orca_said "$mark" | grep -qF -- "$text" && return 0
-    sleep 0.2
-  done
-  return 1
+  orca_wait_grep -F "$@"
 }
 
 # orca_wait_said_matching MARK REGEX SECONDS: the same for an extended
 # regular expression.
 orca_wait_said_matching() {
-  local mark=$1 pattern=$2 seconds=$3 i
+  orca_wait_grep -E "$@"
+}
+
+# orca_wait_grep GREP-FLAG MARK PATTERN SECONDS: what both waits share.
+orca_wait_grep() {
+  local flag=$1 mark=$2 pattern=$3 seconds=$4 i
   for ((i = 0; i < seconds * 5; i++)); do
-    orca_said "$mark" | grep -qE -- "$pattern" && return 0
+    orca_said "$mark" | grep -q "$flag" -- "$pattern" && return 0
     sleep 0.2
   done
   return 1

@@ -54,8 +54,8 @@ private slots:
     void cleanupTestCase() { FOrca.reset(); }
     void cleanup()
     {
-        if (FOrca && QTest::currentTestFailed())
-            qInfo().noquote() << "Orca spoke:\n" << FOrca->SaidSince(FTestStart).join(u'\n');
+        if (FOrca)
+            FOrca->ReportIfTestFailed(FTestStart);
         if (FProgram.state() != QProcess::NotRunning) {
             FProgram.terminate();
             if (!FProgram.waitForFinished(5000)) {

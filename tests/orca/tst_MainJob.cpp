@@ -8,7 +8,7 @@
 #include "OrcaDesktop.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
-#include "ProgramCopy.h"
+#include "ProgramOnCardWorld.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,13 +23,7 @@
 
 namespace {
 
-struct TBook
-{
-    QString fileName;
-    QString id;
-    QString title;
-    QString author;
-};
+using TBook = testsupport::DownloadedBook;
 
 const TBook kHemso{QStringLiteral("Hemsöborna.zip"), QStringLiteral("CA70011"), QStringLiteral("Hemsöborna"),
                    QStringLiteral("August Strindberg")};
@@ -41,15 +35,11 @@ const QString kEraseQuestion = QStringLiteral("Vill du tömma minneskortet innan
 // The start of a damaged book's audio, which the test spoils.
 const QByteArray kSpoiltMarker = "SPOILT-AUDIO-ENTRY";
 
+constexpr qint64 kAudioSize = 512 * 1024;
+
 testsupport::BookSpec Spec(const TBook &ABook)
 {
-    testsupport::BookSpec spec;
-    spec.identifier = ABook.id;
-    spec.title = ABook.title;
-    spec.author = ABook.author;
-    spec.audioFiles = 2;
-    spec.audioSize = 512 * 1024;
-    return spec;
+    return testsupport::DownloadedBookSpec(ABook, kAudioSize);
 }
 
 // The sentences announced, without the closing full stop: with Qt 6.4 a
@@ -73,24 +63,12 @@ QStringList Notifications(const QStringList &ASaid, const QStringList &AAnnounce
 // A download folder with books, a card that the mock disk service knows,
 // the settings, and the program itself running on the screen reader's
 // desktop with its own name and runtime folder.
-class TWorld
+class TWorld : public testsupport::ProgramOnCardWorld
 {
 public:
     explicit TWorld(const QList<TBook> &ABooks)
-        : udisks(bus)
+        : ProgramOnCardWorld(ABooks, kAudioSize, QStringLiteral("/tmp/tellmo-orca-world-XXXXXX"))
     {
-        if (!bus.isValid() || !udisks.isValid() || !mounts.isValid() || !downloads.isValid() || !work.isValid())
-            return;
-        card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
-        udisks.addCard(card);
-        for (const TBook &book : ABooks)
-            testsupport::WriteBook(downloads.filePath(book.fileName), Spec(book));
-
-        testsupport::WriteRunSettings(downloads.path());
-        const testsupport::ProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
-        programFile = copy.program;
-        runtime = copy.runtime;
-        valid = copy.valid;
     }
 
     ~TWorld()
@@ -113,21 +91,7 @@ public:
         return program.waitForStarted(10000);
     }
 
-    QStringList BookFolders() const
-    {
-        return QDir(card.root + QStringLiteral("$VRDTB/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    }
-
-    PrivateBus bus;
-    MockUDisks2 udisks;
-    FakeMounts mounts;
-    FakeMount card;
-    QTemporaryDir downloads;
-    QTemporaryDir work{QStringLiteral("/tmp/tellmo-orca-world-XXXXXX")};
-    QString programFile;
-    QString runtime;
     QProcess program;
-    bool valid = false;
 };
 
 } // namespace
@@ -147,8 +111,8 @@ private slots:
     void cleanupTestCase() { FOrca.reset(); }
     void cleanup()
     {
-        if (FOrca && QTest::currentTestFailed())
-            qInfo().noquote() << "Orca spoke:\n" << FOrca->SaidSince(FTestStart).join(u'\n');
+        if (FOrca)
+            FOrca->ReportIfTestFailed(FTestStart);
     }
 
     void theMainJobIsHeard();

@@ -4,16 +4,14 @@
 #include "ChildRole.h"
 #include "OtherUser.h"
 #include "Processes.h"
+#include "ZombieProcess.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 
 #include <sys/wait.h>
@@ -29,24 +27,6 @@ std::optional<platform::ProcessEntry> findEntry(std::uint32_t AId)
         if (entry.id == AId)
             return entry;
     return std::nullopt;
-}
-
-// A child that has exited but is not reaped yet: a zombie.
-pid_t startZombie()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
-            return child;
-        QThread::msleep(5);
-    }
-    return child;
 }
 
 } // namespace
@@ -118,7 +98,7 @@ void TestProcesses::deletedExecutableKeepsItsName()
 
 void TestProcesses::zombieIsListedWithoutPathAndNotAlive()
 {
-    const pid_t zombie = startZombie();
+    const pid_t zombie = testsupport::StartZombie();
     QVERIFY(zombie > 0);
     const auto id = static_cast<std::uint32_t>(zombie);
 

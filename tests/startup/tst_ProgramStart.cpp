@@ -81,6 +81,22 @@ QString copyOfTheProgram(const QTemporaryDir &AFolder)
     return program;
 }
 
+// The environment of a copy of the program that talks to `ABus`.
+QProcessEnvironment environmentOnBus(const PrivateBus &ABus)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), ABus.address());
+    return environment;
+}
+
+// Starts `AProgram` without arguments, its error output going on to the test's.
+void startProgram(QProcess &AProcess, const QString &AProgram, const QProcessEnvironment &AEnvironment)
+{
+    AProcess.setProcessEnvironment(AEnvironment);
+    AProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    AProcess.start(AProgram, {});
+}
+
 } // namespace
 
 class TestProgramStart : public QObject
@@ -129,13 +145,10 @@ void TestProgramStart::firstCopyRunsSecondCopyEnds()
     platform::RemoveAutostartEntry("Tellmo Vuzoruzize");
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const QProcessEnvironment environment = environmentOnBus(bus);
 
     QProcess first;
-    first.setProcessEnvironment(environment);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(program, {});
+    startProgram(first, program, environment);
     QVERIFY(first.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(countNotifies(mock, kStarted), 1, 60000);
     const auto started = mock.notifyCalls();
@@ -154,9 +167,7 @@ void TestProgramStart::firstCopyRunsSecondCopyEnds()
              qPrintable(lines.at(0)));
 
     QProcess second;
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(program, {});
+    startProgram(second, program, environment);
     QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -196,8 +207,7 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    const QProcessEnvironment environment = environmentOnBus(bus);
     const auto damageNotices = [&mock] {
         QList<MockNotifications::Notify> found;
         for (const MockNotifications::Notify &n : mock.notifyCalls()) {
@@ -209,9 +219,7 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 
     for (int start = 1; start <= 2; ++start) {
         QProcess run;
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(program, {});
+        startProgram(run, program, environment);
         QVERIFY(run.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(countNotifies(mock, kStarted), start, 60000);
         if (start == 1) {
@@ -260,16 +268,13 @@ void TestProgramStart::missingDownloadFolderIsMadeAndToldOnce()
     const QString downloads = home.filePath(QStringLiteral("Hämtade filer"));
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QProcessEnvironment environment = environmentOnBus(bus);
     environment.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), downloads);
     const QString made = QStringLiteral("Nedladdningsmappen %1 fanns inte och har skapats.").arg(downloads);
 
     for (int start = 1; start <= 2; ++start) {
         QProcess run;
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(program, {});
+        startProgram(run, program, environment);
         QVERIFY(run.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(countNotifies(mock, kStarted), start, 60000);
         QVERIFY(QFileInfo(downloads).isDir());

@@ -136,3 +136,13 @@ bool LyingCard::unmount()
     }
     return true;
 }
+
+bool SizedLyingCard::mount(qint64 ASize, qint64 ADropAfter, const QString &AFlip)
+{
+    if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint)
+        || !fuse.mountSized(files, mountPoint, ASize, ADropAfter, AFlip))
+        return false;
+    described = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, mountPoint, QStringLiteral("vfat"));
+    root = described.root;
+    return true;
+}

@@ -7,6 +7,8 @@
 // mount table; the destructor unmounts.
 #pragma once
 
+#include "FakeMounts.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -60,3 +62,20 @@ private:
         if (!reason_.isEmpty())                                                                                        \
             QSKIP(qPrintable(reason_));                                                                                \
     } while (false)
+
+// A lying card of a given size in a fake mount table of its own: its files
+// in the folder "files" of the table's folder, mounted on "KORT" there, and
+// described in the table as a USB card formatted vfat.
+struct SizedLyingCard
+{
+    FakeMounts mounts;
+    QString files = mounts.path() + QStringLiteral("/files");
+    QString mountPoint = mounts.path() + QStringLiteral("/KORT");
+    LyingCard fuse;
+    FakeMount described;
+    QString root;
+
+    // Mounts the card as LyingCard::mountSized does and describes it; false
+    // when it cannot (fuse.errorString() says why).
+    bool mount(qint64 ASize, qint64 ADropAfter = -1, const QString &AFlip = QString());
+};

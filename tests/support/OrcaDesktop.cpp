@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <unistd.h>
@@ -182,6 +183,12 @@ int OrcaDesktop::Mark() const
     if (!log.open(QIODevice::ReadOnly))
         return 0;
     return int(log.readAll().count('\n'));
+}
+
+void OrcaDesktop::ReportIfTestFailed(int AMark) const
+{
+    if (QTest::currentTestFailed())
+        qInfo().noquote() << "Orca spoke:\n" << SaidSince(AMark).join(u'\n');
 }
 
 QStringList OrcaDesktop::SaidSince(int AMark) const

@@ -49,6 +49,9 @@ public:
     // announcement event), one utterance a line in the order spoken: the
     // utterances that Orca's log shows an announcement event for first.
     QStringList AnnouncedSince(int AMark = 0) const;
+    // For a suite's cleanup(): when the test that ran failed, what Orca
+    // spoke after AMark goes to the test's output, for what a reader heard.
+    void ReportIfTestFailed(int AMark) const;
     // Waits until an utterance after AMark contains AText (case matters);
     // true when one did within ATimeoutMs.
     bool WaitForSaid(int AMark, const QString &AText, int ATimeoutMs = 20000) const;

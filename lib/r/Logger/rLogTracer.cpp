@@ -76,6 +76,7 @@ TrLogTracer::TrLogTracer(Silent, const std::shared_ptr<IrLogger> &ALogger, const
     , FMessage(AMessage)
     , FArguments(AArguments)
     , FTraceDurationScale(ATraceDurationScale)
+    , FSilent(true)
 {
 }
 
@@ -83,6 +84,7 @@ TrLogTracer::TrLogTracer(const std::shared_ptr<IrLogger> &ALogger, const TrCalle
                          const TVarRecArray &AArguments, TrLogLevel ALogLevel, TTraceDurationScale ATraceDurationScale)
     : TrLogTracer(Silent{}, ALogger, ACaller, AMessage, AArguments, ALogLevel, ATraceDurationScale)
 {
+    FSilent = false;
     if (!ALogger)
         return;
     ALogger->Log(FCaller, FEnterTraceString + u' ' + FMessage, FArguments, FLogLevel);
@@ -153,9 +155,14 @@ std::shared_ptr<IrLogTracer> TrLogTracer::self()
     return shared_from_this();
 }
 
+std::shared_ptr<IrLogger> TrLogTracer::writer() const
+{
+    return FSilent ? nullptr : FLogger.lock();
+}
+
 void TrLogTracer::doCheckpoint(const QString &AMessage, const TVarRecArray &AArguments, TrLogLevel ALogLevel)
 {
-    if (const auto logger = FLogger.lock())
+    if (const auto logger = writer())
         logger->Log(FCaller, AMessage + u' ' + FormattedProfiling(), AArguments, ALogLevel);
 }
 
@@ -166,14 +173,14 @@ std::shared_ptr<IrLogTracer> TrLogTracer::Profile(const QString &AMessage)
     const qsizetype fill = 116 - elapsed.size() - AMessage.size();
     if (fill > 0)
         text += QString(fill, u'-');
-    if (const auto logger = FLogger.lock())
+    if (const auto logger = writer())
         logger->Log(FCaller, text, TVarRecArray(), FLogLevel);
     return self();
 }
 
 void TrLogTracer::Profile(const QString &AMessage, const TVarRecArray &AArguments, const TrProfilee &AProfilee)
 {
-    if (const auto logger = FLogger.lock())
+    if (const auto logger = writer())
         logger->Profile(FCaller, AMessage, AArguments, AProfilee);
 }
 
@@ -242,13 +249,14 @@ void TrLogTracer::Exception(const QString &AMessage)
 
 void TrLogTracer::Exception(const std::exception &AException)
 {
-    if (const auto logger = FLogger.lock())
+    if (const auto logger = writer())
         logger->Exception(AException);
 }
 
 QVariant TrLogTracer::LogResult(const QVariant &AResult)
 {
-    FResult = AResult;
+    if (!FSilent)
+        FResult = AResult;
     return AResult;
 }
 
@@ -257,45 +265,4 @@ TrDummyLogTracer::TrDummyLogTracer(const std::shared_ptr<IrLogger> &ALogger, con
                                    TTraceDurationScale ATraceDurationScale)
     : TrLogTracer(Silent{}, ALogger, ACaller, AMessage, AArguments, ALogLevel, ATraceDurationScale)
 {
-}
-
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Profile(const QString &)
-{
-    return shared_from_this();
-}
-void TrDummyLogTracer::Profile(const QString &, const TVarRecArray &, const TrProfilee &) {}
-void TrDummyLogTracer::Profile(const QString &, const TrProfilee &) {}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Log(const QString &, const TVarRecArray &)
-{
-    return shared_from_this();
-}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Log(const QString &)
-{
-    return shared_from_this();
-}
-void TrDummyLogTracer::Debug(const TrCaller &, const QString &, const TVarRecArray &) {}
-void TrDummyLogTracer::Debug(const QString &, const TVarRecArray &) {}
-void TrDummyLogTracer::Debug(const QString &) {}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Warning(const QString &, const TVarRecArray &)
-{
-    return shared_from_this();
-}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Warning(const QString &)
-{
-    return shared_from_this();
-}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Error(const QString &, const TVarRecArray &)
-{
-    return shared_from_this();
-}
-std::shared_ptr<IrLogTracer> TrDummyLogTracer::Error(const QString &)
-{
-    return shared_from_this();
-}
-void TrDummyLogTracer::Exception(const QString &, const TVarRecArray &) {}
-void TrDummyLogTracer::Exception(const QString &) {}
-void TrDummyLogTracer::Exception(const std::exception &) {}
-QVariant TrDummyLogTracer::LogResult(const QVariant &AResult)
-{
-    return AResult;
 }

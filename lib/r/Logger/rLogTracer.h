@@ -115,12 +115,15 @@ public:
 protected:
     struct Silent
     {};
-    // Stores the values but writes nothing (for the do-nothing trace).
+    // Stores the values but writes nothing, calls no profilee and records no
+    // result (for the do-nothing trace).
     TrLogTracer(Silent, const std::shared_ptr<IrLogger> &ALogger, const TrCaller &ACaller, const QString &AMessage,
                 const TVarRecArray &AArguments, TrLogLevel ALogLevel, TTraceDurationScale ATraceDurationScale);
 
 private:
     std::shared_ptr<IrLogTracer> self();
+    // The logger to write to; none for a silent trace or a logger that is gone.
+    std::shared_ptr<IrLogger> writer() const;
     void doCheckpoint(const QString &AMessage, const TVarRecArray &AArguments, TrLogLevel ALogLevel);
 
     std::weak_ptr<IrLogger> FLogger;
@@ -135,6 +138,7 @@ private:
     TTraceDurationScale FTraceDurationScale;
     std::optional<QVariant> FResult;
     bool FOpened = false;
+    bool FSilent = false;
 };
 
 // The trace handed out by a disabled logger: writes nothing, calls nothing,
@@ -144,23 +148,6 @@ class TrDummyLogTracer final : public TrLogTracer
 public:
     TrDummyLogTracer(const std::shared_ptr<IrLogger> &ALogger, const TrCaller &ACaller, const QString &AMessage,
                      const TVarRecArray &AArguments, TrLogLevel ALogLevel, TTraceDurationScale ATraceDurationScale);
-
-    std::shared_ptr<IrLogTracer> Profile(const QString &AMessage) override;
-    void Profile(const QString &AMessage, const TVarRecArray &AArguments, const TrProfilee &AProfilee) override;
-    void Profile(const QString &AMessage, const TrProfilee &AProfilee) override;
-    std::shared_ptr<IrLogTracer> Log(const QString &AMessage, const TVarRecArray &AArguments) override;
-    std::shared_ptr<IrLogTracer> Log(const QString &AMessage) override;
-    void Debug(const TrCaller &ACaller, const QString &AMessage, const TVarRecArray &AArguments) override;
-    void Debug(const QString &AMessage, const TVarRecArray &AArguments) override;
-    void Debug(const QString &AMessage) override;
-    std::shared_ptr<IrLogTracer> Warning(const QString &AMessage, const TVarRecArray &AArguments) override;
-    std::shared_ptr<IrLogTracer> Warning(const QString &AMessage) override;
-    std::shared_ptr<IrLogTracer> Error(const QString &AMessage, const TVarRecArray &AArguments) override;
-    std::shared_ptr<IrLogTracer> Error(const QString &AMessage) override;
-    void Exception(const QString &AMessage, const TVarRecArray &AArguments) override;
-    void Exception(const QString &AMessage) override;
-    void Exception(const std::exception &AException) override;
-    QVariant LogResult(const QVariant &AResult) override;
 };
 
 // Picks the unit of a trace's elapsed time and the number in that unit.
