@@ -32,9 +32,9 @@ void ListenToParent(QObject *AContext, std::function<void()> AToTray, int ASettl
     });
 }
 
-int RunBareWindow(int argc, char *argv[], const char *AReady, int AReadyAfterMs, int ASettleMs)
+int RunBareWindow(int AArgc, char *AArgv[], const char *AReady, int AReadyAfterMs, int ASettleMs)
 {
-    QApplication app(argc, argv);
+    QApplication app(AArgc, AArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     QMainWindow window;
     window.resize(1455, 918);

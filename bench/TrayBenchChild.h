@@ -22,7 +22,7 @@ void ListenToParent(QObject *AContext, std::function<void()> AToTray, int ASettl
 // The peer child: a bare QMainWindow of the program's size, shown, that tells
 // the parent AReady AReadyAfterMs after the start and goes into the tray
 // (hidden) when told. Returns the event loop's result.
-int RunBareWindow(int argc, char *argv[], const char *AReady, int AReadyAfterMs, int ASettleMs);
+int RunBareWindow(int AArgc, char *AArgv[], const char *AReady, int AReadyAfterMs, int ASettleMs);
 
 // Waits until the child has written AWord; false after ATimeoutMs without
 // output.

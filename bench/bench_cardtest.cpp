@@ -50,7 +50,7 @@ bool run(const QString &AProgram, const QStringList &AArguments, QTextStream &AO
 
 // f3 fills whatever is mounted there: never the disk beneath, so the card
 // counts only when its file system is no larger than its image.
-bool isTheCard(const ExfatCard &ACard, int ASizeMiB)
+bool isTheCard(const TExfatCard &ACard, int ASizeMiB)
 {
     struct statvfs info = {};
     return ACard.isValid() && ::statvfs(QFile::encodeName(ACard.mountPoint()).constData(), &info) == 0
@@ -87,15 +87,15 @@ int main(int argc, char *argv[])
     QTemporaryDir place(tmpfs + QStringLiteral("/bench-cardtest-XXXXXX"));
     if (!place.isValid())
         return 1;
-    ExfatCard card(place.path(), sizeMiB);
+    TExfatCard card(place.path(), sizeMiB);
     if (!card.isValid())
         out << "no exFAT card: " << card.errorString() << "\n";
     if (!isTheCard(card, sizeMiB)) {
         out << "the exFAT card is not mounted at " << card.mountPoint() << "\n";
         return 1;
     }
-    FakeMounts mounts;
-    const QString root = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card.mountPoint(), QStringLiteral("exfat"))
+    TFakeMounts mounts;
+    const QString root = mounts.addCardAt(TFakeMounts::TDisk::RemovableUsb, card.mountPoint(), QStringLiteral("exfat"))
                              .root;
 
     std::vector<double> ours;

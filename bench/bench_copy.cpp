@@ -112,15 +112,15 @@ bool measure(const QString &ALabel, const QString &ABase, int ARepeats, QTextStr
     QDir().mkpath(downloads);
     QDir().mkpath(card);
     const QString zip = downloads + QStringLiteral("/Boken.zip");
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.identifier = QStringLiteral("CA12345");
     spec.audioFiles = kAudioFiles;
     spec.audioSize = kAudioSize;
     testsupport::WriteBook(zip, spec);
     const qint64 archiveSize = QFileInfo(zip).size();
 
-    FakeMounts mounts;
-    mounts.addCardAt(FakeMounts::Disk::RemovableUsb, card, QStringLiteral("vfat"));
+    TFakeMounts mounts;
+    mounts.addCardAt(TFakeMounts::TDisk::RemovableUsb, card, QStringLiteral("vfat"));
     // tellmo-cli logs into a home of its own, never the user's.
     const QString home = mounts.path() + QStringLiteral("/home");
     QDir().mkpath(home);

@@ -47,7 +47,7 @@ QByteArray BookBytes(const QString &AId)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bok.zip"));
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.identifier = AId;
     spec.title = QStringLiteral("Ny bok ") + AId;
     spec.audioFiles = 4;
@@ -134,13 +134,13 @@ int main(int argc, char *argv[])
     QTemporaryDir downloads;
     WriteSettings(downloads.path());
     for (int i = 0; i < kListedBooks; ++i) {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = QStringLiteral("CA%1").arg(1000 + i);
         spec.title = QStringLiteral("Bok %1").arg(i);
         testsupport::WriteBook(QDir(downloads.path()).filePath(QStringLiteral("bok%1.zip").arg(i)), spec);
     }
     const QByteArray newBook = BookBytes(QStringLiteral("CA9999"));
-    FakeMounts mounts;
+    TFakeMounts mounts;
 
     TMainForm form;
     form.StartupChecks().setAnotherCopyProbe([] { return false; });
@@ -163,8 +163,8 @@ int main(int argc, char *argv[])
         form.doWatchForChanges(AWatching);
         for (int i = 0; i < kSamples; ++i) {
             Idle(int(random.bounded(TMainForm::DestinationPollInterval)));
-            const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb,
-                                                  QStringLiteral("KORT%1").arg(++cardNumber));
+            const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb,
+                                                   QStringLiteral("KORT%1").arg(++cardNumber));
             const double shown = WaitUntil([&] { return form.DestinationButtons().size() == 1; });
             if (shown < 0)
                 ++ACards.missed;

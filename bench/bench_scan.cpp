@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
         return 1;
 
     for (int i = 0; i < kBooks; ++i) {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
         spec.title = QStringLiteral("Bok nummer %1").arg(i);
         spec.audioFiles = kAudioFiles;

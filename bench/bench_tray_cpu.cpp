@@ -44,12 +44,12 @@ constexpr int kSettleMs = 3000;
 
 // --- the children -----------------------------------------------------------
 
-int runProgram(int argc, char *argv[])
+int runProgram(int AArgc, char *AArgv[])
 {
     platform::PinLocalTimeZone();
     SetupLogging();
     TWelcomeView::PrepareApplication();
-    TApplication app(argc, argv);
+    TApplication app(AArgc, AArgv);
     TApplication::setApplicationName(APP_TITLE);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::setQuitOnLastWindowClosed(false);
@@ -111,9 +111,9 @@ double treeSeconds(qint64 ARoot)
     return total;
 }
 
-int runParent(int argc, char *argv[])
+int runParent(int AArgc, char *AArgv[])
 {
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(AArgc, AArgv);
     const int seconds = qEnvironmentVariableIsSet("TELLMO_BENCH_SECONDS")
                             ? qEnvironmentVariableIntValue("TELLMO_BENCH_SECONDS")
                             : 60;

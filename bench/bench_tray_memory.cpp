@@ -42,11 +42,11 @@ constexpr int kBooks = 20;
 
 // --- the children -----------------------------------------------------------
 
-int runProgram(int argc, char *argv[])
+int runProgram(int AArgc, char *AArgv[])
 {
     SetupLogging();
     TWelcomeView::PrepareApplication();
-    TApplication app(argc, argv);
+    TApplication app(AArgc, AArgv);
     TApplication::setApplicationName(APP_TITLE);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::setQuitOnLastWindowClosed(false);
@@ -212,9 +212,9 @@ void printRow(QTextStream &AOut, const QString &AName, const TMemory &AMemory)
                 .arg(AMemory.HelpersPssMiB, 12, 'f', 1);
 }
 
-int runParent(int argc, char *argv[])
+int runParent(int AArgc, char *AArgv[])
 {
-    QCoreApplication app(argc, argv);
+    QCoreApplication app(AArgc, AArgv);
     QTemporaryDir home;
     if (!home.isValid())
         return 1;

@@ -100,7 +100,7 @@ void WriteSettings(const QString &ADownloads)
 void WriteBooks(const QString &AFolder, int ACount, int AAudioFiles, qint64 AAudioSize)
 {
     for (int i = 0; i < ACount; ++i) {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
         spec.title = QStringLiteral("Bok nummer %1").arg(i);
         spec.description = QStringLiteral("En beskrivning av boken som fyller en rad eller två. ").repeated(1 + i % 3);
@@ -185,8 +185,8 @@ int main(int argc, char *argv[])
     holders.clear();
 
     out << "copy run of " << kCopied << " books of 20 x 1 MB onto a card\n";
-    FakeMounts mounts;
-    const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+    TFakeMounts mounts;
+    const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
     auto measureCopy = [&](bool AOnWorker) {
         QTemporaryDir folder;
         WriteSettings(folder.path());

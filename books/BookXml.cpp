@@ -22,15 +22,15 @@ namespace {
 constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 constexpr int kHtmlOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER;
 
-QString fromXml(const xmlChar *text)
+QString fromXml(const xmlChar *AText)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(text));
+    return QString::fromUtf8(reinterpret_cast<const char *>(AText));
 }
 
 // Names of the document compared with our ASCII names, case ignored.
-bool sameName(const xmlChar *name, const char *expected)
+bool sameName(const xmlChar *AName, const char *AExpected)
 {
-    return name && xmlStrcasecmp(name, reinterpret_cast<const xmlChar *>(expected)) == 0;
+    return AName && xmlStrcasecmp(AName, reinterpret_cast<const xmlChar *>(AExpected)) == 0;
 }
 
 } // namespace
@@ -38,14 +38,14 @@ bool sameName(const xmlChar *name, const char *expected)
 // An attribute's value with its entity references resolved: those the
 // document declares by their text, and undeclared ones (the DTD a book
 // names is never loaded) by the HTML entity of that name.
-static QString attributeText(xmlDoc *doc, const xmlNode *children)
+static QString attributeText(xmlDoc *ADoc, const xmlNode *AChildren)
 {
     QString text;
-    for (const xmlNode *n = children; n; n = n->next) {
+    for (const xmlNode *n = AChildren; n; n = n->next) {
         if (n->type == XML_TEXT_NODE && n->content) {
             text += fromXml(n->content);
         } else if (n->type == XML_ENTITY_REF_NODE) {
-            const xmlEntity *declared = xmlGetDocEntity(doc, n->name);
+            const xmlEntity *declared = xmlGetDocEntity(ADoc, n->name);
             if (declared && declared->etype == XML_INTERNAL_GENERAL_ENTITY && declared->content)
                 text += fromXml(declared->content);
             else if (const htmlEntityDesc *html = htmlEntityLookup(n->name))
@@ -58,38 +58,38 @@ static QString attributeText(xmlDoc *doc, const xmlNode *children)
 // Fills a head from the parsers' element events.
 struct TBookXmlHeadBuilder
 {
-    static void found(TBookXmlHead &head) { head.FHasHead = true; }
+    static void found(TBookXmlHead &AHead) { AHead.FHasHead = true; }
 
     // A meta element of the XML reading: its attributes as the push parser
     // gives them (localname, prefix, URI, value, value end; five per
     // attribute), entity references in the values resolved.
-    static bool meta(TBookXmlHead &head, xmlDoc *doc, int count, const xmlChar **attributes)
+    static bool meta(TBookXmlHead &AHead, xmlDoc *ADoc, int ACount, const xmlChar **AAttributes)
     {
         TBookXmlHead::TMeta meta;
-        for (int i = 0; i < count; ++i) {
-            const xmlChar **a = attributes + 5 * i;
+        for (int i = 0; i < ACount; ++i) {
+            const xmlChar **a = AAttributes + 5 * i;
             const bool isName = sameName(a[0], "name");
             if ((isName && meta.name) || (!isName && (meta.content || !sameName(a[0], "content"))))
                 continue;
-            xmlNode *nodes = xmlStringLenGetNodeList(doc, a[3], int(a[4] - a[3]));
-            (isName ? meta.name : meta.content) = attributeText(doc, nodes);
+            xmlNode *nodes = xmlStringLenGetNodeList(ADoc, a[3], int(a[4] - a[3]));
+            (isName ? meta.name : meta.content) = attributeText(ADoc, nodes);
             xmlFreeNodeList(nodes);
         }
-        return head.add(std::move(meta));
+        return AHead.add(std::move(meta));
     }
 
     // A meta element of the HTML reading, its attributes as the parser
     // gives them (entities resolved): name, value, name, value, ..., null.
-    static bool meta(TBookXmlHead &head, const xmlChar **attributes)
+    static bool meta(TBookXmlHead &AHead, const xmlChar **AAttributes)
     {
         TBookXmlHead::TMeta meta;
-        for (const xmlChar **a = attributes; a && a[0]; a += 2) {
+        for (const xmlChar **a = AAttributes; a && a[0]; a += 2) {
             const bool isName = sameName(a[0], "name");
             if ((isName && meta.name) || (!isName && (meta.content || !sameName(a[0], "content"))))
                 continue;
             (isName ? meta.name : meta.content) = a[1] ? fromXml(a[1]) : QString();
         }
-        return head.add(std::move(meta));
+        return AHead.add(std::move(meta));
     }
 };
 
@@ -100,17 +100,17 @@ constexpr std::int64_t kChunk = 64 * 1024;
 // Fills `chunk` with the next kChunk bytes (fewer only at the end), however
 // the source hands them over: the parsers convert and look ahead a piece at
 // a time, so the same pieces give the same outcome.
-void fill(QByteArray &chunk, const TBookXmlHead::TReader &read)
+void fill(QByteArray &AChunk, const TBookXmlHead::TReader &ARead)
 {
-    chunk.resize(qsizetype(kChunk));
+    AChunk.resize(qsizetype(kChunk));
     qsizetype have = 0;
     while (have < kChunk) {
-        const std::int64_t n = read(chunk.data() + have, kChunk - have);
+        const std::int64_t n = ARead(AChunk.data() + have, kChunk - have);
         if (n <= 0)
             break;
         have += qsizetype(n);
     }
-    chunk.truncate(have);
+    AChunk.truncate(have);
 }
 
 // The XML reading: a push parser fed piece by piece whose element events
@@ -128,26 +128,26 @@ struct TXmlHeadState
     bool toTheEnd = false; // the whole document is parsed (strict reading)
 };
 
-TXmlHeadState *xmlState(void *context)
+TXmlHeadState *xmlState(void *AContext)
 {
-    return static_cast<TXmlHeadState *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    return static_cast<TXmlHeadState *>(static_cast<xmlParserCtxtPtr>(AContext)->_private);
 }
 
-void xmlStart(void *context, const xmlChar *localname, const xmlChar *, const xmlChar *, int, const xmlChar **,
-              int attributeCount, int, const xmlChar **attributes)
+void xmlStart(void *AContext, const xmlChar *ALocalname, const xmlChar *, const xmlChar *, int, const xmlChar **,
+              int AAttributeCount, int, const xmlChar **AAttributes)
 {
-    auto *ctxt = static_cast<xmlParserCtxtPtr>(context);
-    TXmlHeadState *state = xmlState(context);
+    auto *ctxt = static_cast<xmlParserCtxtPtr>(AContext);
+    TXmlHeadState *state = xmlState(AContext);
     const int level = state->depth++;
     if (state->done || state->failed)
         return;
     if (!state->inHead) {
-        if (level == 1 && sameName(localname, "head")) {
+        if (level == 1 && sameName(ALocalname, "head")) {
             TBookXmlHeadBuilder::found(*state->head);
             state->inHead = true;
         }
-    } else if (sameName(localname, "meta")) {
-        if (TBookXmlHeadBuilder::meta(*state->head, ctxt->myDoc, attributeCount, attributes)) {
+    } else if (sameName(ALocalname, "meta")) {
+        if (TBookXmlHeadBuilder::meta(*state->head, ctxt->myDoc, AAttributeCount, AAttributes)) {
             state->done = true;
             if (!state->toTheEnd)
                 xmlStopParser(ctxt);
@@ -155,14 +155,14 @@ void xmlStart(void *context, const xmlChar *localname, const xmlChar *, const xm
     }
 }
 
-void xmlEnd(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+void xmlEnd(void *AContext, const xmlChar *, const xmlChar *, const xmlChar *)
 {
-    TXmlHeadState *state = xmlState(context);
+    TXmlHeadState *state = xmlState(AContext);
     const int level = --state->depth;
     if (state->inHead && !state->done && !state->failed && level == 1) {
         state->done = true;
         if (!state->toTheEnd)
-            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(AContext));
     }
 }
 
@@ -170,15 +170,15 @@ void xmlIgnoreProblem(void *, xmlErrorPtr) {}
 
 // XML leaves an entity its DTD would declare out of the text; an HTML
 // reading of the same document resolves it.
-void xmlProblem(void *context, xmlErrorPtr error)
+void xmlProblem(void *AContext, xmlErrorPtr AError)
 {
-    TXmlHeadState *state = xmlState(context);
-    if (!error || state->done)
+    TXmlHeadState *state = xmlState(AContext);
+    if (!AError || state->done)
         return;
-    if (error->level == XML_ERR_FATAL || error->code == XML_WAR_UNDECLARED_ENTITY
-        || error->code == XML_ERR_UNDECLARED_ENTITY) {
+    if (AError->level == XML_ERR_FATAL || AError->code == XML_WAR_UNDECLARED_ENTITY
+        || AError->code == XML_ERR_UNDECLARED_ENTITY) {
         state->failed = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(AContext));
     }
 }
 
@@ -215,11 +215,11 @@ using TXmlParserCtxtOwner = std::unique_ptr<xmlParserCtxt, TXmlParserCtxtFree>;
 
 // Parses XML up to the end of the root's `head`; false when the document is
 // not well-formed (or names an undeclared entity) before that point.
-bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
+bool streamXml(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
 {
     QByteArray chunk;
     try {
-        fill(chunk, read);
+        fill(chunk, ARead);
     } catch (...) {
         return false;
     }
@@ -229,7 +229,7 @@ bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
     keepOnlyElementEvents(sax, xmlProblem);
 
     TXmlHeadState state;
-    state.head = &head;
+    state.head = &AHead;
     const TXmlParserCtxtOwner ctxt(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
     if (!ctxt)
         return false;
@@ -240,7 +240,7 @@ bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
             xmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
             if (state.done || state.failed)
                 break;
-            fill(chunk, read);
+            fill(chunk, ARead);
         }
     } catch (...) {
         return false;
@@ -250,18 +250,18 @@ bool streamXml(TBookXmlHead &head, const TBookXmlHead::TReader &read)
     return !state.failed && (state.done || ctxt->wellFormed);
 }
 
-bool isUtf8(const QByteArray &bytes)
+bool isUtf8(const QByteArray &ABytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(bytes);
+    const QString text = decoder(ABytes);
     return !decoder.hasError();
 }
 
-int bomLength(const QByteArray &bytes)
+int bomLength(const QByteArray &ABytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (ABytes.startsWith("\xEF\xBB\xBF"))
         return 3;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    if (ABytes.startsWith("\xFF\xFE") || ABytes.startsWith("\xFE\xFF"))
         return 2;
     return 0;
 }
@@ -276,48 +276,48 @@ struct THtmlHeadState
     bool done = false;
 };
 
-void htmlStart(void *context, const xmlChar *name, const xmlChar **attributes)
+void htmlStart(void *AContext, const xmlChar *AName, const xmlChar **AAttributes)
 {
-    auto *ctxt = static_cast<htmlParserCtxtPtr>(context);
+    auto *ctxt = static_cast<htmlParserCtxtPtr>(AContext);
     auto *state = static_cast<THtmlHeadState *>(ctxt->_private);
     if (state->done)
         return;
-    if (sameName(name, "head")) {
+    if (sameName(AName, "head")) {
         TBookXmlHeadBuilder::found(*state->head);
-    } else if (sameName(name, "body")) {
+    } else if (sameName(AName, "body")) {
         state->done = true;
-    } else if (sameName(name, "meta")) {
-        if (TBookXmlHeadBuilder::meta(*state->head, attributes))
+    } else if (sameName(AName, "meta")) {
+        if (TBookXmlHeadBuilder::meta(*state->head, AAttributes))
             state->done = true;
     }
     if (state->done)
         xmlStopParser(ctxt);
 }
 
-void htmlEnd(void *context, const xmlChar *name)
+void htmlEnd(void *AContext, const xmlChar *AName)
 {
-    auto *ctxt = static_cast<htmlParserCtxtPtr>(context);
+    auto *ctxt = static_cast<htmlParserCtxtPtr>(AContext);
     auto *state = static_cast<THtmlHeadState *>(ctxt->_private);
-    if (!state->done && sameName(name, "head")) {
+    if (!state->done && sameName(AName, "head")) {
         state->done = true;
         xmlStopParser(ctxt);
     }
 }
 
 // Whether the text reads as UTF-8, allowing a character cut at its end.
-bool isUtf8Prefix(const QByteArray &bytes)
+bool isUtf8Prefix(const QByteArray &ABytes)
 {
-    for (int cut = 0; cut < 4 && cut <= bytes.size(); ++cut) {
-        if (isUtf8(bytes.left(bytes.size() - cut)))
+    for (int cut = 0; cut < 4 && cut <= ABytes.size(); ++cut) {
+        if (isUtf8(ABytes.left(ABytes.size() - cut)))
             return true;
     }
     return false;
 }
 
-void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
+void readHtmlHead(TBookXmlHead &AHead, const TBookXmlHead::TReader &ARead)
 {
     QByteArray chunk;
-    fill(chunk, read);
+    fill(chunk, ARead);
 
     QByteArray encoding = DeclaredEncoding(chunk);
     // Undeclared text is UTF-8 when it reads as UTF-8; otherwise the parser
@@ -332,7 +332,7 @@ void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
     sax.startElement = htmlStart;
     sax.endElement = htmlEnd;
     THtmlHeadState state;
-    state.head = &head;
+    state.head = &AHead;
     const std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> ctxt(
         htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE), htmlFreeParserCtxt);
     if (!ctxt)
@@ -346,7 +346,7 @@ void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
     }
     while (!state.done && !chunk.isEmpty()) {
         htmlParseChunk(ctxt.get(), chunk.constData(), int(chunk.size()), 0);
-        fill(chunk, read);
+        fill(chunk, ARead);
     }
     if (!state.done)
         htmlParseChunk(ctxt.get(), nullptr, 0, 1);
@@ -354,18 +354,18 @@ void readHtmlHead(TBookXmlHead &head, const TBookXmlHead::TReader &read)
 
 } // namespace
 
-bool TBookXmlHead::add(TMeta meta)
+bool TBookXmlHead::add(TMeta AMeta)
 {
     if (FKeys.isEmpty()) {
-        FMetas.push_back(std::move(meta));
+        FMetas.push_back(std::move(AMeta));
         return false;
     }
-    if (!meta.name || !FKeys.contains(*meta.name, Qt::CaseInsensitive)
-        || std::any_of(FMetas.begin(), FMetas.end(), [&](const TMeta &kept) {
-               return QString::compare(*kept.name, *meta.name, Qt::CaseInsensitive) == 0;
+    if (!AMeta.name || !FKeys.contains(*AMeta.name, Qt::CaseInsensitive)
+        || std::any_of(FMetas.begin(), FMetas.end(), [&](const TMeta &AKept) {
+               return QString::compare(*AKept.name, *AMeta.name, Qt::CaseInsensitive) == 0;
            }))
         return false;
-    FMetas.push_back(std::move(meta));
+    FMetas.push_back(std::move(AMeta));
     return FMetas.size() == size_t(FKeys.size());
 }
 
@@ -374,39 +374,39 @@ namespace {
 // The parser drops a reference to an entity that nothing declares (the DTD
 // a book names is never loaded), so before parsing each such reference to a
 // named HTML entity becomes a character reference: "&auml;" reads "ä".
-QByteArray withHtmlEntitiesAsCharacters(const QByteArray &bytes)
+QByteArray withHtmlEntitiesAsCharacters(const QByteArray &ABytes)
 {
     static const char *const xmlOwn[] = {"amp", "lt", "gt", "quot", "apos"};
     QByteArray out;
     qsizetype copied = 0;
-    for (qsizetype at = bytes.indexOf('&'); at >= 0; at = bytes.indexOf('&', at + 1)) {
+    for (qsizetype at = ABytes.indexOf('&'); at >= 0; at = ABytes.indexOf('&', at + 1)) {
         qsizetype end = at + 1;
-        while (end < bytes.size() && end - at <= 32 && std::isalnum(static_cast<unsigned char>(bytes.at(end))))
+        while (end < ABytes.size() && end - at <= 32 && std::isalnum(static_cast<unsigned char>(ABytes.at(end))))
             ++end;
-        if (end == at + 1 || end >= bytes.size() || bytes.at(end) != ';')
+        if (end == at + 1 || end >= ABytes.size() || ABytes.at(end) != ';')
             continue;
-        const QByteArray name = bytes.mid(at + 1, end - at - 1);
-        if (std::any_of(std::begin(xmlOwn), std::end(xmlOwn), [&](const char *own) { return name == own; }))
+        const QByteArray name = ABytes.mid(at + 1, end - at - 1);
+        if (std::any_of(std::begin(xmlOwn), std::end(xmlOwn), [&](const char *AOwn) { return name == AOwn; }))
             continue;
         const htmlEntityDesc *html = htmlEntityLookup(reinterpret_cast<const xmlChar *>(name.constData()));
-        if (!html || bytes.contains("<!ENTITY " + name))
+        if (!html || ABytes.contains("<!ENTITY " + name))
             continue;
-        out += bytes.mid(copied, at - copied) + "&#" + QByteArray::number(html->value) + ';';
+        out += ABytes.mid(copied, at - copied) + "&#" + QByteArray::number(html->value) + ';';
         copied = end + 1;
     }
     if (copied == 0)
-        return bytes;
-    return out + bytes.mid(copied);
+        return ABytes;
+    return out + ABytes.mid(copied);
 }
 
 } // namespace
 
-TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringList &keys)
+TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &ASource, const QStringList &AKeys)
 {
     EnsureXmlEncodings();
-    const QByteArray bytes = withHtmlEntitiesAsCharacters(source);
+    const QByteArray bytes = withHtmlEntitiesAsCharacters(ASource);
     TBookXmlHead head;
-    head.FKeys = keys;
+    head.FKeys = AKeys;
     // The whole document is parsed, for its well-formedness, but no tree is
     // built: the element events collect the meta elements of the root's
     // first head, in document order, as a walk of the tree would; the
@@ -423,67 +423,67 @@ TBookXmlHead TBookXmlHead::ParseStrict(const QByteArray &source, const QStringLi
     xmlParseDocument(ctxt.get());
     if (!ctxt->wellFormed) {
         TBookXmlHead none;
-        none.FKeys = keys;
+        none.FKeys = AKeys;
         return none;
     }
     return head;
 }
 
-TBookXmlHead TBookXmlHead::ParseLenient(const TReader &read, const TReopen &reopen, const QStringList &keys)
+TBookXmlHead TBookXmlHead::ParseLenient(const TReader &ARead, const TReopen &AReopen, const QStringList &AKeys)
 {
     EnsureXmlEncodings();
     TBookXmlHead head;
-    head.FKeys = keys;
-    if (streamXml(head, read))
+    head.FKeys = AKeys;
+    if (streamXml(head, ARead))
         return head;
     head = TBookXmlHead();
-    head.FKeys = keys;
-    readHtmlHead(head, reopen());
+    head.FKeys = AKeys;
+    readHtmlHead(head, AReopen());
     return head;
 }
 
-TBookXmlHead TBookXmlHead::ParseLenient(const QByteArray &bytes, const QStringList &keys)
+TBookXmlHead TBookXmlHead::ParseLenient(const QByteArray &ABytes, const QStringList &AKeys)
 {
-    const TReopen reopen = [&bytes] {
+    const TReopen reopen = [&ABytes] {
         auto at = std::make_shared<std::int64_t>(0);
-        return TReader([&bytes, at](char *buffer, std::int64_t size) {
-            const std::int64_t n = std::min<std::int64_t>(size, bytes.size() - *at);
-            std::memcpy(buffer, bytes.constData() + *at, size_t(n));
+        return TReader([&ABytes, at](char *ABuffer, std::int64_t ASize) {
+            const std::int64_t n = std::min<std::int64_t>(ASize, ABytes.size() - *at);
+            std::memcpy(ABuffer, ABytes.constData() + *at, size_t(n));
             *at += n;
             return n;
         });
     };
-    return ParseLenient(reopen(), reopen, keys);
+    return ParseLenient(reopen(), reopen, AKeys);
 }
 
-QString TBookXmlHead::nodeValue(const QString &key) const
+QString TBookXmlHead::nodeValue(const QString &AKey) const
 {
     for (const TMeta &meta : FMetas) {
-        if (meta.name && QString::compare(*meta.name, key, Qt::CaseInsensitive) == 0)
+        if (meta.name && QString::compare(*meta.name, AKey, Qt::CaseInsensitive) == 0)
             return meta.content.value_or(QString());
     }
     return {};
 }
 
-QByteArray DeclaredEncoding(const QByteArray &bytes)
+QByteArray DeclaredEncoding(const QByteArray &ABytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (ABytes.startsWith("\xEF\xBB\xBF"))
         return "UTF-8";
-    if (bytes.startsWith("\xFF\xFE"))
+    if (ABytes.startsWith("\xFF\xFE"))
         return "UTF-16LE";
-    if (bytes.startsWith("\xFE\xFF"))
+    if (ABytes.startsWith("\xFE\xFF"))
         return "UTF-16BE";
-    if (bytes.startsWith(QByteArray("<\0?\0", 4)))
+    if (ABytes.startsWith(QByteArray("<\0?\0", 4)))
         return "UTF-16LE";
-    if (bytes.startsWith(QByteArray("\0<\0?", 4)))
+    if (ABytes.startsWith(QByteArray("\0<\0?", 4)))
         return "UTF-16BE";
-    if (!bytes.startsWith("<?xml"))
+    if (!ABytes.startsWith("<?xml"))
         return {};
-    const qsizetype end = bytes.indexOf("?>");
+    const qsizetype end = ABytes.indexOf("?>");
     if (end < 0)
         return {};
     static const QRegularExpression encodingAttribute(
         QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
-    const QRegularExpressionMatch match = encodingAttribute.match(QString::fromLatin1(bytes.left(end)));
+    const QRegularExpressionMatch match = encodingAttribute.match(QString::fromLatin1(ABytes.left(end)));
     return match.hasMatch() ? match.captured(2).toLatin1() : QByteArray();
 }

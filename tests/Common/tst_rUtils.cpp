@@ -244,7 +244,7 @@ private slots:
         QFETCH(bool, show);
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
-        DesktopRecorder desktop;
+        TDesktopRecorder desktop;
         QTemporaryDir work;
         QVERIFY(desktop.isValid() && work.isValid());
         desktop.makeProgram(QStringLiteral("tool"));
@@ -267,7 +267,7 @@ private slots:
 
     void executeReportsNothing()
     {
-        DesktopRecorder desktop(false);
+        TDesktopRecorder desktop(false);
         QVERIFY(desktop.isValid());
         TrUtils::Execute(QStringLiteral("https://www.example.org/"));
         TrUtils::Execute(QString());

@@ -24,10 +24,10 @@ namespace {
 // UrlExist is blocked. It answers by path: /ok 200, /missing 404, /nohead
 // 405 to HEAD, /moved 301 to /ok; and records each request line and user
 // agent.
-class TinyHttpServer : public QThread
+class TTinyHttpServer : public QThread
 {
 public:
-    ~TinyHttpServer() override
+    ~TTinyHttpServer() override
     {
         quit();
         wait();
@@ -228,7 +228,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, expected);
-        TinyHttpServer server;
+        TTinyHttpServer server;
         const quint16 port = server.start();
         QVERIFY(port > 1);
         TLogCaptureProvider &sink = GlobalLog();

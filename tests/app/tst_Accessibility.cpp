@@ -15,24 +15,24 @@
 
 namespace {
 
-TBookRecord Book(const QString &id, const QString &title, int order, TFileState state)
+TBookRecord Book(const QString &AId, const QString &ATitle, int AOrder, TFileState AState)
 {
-    TBookRecord row = testsupport::BookRecord(id, title, QStringLiteral("Anna"), order, state);
-    row.description = QStringLiteral("Om %1.").arg(title);
+    TBookRecord row = testsupport::BookRecord(AId, ATitle, QStringLiteral("Anna"), AOrder, AState);
+    row.description = QStringLiteral("Om %1.").arg(ATitle);
     return row;
 }
 
-QString AccessibleName(QObject *object)
+QString AccessibleName(QObject *AObject)
 {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(AObject);
     return face ? face->text(QAccessible::Name) : QString();
 }
 
 // The controls a Tab reaches, in tab order, starting after `start`.
-QList<QWidget *> TabChain(QWidget *start)
+QList<QWidget *> TabChain(QWidget *AStart)
 {
     QList<QWidget *> chain;
-    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+    for (QWidget *w = AStart->nextInFocusChain(); w && w != AStart; w = w->nextInFocusChain()) {
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w);
     }
@@ -46,14 +46,14 @@ class TestAccessibility : public QObject
     Q_OBJECT
 
 private:
-    FakeMounts FMounts;
+    TFakeMounts FMounts;
 
 private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
-        FMounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("K1"));
-        FMounts.addCard(FakeMounts::Disk::SdCard, QStringLiteral("K2"));
+        FMounts.addCard(TFakeMounts::TDisk::RemovableUsb, QStringLiteral("K1"));
+        FMounts.addCard(TFakeMounts::TDisk::SdCard, QStringLiteral("K2"));
     }
 
     void everyFocusableControlHasAName()

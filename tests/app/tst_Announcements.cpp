@@ -59,12 +59,12 @@ private slots:
 
     void cardsArrivingAndLeavingAreAnnounced()
     {
-        FakeMounts mounts;
-        const FakeMount before = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("FORE"));
+        TFakeMounts mounts;
+        const TFakeMount before = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, QStringLiteral("FORE"));
         TMainForm form;
         form.show();
         QSignalSpy announced(&form.Announcer(), &TAnnouncer::Announced);
-        const auto captionOf = [&form](const FakeMount &ACard) {
+        const auto captionOf = [&form](const TFakeMount &ACard) {
             for (const TDestinationButton *button : form.DestinationButtons()) {
                 if (button->getPath() == ACard.root)
                     return button->text();
@@ -78,7 +78,7 @@ private slots:
         const QString beforeCaption = captionOf(before);
         QVERIFY(!beforeCaption.isEmpty());
 
-        const FakeMount arrived = mounts.addCard(FakeMounts::Disk::SdCard, QStringLiteral("NY"));
+        const TFakeMount arrived = mounts.addCard(TFakeMounts::TDisk::SdCard, QStringLiteral("NY"));
         form.doCheckForCard();
         QCOMPARE(announced.count(), 1);
         QCOMPARE(announced.takeFirst().first().toString(),

@@ -13,23 +13,23 @@
 
 namespace {
 
-TBookRecord Book(const QString &id, const QString &title, const QString &author, int order,
-                 TFileState state = TFileState::Available)
+TBookRecord Book(const QString &AId, const QString &ATitle, const QString &AAuthor, int AOrder,
+                 TFileState AState = TFileState::Available)
 {
-    TBookRecord row = testsupport::BookRecord(id, title, author, order, state);
+    TBookRecord row = testsupport::BookRecord(AId, ATitle, AAuthor, AOrder, AState);
     row.narrator = QStringLiteral("Bo Uppläsare");
     row.selected = true;
     return row;
 }
 
-QStringList ShownCaptions(const QTableView &view)
+QStringList ShownCaptions(const QTableView &AView)
 {
     QStringList captions;
-    const QHeaderView *header = view.horizontalHeader();
+    const QHeaderView *header = AView.horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int section = header->logicalIndex(visual);
         if (!header->isSectionHidden(section))
-            captions << view.model()->headerData(section, Qt::Horizontal).toString();
+            captions << AView.model()->headerData(section, Qt::Horizontal).toString();
     }
     return captions;
 }
@@ -81,8 +81,8 @@ private slots:
         // ... the others share the rest in proportion to their widths, none
         // below its minimum nor narrower than its caption, and together
         // they fill the grid.
-        auto least = [&](TBookColumn column) {
-            return std::max(view.Scaled(TBookGridModel::Column(column).minWidth), view.NeededWidth(column));
+        auto least = [&](TBookColumn AColumn) {
+            return std::max(view.Scaled(TBookGridModel::Column(AColumn).minWidth), view.NeededWidth(AColumn));
         };
         const double title = view.columnWidth(int(TBookColumn::title));
         const double author = view.columnWidth(int(TBookColumn::author));
@@ -188,7 +188,7 @@ private slots:
         view.resize(1200, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto centre = [&](int row) { return view.visualRect(model.index(row, int(TBookColumn::author))).center(); };
+        auto centre = [&](int ARow) { return view.visualRect(model.index(ARow, int(TBookColumn::author))).center(); };
 
         // A click toggles one row's mark and leaves the others.
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre(0));

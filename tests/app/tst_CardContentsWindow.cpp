@@ -22,7 +22,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -50,9 +50,9 @@ void writeFile(const QString &APath, const QByteArray &AData)
     file.write(AData);
 }
 
-void putBook(const FakeMount &ACard, const QString &AFolder, const QString &ATitle, const QString &AAuthor)
+void putBook(const TFakeMount &ACard, const QString &AFolder, const QString &ATitle, const QString &AAuthor)
 {
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.title = ATitle;
     spec.author = AAuthor;
     const QString at = ACard.root + "$VRDTB/" + AFolder + "/";
@@ -61,7 +61,7 @@ void putBook(const FakeMount &ACard, const QString &AFolder, const QString &ATit
 }
 
 // Two books and a folder that holds none.
-void fillCard(const FakeMount &ACard)
+void fillCard(const TFakeMount &ACard)
 {
     putBook(ACard, "01 - Kallocain - CA1", "Kallocain", "Karin Boye");
     putBook(ACard, "02 - Aniara - CA2", "Aniara", "Harry Martinson");
@@ -107,8 +107,8 @@ private slots:
 
     void showsTheBooksAndTheSpace()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         fillCard(card);
         QWidget window;
         TAnnouncer announcer(&window);
@@ -128,8 +128,8 @@ private slots:
 
     void emptyCardHasNothingToRemove()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QWidget window;
         TAnnouncer announcer(&window);
         TAnswers answers(TQuestionAnswer::Yes);
@@ -152,8 +152,8 @@ private slots:
     void removeAsksFirst()
     {
         QFETCH(bool, yes);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         fillCard(card);
         QWidget window;
         TAnnouncer announcer(&window);
@@ -187,8 +187,8 @@ private slots:
     // and what stands in the empty mount folder is left alone.
     void removeFromAPulledCard()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         fillCard(card);
         QWidget window;
         TAnnouncer announcer(&window);
@@ -217,8 +217,8 @@ private slots:
         settings.setUseWindowsDownloadFolder(false);
         settings.setCustomDownloadFolder(downloads.path());
         settings.SaveSettings();
-        FakeMounts mounts;
-        const FakeMount first = mounts.addCard(Disk::RemovableUsb, "ETT");
+        TFakeMounts mounts;
+        const TFakeMount first = mounts.addCard(TDisk::RemovableUsb, "ETT");
         fillCard(first);
         TMainForm form;
         form.doReadSettings();
@@ -234,7 +234,7 @@ private slots:
         whileOpen([&] { QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_I)); }, record);
         QCOMPARE(shown, first.root);
 
-        const FakeMount second = mounts.addCard(Disk::SdCard, "TVÅ");
+        const TFakeMount second = mounts.addCard(TDisk::SdCard, "TVÅ");
         form.doCheckForCard();
         form.alMainUpdate();
         QCOMPARE(form.CardButtons().size(), 2);

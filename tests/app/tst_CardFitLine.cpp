@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 
 void writeBook(const QString &AZip, const QString &ATitle, qint64 ASize)
 {
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.identifier = QStringLiteral("CA-") + ATitle;
     spec.title = ATitle;
     spec.audioFiles = 1;
@@ -57,12 +57,12 @@ private slots:
         settings.setCustomDownloadFolder(downloads.path());
         settings.setUseCustomSorting(false);
         settings.SaveSettings();
-        FakeMounts mounts;
+        TFakeMounts mounts;
         const QString mountPoint = mounts.path() + "/LITEN";
         TSmallFileSystem small(mountPoint, "8m");
         if (!small.isMounted())
             QSKIP("no right to mount a small file system here");
-        const FakeMount card = mounts.addCardAt(Disk::RemovableUsb, mountPoint);
+        const TFakeMount card = mounts.addCardAt(TDisk::RemovableUsb, mountPoint);
         QDir().mkpath(card.root + "$VRDTB/Gammal");
         QFile old(card.root + "$VRDTB/Gammal/a.mp3");
         QVERIFY(old.open(QIODevice::WriteOnly));

@@ -32,7 +32,7 @@ class TestCardTestDialog : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<SizedLyingCard> FCard;
+    std::unique_ptr<TSizedLyingCard> FCard;
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden)); }
@@ -40,7 +40,7 @@ private slots:
     void init()
     {
         LYINGCARD_SKIP_IF_UNAVAILABLE();
-        FCard = std::make_unique<SizedLyingCard>();
+        FCard = std::make_unique<TSizedLyingCard>();
     }
 
     void cleanup() { FCard.reset(); }

@@ -37,7 +37,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KORT")));
-        FatImage image(dir.path(), 8);
+        TFatImage image(dir.path(), 8);
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
 
         TMountTableWatch watch;
@@ -69,14 +69,15 @@ private slots:
     void fakeTableFile()
     {
         QFETCH(bool, replace);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QVERIFY(mounts.isValid());
         const QString table = QDir(mounts.path()).filePath(QStringLiteral("mountinfo"));
         TMountTableWatch watch;
         watch.Start();
         QSignalSpy changed(&watch, &TMountTableWatch::Changed);
         for (int round = 0; round < 2; ++round) {
-            const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT%1").arg(round));
+            const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb,
+                                                   QStringLiteral("KORT%1").arg(round));
             if (replace) {
                 QSaveFile file(table);
                 QVERIFY(file.open(QIODevice::WriteOnly));

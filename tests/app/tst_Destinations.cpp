@@ -22,7 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -62,7 +62,7 @@ private:
     {
         const QStringList titles{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
         for (int i = 0; i < ABooks; ++i) {
-            testsupport::BookSpec spec;
+            testsupport::TBookSpec spec;
             spec.identifier = QStringLiteral("CA%1").arg(i + 1);
             spec.title = titles.at(i);
             spec.audioFiles = 2;
@@ -80,7 +80,7 @@ private:
         AForm.alMainUpdate();
     }
 
-    static QString BookFolder(const FakeMount &ACard, const QString &AName)
+    static QString BookFolder(const TFakeMount &ACard, const QString &AName)
     {
         return QDir(ACard.root).filePath(QStringLiteral("$VRDTB/") + AName);
     }
@@ -99,7 +99,7 @@ private slots:
     // card's button and takes it away; stopped, it brings nothing.
     void cardShowsThroughTheWatch()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         TMainForm form;
         auto *tmrCheckForDestinations = form.findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
         QVERIFY(tmrCheckForDestinations);
@@ -109,7 +109,7 @@ private slots:
         form.doWatchForChanges(true);
         QVERIFY(!tmrCheckForDestinations->isActive());
 
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT"));
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb, QStringLiteral("KORT"));
         QTRY_COMPARE_WITH_TIMEOUT(form.DestinationButtons().size(), 1, 10000);
         QCOMPARE(form.DestinationButtons().constFirst()->getPath(), card.root);
         QVERIFY(!lblDestinationCaption->isVisible());
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(!tmrCheckForDestinations->isActive());
 
         form.doWatchForChanges(false);
-        mounts.addCard(Disk::SdCard, QStringLiteral("SD"));
+        mounts.addCard(TDisk::SdCard, QStringLiteral("SD"));
         QTest::qWait(1000);
         QCOMPARE(form.DestinationButtons().size(), 0);
     }
@@ -135,12 +135,12 @@ private slots:
     void buttonsForOneAndTwoCards()
     {
         QFETCH(int, cards);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QStringList roots;
         // The first card has a volume label, the second goes by its folder's name.
         const QStringList names{QStringLiteral("MINA BÖCKER"), QStringLiteral("KORT1")};
         for (int i = 0; i < cards; ++i) {
-            const FakeMount card = mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT%1").arg(i));
+            const TFakeMount card = mounts.addCard(TDisk::RemovableUsb, QStringLiteral("KORT%1").arg(i));
             if (i == 0)
                 mounts.setLabel(card, names.at(0));
             roots << card.root;
@@ -204,9 +204,9 @@ private slots:
         QFETCH(bool, markCommands);
         QFETCH(bool, deleteBooks);
         QFETCH(bool, grid);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         for (int i = 0; i < cards; ++i)
-            mounts.addCard(Disk::SdCard, QStringLiteral("KORT%1").arg(i));
+            mounts.addCard(TDisk::SdCard, QStringLiteral("KORT%1").arg(i));
         TMainForm form;
         auto *btnGo = form.findChild<QToolButton *>(QStringLiteral("btnGo"));
         QVERIFY(btnGo);
@@ -244,8 +244,8 @@ private slots:
     {
         QFETCH(int, eraseAnswer);
         QFETCH(bool, copied);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QVERIFY(QDir().mkpath(BookFolder(card, QStringLiteral("Gammal - CA9"))));
         TMainForm form;
         auto *pnlProgress = form.findChild<TProgressPanel *>(QStringLiteral("pnlProgress"));
@@ -303,8 +303,8 @@ private slots:
 
     void aFailedRunIsToldAndKeepsTheBook()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         TMainForm form;
         auto *lblStatus = form.findChild<QLabel *>(QStringLiteral("lblStatus"));
         QVERIFY(lblStatus);
@@ -343,9 +343,9 @@ private slots:
 
     void goRefusedWithoutExactlyOneCard()
     {
-        FakeMounts mounts;
-        mounts.addCard(Disk::RemovableUsb, QStringLiteral("K1"));
-        mounts.addCard(Disk::RemovableUsb, QStringLiteral("K2"));
+        TFakeMounts mounts;
+        mounts.addCard(TDisk::RemovableUsb, QStringLiteral("K1"));
+        mounts.addCard(TDisk::RemovableUsb, QStringLiteral("K2"));
         TMainForm form;
         ShowWithBooks(form, 1);
         form.doCheckForCard();
@@ -364,9 +364,9 @@ private slots:
     void allDrivesByKeyboard()
     {
         QFETCH(int, key);
-        FakeMounts mounts;
-        const FakeMount first = mounts.addCard(Disk::RemovableUsb, QStringLiteral("K1"));
-        const FakeMount second = mounts.addCard(Disk::SdCard, QStringLiteral("K2"));
+        TFakeMounts mounts;
+        const TFakeMount first = mounts.addCard(TDisk::RemovableUsb, QStringLiteral("K1"));
+        const TFakeMount second = mounts.addCard(TDisk::SdCard, QStringLiteral("K2"));
         TMainForm form;
         ShowWithBooks(form, 1);
         form.doCheckForCard();
@@ -394,8 +394,8 @@ private slots:
 
     void copyHereFromTheCardsMenu()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         TMainForm form;
         ShowWithBooks(form, 2);
         form.doCheckForCard();
@@ -434,8 +434,8 @@ private slots:
 
     void dropWithoutMarksCopiesTheDraggedBook()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         TMainForm form;
         WriteSettings(FDownloads->path(), true);
         ShowWithBooks(form);

@@ -47,70 +47,70 @@ QJsonObject ReadSettingsFile()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-void WriteSettings(const QString &downloads, bool customSorting, bool previews = false)
+void WriteSettings(const QString &ADownloads, bool ACustomSorting, bool APreviews = false)
 {
     TSettings settings;
     settings.LoadSettings();
     settings.setUseWindowsDownloadFolder(false);
-    settings.setCustomDownloadFolder(downloads);
-    settings.setUseCustomSorting(customSorting);
-    settings.setViewPreviews(previews);
+    settings.setCustomDownloadFolder(ADownloads);
+    settings.setUseCustomSorting(ACustomSorting);
+    settings.setViewPreviews(APreviews);
     settings.SaveSettings();
 }
 
-TBookRecord Book(const QString &id, const QString &title, int order)
+TBookRecord Book(const QString &AId, const QString &ATitle, int AOrder)
 {
-    return testsupport::BookRecord(id, title, QStringLiteral("Anna"), order, TFileState::Available);
+    return testsupport::BookRecord(AId, ATitle, QStringLiteral("Anna"), AOrder, TFileState::Available);
 }
 
-QStringList ShownTitles(const TMainForm &form)
+QStringList ShownTitles(const TMainForm &AForm)
 {
     QStringList titles;
-    const TBookGridModel &model = form.GridModel();
+    const TBookGridModel &model = AForm.GridModel();
     for (int row = 0; row < model.rowCount(); ++row)
         titles << model.RecordAt(row)->title;
     return titles;
 }
 
-int OrderOf(const TMainForm &form, const QString &title)
+int OrderOf(const TMainForm &AForm, const QString &ATitle)
 {
-    for (const TBookRecord &row : form.BookTable().Rows()) {
-        if (row.title == title)
+    for (const TBookRecord &row : AForm.BookTable().Rows()) {
+        if (row.title == ATitle)
             return row.order;
     }
     return -1;
 }
 
-int RowOf(const TMainForm &form, const QString &title)
+int RowOf(const TMainForm &AForm, const QString &ATitle)
 {
-    const QStringList titles = ShownTitles(form);
-    return int(titles.indexOf(title));
+    const QStringList titles = ShownTitles(AForm);
+    return int(titles.indexOf(ATitle));
 }
 
 // Opens the settings dialog through the window and lets AInteract act on it
 // while it runs; a dialog left open is cancelled.
-void RunSettingsDialog(TMainForm &form, const std::function<void(TSettingsForm &)> &AInteract)
+void RunSettingsDialog(TMainForm &AForm, const std::function<void(TSettingsForm &)> &AInteract)
 {
-    QTimer::singleShot(0, &form, [&AInteract] {
+    QTimer::singleShot(0, &AForm, [&AInteract] {
         auto *dialog = qobject_cast<TSettingsForm *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         AInteract(*dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
-    form.doShowSettings();
+    AForm.doShowSettings();
 }
 
-QPoint RowCentre(const TMainForm &form, int row)
+QPoint RowCentre(const TMainForm &AForm, int ARow)
 {
-    return form.Grid()->visualRect(form.GridModel().index(row, int(TBookColumn::author))).center();
+    return AForm.Grid()->visualRect(AForm.GridModel().index(ARow, int(TBookColumn::author))).center();
 }
 
 // A book written under a temporary name and renamed when complete, as
 // browsers save downloads.
 void Download(const QString &AFolder, const QString &AName, const QString &AId, const QString &ATitle)
 {
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.identifier = AId;
     spec.title = ATitle;
     const QString part = QDir(AFolder).filePath(AName + QStringLiteral(".part"));
@@ -131,17 +131,17 @@ private:
     QTemporaryDir FDownloads;
 
     // A shown, active window over three books A (1), B (2), C (3).
-    void ShowWithThreeBooks(TMainForm &form, bool customSorting)
+    void ShowWithThreeBooks(TMainForm &AForm, bool ACustomSorting)
     {
-        WriteSettings(FDownloads.path(), customSorting);
-        form.doReadSettings();
-        form.BookTable().Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1));
-        form.BookTable().Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
-        form.BookTable().Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.alMainUpdate();
+        WriteSettings(FDownloads.path(), ACustomSorting);
+        AForm.doReadSettings();
+        AForm.BookTable().Append(Book(QStringLiteral("CA1"), QStringLiteral("A"), 1));
+        AForm.BookTable().Append(Book(QStringLiteral("CA2"), QStringLiteral("B"), 2));
+        AForm.BookTable().Append(Book(QStringLiteral("CA3"), QStringLiteral("C"), 3));
+        AForm.show();
+        AForm.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&AForm));
+        AForm.alMainUpdate();
     }
 
 private slots:
@@ -180,11 +180,11 @@ private slots:
     void scanFillsGridOffTheMainThread()
     {
         WriteSettings(FDownloads.path(), false);
-        testsupport::BookSpec first;
+        testsupport::TBookSpec first;
         first.identifier = QStringLiteral("CA100");
         first.title = QStringLiteral("Första");
         testsupport::WriteBook(QDir(FDownloads.path()).filePath(QStringLiteral("forsta.zip")), first);
-        testsupport::BookSpec second;
+        testsupport::TBookSpec second;
         second.identifier = QStringLiteral("CA200");
         second.title = QStringLiteral("Andra");
         testsupport::WriteBook(QDir(FDownloads.path()).filePath(QStringLiteral("andra.zip")), second);
@@ -226,11 +226,11 @@ private slots:
         QTemporaryDir downloads;
         QVERIFY(downloads.isValid());
         WriteSettings(downloads.path(), false);
-        const auto addBook = [&](const QString &id) {
-            testsupport::BookSpec spec;
-            spec.identifier = id;
-            spec.title = id;
-            testsupport::WriteBook(QDir(downloads.path()).filePath(id + QStringLiteral(".zip")), spec);
+        const auto addBook = [&](const QString &AId) {
+            testsupport::TBookSpec spec;
+            spec.identifier = AId;
+            spec.title = AId;
+            testsupport::WriteBook(QDir(downloads.path()).filePath(AId + QStringLiteral(".zip")), spec);
         };
         TMainForm form;
         auto *btnSettings = form.findChild<QToolButton *>(QStringLiteral("btnSettings"));
@@ -276,7 +276,7 @@ private slots:
         QTemporaryDir downloads;
         QVERIFY(downloads.isValid());
         WriteSettings(downloads.path(), false);
-        testsupport::WriteBook(QDir(downloads.path()).filePath(QStringLiteral("bok.zip")), testsupport::BookSpec());
+        testsupport::WriteBook(QDir(downloads.path()).filePath(QStringLiteral("bok.zip")), testsupport::TBookSpec());
         TMainForm form;
         form.doReadSettings();
         form.show();
@@ -301,7 +301,7 @@ private slots:
         QTemporaryDir downloads;
         QVERIFY(downloads.isValid());
         WriteSettings(downloads.path(), false);
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = QStringLiteral("CA9");
         spec.title = QStringLiteral("Hålls öppen");
         const QString held = QDir(downloads.path()).filePath(QStringLiteral("halls.zip"));
@@ -411,22 +411,22 @@ private slots:
         form.doReadSettings();
         QVERIFY(platform::AutostartEntrySwitchedOff(title));
 
-        const auto box = [](TSettingsForm &dialog) {
-            return dialog.findChild<QCheckBox *>(QStringLiteral("edStartWithWindows"));
+        const auto box = [](TSettingsForm &ADialog) {
+            return ADialog.findChild<QCheckBox *>(QStringLiteral("edStartWithWindows"));
         };
-        const auto ok = [](TSettingsForm &dialog) {
-            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        const auto ok = [](TSettingsForm &ADialog) {
+            ADialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
         };
-        RunSettingsDialog(form, [&](TSettingsForm &dialog) {
-            QVERIFY(!box(dialog)->isChecked());
-            ok(dialog);
+        RunSettingsDialog(form, [&](TSettingsForm &ADialog) {
+            QVERIFY(!box(ADialog)->isChecked());
+            ok(ADialog);
         });
         QVERIFY(platform::AutostartEntrySwitchedOff(title));
         QVERIFY(form.Settings().FStartWithWindows);
 
-        RunSettingsDialog(form, [&](TSettingsForm &dialog) {
-            box(dialog)->click();
-            ok(dialog);
+        RunSettingsDialog(form, [&](TSettingsForm &ADialog) {
+            box(ADialog)->click();
+            ok(ADialog);
         });
         QVERIFY(platform::AutostartEntryExists(title));
         QVERIFY(!platform::AutostartEntrySwitchedOff(title));

@@ -25,17 +25,17 @@
 #include <QTest>
 #include <QToolButton>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
-TBookRecord Book(const QString &id, const QString &title, const QString &author, int order,
-                 TFileState state = TFileState::Available)
+TBookRecord Book(const QString &AId, const QString &ATitle, const QString &AAuthor, int AOrder,
+                 TFileState AState = TFileState::Available)
 {
-    TBookRecord row = testsupport::BookRecord(id, title, author, order, state);
+    TBookRecord row = testsupport::BookRecord(AId, ATitle, AAuthor, AOrder, AState);
     row.narrator = QStringLiteral("Ernst-Hugo Järegård");
     row.description = QStringLiteral("Arvid Falk lämnar sin tjänst och blir journalist i 1870-talets Stockholm. ")
-                          .repeated(order);
+                          .repeated(AOrder);
     row.revisionDate = QDate(2021, 12, 24);
     row.downloaded = QDateTime(QDate(2024, 11, 28), QTime(23, 58));
     row.contentSize = qint64(1023) * 1024 * 1024 + 900 * 1024 * 1024 / 1000;
@@ -81,25 +81,25 @@ class TestZoom : public QObject
 
     // A shown, active window over four books, one of them grey, with
     // preview lines.
-    void ShowWithBooks(TMainForm &form)
+    void ShowWithBooks(TMainForm &AForm)
     {
-        form.doReadSettings();
-        form.Grid()->setViewPreviews(true);
-        form.BookTable().Append(Book(QStringLiteral("CA10231"), QStringLiteral("Röda rummet"),
-                                     QStringLiteral("August Strindberg"), 1, TFileState::Unavailable));
-        form.BookTable().Append(Book(QStringLiteral("CA20547"), QStringLiteral("Gösta Berlings saga"),
-                                     QStringLiteral("Selma Lagerlöf"), 2));
-        form.BookTable().Append(Book(QStringLiteral("CA31876"),
-                                     QStringLiteral("Utvandrarna: romanen om Karl Oskar och Kristina"),
-                                     QStringLiteral("Vilhelm Moberg"), 3));
-        form.BookTable().Append(
+        AForm.doReadSettings();
+        AForm.Grid()->setViewPreviews(true);
+        AForm.BookTable().Append(Book(QStringLiteral("CA10231"), QStringLiteral("Röda rummet"),
+                                      QStringLiteral("August Strindberg"), 1, TFileState::Unavailable));
+        AForm.BookTable().Append(Book(QStringLiteral("CA20547"), QStringLiteral("Gösta Berlings saga"),
+                                      QStringLiteral("Selma Lagerlöf"), 2));
+        AForm.BookTable().Append(Book(QStringLiteral("CA31876"),
+                                      QStringLiteral("Utvandrarna: romanen om Karl Oskar och Kristina"),
+                                      QStringLiteral("Vilhelm Moberg"), 3));
+        AForm.BookTable().Append(
             Book(QStringLiteral("CA53418"), QStringLiteral("Doktor Glas"), QStringLiteral("Hjalmar Söderberg"), 4));
         // The size the window opens with on a screen of 1600 by 1000 pixels.
-        form.resize(1164, 734);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.alMainUpdate();
+        AForm.resize(1164, 734);
+        AForm.show();
+        AForm.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&AForm));
+        AForm.alMainUpdate();
     }
 
 private slots:
@@ -277,9 +277,9 @@ private slots:
     {
         QFETCH(double, font);
         const TFontScope scope(font);
-        FakeMounts mounts;
-        mounts.addCard(Disk::RemovableUsb, QStringLiteral("KORT"));
-        mounts.addCard(Disk::SdCard, QStringLiteral("MINNESKORT"));
+        TFakeMounts mounts;
+        mounts.addCard(TDisk::RemovableUsb, QStringLiteral("KORT"));
+        mounts.addCard(TDisk::SdCard, QStringLiteral("MINNESKORT"));
         TMainForm form;
         auto *pnlProgress = form.findChild<TProgressPanel *>(QStringLiteral("pnlProgress"));
         QVERIFY(pnlProgress);

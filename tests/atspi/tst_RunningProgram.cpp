@@ -31,7 +31,7 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kEraseQuestion = QStringLiteral("Vill du tömma minneskortet innan kopieringen startar?");
 
-using TBook = testsupport::DownloadedBook;
+using TBook = testsupport::TDownloadedBook;
 
 const QList<TBook> kBooks = {
     {QStringLiteral("Hemsöborna.zip"), QStringLiteral("CA70011"), QStringLiteral("Hemsöborna"),
@@ -51,7 +51,7 @@ const QStringList kColumns = {QStringLiteral("Titel"),     QStringLiteral("Förf
                               QStringLiteral("Nedladdad"), QStringLiteral("Storlek"),
                               QStringLiteral("CA")};
 
-testsupport::BookSpec Spec(const TBook &ABook)
+testsupport::TBookSpec Spec(const TBook &ABook)
 {
     return testsupport::DownloadedBookSpec(ABook, kAudioSize);
 }
@@ -73,7 +73,7 @@ QString UnavailableReason()
     probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return QStringLiteral("python3-pyatspi is not installed");
-    return PrivateBus::unavailableReason();
+    return TPrivateBus::unavailableReason();
 }
 
 QString LogTail()
@@ -89,11 +89,11 @@ QString LogTail()
 // A card with a book from an earlier run, the books in a download folder,
 // the settings, a private copy of the program and a display: the driver
 // runs against them inside a private session bus.
-class TProgramWorld : public testsupport::ProgramOnCardWorld
+class TProgramWorld : public testsupport::TProgramOnCardWorld
 {
 public:
     explicit TProgramWorld(const QList<TBook> &ABooks)
-        : ProgramOnCardWorld(ABooks, kAudioSize, QStringLiteral("/tmp/tellmo-atspi-XXXXXX"))
+        : TProgramOnCardWorld(ABooks, kAudioSize, QStringLiteral("/tmp/tellmo-atspi-XXXXXX"))
     {
         if (!valid)
             return;
@@ -141,7 +141,7 @@ public:
     {
         const QString folder = card.root + QStringLiteral("$VRDTB/") + ABook.title + QStringLiteral(" - ") + ABook.id
                                + QLatin1Char('/');
-        QCOMPARE(testsupport::FolderTree(folder, testsupport::TreeFolders::Marked),
+        QCOMPARE(testsupport::FolderTree(folder, testsupport::TTreeFolders::Marked),
                  (QStringList{QStringLiteral("dtb_0001.mp3"), QStringLiteral("dtb_0001.smil"),
                               QStringLiteral("dtb_0002.mp3"), QStringLiteral("dtb_0002.smil"),
                               QStringLiteral("master.smil"), QStringLiteral("ncc.html")}));
@@ -150,7 +150,7 @@ public:
         QCOMPARE(QFileInfo(folder + QStringLiteral("dtb_0002.mp3")).size(), kAudioSize);
     }
 
-    testsupport::VirtualDisplay display;
+    testsupport::TVirtualDisplay display;
 };
 
 struct THeard
@@ -235,7 +235,7 @@ void TestRunningProgram::goCopiesTheMarkedBooksAndIsHeard()
         world.VerifyOnCard(*book);
     // The copied books' archives are gone, the unmarked one stays; the card
     // was ejected.
-    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TreeFolders::Marked),
+    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TTreeFolders::Marked),
              QStringList{left.fileName});
     QCOMPARE(world.udisks.removalCalls(),
              (QStringList{world.disk.block + QStringLiteral(" Unmount"), world.disk.drive + QStringLiteral(" Eject")}));
@@ -304,7 +304,7 @@ void TestRunningProgram::threeKeysRunTheCopy()
              (QStringList{QStringLiteral("Hemsöborna - CA70011"), QStringLiteral("Röda rummet - CA10231")}));
     world.VerifyOnCard(books.at(0));
     world.VerifyOnCard(books.at(1));
-    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TreeFolders::Marked),
+    QCOMPARE(testsupport::FolderTree(world.downloads.path(), testsupport::TTreeFolders::Marked),
              QStringList{books.at(2).fileName});
 }
 

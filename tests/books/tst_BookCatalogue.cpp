@@ -60,7 +60,7 @@ private:
 
     void addBook(const QString &AName, const QString &AId, const QString &ATitle = QString())
     {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = AId;
         spec.title = ATitle.isEmpty() ? AId : ATitle;
         testsupport::WriteBook(path(AName), spec);
@@ -87,7 +87,7 @@ private:
     // give archives of one size.
     static void writeStoredBook(const QString &AZip, const QString &ATitle)
     {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = QStringLiteral("CA1");
         spec.title = ATitle;
         testsupport::WriteZip(AZip,
@@ -137,7 +137,7 @@ private slots:
 
     void readsEveryField()
     {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.audioFiles = 2;
         spec.audioSize = 5000;
         testsupport::WriteBook(path(QStringLiteral("Boken.zip")), spec);
@@ -236,7 +236,7 @@ private slots:
     void filesThatAreNoBooks()
     {
         testsupport::WriteZip(path(QStringLiteral("bilder.zip")), {{QStringLiteral("bild.jpg"), "jpeg"}});
-        testsupport::BookSpec folder;
+        testsupport::TBookSpec folder;
         folder.folder = QStringLiteral("Boken");
         testsupport::WriteBook(path(QStringLiteral("mapp.zip")), folder);
         QFile(path(QStringLiteral("ingen.ZIP"))).open(QIODevice::WriteOnly);
@@ -254,7 +254,7 @@ private slots:
 
     void zipStillBeingWrittenIsRetried()
     {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.audioFiles = 2;
         spec.audioSize = 30000;
         const QString done = path(QStringLiteral("klar.tmp"));

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using testsupport::BookSpec;
-using testsupport::TextEncoding;
-using testsupport::ZipEntry;
+using testsupport::TBookSpec;
+using testsupport::TTextEncoding;
+using testsupport::TZipEntry;
 
-Q_DECLARE_METATYPE(BookSpec)
+Q_DECLARE_METATYPE(TBookSpec)
 
 namespace {
 
@@ -117,7 +117,7 @@ private slots:
         QFETCH(bool, hasMaster);
         QFETCH(QStringList, expected);
 
-        QList<ZipEntry> entries;
+        QList<TZipEntry> entries;
         qint64 size = 0;
         for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
             QFile file(info.filePath());
@@ -146,20 +146,20 @@ private slots:
     // element case, encodings, lenient ncc.html, malformed documents.
     void generated_data()
     {
-        QTest::addColumn<BookSpec>("spec");
+        QTest::addColumn<TBookSpec>("spec");
         QTest::addColumn<QStringList>("expected"); // id, title, author, narrator, description, date
 
-        const BookSpec plain;
+        const TBookSpec plain;
         const QStringList plainValues{QStringLiteral("CA12345"),         QStringLiteral("Boken"),
                                       QStringLiteral("Anna Författare"), QStringLiteral("Bo Uppläsare"),
                                       QStringLiteral("En bok om allt."), QStringLiteral("2021-03-15")};
         QTest::newRow("plain utf-8") << plain << plainValues;
 
-        BookSpec upper;
+        TBookSpec upper;
         upper.upperCaseNames = true;
         QTest::newRow("MASTER.SMIL and NCC.HTML in capitals") << upper << plainValues;
 
-        BookSpec malformedMaster;
+        TBookSpec malformedMaster;
         malformedMaster.masterSmilBytes = smilWithHead("<meta name=\"dc:identifier\" content=\"CA1\"/>\n"
                                                        "<meta name=\"dc:title\" content=\"T\">");
         QStringList noMaster = plainValues;
@@ -167,7 +167,7 @@ private slots:
         noMaster[1].clear();
         QTest::newRow("master.smil not well-formed") << malformedMaster << noMaster;
 
-        BookSpec undeclaredEntity;
+        TBookSpec undeclaredEntity;
         undeclaredEntity.masterSmilBytes =
             "<?xml version=\"1.0\"?>\n<!DOCTYPE smil SYSTEM \"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\n"
             "<smil><head><meta name=\"dc:identifier\" content=\"CA7\"/><meta name=\"dc:title\" content=\"Sju\"/>"
@@ -177,7 +177,7 @@ private slots:
         seven[1] = QStringLiteral("Sju");
         QTest::newRow("master.smil with an entity its DTD would declare") << undeclaredEntity << seven;
 
-        BookSpec namedEntities;
+        TBookSpec namedEntities;
         namedEntities.masterSmilBytes =
             "<?xml version=\"1.0\"?>\n<!DOCTYPE smil PUBLIC \"-//W3C//DTD SMIL 1.0//EN\" "
             "\"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\n<smil><head>"
@@ -196,7 +196,7 @@ private slots:
                                                                           QString(),
                                                                           QString()};
 
-        BookSpec keyCase;
+        TBookSpec keyCase;
         keyCase.masterSmilBytes = smilWithHead("<meta name=\"DC:Identifier\" content=\"CA9\"/>\n"
                                                "<META NAME=\"DC:Title\" CONTENT=\"Stora bokstäver\"/>");
         QStringList nine = plainValues;
@@ -204,7 +204,7 @@ private slots:
         nine[1] = QStringLiteral("Stora bokstäver");
         QTest::newRow("keys, element and attribute names in capitals") << keyCase << nine;
 
-        BookSpec order;
+        TBookSpec order;
         order.masterSmilBytes = smilWithHead(
             "<layout><meta name=\"dc:title\" content=\"Djupast först\"/></layout>\n"
             "<meta name=\"dc:title\" content=\"Senare\"/>\n<meta name=\"dc:identifier\"/>\n"
@@ -217,13 +217,13 @@ private slots:
                    QString(), QStringLiteral("Djupast först"), QStringLiteral("  Första  "), QString(), QString(),
                    QString()};
 
-        BookSpec outsideHead;
+        TBookSpec outsideHead;
         outsideHead.masterSmilBytes = "<smil><meta name=\"dc:identifier\" content=\"root\"/><body><head>"
                                       "<meta name=\"dc:title\" content=\"fel head\"/></head></body><head/></smil>";
         QTest::newRow("meta outside the root's head is not read")
             << outsideHead << (QStringList{QString(), QString()} + plainValues.mid(2));
 
-        BookSpec entities;
+        TBookSpec entities;
         entities.nccBytes = nccWithHead("<meta name=\"dc:creator\" content=\"Bj&ouml;rn &Aring;berg\"/>\n"
                                         "<meta name=\"ncc:narrator\" content=\"Eva&nbsp;Ek\"/>\n"
                                         "<meta name=\"ncc:revisionDate\" content=\"2020-01-02\"/>");
@@ -235,7 +235,7 @@ private slots:
                                                                     QString(),
                                                                     QStringLiteral("2020-01-02")};
 
-        BookSpec unclosed;
+        TBookSpec unclosed;
         unclosed.nccBytes = "<html><head><title>x</title>\n<meta name=\"dc:creator\" content=\"Öppen\">\n"
                             "<meta name=\"dc:description\" content=\"a &amp; b\">\n</head><body><p>text<br></body>";
         QTest::newRow("ncc.html with unclosed elements")
@@ -243,7 +243,7 @@ private slots:
                                        QStringLiteral("Öppen"),   QString(),
                                        QStringLiteral("a & b"),   QString()};
 
-        BookSpec latinEntities;
+        TBookSpec latinEntities;
         latinEntities.nccBytes = nccWithHead("<meta name=\"dc:creator\" content=\"G\xF6ran&nbsp;Gr\xE5\"/>",
                                              "iso-8859-1");
         QTest::newRow("iso-8859-1 ncc.html with an HTML entity")
@@ -258,19 +258,19 @@ private slots:
         const struct
         {
             const char *name;
-            TextEncoding encoding;
+            TTextEncoding encoding;
             bool bom;
             bool declare;
         } encodings[] = {
-            {"utf-8 with byte-order mark", TextEncoding::Utf8, true, true},
-            {"utf-8 without declaration", TextEncoding::Utf8, false, false},
-            {"UTF-16 little-endian", TextEncoding::Utf16LE, true, true},
-            {"UTF-16 big-endian", TextEncoding::Utf16BE, true, true},
-            {"iso-8859-1", TextEncoding::Latin1, false, true},
-            {"windows-1252", TextEncoding::Windows1252, false, true},
+            {"utf-8 with byte-order mark", TTextEncoding::Utf8, true, true},
+            {"utf-8 without declaration", TTextEncoding::Utf8, false, false},
+            {"UTF-16 little-endian", TTextEncoding::Utf16LE, true, true},
+            {"UTF-16 big-endian", TTextEncoding::Utf16BE, true, true},
+            {"iso-8859-1", TTextEncoding::Latin1, false, true},
+            {"windows-1252", TTextEncoding::Windows1252, false, true},
         };
         for (const auto &e : encodings) {
-            BookSpec spec;
+            TBookSpec spec;
             spec.encoding = e.encoding;
             spec.byteOrderMark = e.bom;
             spec.declareEncoding = e.declare;
@@ -316,7 +316,7 @@ private slots:
         };
         for (const auto &l : legacy) {
             const QByteArray head = "<meta name=\"dc:creator\" content=\"" + l.title + " A\"/>";
-            BookSpec xml;
+            TBookSpec xml;
             xml.nccBytes = nccWithHead(head, l.encoding);
             const QStringList values{QStringLiteral("CA12345"),
                                      QStringLiteral("Boken"),
@@ -327,17 +327,17 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1 ncc.html").arg(QLatin1String(l.encoding)))) << xml << values;
             // An HTML ncc.html that names its encoding in a meta element
             // alone, as older books do: the lenient reader's way.
-            BookSpec html;
+            TBookSpec html;
             html.nccBytes = "<html><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset="
                             + QByteArray(l.encoding) + "\">\n" + head + "\n</head><body><h1>1</h1></body></html>\n";
             QTest::newRow(qPrintable(QStringLiteral("%1 HTML ncc.html").arg(QLatin1String(l.encoding))))
                 << html << values;
         }
 
-        BookSpec utf16Entities;
+        TBookSpec utf16Entities;
         utf16Entities.nccBytes = testsupport::EncodeText(
             QString::fromUtf8(nccWithHead("<meta name=\"dc:creator\" content=\"&Aring;sa\"/>", "UTF-16")),
-            TextEncoding::Utf16LE);
+            TTextEncoding::Utf16LE);
         QTest::newRow("UTF-16 ncc.html with an HTML entity") << utf16Entities << QStringList{QStringLiteral("CA12345"),
                                                                                              QStringLiteral("Boken"),
                                                                                              QStringLiteral("Åsa"),
@@ -357,14 +357,14 @@ private slots:
             {"revision date with one-digit month", "2021-3-5", "2021-03-05"},
         };
         for (const auto &d : dates) {
-            BookSpec spec;
+            TBookSpec spec;
             spec.revisionDate = QString::fromUtf8(d.content);
             QStringList values = plainValues;
             values[5] = QString::fromUtf8(d.expected);
             QTest::newRow(d.name) << spec << values;
         }
 
-        BookSpec withoutNcc;
+        TBookSpec withoutNcc;
         withoutNcc.withNcc = false;
         QTest::newRow("no ncc.html") << withoutNcc << QStringList{QStringLiteral("CA12345"),
                                                                   QStringLiteral("Boken"),
@@ -376,11 +376,11 @@ private slots:
 
     void generated()
     {
-        QFETCH(BookSpec, spec);
+        QFETCH(TBookSpec, spec);
         QFETCH(QStringList, expected);
 
         // A full book read first: nothing of it may survive into this one.
-        BookSpec full;
+        TBookSpec full;
         full.identifier = QStringLiteral("FÖRRA");
         full.title = full.author = full.narrator = full.description = QStringLiteral("förra boken");
         const QString before = newPath();
@@ -418,7 +418,7 @@ private slots:
     void nccReadOnlyToItsHead()
     {
         QFETCH(QByteArray, body);
-        BookSpec spec;
+        TBookSpec spec;
         // Bodies that begin inside the head end it themselves.
         const QByteArray headEnd = body.startsWith("<body") ? "</head>\n" : "";
         spec.nccBytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html><head>"
@@ -463,7 +463,7 @@ private slots:
         QFETCH(QDate, expected);
         const QLocale previous;
         QLocale::setDefault(QLocale(locale));
-        BookSpec spec;
+        TBookSpec spec;
         spec.revisionDate = text;
         const QString path = newPath();
         testsupport::WriteBook(path, spec);
@@ -494,18 +494,18 @@ private slots:
         QFETCH(bool, isZip);
 
         const QString full = newPath();
-        testsupport::WriteBook(full, BookSpec());
+        testsupport::WriteBook(full, TBookSpec());
         TBookfile::setFileName(full);
         QVERIFY(!TBookfile::FAuthor.isEmpty());
 
         const QString path = newPath();
         if (kind == QLatin1String("folder")) {
-            BookSpec spec;
+            TBookSpec spec;
             spec.folder = QStringLiteral("Boken");
             testsupport::WriteBook(path, spec);
         } else if (kind == QLatin1String("near-miss")) {
-            testsupport::WriteZip(path, {{QStringLiteral("master.smil.bak"), MasterSmilBytes(BookSpec())},
-                                         {QStringLiteral("ncc.html"), NccHtmlBytes(BookSpec())}});
+            testsupport::WriteZip(path, {{QStringLiteral("master.smil.bak"), MasterSmilBytes(TBookSpec())},
+                                         {QStringLiteral("ncc.html"), NccHtmlBytes(TBookSpec())}});
         } else if (kind == QLatin1String("empty-zip")) {
             testsupport::WriteZip(path, {{QStringLiteral("readme.txt"), "x"}});
         } else if (kind == QLatin1String("text") || kind == QLatin1String("empty")) {
@@ -513,7 +513,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(kind == QLatin1String("text") ? "Det här är ingen bok.\n" : "");
         } else if (kind == QLatin1String("truncated")) {
-            BookSpec spec;
+            TBookSpec spec;
             spec.audioFiles = 3;
             spec.audioSize = 20000;
             testsupport::WriteBook(path, spec);
@@ -565,8 +565,8 @@ private slots:
         QFETCH(QList<qint64>, recorded);
         QFETCH(qint64, extra);
 
-        BookSpec spec;
-        QList<ZipEntry> entries;
+        TBookSpec spec;
+        QList<TZipEntry> entries;
         for (int i = 0; i < recorded.size(); ++i) {
             if (recorded[i] < 0)
                 entries.append({QStringLiteral("bilder/"), {}, -1, true});
@@ -634,7 +634,7 @@ private slots:
         secret.write("HEMLIGT<!ENTITY inner \"HEMLIGT\">");
         secret.close();
 
-        BookSpec spec;
+        TBookSpec spec;
         spec.masterSmilBytes = master;
         spec.nccBytes = ncc;
         const QString path = newPath();

@@ -1,7 +1,7 @@
 // What the tests of a tellmo-cli copy cut short share, on every system:
 // the program running as a child whose progress is read as it comes, so
 // that a test can end it at a chosen file or at a chosen state of the card;
-// a card (TestCard) that holds earlier copies of books whose changed
+// a card (TTestCard) that holds earlier copies of books whose changed
 // editions wait in the download folder; and the checks that every book on
 // the card is one of its copies, whole, byte for byte.
 #pragma once
@@ -340,7 +340,7 @@ public:
 private:
     static void write(const TBook &ABook, const QString &AEdition, int AAudioFiles, qint64 AAudioSize)
     {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = ABook.folder.section(QStringLiteral(" - "), 1);
         spec.title = ABook.folder.section(QStringLiteral(" - "), 0, 0) + QStringLiteral(", ") + AEdition;
         spec.audioFiles = AAudioFiles;
@@ -363,7 +363,7 @@ private:
         return false;
     }
 
-    TestCard FCard;
+    TTestCard FCard;
     QTemporaryDir FDownloads;
     QList<TBook> FBooks;
     bool FReady = false;

@@ -69,7 +69,7 @@ private slots:
         testsupport::ZipFolder(at(QStringLiteral("amis-swedish-help.zip")),
                                kSamples + QStringLiteral("/amis-swedish-help"));
         testsupport::ZipFolder(at(QStringLiteral("ps-minimal.zip")), kSamples + QStringLiteral("/ps-minimal"));
-        testsupport::BookSpec odd;
+        testsupport::TBookSpec odd;
         odd.identifier = QStringLiteral("CA\t7");
         odd.title = QStringLiteral("Rad\nbrytning \\ och tabb\t");
         odd.author = QStringLiteral("Åsa Öberg");
@@ -117,7 +117,7 @@ private slots:
     {
         QTemporaryDir dir;
         for (const QString &title : {QStringLiteral("Cecilia"), QStringLiteral("Adam"), QStringLiteral("Bertil")}) {
-            testsupport::BookSpec spec;
+            testsupport::TBookSpec spec;
             spec.identifier = title.left(3);
             spec.title = title;
             testsupport::WriteBook(dir.filePath(title + QStringLiteral(".zip")), spec);
@@ -135,7 +135,7 @@ private slots:
     void listsAsJson()
     {
         QTemporaryDir dir;
-        testsupport::BookSpec first;
+        testsupport::TBookSpec first;
         first.identifier = QStringLiteral("CA\t7");
         first.title = QStringLiteral("Rad\nbrytning \\ och \"citat\"");
         first.author = QStringLiteral("Åsa Öberg");
@@ -143,7 +143,7 @@ private slots:
         first.revisionDate.reset();
         first.description = QStringLiteral("Om allt.");
         testsupport::WriteBook(dir.filePath(QStringLiteral("Udda bok.ZIP")), first);
-        testsupport::BookSpec second;
+        testsupport::TBookSpec second;
         second.audioFiles = 2;
         second.audioSize = 5000;
         testsupport::WriteBook(dir.filePath(QStringLiteral("Boken.zip")), second);
@@ -198,7 +198,7 @@ private slots:
     void folderFromTheSettings()
     {
         QTemporaryDir dir;
-        testsupport::WriteBook(dir.filePath(QStringLiteral("Boken.zip")), testsupport::BookSpec());
+        testsupport::WriteBook(dir.filePath(QStringLiteral("Boken.zip")), testsupport::TBookSpec());
         TSettings settings;
         settings.LoadSettings();
         settings.setUseWindowsDownloadFolder(false);

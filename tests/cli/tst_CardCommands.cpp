@@ -24,7 +24,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -79,7 +79,7 @@ void writeAll(const QString &APath, const QByteArray &AData)
 
 void addBook(const QString &AZip, const QString &AId, int AAudioFiles = 1, qint64 AAudioSize = 2000)
 {
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.identifier = AId;
     spec.title = AId;
     spec.audioFiles = AAudioFiles;
@@ -118,15 +118,15 @@ private slots:
     {
         QFETCH(QString, cards);
         QFETCH(int, lines);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QStringList expected;
         for (int i = 0; i < cards.size(); ++i) {
             const char kind = cards.at(i).toLatin1();
-            const Disk disk = kind == 'S'   ? Disk::SdCard
-                              : kind == 'F' ? Disk::FixedUsb
-                              : kind == 'E' ? Disk::Emmc
-                                            : Disk::RemovableUsb;
-            const FakeMount m = mounts.addCard(disk, QStringLiteral("Kort, %1").arg(i));
+            const TDisk disk = kind == 'S'   ? TDisk::SdCard
+                               : kind == 'F' ? TDisk::FixedUsb
+                               : kind == 'E' ? TDisk::Emmc
+                                             : TDisk::RemovableUsb;
+            const TFakeMount m = mounts.addCard(disk, QStringLiteral("Kort, %1").arg(i));
             if (kind == 'H')
                 mounts.mountPartition(m, "/home");
             else if (kind == 'W')
@@ -150,8 +150,8 @@ private slots:
     void drivesEscapesTheColumns()
     {
         // A tab or a backslash in a root or a name would break the columns.
-        FakeMounts mounts;
-        QString root = mounts.addCard(Disk::SdCard, "Kort\tmed\\tecken").root;
+        TFakeMounts mounts;
+        QString root = mounts.addCard(TDisk::SdCard, "Kort\tmed\\tecken").root;
         const TRun r = run({"drives"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringList{root.replace("\\", "\\\\").replace("\t", "\\t") + "\tKort\\tmed\\\\tecken"});
@@ -161,15 +161,15 @@ private slots:
     // holds, its mount, file system and space; no entry for all cards.
     void drivesAsJson()
     {
-        FakeMounts mounts;
-        const FakeMount usb = mounts.addCard(Disk::RemovableUsb, "Kort\tmed \"citat\"");
+        TFakeMounts mounts;
+        const TFakeMount usb = mounts.addCard(TDisk::RemovableUsb, "Kort\tmed \"citat\"");
         mounts.setLabel(usb, QStringLiteral("USB Å"));
-        mounts.addCard(Disk::FixedUsb, "USB-disk");
-        const FakeMount sd = mounts.addCard(Disk::SdCard, "SD");
+        mounts.addCard(TDisk::FixedUsb, "USB-disk");
+        const TFakeMount sd = mounts.addCard(TDisk::SdCard, "SD");
         const TRun r = run({"drives", "--json"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.size(), 2);
-        const QList<FakeMount> cards{usb, sd};
+        const QList<TFakeMount> cards{usb, sd};
         const QStringList names{QStringLiteral("USB Å"), QStringLiteral("SD")};
         for (int i = 0; i < 2; ++i) {
             QJsonParseError error;
@@ -187,7 +187,7 @@ private slots:
 
     void drivesWithoutAMountTable()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         const QByteArray saved = qgetenv("TELLMO_MOUNTINFO");
         qputenv("TELLMO_MOUNTINFO", QFile::encodeName(mounts.path()) + "/missing");
         const TRun r = run({"drives"});
@@ -201,9 +201,9 @@ private slots:
         // Real books (with their own whole identifiers) and a generated one,
         // in the user's own order, onto the single card, as Go does.
         TELLMO_SKIP_WITHOUT_SAMPLES();
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb, "Kort, med blank");
-        mounts.addCard(Disk::FixedUsb, "USB-disk");
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb, "Kort, med blank");
+        mounts.addCard(TDisk::FixedUsb, "USB-disk");
         QTemporaryDir downloads;
         const QStringList real{"amis-finnish-help", "dp-petit-prince-avh", "kolibre-firesafety"};
         for (const QString &name : real)
@@ -244,8 +244,8 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(bool, archivesKept);
         QFETCH(bool, oldBookKept);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::SdCard);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::SdCard);
         writeAll(card.root + "$VRDTB/01 - Gammal - X/ncc.html", "old");
         QTemporaryDir downloads;
         addBook(downloads.filePath("A.zip"), "CAA");
@@ -265,9 +265,9 @@ private slots:
     void goRefusals()
     {
         QFETCH(int, cards);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         for (int i = 0; i < cards; ++i)
-            mounts.addCard(Disk::RemovableUsb, QStringLiteral("K%1").arg(i));
+            mounts.addCard(TDisk::RemovableUsb, QStringLiteral("K%1").arg(i));
         QTemporaryDir downloads;
         addBook(downloads.filePath("A.zip"), "CAA");
         const TRun r = run({"copy", "--folder", downloads.path()});
@@ -279,8 +279,8 @@ private slots:
 
     void cardFillsUpMidRun()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir downloads;
         addBook(downloads.filePath("A.zip"), "CAA", 1, 100000);
         addBook(downloads.filePath("B.zip"), "CAB", 2, 3000000);
@@ -339,8 +339,8 @@ private slots:
     {
         QFETCH(bool, onCard);
         QFETCH(int, exitCode);
-        FakeMounts mounts;
-        const FakeMount target = mounts.addCard(onCard ? Disk::RemovableUsb : Disk::FixedUsb);
+        TFakeMounts mounts;
+        const TFakeMount target = mounts.addCard(onCard ? TDisk::RemovableUsb : TDisk::FixedUsb);
         writeAll(target.root + "$VRDTB/01 - A - x/ncc.html", "a");
         writeAll(target.root + "$VRDTB/info.txt", "info");
         const TRun r = run({"erase", target.root});
@@ -364,9 +364,9 @@ private slots:
     {
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
         QFETCH(bool, refused);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -29,7 +29,7 @@ TRun run(const QStringList &AArgs)
 
 void addBook(const QString &AZip, const QString &AId, const QString &ATitle, const QString &AAuthor)
 {
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.identifier = AId;
     spec.title = ATitle;
     spec.author = AAuthor;
@@ -41,7 +41,7 @@ void addBook(const QString &AZip, const QString &AId, const QString &ATitle, con
 
 // Two books copied onto the card by the command line itself, and a folder
 // of its own that holds no book.
-void fillCard(const FakeMount &ACard, QTemporaryDir &ADownloads)
+void fillCard(const TFakeMount &ACard, QTemporaryDir &ADownloads)
 {
     addBook(ADownloads.filePath("Kallocain.zip"), "CA1", "Kallocain", "Karin Boye");
     addBook(ADownloads.filePath("Aniara.zip"), "CA2", "Aniara", "Harry Martinson");
@@ -58,8 +58,8 @@ class TestCardContentsCommand : public QObject
 private slots:
     void listAsColumns()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir downloads;
         fillCard(card, downloads);
         const TRun r = run({"card", "list", card.root});
@@ -78,9 +78,9 @@ private slots:
     // Without a root, every card; as JSON one object per book.
     void listEveryCardAsJson()
     {
-        FakeMounts mounts;
-        const FakeMount first = mounts.addCard(Disk::RemovableUsb, "ETT");
-        const FakeMount second = mounts.addCard(Disk::SdCard, "TVÅ");
+        TFakeMounts mounts;
+        const TFakeMount first = mounts.addCard(TDisk::RemovableUsb, "ETT");
+        const TFakeMount second = mounts.addCard(TDisk::SdCard, "TVÅ");
         QTemporaryDir downloads;
         fillCard(first, downloads);
         QVERIFY(QDir().mkpath(second.root + "$VRDTB/Bara namn"));
@@ -100,8 +100,8 @@ private slots:
 
     void remove()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir downloads;
         fillCard(card, downloads);
         const TRun r = run({"card", "remove", card.root, "Kallocain - CA1"});
@@ -133,9 +133,9 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         mounts.addRootFileSystem();
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         args.replaceInStrings(QStringLiteral("@"), card.root);
         const TRun r = run(args);
         QCOMPARE(r.exitCode, exitCode);
@@ -145,7 +145,7 @@ private slots:
 
     void listWithoutACard()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         mounts.addRootFileSystem();
         const TRun r = run({"card", "list"});
         QCOMPARE(r.exitCode, 1);

@@ -39,7 +39,7 @@ private slots:
     void reportsTheCard()
     {
         QFETCH(qint64, dropAfter);
-        SizedLyingCard card;
+        TSizedLyingCard card;
         QVERIFY2(card.mount(6 * kMiB, dropAfter), qPrintable(card.fuse.errorString()));
 
         QProcess p;
@@ -96,7 +96,7 @@ private slots:
     // Not a card: refused with the card layer's message, nothing written.
     void folderThatIsNoCard()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QProcess p;
         p.start(kCli, {"card", "test", mounts.path() + "/"});
         QVERIFY(p.waitForFinished(30000));
@@ -107,7 +107,7 @@ private slots:
 
     void stoppedByCtrlC()
     {
-        SizedLyingCard card;
+        TSizedLyingCard card;
         QVERIFY2(card.mount(48 * kMiB, -1), qPrintable(card.fuse.errorString()));
         QProcess p;
         p.start(kCli, {"card", "test", card.root, "--json"});

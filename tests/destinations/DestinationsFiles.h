@@ -21,10 +21,10 @@ inline void SpoilStoredEntry(const QString &AZipPath, const QByteArray &AMarker)
 
 // The fields of an entry's headers that a damaged or foreign archive can
 // carry: each is written into the local header and the central directory.
-enum class ZipField { Flags, Method, UncompressedSize };
+enum class TZipField { Flags, Method, UncompressedSize };
 
 // Sets AField of the entry named AName in both its headers.
-inline void PatchZipEntry(const QString &AZipPath, const QByteArray &AName, ZipField AField, quint32 AValue)
+inline void PatchZipEntry(const QString &AZipPath, const QByteArray &AName, TZipField AField, quint32 AValue)
 {
     QFile file(AZipPath);
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -42,13 +42,13 @@ inline void PatchZipEntry(const QString &AZipPath, const QByteArray &AName, ZipF
             continue;
         const qsizetype base = central ? at + 2 : at; // the central header has one more field in front
         switch (AField) {
-        case ZipField::Flags:
+        case TZipField::Flags:
             put(base + 6, 2);
             break;
-        case ZipField::Method:
+        case TZipField::Method:
             put(base + 8, 2);
             break;
-        case ZipField::UncompressedSize:
+        case TZipField::UncompressedSize:
             put(base + 22, 4);
             break;
         }
@@ -68,7 +68,7 @@ inline QStringList Tree(const QString &AFolder)
     while (it.hasNext()) {
         it.next();
         const QString path = QDir(AFolder).relativeFilePath(it.filePath());
-        // Wine's record of the test card's label (TestCard) is none of its files.
+        // Wine's record of the test card's label (TTestCard) is none of its files.
         if (path == QLatin1String(WineLabelFile))
             continue;
         out << path + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());

@@ -5,8 +5,8 @@
 #include "CopyWorld.h"
 #include "FakeMounts.h"
 
-struct TCopyWorld : TCopyWorldOf<FakeMounts>
+struct TCopyWorld : TCopyWorldOf<TFakeMounts>
 {
-    using TCopyWorldOf<FakeMounts>::BookFolders;
-    static QStringList BookFolders(const FakeMount &ACard) { return BookFolders(ACard.root); }
+    using TCopyWorldOf<TFakeMounts>::BookFolders;
+    static QStringList BookFolders(const TFakeMount &ACard) { return BookFolders(ACard.root); }
 };

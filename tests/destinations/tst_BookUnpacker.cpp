@@ -20,7 +20,7 @@
 
 #include <zip.h>
 
-using testsupport::ZipEntry;
+using testsupport::TZipEntry;
 
 namespace {
 
@@ -82,7 +82,7 @@ class TestBookUnpacker : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestCard> FCard;
+    std::unique_ptr<TTestCard> FCard;
     std::unique_ptr<QTemporaryDir> FDir;
 
     QString root() const { return FCard->root(); }
@@ -93,7 +93,7 @@ private slots:
     {
         // One card at a time: a fake table restores the environment it found.
         FCard.reset();
-        FCard = std::make_unique<TestCard>();
+        FCard = std::make_unique<TTestCard>();
         FDir = std::make_unique<QTemporaryDir>();
     }
 
@@ -150,7 +150,7 @@ private slots:
             named << "dtb_0001.mp3";
         } else if (name.startsWith("COLLIDE:")) {
             named = name.mid(8).split('|');
-            QList<ZipEntry> entries{{"ncc.html", "<html/>"}};
+            QList<TZipEntry> entries{{"ncc.html", "<html/>"}};
             for (const QString &entry : named)
                 entries.append({entry, entry.toUtf8()});
             testsupport::WriteZip(zip, entries);
@@ -159,11 +159,11 @@ private slots:
             testsupport::WriteZip(zip,
                                   {{"ncc.html", "<html/>"}, {"dtb_0001.mp3", QByteArray(5000, 'm'), -1, false, false}});
             if (name == "ENCRYPTED")
-                PatchZipEntry(zip, "dtb_0001.mp3", ZipField::Flags, 1);
+                PatchZipEntry(zip, "dtb_0001.mp3", TZipField::Flags, 1);
             else if (name == "METHOD")
-                PatchZipEntry(zip, "dtb_0001.mp3", ZipField::Method, 14);
+                PatchZipEntry(zip, "dtb_0001.mp3", TZipField::Method, 14);
             else
-                PatchZipEntry(zip, "dtb_0001.mp3", ZipField::UncompressedSize, 4000);
+                PatchZipEntry(zip, "dtb_0001.mp3", TZipField::UncompressedSize, 4000);
         } else {
             // The bad entry comes last: nothing of the book may be written
             // before it is found.
@@ -198,7 +198,7 @@ private slots:
     {
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteZip(zip, {{"ncc.html", "<html/>"}, {"dtb_0001.mp3", QByteArray(3 << 20, 'z')}});
-        PatchZipEntry(zip, "dtb_0001.mp3", ZipField::UncompressedSize, 1000);
+        PatchZipEntry(zip, "dtb_0001.mp3", TZipField::UncompressedSize, 1000);
         QCOMPARE(ReadBookContents(zip).totalSize, qint64(1007));
         try {
             UnpackBook(zip, folder());
@@ -258,7 +258,7 @@ private slots:
     {
         QFETCH(QStringList, names);
         QFETCH(QStringList, expected);
-        QList<ZipEntry> entries;
+        QList<TZipEntry> entries;
         for (const QString &name : names)
             entries.append({name, name.toUtf8(), -1, name.endsWith('/')});
         const QString zip = FDir->filePath("Boken.zip");
@@ -269,7 +269,7 @@ private slots:
 
     void contentAndProgress()
     {
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.audioFiles = 3;
         spec.audioSize = 30 << 20; // together more than one batch of files waited for
         spec.folder = "bok";

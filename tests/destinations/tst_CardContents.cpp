@@ -14,14 +14,14 @@
 
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 using namespace testsupport;
 
 namespace {
 
-BookSpec spec(const QString &ATitle, const QString &AAuthor, const QString &ANarrator)
+TBookSpec spec(const QString &ATitle, const QString &AAuthor, const QString &ANarrator)
 {
-    BookSpec s;
+    TBookSpec s;
     s.title = ATitle;
     s.author = AAuthor;
     s.narrator = ANarrator;
@@ -29,7 +29,7 @@ BookSpec spec(const QString &ATitle, const QString &AAuthor, const QString &ANar
 }
 
 // A book folder on the card as a copy run leaves it.
-void putBook(const QString &ARoot, const QString &AFolder, const BookSpec &AS)
+void putBook(const QString &ARoot, const QString &AFolder, const TBookSpec &AS)
 {
     const QString at = ARoot + "$VRDTB/" + AFolder + "/";
     if (AS.withMasterSmil)
@@ -74,9 +74,9 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(QString, expected);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
-        BookSpec s = spec("Kallocain", "Karin Boye", "Bo Uppläsare");
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
+        TBookSpec s = spec("Kallocain", "Karin Boye", "Bo Uppläsare");
         const QString book = card.root + "$VRDTB/Boken/";
         QTemporaryDir elsewhere;
         switch (kind) {
@@ -130,8 +130,8 @@ private slots:
     // the card; the card's space is told.
     void listing()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir elsewhere;
         putBook(card.root, "02 - b - CA2", spec("Andra", "B", "N"));
         putBook(card.root, "01 - A - CA1", spec("Första", "A", "N"));
@@ -154,15 +154,15 @@ private slots:
 
     void cardWithoutBooksFolderHasNoBooks()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QVERIFY(ReadCardContents(card.root).books.empty());
     }
 
     void booksFolderALinkIsRefused()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir elsewhere;
         putBook(elsewhere.path() + "/", "Boken", spec("Utanför", "X", "N"));
         QVERIFY(QFile::link(elsewhere.path() + "/$VRDTB", card.root + "$VRDTB"));
@@ -176,7 +176,7 @@ private slots:
 
     void notACardIsRefused()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         mounts.addRootFileSystem();
         QTemporaryDir folder;
         QVERIFY_THROWS_EXCEPTION(EDestinationRefused, ReadCardContents(folder.path()));
@@ -185,8 +185,8 @@ private slots:
 
     void removeTakesTheWholeBookAndNothingElse()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         putBook(card.root, "01 - A - CA1", spec("Första", "A", "N"));
         putBook(card.root, "02 - B - CA2", spec("Andra", "B", "N"));
         const std::int64_t before = ReadCardContents(card.root).books.front().size;
@@ -212,8 +212,8 @@ private slots:
     void removeRefusals()
     {
         QFETCH(QString, folder);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir elsewhere;
         putBook(card.root, "Boken", spec("Boken", "A", "N"));
         putBook(elsewhere.path() + "/", "Utanför", spec("Utanför", "A", "N"));
@@ -229,8 +229,8 @@ private slots:
 
     void removeRefusedWhileARunHoldsTheCard()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         putBook(card.root, "Boken", spec("Boken", "A", "N"));
         const TCardRun run(card.root);
         try {
@@ -246,8 +246,8 @@ private slots:
     // behind) is no card: nothing is removed from what stands there.
     void removeFromAPulledCardIsRefused()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         putBook(card.root, "Boken", spec("Boken", "A", "N"));
         mounts.removeMount(card);
         QVERIFY_THROWS_EXCEPTION(EDestinationRefused, RemoveCardBook(card.root, "Boken"));
@@ -259,8 +259,8 @@ private slots:
     // when the card is next taken.
     void aRemovalCutOffIsNeverShownAndCleanedLater()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         putBook(card.root, "Kvar", spec("Kvar", "A", "N"));
         QVERIFY(WriteAll(card.root + ".tellmo-staging/run-dead/removed/Halv/ncc.html",
                          NccHtmlBytes(spec("Halv", "A", "N"))));

@@ -10,7 +10,7 @@
 
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 
 void writeBook(const QString &AZip, const QString &AId, qint64 ASize)
 {
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.identifier = AId;
     spec.title = AId;
     spec.audioFiles = 1;
@@ -60,7 +60,7 @@ private slots:
         TSmallFileSystem small(mountPoint, "8m");
         if (!small.isMounted())
             QSKIP("no right to mount a small file system here");
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, mountPoint);
+        const TFakeMount card = w.mounts.addCardAt(TDisk::RemovableUsb, mountPoint);
         const QString old = oldIsFirstBook ? QStringLiteral("B0 - CA0") : QStringLiteral("Gammal");
         QVERIFY(WriteAll(card.root + "$VRDTB/" + old + "/a.mp3", QByteArray(5 * kMiB, 'o')));
 

@@ -14,7 +14,7 @@
 
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 class TestCardHousekeeping : public QObject
 {
@@ -26,8 +26,8 @@ private slots:
     void eraseDoesNotFollowLinks()
     {
         // A link in $VRDTB is not a book folder: what it points at stays.
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir elsewhere;
         WriteAll(elsewhere.filePath("precious/file"), "precious");
         WriteAll(card.root + "$VRDTB/info.txt", "info");
@@ -54,8 +54,8 @@ private slots:
     {
         QFETCH(QString, linkPath);
         QFETCH(bool, refused);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir elsewhere;
         WriteAll(elsewhere.filePath("precious/file"), "precious");
         if (linkPath != "$VRDTB")
@@ -107,9 +107,9 @@ private slots:
     {
         QFETCH(QString, where);
         QFETCH(QString, message);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
-        const FakeMount fixed = mounts.addCard(Disk::FixedUsb, "FAST");
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
+        const TFakeMount fixed = mounts.addCard(TDisk::FixedUsb, "FAST");
         FillCard(card.root);
         FillCard(fixed.root);
         mounts.addRootFileSystem(where.startsWith("removable root"));
@@ -136,8 +136,8 @@ private slots:
 
     void flushOfAPulledCardFails()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
         TRecordedNotifier notes;
         const TCardHousekeeping housekeeping(notes);
         housekeeping.doFlushDrive(card.root);
@@ -170,9 +170,9 @@ private slots:
         QFETCH(QString, situation);
         QFETCH(bool, ejected);
         QFETCH(QString, logged);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(situation == "fixed" ? Disk::FixedUsb : Disk::RemovableUsb);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(situation == "fixed" ? TDisk::FixedUsb : TDisk::RemovableUsb);
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);

@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 using namespace std::chrono_literals;
 
 namespace {
@@ -86,9 +86,9 @@ private slots:
         QFETCH(bool, fileSystem);
         QFETCH(bool, mounted);
 
-        FakeMounts mounts;
-        const FakeMount card = mounts.addUnmountedCard(Disk::RemovableUsb);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         MockUDisks2::Card objects;
@@ -119,9 +119,9 @@ private slots:
 
     void failedMountIsTriedOnce()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addUnmountedCard(Disk::SdCard);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addUnmountedCard(TDisk::SdCard);
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto objects = udisks.addUnmountedCard(mounts, card);
@@ -160,9 +160,9 @@ private slots:
 
     void cardPutAwayStaysUnmounted()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(Disk::SdCard);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TDisk::SdCard);
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         // A built-in reader can neither eject nor power off: once ejected,
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(udisks.mountCalls(), QStringList());
 
         // A card put into another reader afterwards is mounted.
-        const FakeMount second = mounts.addUnmountedCard(Disk::RemovableUsb, "ANDRA");
+        const TFakeMount second = mounts.addUnmountedCard(TDisk::RemovableUsb, "ANDRA");
         udisks.addUnmountedCard(mounts, second);
         QCOMPARE(Check(mounter), true);
         QCOMPARE(FindAvailableRemovableDrives(), QStringList{second.root});
@@ -194,9 +194,9 @@ private slots:
     void desktopMountsFirst()
     {
         QFETCH(bool, desktopMounts);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addUnmountedCard(Disk::RemovableUsb);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto objects = udisks.addUnmountedCard(mounts, card);
@@ -219,15 +219,15 @@ private slots:
 
     void checksAtMostEveryInterval()
     {
-        FakeMounts mounts;
-        PrivateBus bus;
+        TFakeMounts mounts;
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         TCardMounter mounter;
         mounter.setTiming(1500ms, 0ms);
         QCOMPARE(Check(mounter), false);
 
-        const FakeMount card = mounts.addUnmountedCard(Disk::RemovableUsb);
+        const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
         udisks.addUnmountedCard(mounts, card);
         mounter.Poll();
         QVERIFY(!mounter.IsChecking());
@@ -237,9 +237,9 @@ private slots:
 
     void mountedCardIsListedByItsName()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addUnmountedCard(Disk::RemovableUsb, "sdb1");
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb, "sdb1");
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         udisks.setLabel(udisks.addUnmountedCard(mounts, card).block, "KORT");

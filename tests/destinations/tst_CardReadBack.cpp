@@ -11,7 +11,7 @@
 
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 class TestCardReadBack : public QObject
 {
@@ -54,12 +54,12 @@ private slots:
         const QString bookFolder = "$VRDTB/Bok - CA12345/";
         if (earlierCopy)
             QVERIFY(WriteAll(files + "/" + bookFolder + "ncc.html", "earlier copy"));
-        LyingCard card;
+        TLyingCard card;
         const bool honest = badFile.isEmpty();
         QVERIFY2(dropAfter >= 0 ? card.mountDroppingAfter(files, mountPoint, dropAfter)
                                 : card.mountFlipping(files, mountPoint, flip),
                  qPrintable(card.errorString()));
-        const FakeMount mount = w.mounts.addCardAt(Disk::RemovableUsb, mountPoint, "vfat");
+        const TFakeMount mount = w.mounts.addCardAt(TDisk::RemovableUsb, mountPoint, "vfat");
         const QString zip = w.addBook("Bok.zip", "CA12345", 1, 70000);
         w.scan();
 

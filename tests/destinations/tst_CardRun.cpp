@@ -26,7 +26,7 @@
 
 #include <zip.h>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -36,14 +36,14 @@ const QString kCli = QStringLiteral(TELLMO_BINARY_DIR "/cli/tellmo-cli");
 struct TExfatWorld
 {
     QTemporaryDir dir;
-    ExfatCard exfat;
+    TExfatCard exfat;
     TCopyWorld w;
-    FakeMount card;
+    TFakeMount card;
     explicit TExfatWorld(int ASizeMiB)
         : exfat(dir.path(), ASizeMiB)
     {
         if (exfat.isValid())
-            card = w.mounts.addCardAt(Disk::RemovableUsb, exfat.mountPoint(), "fuseblk");
+            card = w.mounts.addCardAt(TDisk::RemovableUsb, exfat.mountPoint(), "fuseblk");
     }
 };
 
@@ -103,7 +103,7 @@ private slots:
     void secondRunIsRefusedNamingTheCard()
     {
         TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb);
         const QString book = w.addBook("Boken.zip", "CA1");
         w.scan();
         {
@@ -145,7 +145,7 @@ private slots:
     void machineLockHoldsForAnotherUser()
     {
         TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb);
         const platform::CardFolder root = platform::CardFolder::OpenRoot(card.root.toStdString());
         const QString folder = QFileInfo("/run/lock").isWritable() ? "/run/lock" : "/tmp";
         const QString lockFile = folder + "/tellmo-card-" + QString::fromStdString(root.Identity()) + ".lock";
@@ -174,7 +174,7 @@ private slots:
     void cleanUpKeepsLiveStaging()
     {
         TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb);
         WriteAll(card.root + ".tellmo-staging/run-dead/new/A - 1/ncc.html", "half");
         WriteAll(card.root + ".tellmo-staging/run-dead/lock", "");
         WriteAll(card.root + ".tellmo-staging/run-live/new/B - 2/ncc.html", "being written");
@@ -201,7 +201,7 @@ private slots:
         TExfatWorld world(32);
         QVERIFY2(world.exfat.isValid(), qPrintable(world.exfat.errorString()));
         auto &[dir, exfat, w, card] = world;
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = "CA77";
         spec.audioFiles = 12;
         spec.audioSize = 60000;
@@ -347,10 +347,10 @@ private slots:
         FATIMAGE_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
         QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
-        FatImage image(w.mounts.path());
+        TFatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+        const TFakeMount card = w.mounts.addCardAt(TDisk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
         {
             const TCardRun held(card.root);
             QVERIFY_THROWS_EXCEPTION(EDestinationRefused, TCardRun{card.root});
@@ -386,9 +386,9 @@ private slots:
         const QString files = w.mounts.path() + "/files";
         const QString mountPoint = w.mounts.path() + "/KORT";
         QVERIFY(QDir().mkpath(files) && QDir().mkpath(mountPoint));
-        LyingCard fuse;
+        TLyingCard fuse;
         QVERIFY2(fuse.mountWithoutSize(files, mountPoint), qPrintable(fuse.errorString()));
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, mountPoint, "fuse.fusefat");
+        const TFakeMount card = w.mounts.addCardAt(TDisk::RemovableUsb, mountPoint, "fuse.fusefat");
         w.addBook("Boken.zip", "CA3");
         w.scan();
         QVERIFY(w.run.doExtractBooks({card.root}, false));
@@ -409,7 +409,7 @@ private slots:
         TExfatWorld world(96);
         QVERIFY2(world.exfat.isValid(), qPrintable(world.exfat.errorString()));
         auto &[dir, exfat, w, card] = world;
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = "CA2000";
         spec.audioFiles = 1;
         spec.audioSize = 1000;

@@ -54,7 +54,7 @@ private slots:
         QFETCH(QString, flip);
         QFETCH(qint64, fileSize);
 
-        SizedLyingCard card;
+        TSizedLyingCard card;
         const QByteArray book(used, 'b');
         if (used > 0)
             QVERIFY(WriteAll(card.files + "/$VRDTB/Bok/ncc.html", book));
@@ -121,7 +121,7 @@ private slots:
     void cancelLeavesNothing()
     {
         QFETCH(double, at);
-        SizedLyingCard card;
+        TSizedLyingCard card;
         QVERIFY2(card.mount(6 * kMiB), qPrintable(card.fuse.errorString()));
         bool stop = false;
         std::int64_t stoppedAt = -1;
@@ -144,7 +144,7 @@ private slots:
     // A copy run holds the card: the test is refused and takes nothing.
     void cardHeldByACopyIsRefused()
     {
-        SizedLyingCard card;
+        TSizedLyingCard card;
         QVERIFY2(card.mount(4 * kMiB), qPrintable(card.fuse.errorString()));
         {
             TCardRun copy(card.root);
@@ -166,7 +166,7 @@ private slots:
     // What a test killed midway left is cleaned first and tested as free.
     void filesOfAKilledTestAreCleaned()
     {
-        SizedLyingCard card;
+        TSizedLyingCard card;
         QVERIFY(WriteAll(card.files + "/.tellmo-staging/run-0123456789abcdef/cardtest/0000.tst",
                          QByteArray(3 * kMiB, 'x')));
         QVERIFY(WriteAll(card.files + "/.tellmo-staging/run-0123456789abcdef/lock", QByteArray()));
@@ -189,7 +189,7 @@ private slots:
     void pulledCardIsGoneNotBad()
     {
         QFETCH(double, at);
-        SizedLyingCard card;
+        TSizedLyingCard card;
         QVERIFY2(card.mount(6 * kMiB), qPrintable(card.fuse.errorString()));
         bool pulled = false;
         TCardTestEvents events;
@@ -212,7 +212,7 @@ private slots:
 
     void fullCardIsRefused()
     {
-        SizedLyingCard card;
+        TSizedLyingCard card;
         QVERIFY(WriteAll(card.files + "/$VRDTB/Bok/a.mp3", QByteArray(2 * kMiB, 'a')));
         QVERIFY2(card.mount(2 * kMiB), qPrintable(card.fuse.errorString()));
         try {

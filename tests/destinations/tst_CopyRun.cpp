@@ -15,7 +15,7 @@
 
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 namespace {
 
@@ -37,8 +37,8 @@ private slots:
     {
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb, "Kort, 1");
-        PrivateBus bus;
+        const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb, "Kort, 1");
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
@@ -66,9 +66,9 @@ private slots:
     {
         QFETCH(int, cards);
         TCopyWorld w;
-        QList<FakeMount> mounts;
+        QList<TFakeMount> mounts;
         for (int i = 0; i < cards; ++i)
-            mounts << w.mounts.addCard(Disk::RemovableUsb, QStringLiteral("K%1").arg(i));
+            mounts << w.mounts.addCard(TDisk::RemovableUsb, QStringLiteral("K%1").arg(i));
         w.addBook("A.zip", "CAA");
         w.scan();
         w.destinations.doCheckForCard();
@@ -80,15 +80,15 @@ private slots:
         }
         QVERIFY(w.questions.asked.isEmpty());
         QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
-        for (const FakeMount &m : mounts)
+        for (const TFakeMount &m : mounts)
             QCOMPARE(Tree(m.root), QStringList());
     }
 
     void everyBookOntoEveryCard()
     {
         TCopyWorld w;
-        const FakeMount e = w.mounts.addCard(Disk::RemovableUsb, "E kort, ett");
-        const FakeMount f = w.mounts.addCard(Disk::SdCard, "F kort två");
+        const TFakeMount e = w.mounts.addCard(TDisk::RemovableUsb, "E kort, ett");
+        const TFakeMount f = w.mounts.addCard(TDisk::SdCard, "F kort två");
         w.settings.FUseCustomSorting = true;
         w.addBook("A.zip", "CAA");
         w.addBook("B.zip", "CAB");
@@ -119,7 +119,7 @@ private slots:
     void cardPulledOutMidRun()
     {
         TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb);
         w.settings.FUseCustomSorting = true;
         w.addBook("A.zip", "CAA");
         w.addBook("B.zip", "CAB");
@@ -157,7 +157,7 @@ private slots:
         QFETCH(bool, erase);
         QFETCH(QString, refusal);
         TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb);
+        const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb);
         QTemporaryDir outside;
         WriteAll(outside.filePath("keep.txt"), "outside");
         if (!linkPath.isEmpty()) {
@@ -206,7 +206,7 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(QString, refusal);
         TCopyWorld w;
-        const FakeMount card = w.mounts.addCard(Disk::RemovableUsb, "KORT", fileSystem);
+        const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb, "KORT", fileSystem);
         TCopyPlan plan;
         plan.destinations = {card.root};
         TCopyBook book;
@@ -242,7 +242,7 @@ private slots:
         TSmallFileSystem small(mountPoint, "4m");
         if (!small.isMounted())
             QSKIP("no right to mount a small file system here");
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, mountPoint);
+        const TFakeMount card = w.mounts.addCardAt(TDisk::RemovableUsb, mountPoint);
         QVERIFY(WriteAll(card.root + "$VRDTB/01 - Gammal - X/a.mp3", QByteArray(2500000, 'o')));
         w.addBook("A.zip", "CAA", 1, 2500000);
         w.scan();

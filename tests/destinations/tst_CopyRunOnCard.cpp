@@ -17,7 +17,7 @@
 
 namespace {
 
-using World = TCopyWorldOf<TestCard>;
+using World = TCopyWorldOf<TTestCard>;
 
 const QString kDone = QStringLiteral("Tellmo Vuzoruzize|Alla böcker har kopierats");
 
@@ -182,7 +182,7 @@ private slots:
         WriteAll(card + "$VRDTB/01 - Gammal - X/ncc.html", "old");
         w.settings.FUseCustomSorting = true;
         w.addBook("A.zip", "CAA");
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = "CAB";
         spec.extraEntries = {{"../../evil.txt", "evil"}};
         testsupport::WriteBook(w.download("B.zip"), spec);
@@ -206,7 +206,7 @@ private slots:
         const QString card = w.mounts.root();
         w.settings.FUseCustomSorting = true;
         w.addBook("A.zip", "CAA");
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = "CAB";
         const QByteArray marker = "SPOILT-AUDIO-ENTRY";
         spec.extraEntries = {{"z.mp3", marker + QByteArray(50000, 'z'), -1, false, false}};

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 class TestDestinationList : public QObject
 {
@@ -43,22 +43,22 @@ private slots:
     {
         QFETCH(QString, drives);
         QFETCH(QStringList, expected);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QMap<QString, QString> roots;
         for (int i = 0; i < drives.size(); ++i) {
             const QString name = QStringLiteral("d%1").arg(i);
             switch (drives.at(i).toLatin1()) {
             case 'U':
-                roots[name] = mounts.addCard(Disk::RemovableUsb, name).root;
+                roots[name] = mounts.addCard(TDisk::RemovableUsb, name).root;
                 break;
             case 'S':
-                roots[name] = mounts.addCard(Disk::SdCard, name).root;
+                roots[name] = mounts.addCard(TDisk::SdCard, name).root;
                 break;
             case 'F':
-                roots[name] = mounts.addCard(Disk::FixedUsb, name).root;
+                roots[name] = mounts.addCard(TDisk::FixedUsb, name).root;
                 break;
             case 'E':
-                mounts.addEmptySlot(Disk::RemovableUsb);
+                mounts.addEmptySlot(TDisk::RemovableUsb);
                 break;
             case 'R':
                 mounts.addRootFileSystem();
@@ -77,8 +77,8 @@ private slots:
 
     void searchFailureIsLoggedAndEmpty()
     {
-        FakeMounts mounts;
-        mounts.addCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        mounts.addCard(TDisk::RemovableUsb);
         const QByteArray saved = qgetenv("TELLMO_MOUNTINFO");
         qputenv("TELLMO_MOUNTINFO", QFile::encodeName(mounts.path()) + "/no-such-table");
         const QStringList found = FindAvailableRemovableDrives();
@@ -96,9 +96,9 @@ private slots:
         // all-drives entry carries them as a list, its Path joins them. A
         // card is captioned with its label, or without one with its
         // folder's name.
-        FakeMounts mounts;
-        const FakeMount e = mounts.addCard(Disk::RemovableUsb, QStringLiteral("A kort, ett"));
-        const FakeMount f = mounts.addCard(Disk::SdCard, QStringLiteral("B kort två"));
+        TFakeMounts mounts;
+        const TFakeMount e = mounts.addCard(TDisk::RemovableUsb, QStringLiteral("A kort, ett"));
+        const TFakeMount f = mounts.addCard(TDisk::SdCard, QStringLiteral("B kort två"));
         mounts.setLabel(f, QStringLiteral("SD KORT"));
         TDestinationList list;
         QSignalSpy rebuilt(&list, &TDestinationList::ButtonsChanged);
@@ -127,8 +127,8 @@ private slots:
     // copy stays for the next run to clean.
     void foundCardGetsItsBookBack()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addUnmountedCard(Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
         QVERIFY(QDir().mkpath(card.root + "$VRDTB"));
         QVERIFY(WriteAll(card.root + ".tellmo-staging/run-1/old/Boken - CA1/ncc.html", "earlier"));
         QVERIFY(WriteAll(card.root + ".tellmo-staging/run-1/new/Boken - CA1/ncc.html", "half"));
@@ -207,8 +207,8 @@ private slots:
     {
         QFETCH(QStringList, second);
         QFETCH(bool, rebuilt);
-        FakeMounts mounts;
-        const FakeMount a = mounts.addCard(Disk::RemovableUsb, "A");
+        TFakeMounts mounts;
+        const TFakeMount a = mounts.addCard(TDisk::RemovableUsb, "A");
         const auto roots = [&](const QStringList &ATokens) {
             QStringList out;
             for (const QString &t : ATokens)
@@ -230,9 +230,9 @@ private slots:
 
     void needToEjectMarksTheCardsEntries()
     {
-        FakeMounts mounts;
-        const FakeMount a = mounts.addCard(Disk::RemovableUsb, "A");
-        const FakeMount b = mounts.addCard(Disk::RemovableUsb, "B");
+        TFakeMounts mounts;
+        const TFakeMount a = mounts.addCard(TDisk::RemovableUsb, "A");
+        const TFakeMount b = mounts.addCard(TDisk::RemovableUsb, "B");
         TDestinationList list;
         list.doCheckForCard();
         QVERIFY(!list.doHasNeedToEjectCard());
@@ -248,8 +248,8 @@ private slots:
 
     void dragHoldsTheRebuild()
     {
-        FakeMounts mounts;
-        const FakeMount a = mounts.addCard(Disk::RemovableUsb, "A");
+        TFakeMounts mounts;
+        const TFakeMount a = mounts.addCard(TDisk::RemovableUsb, "A");
         TDestinationList list;
         bool dragging = false;
         list.setDragInProgress([&] { return dragging; });
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(list.Entries().size(), std::size_t(1));
 
         // A card inserted during a drag: the list is stored, the panel kept.
-        const FakeMount b = mounts.addCard(Disk::RemovableUsb, "B");
+        const TFakeMount b = mounts.addCard(TDisk::RemovableUsb, "B");
         dragging = true;
         GlobalLog().ClearLines();
         QVERIFY(list.setDestinationDrives(FindAvailableRemovableDrives()));

@@ -21,7 +21,7 @@ private slots:
 
     void erase()
     {
-        const TestCard testCard("Kort, 1");
+        const TTestCard testCard("Kort, 1");
         const QString card = testCard.root();
         FillCard(card);
         TRecordedNotifier notes;
@@ -40,7 +40,7 @@ private slots:
 
     void eraseWithoutBookFolderChangesNothing()
     {
-        const TestCard testCard;
+        const TTestCard testCard;
         const QString card = testCard.root();
         WriteAll(card + "Music/keep.mp3", "keep");
         TRecordedNotifier notes;
@@ -52,7 +52,7 @@ private slots:
 
     void spaceFreedByErase()
     {
-        const TestCard testCard;
+        const TTestCard testCard;
         const QString card = testCard.root();
         QCOMPARE(TCardHousekeeping::SpaceFreedByErase(card), std::int64_t(0));
         WriteAll(card + "$VRDTB/info.txt", QByteArray(100000, 'i'));
@@ -82,7 +82,7 @@ private slots:
     {
         QFETCH(QString, where);
         QFETCH(QString, message);
-        TestCard testCard;
+        TTestCard testCard;
         const QString card = testCard.root();
         const QString fixed = testCard.addFixedDisk();
         FillCard(card);

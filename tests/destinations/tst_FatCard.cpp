@@ -16,7 +16,7 @@
 
 #include <QTest>
 
-using Disk = FakeMounts::Disk;
+using TDisk = TFakeMounts::TDisk;
 
 class TestFatCard : public QObject
 {
@@ -41,15 +41,15 @@ private slots:
     {
         TCopyWorld w;
         QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
-        FatImage image(w.mounts.path());
+        TFatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
         const bool direct = image.keepsMovedFolders();
-        const FakeMount card = direct ? w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat")
-                                      : w.mounts.addCard(Disk::RemovableUsb, "FOLDER");
+        const TFakeMount card = direct ? w.mounts.addCardAt(TDisk::RemovableUsb, image.mountPoint(), "fuse.fusefat")
+                                       : w.mounts.addCard(TDisk::RemovableUsb, "FOLDER");
 
         // fusefat takes ASCII names only, so the names here are ASCII.
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.identifier = "CA/12:34..";
         spec.audioFiles = 1;
         spec.audioSize = 70000;
@@ -81,11 +81,11 @@ private slots:
     {
         TCopyWorld w;
         QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
-        FatImage image(w.mounts.path());
+        TFatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
         const bool direct = image.keepsMovedFolders();
-        const FakeMount card = w.mounts.addCardAt(Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+        const TFakeMount card = w.mounts.addCardAt(TDisk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
         const QString zip = w.addBook("Bok.zip", "CA12345", 2, 70000);
         w.scan();
 

@@ -28,9 +28,9 @@ void writeFile(const QString &APath, const QByteArray &AData)
 }
 
 // A book folder on the card as a copy run leaves it.
-void putBook(const FakeMount &ACard, const QString &AFolder, const QString &ATitle, const QString &AAuthor)
+void putBook(const TFakeMount &ACard, const QString &AFolder, const QString &ATitle, const QString &AAuthor)
 {
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     spec.title = ATitle;
     spec.author = AAuthor;
     const QString at = ACard.root + QStringLiteral("$VRDTB/") + AFolder + QLatin1Char('/');
@@ -48,7 +48,7 @@ private slots:
     void initTestCase()
     {
         ORCADESKTOP_SKIP_IF_UNAVAILABLE();
-        FOrca = std::make_unique<OrcaDesktop>();
+        FOrca = std::make_unique<TOrcaDesktop>();
         QVERIFY2(FOrca->isValid(), qPrintable(FOrca->errorString()));
     }
     void cleanupTestCase() { FOrca.reset(); }
@@ -67,19 +67,19 @@ private slots:
 
     void theCardsBooksAreHeardAndOneIsRemoved()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QTemporaryDir downloads;
         QTemporaryDir work(QStringLiteral("/tmp/tellmo-orca-world-XXXXXX"));
         QVERIFY(mounts.isValid() && downloads.isValid() && work.isValid());
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, QStringLiteral("KORT"));
         putBook(card, QStringLiteral("01 - Aniara - CA1"), QStringLiteral("Aniara"), QStringLiteral("Harry Martinson"));
         putBook(card, QStringLiteral("02 - Kallocain - CA2"), QStringLiteral("Kallocain"),
                 QStringLiteral("Karin Boye"));
-        testsupport::BookSpec spec;
+        testsupport::TBookSpec spec;
         spec.title = QStringLiteral("Hemsöborna");
         testsupport::WriteBook(downloads.filePath(QStringLiteral("Hemsöborna.zip")), spec);
         testsupport::WriteRunSettings(downloads.path());
-        const testsupport::ProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
+        const testsupport::TProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
         QVERIFY(copy.valid);
 
         FTestStart = FOrca->Mark();
@@ -139,7 +139,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<OrcaDesktop> FOrca;
+    std::unique_ptr<TOrcaDesktop> FOrca;
     QProcess FProgram;
     int FTestStart = 0;
 };

@@ -23,7 +23,7 @@
 
 namespace {
 
-using TBook = testsupport::DownloadedBook;
+using TBook = testsupport::TDownloadedBook;
 
 const TBook kHemso{QStringLiteral("Hemsöborna.zip"), QStringLiteral("CA70011"), QStringLiteral("Hemsöborna"),
                    QStringLiteral("August Strindberg")};
@@ -37,7 +37,7 @@ const QByteArray kSpoiltMarker = "SPOILT-AUDIO-ENTRY";
 
 constexpr qint64 kAudioSize = 512 * 1024;
 
-testsupport::BookSpec Spec(const TBook &ABook)
+testsupport::TBookSpec Spec(const TBook &ABook)
 {
     return testsupport::DownloadedBookSpec(ABook, kAudioSize);
 }
@@ -45,7 +45,7 @@ testsupport::BookSpec Spec(const TBook &ABook)
 // The sentences announced, without the closing full stop: with Qt 6.4 a
 // notification that shows (Orca says "notification" and its name), with
 // Qt 6.8 an announcement event (Orca says the sentence alone; AAnnounced,
-// from OrcaDesktop::AnnouncedSince, is what it said for those).
+// from TOrcaDesktop::AnnouncedSince, is what it said for those).
 QStringList Notifications(const QStringList &ASaid, const QStringList &AAnnounced)
 {
     static const QRegularExpression notification(QStringLiteral("^notification (.*?)\\.?$"));
@@ -63,11 +63,11 @@ QStringList Notifications(const QStringList &ASaid, const QStringList &AAnnounce
 // A download folder with books, a card that the mock disk service knows,
 // the settings, and the program itself running on the screen reader's
 // desktop with its own name and runtime folder.
-class TWorld : public testsupport::ProgramOnCardWorld
+class TWorld : public testsupport::TProgramOnCardWorld
 {
 public:
     explicit TWorld(const QList<TBook> &ABooks)
-        : ProgramOnCardWorld(ABooks, kAudioSize, QStringLiteral("/tmp/tellmo-orca-world-XXXXXX"))
+        : TProgramOnCardWorld(ABooks, kAudioSize, QStringLiteral("/tmp/tellmo-orca-world-XXXXXX"))
     {
     }
 
@@ -81,7 +81,7 @@ public:
     }
 
     // Starts the program where AOrca listens.
-    bool Start(const OrcaDesktop &AOrca)
+    bool Start(const TOrcaDesktop &AOrca)
     {
         QProcessEnvironment environment = AOrca.Environment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -105,7 +105,7 @@ private slots:
     {
         ORCADESKTOP_SKIP_IF_UNAVAILABLE();
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-        FOrca = std::make_unique<OrcaDesktop>();
+        FOrca = std::make_unique<TOrcaDesktop>();
         QVERIFY2(FOrca->isValid(), qPrintable(FOrca->errorString()));
     }
     void cleanupTestCase() { FOrca.reset(); }
@@ -121,7 +121,7 @@ private slots:
 private:
     QStringList GoAndAnswer(const QString &AEnd, QStringList &AAnnounced) const;
 
-    std::unique_ptr<OrcaDesktop> FOrca;
+    std::unique_ptr<TOrcaDesktop> FOrca;
     int FTestStart = 0;
 };
 
@@ -217,7 +217,7 @@ void TestMainJob::aFailureIsHeardWithItsReason()
                         QStringLiteral("Okänd")};
     TWorld world({kHemso});
     QVERIFY(world.valid);
-    testsupport::BookSpec spec = Spec(damaged);
+    testsupport::TBookSpec spec = Spec(damaged);
     spec.extraEntries = {{QStringLiteral("z.mp3"), kSpoiltMarker + QByteArray(50000, 'z'), -1, false, false}};
     const QString damagedFile = world.downloads.filePath(damaged.fileName);
     testsupport::WriteBook(damagedFile, spec);

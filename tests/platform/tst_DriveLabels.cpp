@@ -16,7 +16,7 @@
 namespace {
 
 // The card's label in the drive list; a null text when it is not listed.
-QString labelOf(const FakeMount &ACard)
+QString labelOf(const TFakeMount &ACard)
 {
     for (const auto &drive : platform::ListDrives()) {
         if (QString::fromStdString(drive.root) == ACard.root)
@@ -60,17 +60,17 @@ private slots:
         QFETCH(bool, serviceElsewhere);
         QFETCH(QString, expected);
 
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORTMAPP");
-        const FakeMount other = mounts.addUnmountedCard(FakeMounts::Disk::RemovableUsb, "annan");
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORTMAPP");
+        const TFakeMount other = mounts.addUnmountedCard(TFakeMounts::TDisk::RemovableUsb, "annan");
         if (!link.isEmpty())
             mounts.setLabel(linkElsewhere ? other : card, link);
 
-        std::unique_ptr<PrivateBus> bus;
+        std::unique_ptr<TPrivateBus> bus;
         std::unique_ptr<MockUDisks2> udisks;
         if (!service.isNull()) {
             PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-            bus = std::make_unique<PrivateBus>();
+            bus = std::make_unique<TPrivateBus>();
             udisks = std::make_unique<MockUDisks2>(*bus);
             QVERIFY2(udisks->isValid(), qPrintable(udisks->errorString()));
             const QString block = serviceElsewhere ? udisks->addCard(other).block : udisks->addCard(card).block;
@@ -82,18 +82,18 @@ private slots:
 
     void onlyCardsHaveLabels()
     {
-        FakeMounts mounts;
-        const FakeMount disk = mounts.addCard(FakeMounts::Disk::FixedUsb, "DISK");
+        TFakeMounts mounts;
+        const TFakeMount disk = mounts.addCard(TFakeMounts::TDisk::FixedUsb, "DISK");
         mounts.setLabel(disk, "DATA");
-        const FakeMount root = mounts.addRootFileSystem();
+        const TFakeMount root = mounts.addRootFileSystem();
         QCOMPARE(labelOf(disk), QString(""));
         QCOMPARE(labelOf(root), QString(""));
     }
 
     void labelStaysWhileMounted()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::SdCard, "KORTMAPP");
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::SdCard, "KORTMAPP");
         mounts.setLabel(card, "EN");
         QCOMPARE(labelOf(card), QString("EN"));
         // Relabelled while mounted (the links change, the mounted card does
@@ -110,10 +110,10 @@ private slots:
     void hungDiskServiceCostsAMoment()
     {
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORTMAPP");
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORTMAPP");
         mounts.setLabel(card, "KORT");
-        PrivateBus bus;
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         udisks.setLabel(udisks.addCard(card).block, "TJÄNST");

@@ -68,21 +68,21 @@ private slots:
         QFETCH(QString, disk);
         QFETCH(QString, source);
 
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QVERIFY(mounts.isValid());
-        FakeMount mount;
+        TFakeMount mount;
         if (kind == "usb")
-            mount = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+            mount = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
         else if (kind == "sd")
-            mount = mounts.addCard(FakeMounts::Disk::SdCard);
+            mount = mounts.addCard(TFakeMounts::TDisk::SdCard);
         else if (kind == "emmc")
-            mount = mounts.addCard(FakeMounts::Disk::Emmc);
+            mount = mounts.addCard(TFakeMounts::TDisk::Emmc);
         else if (kind == "fixed")
-            mount = mounts.addCard(FakeMounts::Disk::FixedUsb);
+            mount = mounts.addCard(TFakeMounts::TDisk::FixedUsb);
         else if (kind == "usb-whole")
-            mount = mounts.addWholeDiskCard(FakeMounts::Disk::RemovableUsb, "KORT");
+            mount = mounts.addWholeDiskCard(TFakeMounts::TDisk::RemovableUsb, "KORT");
         else if (kind == "sd-whole")
-            mount = mounts.addWholeDiskCard(FakeMounts::Disk::SdCard, "KORT");
+            mount = mounts.addWholeDiskCard(TFakeMounts::TDisk::SdCard, "KORT");
         else if (kind == "root")
             mount = mounts.addRootFileSystem();
         else if (kind == "root-removable")
@@ -129,9 +129,9 @@ private slots:
         QFETCH(QByteArray, removable);
         QFETCH(QByteArray, type);
         QFETCH(bool, card);
-        FakeMounts mounts;
-        const FakeMount mmc = mounts.addCard(FakeMounts::Disk::Emmc, "MMC");
-        const FakeMount stick = mounts.addCard(FakeMounts::Disk::RemovableUsb, "STICK");
+        TFakeMounts mounts;
+        const TFakeMount mmc = mounts.addCard(TFakeMounts::TDisk::Emmc, "MMC");
+        const TFakeMount stick = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "STICK");
         QVERIFY(mounts.setDiskAttribute(mmc.disk, "removable", removable));
         QVERIFY(mounts.setDiskAttribute(mmc.disk, "device/type", type));
 
@@ -184,11 +184,11 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, system);
         QFETCH(bool, stickIsCard);
-        FakeMounts mounts;
-        const FakeMount usbCard = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORT");
-        const FakeMount sdCard = mounts.addCard(FakeMounts::Disk::SdCard, "SD-KORT");
-        const FakeMount stick = mounts.addCard(kind == "sd" ? FakeMounts::Disk::SdCard : FakeMounts::Disk::RemovableUsb,
-                                               "Stick 1");
+        TFakeMounts mounts;
+        const TFakeMount usbCard = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORT");
+        const TFakeMount sdCard = mounts.addCard(TFakeMounts::TDisk::SdCard, "SD-KORT");
+        const TFakeMount stick = mounts.addCard(
+            kind == "sd" ? TFakeMounts::TDisk::SdCard : TFakeMounts::TDisk::RemovableUsb, "Stick 1");
 
         if (system.startsWith('/')) {
             mounts.mountPartition(stick, system);
@@ -202,11 +202,11 @@ private slots:
         } else if (system == "swap partition") {
             mounts.addSwap(mounts.addPartition(stick));
         } else if (system == "other swap partition") {
-            mounts.addSwap(mounts.addPartition(mounts.addCard(FakeMounts::Disk::FixedUsb, "FAST")));
+            mounts.addSwap(mounts.addPartition(mounts.addCard(TFakeMounts::TDisk::FixedUsb, "FAST")));
         } else if (system == "swap file") {
             mounts.addSwap(stick.mountPoint + "/swapfile");
         } else if (system == "inner swap file") {
-            const FakeMount inner = mounts.addCard(FakeMounts::Disk::FixedUsb, "Stick 1/inner");
+            const TFakeMount inner = mounts.addCard(TFakeMounts::TDisk::FixedUsb, "Stick 1/inner");
             mounts.addSwap(inner.mountPoint + "/swapfile");
         } else if (system == "neighbour swap file") {
             // The file lies on the system disk, whose mount point "/" is
@@ -237,8 +237,8 @@ private slots:
     void swapListThatCannotBeRead()
     {
         // A kernel without swap has no list: no swap area, nothing hidden.
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
         qputenv("TELLMO_SWAPS", QFile::encodeName(mounts.path() + "/no-such-list"));
         QCOMPARE(rootsOf(removableDrives()), QStringList{card.root});
     }
@@ -259,8 +259,8 @@ private slots:
     void rootsKeepUnusualNames()
     {
         QFETCH(QString, name);
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, name);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, name);
 
         const auto drives = removableDrives();
         QCOMPARE(rootsOf(drives), QStringList{card.root});
@@ -274,11 +274,11 @@ private slots:
 
     void orderedByRoot()
     {
-        FakeMounts mounts;
-        const FakeMount c = mounts.addCard(FakeMounts::Disk::RemovableUsb, "c");
-        const FakeMount a = mounts.addCard(FakeMounts::Disk::SdCard, "a");
-        const FakeMount b = mounts.addCard(FakeMounts::Disk::RemovableUsb, "b");
-        const FakeMount root = mounts.addRootFileSystem();
+        TFakeMounts mounts;
+        const TFakeMount c = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "c");
+        const TFakeMount a = mounts.addCard(TFakeMounts::TDisk::SdCard, "a");
+        const TFakeMount b = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "b");
+        const TFakeMount root = mounts.addRootFileSystem();
 
         QCOMPARE(rootsOf(platform::ListDrives()), (QStringList{root.root, a.root, b.root, c.root}));
         QCOMPARE(rootsOf(removableDrives()), (QStringList{a.root, b.root, c.root}));
@@ -293,11 +293,11 @@ private slots:
     void topmostMountWins()
     {
         QFETCH(bool, cardOnTop);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         const QString folder = mounts.path() + "/media";
         QVERIFY(QDir().mkpath(folder));
-        mounts.addCardAt(cardOnTop ? FakeMounts::Disk::FixedUsb : FakeMounts::Disk::RemovableUsb, folder);
-        mounts.addCardAt(cardOnTop ? FakeMounts::Disk::RemovableUsb : FakeMounts::Disk::FixedUsb, folder);
+        mounts.addCardAt(cardOnTop ? TFakeMounts::TDisk::FixedUsb : TFakeMounts::TDisk::RemovableUsb, folder);
+        mounts.addCardAt(cardOnTop ? TFakeMounts::TDisk::RemovableUsb : TFakeMounts::TDisk::FixedUsb, folder);
 
         const auto drives = platform::ListDrives();
         QCOMPARE(drives.size(), std::size_t(1));
@@ -306,11 +306,11 @@ private slots:
 
     void cardsThatAreGone()
     {
-        FakeMounts mounts;
-        mounts.addEmptySlot(FakeMounts::Disk::RemovableUsb);
-        mounts.addEmptySlot(FakeMounts::Disk::SdCard);
-        const FakeMount pulled = mounts.addCard(FakeMounts::Disk::RemovableUsb, "pulled");
-        const FakeMount dead = mounts.addCard(FakeMounts::Disk::SdCard, "dead");
+        TFakeMounts mounts;
+        mounts.addEmptySlot(TFakeMounts::TDisk::RemovableUsb);
+        mounts.addEmptySlot(TFakeMounts::TDisk::SdCard);
+        const TFakeMount pulled = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "pulled");
+        const TFakeMount dead = mounts.addCard(TFakeMounts::TDisk::SdCard, "dead");
 
         // An empty slot is a disk without a mount: no drive at all.
         QCOMPARE(rootsOf(platform::ListDrives()), (QStringList{dead.root, pulled.root}));
@@ -341,22 +341,22 @@ private slots:
     void oddLinesArePassedOver()
     {
         QFETCH(QByteArray, line);
-        FakeMounts mounts;
+        TFakeMounts mounts;
         mounts.addRawLine(line);
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
         mounts.addRawLine(line);
         QCOMPARE(rootsOf(platform::ListDrives()), QStringList{card.root});
     }
 
     void manyOptionalFields()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         const QString folder = mounts.path() + "/x";
         QVERIFY(QDir().mkpath(folder));
-        const FakeMount card = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, folder);
+        const TFakeMount card = mounts.addCardAt(TFakeMounts::TDisk::RemovableUsb, folder);
         mounts.removeMount(card);
         mounts.addRawLine(
-            "36 35 8:17 / " + FakeMounts::escape(folder)
+            "36 35 8:17 / " + TFakeMounts::escape(folder)
             + " rw,relatime shared:7 master:3 propagate_from:2 unbindable - vfat /dev/sdb1 rw,fmask=0022");
         const auto drives = platform::ListDrives();
         QCOMPARE(drives.size(), std::size_t(1));
@@ -368,7 +368,7 @@ private slots:
 
     void unreadableTableThrows()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         qputenv("TELLMO_MOUNTINFO", QFile::encodeName(mounts.path() + "/no-such-table"));
         QVERIFY_THROWS_EXCEPTION(std::system_error, platform::ListDrives());
         QVERIFY_THROWS_EXCEPTION(std::system_error, platform::FindDrive("/media/x"));
@@ -402,10 +402,10 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, expected);
-        FakeMounts mounts;
-        const FakeMount root = mounts.addRootFileSystem();
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORT");
-        const FakeMount inner = mounts.addCard(FakeMounts::Disk::SdCard, "KORT/inner");
+        TFakeMounts mounts;
+        const TFakeMount root = mounts.addRootFileSystem();
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORT");
+        const TFakeMount inner = mounts.addCard(TFakeMounts::TDisk::SdCard, "KORT/inner");
 
         QString full;
         if (path.startsWith('@'))
@@ -429,8 +429,8 @@ private slots:
 
     void driveSpace()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
         const auto space = platform::GetDriveSpace(card.root.toStdString());
         QVERIFY(space.total > 0);
         QVERIFY(space.available >= 0);

@@ -18,12 +18,12 @@ private slots:
 
     void cardOnFatImage()
     {
-        FakeMounts mounts;
+        TFakeMounts mounts;
         QVERIFY(QDir(mounts.path()).mkdir("KORT, 1"));
-        FatImage image(mounts.path());
+        TFatImage image(mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(mounts.path() + "/KORT, 1"), qPrintable(image.errorString()));
-        const FakeMount card = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
+        const TFakeMount card = mounts.addCardAt(TFakeMounts::TDisk::RemovableUsb, image.mountPoint(), "fuse.fusefat");
 
         const auto drives = platform::ListDrives();
         QCOMPARE(drives.size(), std::size_t(1));
@@ -77,7 +77,7 @@ private slots:
         QFETCH(QString, name);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("mnt"));
-        FatImage image(dir.path(), 2);
+        TFatImage image(dir.path(), 2);
         QVERIFY2(image.mount(dir.filePath("mnt")), qPrintable(image.errorString()));
         QFile file(dir.filePath("mnt/") + name);
         QVERIFY(!file.open(QIODevice::WriteOnly));

@@ -60,9 +60,9 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(QString, outcome);
 
-        FakeMounts mounts;
-        const FakeMount mount = mounts.addCard(FakeMounts::Disk::RemovableUsb, "Kort, med blank");
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount mount = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "Kort, med blank");
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto card = udisks.addCard(mount, ejectable, canPowerOff);
@@ -83,10 +83,10 @@ private slots:
 
     void matchesByDeviceNumber()
     {
-        FakeMounts mounts;
-        const FakeMount first = mounts.addCard(FakeMounts::Disk::RemovableUsb, "first");
-        const FakeMount second = mounts.addCard(FakeMounts::Disk::SdCard, "second");
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount first = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "first");
+        const TFakeMount second = mounts.addCard(TFakeMounts::TDisk::SdCard, "second");
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         // The names and mount points the service shows point the wrong way;
@@ -106,10 +106,10 @@ private slots:
 
     void otherFileSystemsOfTheCardGoFirst()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb, "KORT");
-        const FakeMount other = mounts.addCard(FakeMounts::Disk::RemovableUsb, "ANNAN");
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORT");
+        const TFakeMount other = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "ANNAN");
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
@@ -127,9 +127,9 @@ private slots:
 
     void otherFileSystemBusyKeepsTheCard()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::SdCard);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::SdCard);
+        TPrivateBus bus;
         MockUDisks2 udisks(bus);
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
@@ -161,9 +161,9 @@ private slots:
         QFETCH(QString, situation);
         QFETCH(QString, outcomePrefix);
 
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
-        PrivateBus bus;
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
+        TPrivateBus bus;
         QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
         std::optional<MockUDisks2> udisks;
         if (situation != "no-service") {
@@ -188,8 +188,8 @@ private slots:
 
     void busUnreachable()
     {
-        FakeMounts mounts;
-        const FakeMount card = mounts.addCard(FakeMounts::Disk::RemovableUsb);
+        TFakeMounts mounts;
+        const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(mounts.path()) + "/no-bus");
         const QString outcome = eject(card.root);
         qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Note
+struct TNote
 {
     QByteArray owner;
     quint32 type;
@@ -33,10 +33,10 @@ void pad4(QByteArray &AOut)
         AOut.append('\0');
 }
 
-QByteArray noteArea(const QList<Note> &ANotes, bool ALittle)
+QByteArray noteArea(const QList<TNote> &ANotes, bool ALittle)
 {
     QByteArray area;
-    for (const Note &n : ANotes) {
+    for (const TNote &n : ANotes) {
         put(area, n.owner.size() + 1, 4, ALittle);
         put(area, n.desc.size(), 4, ALittle);
         put(area, n.type, 4, ALittle);
@@ -50,7 +50,7 @@ QByteArray noteArea(const QList<Note> &ANotes, bool ALittle)
 
 // A minimal ELF file whose notes are found through a PT_NOTE program header
 // or, with viaSection, only through an SHT_NOTE section header.
-QByteArray makeElf(bool AIs64, bool ALittle, const QList<Note> &ANotes, bool AViaSection = false)
+QByteArray makeElf(bool AIs64, bool ALittle, const QList<TNote> &ANotes, bool AViaSection = false)
 {
     const int ehsize = AIs64 ? 64 : 52;
     const int phentsize = AIs64 ? 56 : 32;
@@ -109,12 +109,12 @@ QByteArray makeElf(bool AIs64, bool ALittle, const QList<Note> &ANotes, bool AVi
     return elf;
 }
 
-Note version(const QByteArray &AText)
+TNote version(const QByteArray &AText)
 {
-    return Note{"Tellmo", 1, AText + '\0'};
+    return TNote{"Tellmo", 1, AText + '\0'};
 }
 
-const Note buildId{"GNU", 3, QByteArray(20, '\x5a')};
+const TNote buildId{"GNU", 3, QByteArray(20, '\x5a')};
 
 } // namespace
 
@@ -156,8 +156,8 @@ private slots:
         QTest::newRow("part above 16 bits") << makeElf(true, true, {version("1.65536.0.0")}) << QString();
         QTest::newRow("three parts") << makeElf(true, true, {version("1.2.3")}) << QString();
         QTest::newRow("trailing text") << makeElf(true, true, {version("1.2.3.4b")}) << QString();
-        QTest::newRow("other owner") << makeElf(true, true, {Note{"Other", 1, "1.2.3.4"}}) << QString();
-        QTest::newRow("other type") << makeElf(true, true, {Note{"Tellmo", 2, "1.2.3.4"}}) << QString();
+        QTest::newRow("other owner") << makeElf(true, true, {TNote{"Other", 1, "1.2.3.4"}}) << QString();
+        QTest::newRow("other type") << makeElf(true, true, {TNote{"Tellmo", 2, "1.2.3.4"}}) << QString();
         QTest::newRow("no notes") << makeElf(true, true, {}) << QString();
         QTest::newRow("not ELF") << QByteArray("#!/bin/sh\necho 1.0.0.1\n") << QString();
         QTest::newRow("empty file") << QByteArray() << QString();

@@ -45,9 +45,9 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(Outcome, outcome);
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-        PrivateBus bus;
+        TPrivateBus bus;
         QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-        const ScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        const TScopedVariable sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
         const auto mock = [&](const QString &AMethod, const QVariantList &AArguments) {
             QDBusMessage call = QDBusMessage::createMethodCall(service,

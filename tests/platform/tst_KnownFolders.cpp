@@ -84,7 +84,7 @@ private slots:
             file.write(userDirs);
             file.close();
         }
-        const ScopedVariable downloadDir("XDG_DOWNLOAD_DIR", variable);
+        const TScopedVariable downloadDir("XDG_DOWNLOAD_DIR", variable);
         const auto expanded = [](QString APath) { return APath.replace(QStringLiteral("~"), QDir::homePath()); };
         QCOMPARE(QString::fromStdString(platform::DownloadsFolder().string()), expanded(downloads));
         QCOMPARE(QString::fromStdString(platform::DocumentsFolder().string()), expanded(documents));
@@ -130,7 +130,7 @@ private slots:
         } else if (layout == QStringLiteral("dangling link")) {
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("ingenstans")), folder));
         }
-        const ScopedVariable downloadDir("XDG_DOWNLOAD_DIR", QFile::encodeName(folder));
+        const TScopedVariable downloadDir("XDG_DOWNLOAD_DIR", QFile::encodeName(folder));
         // Made with the user's usual permissions: everything the umask allows.
         const mode_t savedMask = ::umask(027);
         const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });

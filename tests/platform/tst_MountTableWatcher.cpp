@@ -89,7 +89,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KORT")));
-        FatImage image(dir.path(), 8);
+        TFatImage image(dir.path(), 8);
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
 
         platform::MountTableWatcher watcher;

@@ -12,7 +12,7 @@
 
 namespace {
 
-platform::NotificationOptions optionsFor(const PrivateBus &ABus)
+platform::NotificationOptions optionsFor(const TPrivateBus &ABus)
 {
     platform::NotificationOptions options;
     options.applicationName = "Tellmo Vuzoruzize";
@@ -48,7 +48,7 @@ private slots:
 
 private:
     // Waits until the daemon has received `count` Notify calls.
-    bool waitForNotifies(const MockNotifications &AMock, int ACount);
+    bool waitForNotifies(const TMockNotifications &AMock, int ACount);
 };
 
 void TestNotifications::init()
@@ -56,7 +56,7 @@ void TestNotifications::init()
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
 }
 
-bool TestNotifications::waitForNotifies(const MockNotifications &AMock, int ACount)
+bool TestNotifications::waitForNotifies(const TMockNotifications &AMock, int ACount)
 {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
@@ -83,9 +83,9 @@ void TestNotifications::notifyCarriesTheNotification()
     QFETCH(QString, action);
     QFETCH(QStringList, actions);
 
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     platform::NotificationService service(optionsFor(bus));
@@ -93,7 +93,7 @@ void TestNotifications::notifyCarriesTheNotification()
     service.Present(note("Böcker väntar på dig", action.toStdString()));
     QVERIFY(waitForNotifies(mock, 1));
 
-    const MockNotifications::Notify n = mock.notifyCalls().constFirst();
+    const TMockNotifications::Notify n = mock.notifyCalls().constFirst();
     QCOMPARE(n.appName, QStringLiteral("Tellmo Vuzoruzize"));
     QCOMPARE(n.replacesId, 0u);
     QCOMPARE(n.icon, QStringLiteral("tellmo"));
@@ -121,9 +121,9 @@ void TestNotifications::bodyIsNeverReadAsMarkup()
     QFETCH(QString, capabilities);
     QFETCH(QString, sent);
 
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus, capabilities);
+    TMockNotifications mock(bus, capabilities);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     platform::NotificationService service(optionsFor(bus));
@@ -158,9 +158,9 @@ void TestNotifications::activationHandsBackTheAction()
     QFETCH(QString, key);
     QFETCH(QString, handedBack);
 
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     platform::NotificationService service(optionsFor(bus));
@@ -184,9 +184,9 @@ void TestNotifications::activationHandsBackTheAction()
 
 void TestNotifications::closeAllWithdrawsWhatIsStillShown()
 {
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     platform::NotificationService service(optionsFor(bus));
@@ -213,9 +213,9 @@ void TestNotifications::closeAllWithdrawsWhatIsStillShown()
 
 void TestNotifications::closeAllWaitsForPresentationsOnTheirWay()
 {
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     {
@@ -229,7 +229,7 @@ void TestNotifications::closeAllWaitsForPresentationsOnTheirWay()
 
 void TestNotifications::withoutDaemonTheFallbackShowsIt()
 {
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
 
     platform::NotificationService service(optionsFor(bus));
@@ -242,7 +242,7 @@ void TestNotifications::withoutDaemonTheFallbackShowsIt()
     QCOMPARE(fallen->action, std::string("RESTOREAPP"));
 
     // A daemon that comes later is used from then on.
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
     fallen.reset();
     service.Present(note("Nu finns den"));
@@ -252,9 +252,9 @@ void TestNotifications::withoutDaemonTheFallbackShowsIt()
 
 void TestNotifications::refusedNotificationGoesToTheFallback()
 {
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
     mock.refuseNotify();
 

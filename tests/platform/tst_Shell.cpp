@@ -37,7 +37,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, parameters);
         QFETCH(QString, expected);
-        DesktopRecorder desktop;
+        TDesktopRecorder desktop;
         QTemporaryDir work;
         QVERIFY(desktop.isValid() && work.isValid());
         QDir(work.path()).mkdir(QStringLiteral("Böcker och 'mer'"));
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QString, parameters);
         QFETCH(bool, show);
         QFETCH(QStringList, expected);
-        DesktopRecorder desktop;
+        TDesktopRecorder desktop;
         QTemporaryDir work;
         QVERIFY(desktop.isValid() && work.isValid());
         QVERIFY(!desktop.makeProgram(QStringLiteral("tool")).isEmpty());
@@ -104,7 +104,7 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(bool, withOpener);
-        DesktopRecorder desktop(withOpener);
+        TDesktopRecorder desktop(withOpener);
         QVERIFY(desktop.isValid());
         QVERIFY(!platform::ShellOpen(target.toStdString(), {}, {}, true));
         QVERIFY(!desktop.anyCall());

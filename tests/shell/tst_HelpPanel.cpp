@@ -226,7 +226,7 @@ void TestHelpPanel::linksOpenManualAndVideo()
 {
     QFETCH(QString, link);
     QFETCH(QString, address);
-    DesktopRecorder desktop;
+    TDesktopRecorder desktop;
     QVERIFY(desktop.isValid());
     THelpFrame frame;
     QLabel *label = link == QStringLiteral("manual") ? frame.lblOpenManual : frame.lblInstructionVideo;

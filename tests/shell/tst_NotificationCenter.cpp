@@ -15,14 +15,14 @@
 namespace {
 
 // The desktop's session bus for the notification center is the private bus.
-struct SessionBusScope
+struct TSessionBusScope
 {
-    explicit SessionBusScope(const PrivateBus &ABus)
+    explicit TSessionBusScope(const TPrivateBus &ABus)
         : saved(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
     {
         qputenv("DBUS_SESSION_BUS_ADDRESS", ABus.address().toUtf8());
     }
-    ~SessionBusScope() { qputenv("DBUS_SESSION_BUS_ADDRESS", saved); }
+    ~TSessionBusScope() { qputenv("DBUS_SESSION_BUS_ADDRESS", saved); }
     QByteArray saved;
 };
 
@@ -46,9 +46,9 @@ private slots:
     void withoutDaemonTheTrayShowsIt();
 
 private:
-    std::unique_ptr<PrivateBus> m_bus;
-    std::unique_ptr<MockNotifications> m_mock;
-    std::unique_ptr<SessionBusScope> m_session;
+    std::unique_ptr<TPrivateBus> m_bus;
+    std::unique_ptr<TMockNotifications> m_mock;
+    std::unique_ptr<TSessionBusScope> m_session;
 };
 
 void TestNotificationCenter::initTestCase()
@@ -61,11 +61,11 @@ void TestNotificationCenter::init()
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
     m_mock.reset();
     m_session.reset();
-    m_bus = std::make_unique<PrivateBus>();
+    m_bus = std::make_unique<TPrivateBus>();
     QVERIFY2(m_bus->isValid(), qPrintable(m_bus->errorString()));
-    m_session = std::make_unique<SessionBusScope>(*m_bus);
+    m_session = std::make_unique<TSessionBusScope>(*m_bus);
     if (QString(QTest::currentTestFunction()) != QStringLiteral("withoutDaemonTheTrayShowsIt")) {
-        m_mock = std::make_unique<MockNotifications>(*m_bus);
+        m_mock = std::make_unique<TMockNotifications>(*m_bus);
         QVERIFY2(m_mock->isValid(), qPrintable(m_mock->errorString()));
     }
 }
@@ -128,7 +128,7 @@ void TestNotificationCenter::desktopGetsTitleBodyAndActionButton()
     center.doShowNotification(QStringLiteral("Tellmo Vuzoruzize"), QStringLiteral("Böcker väntar"),
                               RESTORE_APP_NOTIFICATION, TRepeatInterval::None);
     QTRY_COMPARE(m_mock->notifyCalls().size(), 1);
-    const MockNotifications::Notify n = m_mock->notifyCalls().constFirst();
+    const TMockNotifications::Notify n = m_mock->notifyCalls().constFirst();
     QCOMPARE(n.appName, QStringLiteral("Tellmo Vuzoruzize"));
     QCOMPARE(n.summary, QStringLiteral("Tellmo Vuzoruzize"));
     QCOMPARE(n.body, QStringLiteral("Böcker väntar"));

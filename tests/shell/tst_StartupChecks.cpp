@@ -331,7 +331,7 @@ void TestStartupChecks::standardFolder()
     } else if (layout == QStringLiteral("dangling link")) {
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("ingenstans")), downloads));
     }
-    const ScopedVariable downloadDir("XDG_DOWNLOAD_DIR", QFile::encodeName(downloads));
+    const TScopedVariable downloadDir("XDG_DOWNLOAD_DIR", QFile::encodeName(downloads));
 
     TRecordingHost host;
     host.standard = true;

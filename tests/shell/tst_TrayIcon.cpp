@@ -51,7 +51,7 @@ private:
     QAction *m_go = nullptr;
     QAction *m_quit = nullptr;
     TTrayIcon *m_tray = nullptr;
-    MockTrayHost m_host;
+    TMockTrayHost m_host;
 };
 
 void TestTrayIcon::initTestCase()
@@ -225,7 +225,7 @@ void TestTrayIcon::notificationActions()
     QFETCH(bool, restores);
     QFETCH(bool, opensMakersSite);
 
-    DesktopRecorder desktop;
+    TDesktopRecorder desktop;
     QVERIFY(desktop.isValid());
     hideToTray();
     const TNotificationReceiver receiver([this] { TTrayIcon::RestoreApplication(m_window.get()); });

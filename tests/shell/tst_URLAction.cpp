@@ -13,7 +13,7 @@ class TestURLAction : public QObject
 private slots:
     void urlAction()
     {
-        DesktopRecorder desktop;
+        TDesktopRecorder desktop;
         QTemporaryDir work;
         QVERIFY(desktop.isValid() && work.isValid());
         TrURLAction action(QStringLiteral("Öppna Legimus webbplats"));

@@ -34,7 +34,7 @@ private:
     void setTrayHost(bool AThere);
 
     QTemporaryDir m_downloads;
-    MockTrayHost m_host;
+    TMockTrayHost m_host;
     std::unique_ptr<TMainForm> m_form;
 };
 

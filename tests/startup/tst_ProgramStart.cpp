@@ -48,10 +48,10 @@ bool logHas(const QString &AText)
     return logLines().join(u'\n').contains(AText);
 }
 
-int countNotifies(const MockNotifications &AMock, const QString &ABody)
+int countNotifies(const TMockNotifications &AMock, const QString &ABody)
 {
     int count = 0;
-    for (const MockNotifications::Notify &n : AMock.notifyCalls())
+    for (const TMockNotifications::Notify &n : AMock.notifyCalls())
         count += n.body == ABody ? 1 : 0;
     return count;
 }
@@ -82,7 +82,7 @@ QString copyOfTheProgram(const QTemporaryDir &AFolder)
 }
 
 // The environment of a copy of the program that talks to `ABus`.
-QProcessEnvironment environmentOnBus(const PrivateBus &ABus)
+QProcessEnvironment environmentOnBus(const TPrivateBus &ABus)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), ABus.address());
@@ -133,9 +133,9 @@ void TestProgramStart::versionWithoutADisplay()
 void TestProgramStart::firstCopyRunsSecondCopyEnds()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir downloads;
@@ -184,9 +184,9 @@ void TestProgramStart::firstCopyRunsSecondCopyEnds()
 void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir downloads;
@@ -209,8 +209,8 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
     QVERIFY(!program.isEmpty());
     const QProcessEnvironment environment = environmentOnBus(bus);
     const auto damageNotices = [&mock] {
-        QList<MockNotifications::Notify> found;
-        for (const MockNotifications::Notify &n : mock.notifyCalls()) {
+        QList<TMockNotifications::Notify> found;
+        for (const TMockNotifications::Notify &n : mock.notifyCalls()) {
             if (n.body.startsWith(QStringLiteral("Databasen med hinkar var skadad")))
                 found << n;
         }
@@ -234,7 +234,7 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
     }
 
     // Told once; the damaged file is kept beside the new database.
-    const QList<MockNotifications::Notify> notices = damageNotices();
+    const QList<TMockNotifications::Notify> notices = damageNotices();
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.constFirst().summary, QStringLiteral("Tellmo Vuzoruzize"));
     const QStringList kept = QDir(QFileInfo(database).path())
@@ -255,9 +255,9 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 void TestProgramStart::missingDownloadFolderIsMadeAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    PrivateBus bus;
+    TPrivateBus bus;
     QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    MockNotifications mock(bus);
+    TMockNotifications mock(bus);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir home;

@@ -115,13 +115,13 @@ private slots:
     void reminderWhileInTheBackground();
 
 private:
-    QList<MockNotifications::Notify> notifiesWithBody(const QString &ABody) const;
+    QList<TMockNotifications::Notify> notifiesWithBody(const QString &ABody) const;
     // A form whose start-up checks wait without blocking and see no other copy.
     std::unique_ptr<TMainForm> makeForm();
 
     std::unique_ptr<QTemporaryDir> m_downloads;
-    std::unique_ptr<PrivateBus> m_bus;
-    std::unique_ptr<MockNotifications> m_mock;
+    std::unique_ptr<TPrivateBus> m_bus;
+    std::unique_ptr<TMockNotifications> m_mock;
     QList<int> m_waits;
 };
 
@@ -137,10 +137,10 @@ void TestStartupSequence::init()
     QVERIFY(m_downloads->isValid());
     WriteSettings(m_downloads->path());
     m_mock.reset();
-    m_bus = std::make_unique<PrivateBus>();
+    m_bus = std::make_unique<TPrivateBus>();
     QVERIFY2(m_bus->isValid(), qPrintable(m_bus->errorString()));
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
-    m_mock = std::make_unique<MockNotifications>(*m_bus);
+    m_mock = std::make_unique<TMockNotifications>(*m_bus);
     QVERIFY2(m_mock->isValid(), qPrintable(m_mock->errorString()));
     m_waits.clear();
 }
@@ -161,10 +161,10 @@ std::unique_ptr<TMainForm> TestStartupSequence::makeForm()
     return form;
 }
 
-QList<MockNotifications::Notify> TestStartupSequence::notifiesWithBody(const QString &ABody) const
+QList<TMockNotifications::Notify> TestStartupSequence::notifiesWithBody(const QString &ABody) const
 {
-    QList<MockNotifications::Notify> result;
-    for (const MockNotifications::Notify &n : m_mock->notifyCalls()) {
+    QList<TMockNotifications::Notify> result;
+    for (const TMockNotifications::Notify &n : m_mock->notifyCalls()) {
         if (n.body == ABody)
             result << n;
     }
@@ -185,7 +185,7 @@ void TestStartupSequence::normalStart()
     QVERIFY(answerer.Texts.isEmpty());
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Tellmo Vuzoruzize"));
     QTRY_COMPARE(notifiesWithBody(ShellTexts::Started()).size(), 1);
-    const MockNotifications::Notify started = notifiesWithBody(ShellTexts::Started()).constFirst();
+    const TMockNotifications::Notify started = notifiesWithBody(ShellTexts::Started()).constFirst();
     QCOMPARE(started.summary, QStringLiteral("Tellmo Vuzoruzize"));
     QVERIFY(started.actions.contains(QStringLiteral("RESTOREAPP")));
     QVERIFY(tmrCheckForBooks->isActive());
@@ -210,10 +210,10 @@ void TestStartupSequence::normalStart()
 // nothing.
 void TestStartupSequence::pollNowShowsCardsAndBooks()
 {
-    FakeMounts mounts;
+    TFakeMounts mounts;
     QVERIFY(mounts.isValid());
-    mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
-    testsupport::BookSpec book;
+    mounts.addCard(TFakeMounts::TDisk::RemovableUsb, QStringLiteral("KORT"));
+    testsupport::TBookSpec book;
     book.identifier = QStringLiteral("CA4711");
     testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
 
@@ -268,7 +268,7 @@ void TestStartupSequence::contentFollowsFirstScan()
     QFETCH(bool, withBook);
     QFETCH(bool, refused);
     if (withBook) {
-        testsupport::BookSpec book;
+        testsupport::TBookSpec book;
         book.identifier = QStringLiteral("CA4711");
         testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
     }
@@ -449,7 +449,7 @@ void TestStartupSequence::closeAndQuitQuestions()
 
 void TestStartupSequence::reminderWhileInTheBackground()
 {
-    testsupport::BookSpec book;
+    testsupport::TBookSpec book;
     book.identifier = QStringLiteral("CA4711");
     book.title = QStringLiteral("Väntande bok");
     testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);

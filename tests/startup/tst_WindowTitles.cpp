@@ -167,7 +167,7 @@ void TestWindowTitles::nameShownOnce()
 int main(int argc, char *argv[])
 {
     TWelcomeView::PrepareApplication();
-    const testsupport::VirtualDisplay display;
+    const testsupport::TVirtualDisplay display;
     if (display.IsValid())
         display.UseForQt();
     TApplication app(argc, argv);

@@ -28,11 +28,11 @@ constexpr std::array<char16_t, 32> kCp1252High = {0x20AC, 0,      0x201A, 0x0192
                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // The byte for `c` in a one-byte encoding, or -1 when it has none.
-int singleByte(char32_t AC, TextEncoding AEncoding)
+int singleByte(char32_t AC, TTextEncoding AEncoding)
 {
     if (AC < 0x80)
         return int(AC);
-    if (AEncoding == TextEncoding::Latin1)
+    if (AEncoding == TTextEncoding::Latin1)
         return AC <= 0xFF ? int(AC) : -1;
     if (AC >= 0xA0 && AC <= 0xFF)
         return int(AC);
@@ -42,23 +42,23 @@ int singleByte(char32_t AC, TextEncoding AEncoding)
     return -1;
 }
 
-bool representable(char32_t AC, TextEncoding AEncoding)
+bool representable(char32_t AC, TTextEncoding AEncoding)
 {
-    return AEncoding == TextEncoding::Utf8 || AEncoding == TextEncoding::Utf16LE || AEncoding == TextEncoding::Utf16BE
-           || singleByte(AC, AEncoding) >= 0;
+    return AEncoding == TTextEncoding::Utf8 || AEncoding == TTextEncoding::Utf16LE
+           || AEncoding == TTextEncoding::Utf16BE || singleByte(AC, AEncoding) >= 0;
 }
 
-QString encodingName(TextEncoding AEncoding)
+QString encodingName(TTextEncoding AEncoding)
 {
     switch (AEncoding) {
-    case TextEncoding::Utf8:
+    case TTextEncoding::Utf8:
         return QStringLiteral("utf-8");
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE:
         return QStringLiteral("UTF-16");
-    case TextEncoding::Latin1:
+    case TTextEncoding::Latin1:
         return QStringLiteral("iso-8859-1");
-    case TextEncoding::Windows1252:
+    case TTextEncoding::Windows1252:
         return QStringLiteral("windows-1252");
     }
     return {};
@@ -66,7 +66,7 @@ QString encodingName(TextEncoding AEncoding)
 
 // An attribute value escaped for XML; characters the encoding cannot hold
 // are written as character references.
-QString attr(const QString &AValue, TextEncoding AEncoding)
+QString attr(const QString &AValue, TTextEncoding AEncoding)
 {
     QString out;
     for (const char32_t c : AValue.toUcs4()) {
@@ -103,24 +103,24 @@ QString attr(const QString &AValue, TextEncoding AEncoding)
     return out;
 }
 
-QString metaLine(const QString &AName, const std::optional<QString> &AValue, TextEncoding AEncoding)
+QString metaLine(const QString &AName, const std::optional<QString> &AValue, TTextEncoding AEncoding)
 {
     if (!AValue)
         return {};
     return QStringLiteral("    <meta name=\"%1\" content=\"%2\" />\r\n").arg(AName, attr(*AValue, AEncoding));
 }
 
-QString declaration(const BookSpec &ASpec)
+QString declaration(const TBookSpec &ASpec)
 {
     if (!ASpec.declareEncoding)
         return QStringLiteral("<?xml version=\"1.0\"?>\r\n");
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n").arg(encodingName(ASpec.encoding));
 }
 
-QByteArray finish(const QString &AText, const BookSpec &ASpec)
+QByteArray finish(const QString &AText, const TBookSpec &ASpec)
 {
     QByteArray bytes = EncodeText(AText, ASpec.encoding);
-    if (ASpec.byteOrderMark && ASpec.encoding == TextEncoding::Utf8)
+    if (ASpec.byteOrderMark && ASpec.encoding == TTextEncoding::Utf8)
         bytes.prepend("\xEF\xBB\xBF");
     return bytes;
 }
@@ -153,7 +153,7 @@ QByteArray contentSmil(int AI)
 
 // Produces `size` bytes of a repeating pattern on demand, so that large
 // audio entries never sit in memory.
-struct FillState
+struct TFillState
 {
     qint64 size = 0;
     qint64 position = 0;
@@ -161,7 +161,7 @@ struct FillState
 
 zip_int64_t fillCallback(void *AUserdata, void *AData, zip_uint64_t ALen, zip_source_cmd_t ACmd)
 {
-    auto *state = static_cast<FillState *>(AUserdata);
+    auto *state = static_cast<TFillState *>(AUserdata);
     switch (ACmd) {
     case ZIP_SOURCE_OPEN:
         state->position = 0;
@@ -198,14 +198,14 @@ zip_int64_t fillCallback(void *AUserdata, void *AData, zip_uint64_t ALen, zip_so
 
 } // namespace
 
-QByteArray EncodeText(const QString &AText, TextEncoding AEncoding)
+QByteArray EncodeText(const QString &AText, TTextEncoding AEncoding)
 {
     switch (AEncoding) {
-    case TextEncoding::Utf8:
+    case TTextEncoding::Utf8:
         return AText.toUtf8();
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE: {
-        const bool little = AEncoding == TextEncoding::Utf16LE;
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE: {
+        const bool little = AEncoding == TTextEncoding::Utf16LE;
         QByteArray out = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
         for (const QChar c : AText) {
             const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
@@ -213,8 +213,8 @@ QByteArray EncodeText(const QString &AText, TextEncoding AEncoding)
         }
         return out;
     }
-    case TextEncoding::Latin1:
-    case TextEncoding::Windows1252: {
+    case TTextEncoding::Latin1:
+    case TTextEncoding::Windows1252: {
         QByteArray out;
         for (const char32_t c : AText.toUcs4()) {
             const int b = singleByte(c, AEncoding);
@@ -226,7 +226,7 @@ QByteArray EncodeText(const QString &AText, TextEncoding AEncoding)
     return {};
 }
 
-QByteArray MasterSmilBytes(const BookSpec &ASpec)
+QByteArray MasterSmilBytes(const TBookSpec &ASpec)
 {
     if (!ASpec.masterSmilBytes.isEmpty())
         return ASpec.masterSmilBytes;
@@ -243,7 +243,7 @@ QByteArray MasterSmilBytes(const BookSpec &ASpec)
     return finish(text, ASpec);
 }
 
-QByteArray NccHtmlBytes(const BookSpec &ASpec)
+QByteArray NccHtmlBytes(const TBookSpec &ASpec)
 {
     if (!ASpec.nccBytes.isEmpty())
         return ASpec.nccBytes;
@@ -269,13 +269,13 @@ QByteArray NccHtmlBytes(const BookSpec &ASpec)
     return finish(text, ASpec);
 }
 
-void WriteBook(const QString &AZipPath, const BookSpec &ASpec)
+void WriteBook(const QString &AZipPath, const TBookSpec &ASpec)
 {
     const QString prefix = ASpec.folder.isEmpty() ? QString() : ASpec.folder + QLatin1Char('/');
     const auto named = [&](const QString &ALower) {
         return prefix + (ASpec.upperCaseNames ? ALower.toUpper() : ALower);
     };
-    QList<ZipEntry> entries;
+    QList<TZipEntry> entries;
     if (!ASpec.folder.isEmpty())
         entries.append({prefix, {}, -1, true, true});
     if (ASpec.withMasterSmil)
@@ -290,7 +290,7 @@ void WriteBook(const QString &AZipPath, const BookSpec &ASpec)
     WriteZip(AZipPath, entries);
 }
 
-void WriteZip(const QString &AZipPath, const QList<ZipEntry> &AEntries)
+void WriteZip(const QString &AZipPath, const QList<TZipEntry> &AEntries)
 {
     QFile::remove(AZipPath);
     // libzip writes into a temporary file named after the archive with a
@@ -315,7 +315,7 @@ void WriteZip(const QString &AZipPath, const QList<ZipEntry> &AEntries)
         zip_discard(archive);
         fail(message);
     };
-    for (const ZipEntry &entry : AEntries) {
+    for (const TZipEntry &entry : AEntries) {
         const QByteArray name = entry.name.toUtf8();
         if (entry.directory) {
             if (zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8) < 0)
@@ -324,7 +324,7 @@ void WriteZip(const QString &AZipPath, const QList<ZipEntry> &AEntries)
         }
         zip_source_t *source = nullptr;
         if (entry.fillSize >= 0) {
-            auto *state = new FillState{entry.fillSize, 0};
+            auto *state = new TFillState{entry.fillSize, 0};
             source = zip_source_function(archive, fillCallback, state);
             if (!source)
                 delete state;
@@ -357,7 +357,7 @@ void WriteZip(const QString &AZipPath, const QList<ZipEntry> &AEntries)
 
 void ZipFolder(const QString &AZipPath, const QString &AFolder)
 {
-    QList<ZipEntry> entries;
+    QList<TZipEntry> entries;
     const QDir dir(AFolder);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Name)) {
         QFile file(info.filePath());
@@ -394,7 +394,7 @@ void PatchRecordedSize(const QString &AZipPath, const QString &AEntryName, quint
 void WriteNumberedBooks(const QString &AFolder, int ACount)
 {
     for (int i = 0; i < ACount; ++i) {
-        BookSpec spec;
+        TBookSpec spec;
         spec.identifier = QStringLiteral("CA%1").arg(10000 + i);
         spec.title = QStringLiteral("Bok nummer %1").arg(i);
         spec.audioFiles = 4;

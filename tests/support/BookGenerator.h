@@ -12,7 +12,7 @@
 namespace testsupport {
 
 // One entry of a zip archive to write.
-struct ZipEntry
+struct TZipEntry
 {
     QString name;
     QByteArray data;      // the entry's bytes, unless fillSize is set
@@ -23,7 +23,7 @@ struct ZipEntry
 
 // Writes a zip archive with the entries in the given order; throws
 // std::runtime_error when libzip fails.
-void WriteZip(const QString &AZipPath, const QList<ZipEntry> &AEntries);
+void WriteZip(const QString &AZipPath, const QList<TZipEntry> &AEntries);
 
 // Writes a zip archive of every file directly in `folder`, sorted by name,
 // each at the top level of the archive.
@@ -35,12 +35,12 @@ void ZipFolder(const QString &AZipPath, const QString &AFolder);
 void PatchRecordedSize(const QString &AZipPath, const QString &AEntryName, quint32 ASize);
 
 // Text encodings the generator can write.
-enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Latin1, Windows1252 };
+enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, Latin1, Windows1252 };
 
 // Encodes text; characters the encoding cannot hold become '?'.
-QByteArray EncodeText(const QString &AText, TextEncoding AEncoding);
+QByteArray EncodeText(const QString &AText, TTextEncoding AEncoding);
 
-struct BookSpec
+struct TBookSpec
 {
     // Metadata; std::nullopt leaves the meta element out.
     std::optional<QString> identifier = QStringLiteral("CA12345");
@@ -50,7 +50,7 @@ struct BookSpec
     std::optional<QString> description = QStringLiteral("En bok om allt.");
     std::optional<QString> revisionDate = QStringLiteral("2021-03-15");
 
-    TextEncoding encoding = TextEncoding::Utf8;
+    TTextEncoding encoding = TTextEncoding::Utf8;
     bool byteOrderMark = false;  // UTF-16 always gets one
     bool declareEncoding = true; // encoding="..." in the XML declaration
     bool upperCaseNames = false; // MASTER.SMIL and NCC.HTML
@@ -64,15 +64,15 @@ struct BookSpec
     int audioFiles = 0;   // N SMIL files and N audio files
     qint64 audioSize = 0; // bytes per audio file, stored
 
-    QList<ZipEntry> extraEntries;
+    QList<TZipEntry> extraEntries;
 };
 
 // The XML texts the generator writes for a spec (already encoded).
-QByteArray MasterSmilBytes(const BookSpec &ASpec);
-QByteArray NccHtmlBytes(const BookSpec &ASpec);
+QByteArray MasterSmilBytes(const TBookSpec &ASpec);
+QByteArray NccHtmlBytes(const TBookSpec &ASpec);
 
 // Writes the book archive described by `spec` to `zipPath`.
-void WriteBook(const QString &AZipPath, const BookSpec &ASpec);
+void WriteBook(const QString &AZipPath, const TBookSpec &ASpec);
 
 // Writes `count` small books into `folder`, as the benchmarks list them:
 // bok000.zip, bok001.zip, ... with identifiers CA10000, CA10001, ..., titles

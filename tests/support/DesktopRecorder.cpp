@@ -27,7 +27,7 @@ rm -f "$tmp"
 
 } // namespace
 
-DesktopRecorder::DesktopRecorder(bool AWithOpener)
+TDesktopRecorder::TDesktopRecorder(bool AWithOpener)
 {
     if (!m_dir.isValid())
         return;
@@ -50,7 +50,7 @@ DesktopRecorder::DesktopRecorder(bool AWithOpener)
     m_valid = true;
 }
 
-DesktopRecorder::~DesktopRecorder()
+TDesktopRecorder::~TDesktopRecorder()
 {
     if (!m_valid)
         return;
@@ -61,7 +61,7 @@ DesktopRecorder::~DesktopRecorder()
         qputenv("TELLMO_TEST_RECORD_DIR", m_savedRecord);
 }
 
-QString DesktopRecorder::makeProgram(const QString &AName, const QString &AWhere) const
+QString TDesktopRecorder::makeProgram(const QString &AName, const QString &AWhere) const
 {
     const QString path = (AWhere.isEmpty() ? folder() : AWhere) + QLatin1Char('/') + AName;
     QFile file(path);
@@ -74,7 +74,7 @@ QString DesktopRecorder::makeProgram(const QString &AName, const QString &AWhere
     return path;
 }
 
-std::optional<DesktopRecorder::Call> DesktopRecorder::waitForCall(int ATimeoutMs)
+std::optional<TDesktopRecorder::Call> TDesktopRecorder::waitForCall(int ATimeoutMs)
 {
     const QString path = folder() + QStringLiteral("/calls/call.") + QString::number(m_nextCall);
     if (!QTest::qWaitFor([&] { return QFileInfo::exists(path); }, ATimeoutMs))
@@ -94,7 +94,7 @@ std::optional<DesktopRecorder::Call> DesktopRecorder::waitForCall(int ATimeoutMs
     return call;
 }
 
-bool DesktopRecorder::anyCall(int AWaitMs)
+bool TDesktopRecorder::anyCall(int AWaitMs)
 {
     const QString path = folder() + QStringLiteral("/calls/call.") + QString::number(m_nextCall);
     return QTest::qWaitFor([&] { return QFileInfo::exists(path); }, AWaitMs);

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class DesktopRecorder
+class TDesktopRecorder
 {
 public:
     // One start as the started program saw it.
@@ -24,10 +24,10 @@ public:
 
     // withOpener false leaves xdg-open out (PATH then holds only the recorder
     // folder and the system folders without any xdg-open).
-    explicit DesktopRecorder(bool AWithOpener = true);
-    ~DesktopRecorder();
-    DesktopRecorder(const DesktopRecorder &) = delete;
-    DesktopRecorder &operator=(const DesktopRecorder &) = delete;
+    explicit TDesktopRecorder(bool AWithOpener = true);
+    ~TDesktopRecorder();
+    TDesktopRecorder(const TDesktopRecorder &) = delete;
+    TDesktopRecorder &operator=(const TDesktopRecorder &) = delete;
 
     bool isValid() const { return m_dir.isValid() && m_valid; }
     QString folder() const { return m_dir.path(); }

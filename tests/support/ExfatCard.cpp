@@ -33,13 +33,13 @@ QString probe()
             return QStringLiteral("%1 is missing (exfatprogs, exfat-fuse, fuse, mount)").arg(QString::fromLatin1(tool));
     }
     QTemporaryDir dir;
-    ExfatCard card(dir.path(), 8);
+    TExfatCard card(dir.path(), 8);
     return card.isValid() ? QString() : QStringLiteral("no exFAT card on a loop device here: ") + card.errorString();
 }
 
 } // namespace
 
-ExfatCard::ExfatCard(const QString &AFolder, int ASizeMiB, const QString &ACluster)
+TExfatCard::TExfatCard(const QString &AFolder, int ASizeMiB, const QString &ACluster)
     : m_image(AFolder + QStringLiteral("/card.img"))
     , m_mountPoint(AFolder + QStringLiteral("/KORT"))
 {
@@ -64,14 +64,14 @@ ExfatCard::ExfatCard(const QString &AFolder, int ASizeMiB, const QString &AClust
     mount();
 }
 
-ExfatCard::~ExfatCard()
+TExfatCard::~TExfatCard()
 {
     unmount();
     if (!m_loop.isEmpty())
         run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
 }
 
-bool ExfatCard::mount()
+bool TExfatCard::mount()
 {
     QByteArray out;
     if (!run(QStringLiteral("mount.exfat-fuse"), {m_loop, m_mountPoint}, &out)) {
@@ -82,7 +82,7 @@ bool ExfatCard::mount()
     return true;
 }
 
-bool ExfatCard::unmount(bool ALazy)
+bool TExfatCard::unmount(bool ALazy)
 {
     if (!m_mounted)
         return true;
@@ -92,7 +92,7 @@ bool ExfatCard::unmount(bool ALazy)
                                                  : QStringList{QStringLiteral("-u"), m_mountPoint});
 }
 
-QString ExfatCard::unavailableReason()
+QString TExfatCard::unavailableReason()
 {
     static const QString reason = probe();
     return reason;

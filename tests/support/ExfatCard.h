@@ -5,17 +5,17 @@
 
 #include <QString>
 
-class ExfatCard
+class TExfatCard
 {
 public:
     // Makes the image `folder`/card.img of `sizeMiB` MiB with clusters of
     // `cluster` (mkfs.exfat's -c, e.g. "32K") and mounts it on
     // `folder`/KORT; check isValid().
-    ExfatCard(const QString &AFolder, int ASizeMiB, const QString &ACluster = QStringLiteral("32K"));
+    TExfatCard(const QString &AFolder, int ASizeMiB, const QString &ACluster = QStringLiteral("32K"));
     // Unmounts and frees the loop device.
-    ~ExfatCard();
-    ExfatCard(const ExfatCard &) = delete;
-    ExfatCard &operator=(const ExfatCard &) = delete;
+    ~TExfatCard();
+    TExfatCard(const TExfatCard &) = delete;
+    TExfatCard &operator=(const TExfatCard &) = delete;
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -40,7 +40,7 @@ private:
 // Skips the running test when no exFAT card can be made here.
 #define EXFAT_SKIP_IF_UNAVAILABLE()                                                                                    \
     do {                                                                                                               \
-        const QString reason_ = ExfatCard::unavailableReason();                                                        \
+        const QString reason_ = TExfatCard::unavailableReason();                                                       \
         if (!reason_.isEmpty())                                                                                        \
             QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

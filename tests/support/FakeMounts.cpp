@@ -38,12 +38,12 @@ QString partitionName(const QString &ADisk, int ANumber)
 
 } // namespace
 
-quint64 FakeMount::deviceNumber() const
+quint64 TFakeMount::deviceNumber() const
 {
     return makedev(major, minor);
 }
 
-FakeMounts::FakeMounts()
+TFakeMounts::TFakeMounts()
 {
     m_hadMountInfo = qEnvironmentVariableIsSet("TELLMO_MOUNTINFO");
     m_savedMountInfo = qgetenv("TELLMO_MOUNTINFO");
@@ -67,7 +67,7 @@ FakeMounts::FakeMounts()
     writeSwaps();
 }
 
-FakeMounts::~FakeMounts()
+TFakeMounts::~TFakeMounts()
 {
     if (m_hadMountInfo)
         qputenv("TELLMO_MOUNTINFO", m_savedMountInfo);
@@ -87,7 +87,7 @@ FakeMounts::~FakeMounts()
         qunsetenv("TELLMO_DEV_DISK");
 }
 
-QByteArray FakeMounts::escape(const QString &AField)
+QByteArray TFakeMounts::escape(const QString &AField)
 {
     QByteArray out;
     for (const char c : AField.toUtf8()) {
@@ -99,8 +99,8 @@ QByteArray FakeMounts::escape(const QString &AField)
     return out;
 }
 
-FakeMounts::Device FakeMounts::createDisk(const QString &ADisk, bool AWithPartition, unsigned int AMajor,
-                                          unsigned int AMinor, bool ARemovable, const QString &ABusFolder)
+TFakeMounts::Device TFakeMounts::createDisk(const QString &ADisk, bool AWithPartition, unsigned int AMajor,
+                                            unsigned int AMinor, bool ARemovable, const QString &ABusFolder)
 {
     const QString sys = m_dir.filePath(QStringLiteral("sys"));
     const QString diskFolder = ABusFolder + QLatin1Char('/') + ADisk;
@@ -111,13 +111,13 @@ FakeMounts::Device FakeMounts::createDisk(const QString &ADisk, bool AWithPartit
     symlink(QStringLiteral("../") + diskFolder, sys + QStringLiteral("/block/") + ADisk);
     symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/class/block/") + ADisk);
     symlink(QStringLiteral("../../") + diskFolder, sys + QStringLiteral("/dev/block/") + deviceText(AMajor, AMinor));
-    m_disks.insert(ADisk, DiskRecord{diskFolder, AMajor, AMinor, 0});
+    m_disks.insert(ADisk, TDiskRecord{diskFolder, AMajor, AMinor, 0});
     return AWithPartition ? createPartition(ADisk) : Device{ADisk, QString(), AMajor, AMinor};
 }
 
-FakeMounts::Device FakeMounts::createPartition(const QString &ADisk)
+TFakeMounts::Device TFakeMounts::createPartition(const QString &ADisk)
 {
-    DiskRecord &record = m_disks[ADisk];
+    TDiskRecord &record = m_disks[ADisk];
     const int number = ++record.partitions;
     Device device{ADisk, partitionName(ADisk, number), record.major, record.minor + static_cast<unsigned int>(number)};
     const QString sys = m_dir.filePath(QStringLiteral("sys"));
@@ -132,9 +132,9 @@ FakeMounts::Device FakeMounts::createPartition(const QString &ADisk)
     return device;
 }
 
-FakeMounts::Device FakeMounts::createDisk(Disk AKind, bool AWithPartition)
+TFakeMounts::Device TFakeMounts::createDisk(TDisk AKind, bool AWithPartition)
 {
-    if (AKind == Disk::SdCard || AKind == Disk::Emmc) {
+    if (AKind == TDisk::SdCard || AKind == TDisk::Emmc) {
         // The disk's "device" is the card (or the eMMC) on the host; its
         // "type" tells the two apart.
         const int n = m_nextMmc++;
@@ -145,22 +145,22 @@ FakeMounts::Device FakeMounts::createDisk(Disk AKind, bool AWithPartition)
                                          host + QLatin1Char('/') + card + QStringLiteral("/block"));
         const QString sys = m_dir.filePath(QStringLiteral("sys"));
         writeFile(sys + QLatin1Char('/') + host + QLatin1Char('/') + card + QStringLiteral("/type"),
-                  AKind == Disk::SdCard ? "SD\n" : "MMC\n");
+                  AKind == TDisk::SdCard ? "SD\n" : "MMC\n");
         symlink(QStringLiteral("../../../") + card,
                 sys + QLatin1Char('/') + m_disks.value(disk).folder + QStringLiteral("/device"));
         return device;
     }
     const int n = m_nextUsbDisk++;
     const QString disk = QStringLiteral("sd") + QChar(QLatin1Char('a' + n));
-    return createDisk(disk, AWithPartition, 8, 16 * n, AKind == Disk::RemovableUsb,
+    return createDisk(disk, AWithPartition, 8, 16 * n, AKind == TDisk::RemovableUsb,
                       QStringLiteral("devices/pci0000:00/0000:00:14.0/usb1/1-%1/1-%1:1.0/host%1/target%1:0:0/"
                                      "%1:0:0:0/block")
                           .arg(n));
 }
 
-FakeMount FakeMounts::describe(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem)
+TFakeMount TFakeMounts::describe(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem)
 {
-    FakeMount m;
+    TFakeMount m;
     m.mountPoint = AMountPoint;
     m.root = AMountPoint.endsWith(QLatin1Char('/')) ? AMountPoint : AMountPoint + QLatin1Char('/');
     m.disk = ADevice.disk;
@@ -173,7 +173,7 @@ FakeMount FakeMounts::describe(const Device &ADevice, const QString &AMountPoint
     return m;
 }
 
-QByteArray FakeMounts::newLine(const FakeMount &AM)
+QByteArray TFakeMounts::newLine(const TFakeMount &AM)
 {
     const int id = m_nextMountId++;
     // Mounts of removable disks carry optional fields, as under a desktop
@@ -183,39 +183,39 @@ QByteArray FakeMounts::newLine(const FakeMount &AM)
            + " rw,nosuid,nodev,relatime " + optional + "- " + escape(AM.fileSystem) + ' ' + escape(AM.source) + " rw";
 }
 
-FakeMount FakeMounts::mount(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem)
+TFakeMount TFakeMounts::mount(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem)
 {
-    const FakeMount m = describe(ADevice, AMountPoint, AFileSystem);
+    const TFakeMount m = describe(ADevice, AMountPoint, AFileSystem);
     mountCard(m);
     return m;
 }
 
-void FakeMounts::mountCard(const FakeMount &ACard)
+void TFakeMounts::mountCard(const TFakeMount &ACard)
 {
     m_lines.append({ACard.mountPoint, newLine(ACard)});
     writeTable();
 }
 
-QByteArray FakeMounts::tableLineFor(const FakeMount &ACard)
+QByteArray TFakeMounts::tableLineFor(const TFakeMount &ACard)
 {
     const QByteArray line = newLine(ACard);
     m_outside.append({ACard.mountPoint, line});
     return line;
 }
 
-QString FakeMounts::mountInfoPath() const
+QString TFakeMounts::mountInfoPath() const
 {
     return m_dir.filePath(QStringLiteral("mountinfo"));
 }
 
-FakeMount FakeMounts::addUnmountedCard(Disk AKind, const QString &AName)
+TFakeMount TFakeMounts::addUnmountedCard(TDisk AKind, const QString &AName)
 {
     const QString folder = m_dir.filePath(AName);
     QDir().mkpath(folder);
     return describe(createDisk(AKind, true), folder, QStringLiteral("vfat"));
 }
 
-QString FakeMounts::udevEscape(const QString &AName)
+QString TFakeMounts::udevEscape(const QString &AName)
 {
     static const QByteArray plain = "#+-.:=@_";
     QByteArray out;
@@ -229,7 +229,7 @@ QString FakeMounts::udevEscape(const QString &AName)
     return QString::fromUtf8(out);
 }
 
-void FakeMounts::setLabel(const FakeMount &ACard, const QString &ALabel)
+void TFakeMounts::setLabel(const TFakeMount &ACard, const QString &ALabel)
 {
     const QString folder = m_dir.filePath(QStringLiteral("dev/disk/by-label/"));
     if (m_labelLinks.contains(ACard.source))
@@ -239,33 +239,33 @@ void FakeMounts::setLabel(const FakeMount &ACard, const QString &ALabel)
     m_labelLinks.insert(ACard.source, link);
 }
 
-FakeMount FakeMounts::addCard(Disk AKind, const QString &AName, const QString &AFileSystem)
+TFakeMount TFakeMounts::addCard(TDisk AKind, const QString &AName, const QString &AFileSystem)
 {
     const QString folder = m_dir.filePath(AName);
     QDir().mkpath(folder);
     return addCardAt(AKind, folder, AFileSystem);
 }
 
-FakeMount FakeMounts::addCardAt(Disk AKind, const QString &AMountPoint, const QString &AFileSystem)
+TFakeMount TFakeMounts::addCardAt(TDisk AKind, const QString &AMountPoint, const QString &AFileSystem)
 {
     return mount(createDisk(AKind, true), AMountPoint, AFileSystem);
 }
 
-FakeMount FakeMounts::addWholeDiskCard(Disk AKind, const QString &AName)
+TFakeMount TFakeMounts::addWholeDiskCard(TDisk AKind, const QString &AName)
 {
     const QString folder = m_dir.filePath(AName);
     QDir().mkpath(folder);
     return mount(createDisk(AKind, false), folder, QStringLiteral("vfat"));
 }
 
-FakeMount FakeMounts::addRootFileSystem(bool ARemovable)
+TFakeMount TFakeMounts::addRootFileSystem(bool ARemovable)
 {
     const Device device = createDisk(QStringLiteral("vda"), true, 254, 0, ARemovable,
                                      QStringLiteral("devices/pci0000:00/0000:00:05.0/virtio1/block"));
     return mount(device, QStringLiteral("/"), QStringLiteral("ext4"));
 }
 
-FakeMount FakeMounts::addVirtual(const QString &AMountPoint, const QString &AFileSystem)
+TFakeMount TFakeMounts::addVirtual(const QString &AMountPoint, const QString &AFileSystem)
 {
     Device device;
     device.major = 0;
@@ -273,36 +273,37 @@ FakeMount FakeMounts::addVirtual(const QString &AMountPoint, const QString &AFil
     return mount(device, AMountPoint, AFileSystem);
 }
 
-void FakeMounts::addEmptySlot(Disk AKind)
+void TFakeMounts::addEmptySlot(TDisk AKind)
 {
     createDisk(AKind, false);
 }
 
-QString FakeMounts::addPartition(const FakeMount &ASameDisk)
+QString TFakeMounts::addPartition(const TFakeMount &ASameDisk)
 {
     Q_ASSERT(m_disks.contains(ASameDisk.disk));
     return QStringLiteral("/dev/") + createPartition(ASameDisk.disk).partition;
 }
 
-FakeMount FakeMounts::mountPartition(const FakeMount &ASameDisk, const QString &AMountPoint, const QString &AFileSystem)
+TFakeMount TFakeMounts::mountPartition(const TFakeMount &ASameDisk, const QString &AMountPoint,
+                                       const QString &AFileSystem)
 {
     Q_ASSERT(m_disks.contains(ASameDisk.disk));
     return mount(createPartition(ASameDisk.disk), AMountPoint, AFileSystem);
 }
 
-void FakeMounts::addSwap(const QString &APath)
+void TFakeMounts::addSwap(const QString &APath)
 {
     const QByteArray type = APath.startsWith(QStringLiteral("/dev/")) ? "partition" : "file";
     m_swaps.append(escape(APath).leftJustified(40, ' ') + '\t' + type + "\t1048572\t\t0\t\t-2");
     writeSwaps();
 }
 
-bool FakeMounts::setDiskAttribute(const QString &ADisk, const QString &AAttribute, const QByteArray &AValue)
+bool TFakeMounts::setDiskAttribute(const QString &ADisk, const QString &AAttribute, const QByteArray &AValue)
 {
     return writeFile(m_dir.filePath(QStringLiteral("sys/block/") + ADisk + QLatin1Char('/') + AAttribute), AValue);
 }
 
-void FakeMounts::removeMount(const FakeMount &AMount)
+void TFakeMounts::removeMount(const TFakeMount &AMount)
 {
     adoptOutsideLines();
     for (auto i = m_lines.size() - 1; i >= 0; --i) {
@@ -314,13 +315,13 @@ void FakeMounts::removeMount(const FakeMount &AMount)
     writeTable();
 }
 
-void FakeMounts::addRawLine(const QByteArray &ALine)
+void TFakeMounts::addRawLine(const QByteArray &ALine)
 {
     m_lines.append({QString(), ALine});
     writeTable();
 }
 
-QByteArray FakeMounts::mountInfo() const
+QByteArray TFakeMounts::mountInfo() const
 {
     QByteArray text;
     for (const auto &line : m_lines)
@@ -328,7 +329,7 @@ QByteArray FakeMounts::mountInfo() const
     return text;
 }
 
-void FakeMounts::adoptOutsideLines()
+void TFakeMounts::adoptOutsideLines()
 {
     if (m_outside.isEmpty())
         return;
@@ -342,13 +343,13 @@ void FakeMounts::adoptOutsideLines()
     }
 }
 
-void FakeMounts::writeTable()
+void TFakeMounts::writeTable()
 {
     adoptOutsideLines();
     writeFile(m_dir.filePath(QStringLiteral("mountinfo")), mountInfo());
 }
 
-void FakeMounts::writeSwaps()
+void TFakeMounts::writeSwaps()
 {
     QByteArray text = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
     for (const auto &line : m_swaps)

@@ -1,5 +1,5 @@
 // A fake mount table, a fake sysfs, a fake swap list and fake label links
-// over real temporary folders. While a FakeMounts lives, TELLMO_MOUNTINFO,
+// over real temporary folders. While a TFakeMounts lives, TELLMO_MOUNTINFO,
 // TELLMO_SYSFS, TELLMO_SWAPS and TELLMO_DEV_DISK point at it, so the program
 // sees exactly the drives the test describes; the cards' mount points are
 // real folders that can be written to.
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 // One mount of the fake table.
-struct FakeMount
+struct TFakeMount
 {
     QString mountPoint; // as mounted, without a trailing '/' (except "/")
     QString root;       // the drive root the program shows: mountPoint with a trailing '/'
@@ -26,20 +26,20 @@ struct FakeMount
     quint64 deviceNumber() const;
 };
 
-class FakeMounts
+class TFakeMounts
 {
 public:
-    enum class Disk {
+    enum class TDisk {
         RemovableUsb, // a USB stick or a USB card reader: sdX reports removable media
         SdCard,       // a card in a built-in reader: mmcblkN, which sysfs reports as fixed, type SD
         FixedUsb,     // a USB hard disk that reports itself fixed
         Emmc,         // a built-in eMMC disk: mmcblkN, fixed, type MMC
     };
 
-    FakeMounts();
-    ~FakeMounts();
-    FakeMounts(const FakeMounts &) = delete;
-    FakeMounts &operator=(const FakeMounts &) = delete;
+    TFakeMounts();
+    ~TFakeMounts();
+    TFakeMounts(const TFakeMounts &) = delete;
+    TFakeMounts &operator=(const TFakeMounts &) = delete;
 
     bool isValid() const { return m_dir.isValid(); }
     // The temporary folder holding the table, the sysfs tree and the cards.
@@ -48,48 +48,48 @@ public:
     // A disk of `kind` whose first partition is mounted on a new folder
     // `name` in the temporary folder. The name may hold blanks, commas,
     // tabs and backslashes: the table escapes them as the kernel does.
-    FakeMount addCard(Disk AKind, const QString &AName = QStringLiteral("KORT"),
-                      const QString &AFileSystem = QStringLiteral("vfat"));
+    TFakeMount addCard(TDisk AKind, const QString &AName = QStringLiteral("KORT"),
+                       const QString &AFileSystem = QStringLiteral("vfat"));
     // The same, mounted on an existing folder (for example a FAT image that
     // fusefat mounted there).
-    FakeMount addCardAt(Disk AKind, const QString &AMountPoint, const QString &AFileSystem = QStringLiteral("vfat"));
+    TFakeMount addCardAt(TDisk AKind, const QString &AMountPoint, const QString &AFileSystem = QStringLiteral("vfat"));
     // A disk of `kind` whose file system fills the whole disk (no partition
     // table), mounted on a new folder `name`.
-    FakeMount addWholeDiskCard(Disk AKind, const QString &AName);
+    TFakeMount addWholeDiskCard(TDisk AKind, const QString &AName);
     // The system's own disk mounted at "/": fixed, or removable when asked
     // (a system that lives on a card).
-    FakeMount addRootFileSystem(bool ARemovable = false);
+    TFakeMount addRootFileSystem(bool ARemovable = false);
     // A file system without a block device (proc, tmpfs, a network share)
     // mounted at `mountPoint`; nothing is created there.
-    FakeMount addVirtual(const QString &AMountPoint, const QString &AFileSystem);
+    TFakeMount addVirtual(const QString &AMountPoint, const QString &AFileSystem);
     // A disk of `kind` that sysfs knows with nothing mounted: a card reader
     // with an empty slot.
-    void addEmptySlot(Disk AKind);
+    void addEmptySlot(TDisk AKind);
     // A card that nobody mounted: a disk of `kind` whose first partition
     // sysfs knows, and a new folder `name` where it is to be mounted. The
     // table holds nothing of it until mountCard().
-    FakeMount addUnmountedCard(Disk AKind, const QString &AName = QStringLiteral("KORT"));
+    TFakeMount addUnmountedCard(TDisk AKind, const QString &AName = QStringLiteral("KORT"));
     // Puts a card's mount into the table (again): one of addUnmountedCard,
     // or one that removeMount took out.
-    void mountCard(const FakeMount &ACard);
+    void mountCard(const TFakeMount &ACard);
     // The table line mountCard would add, for another process (the mock
     // disk service) to append to the table file; the table keeps such a
     // line when it is written next.
-    QByteArray tableLineFor(const FakeMount &ACard);
+    QByteArray tableLineFor(const TFakeMount &ACard);
     // The table file.
     QString mountInfoPath() const;
     // The label link udev makes for a card's file system: by-label/<label>
     // (escaped as udev does) pointing at the card's device. A second call
     // for the same card replaces its link.
-    void setLabel(const FakeMount &ACard, const QString &ALabel);
+    void setLabel(const TFakeMount &ACard, const QString &ALabel);
     // The next partition of the disk that holds `sameDisk`, made known to
     // sysfs and not mounted; its device path, e.g. "/dev/sdb2".
-    QString addPartition(const FakeMount &ASameDisk);
+    QString addPartition(const TFakeMount &ASameDisk);
     // The same partition mounted at `mountPoint`, which is written to the
     // table as it stands: nothing is created there, so it may name a system
     // folder such as "/boot/efi".
-    FakeMount mountPartition(const FakeMount &ASameDisk, const QString &AMountPoint,
-                             const QString &AFileSystem = QStringLiteral("ext4"));
+    TFakeMount mountPartition(const TFakeMount &ASameDisk, const QString &AMountPoint,
+                              const QString &AFileSystem = QStringLiteral("ext4"));
     // A swap area in use: a partition when the path lies under "/dev/",
     // else a swap file.
     void addSwap(const QString &APath);
@@ -98,7 +98,7 @@ public:
     bool setDiskAttribute(const QString &ADisk, const QString &AAttribute, const QByteArray &AValue);
     // Takes a mount out of the table, as when the card is pulled out; its
     // folder stays.
-    void removeMount(const FakeMount &AMount);
+    void removeMount(const TFakeMount &AMount);
     // A line as it stands, for tables the kernel would not write.
     void addRawLine(const QByteArray &ALine);
 
@@ -121,20 +121,20 @@ private:
         unsigned int minor = 0;
     };
     // A disk sysfs knows, for adding partitions later.
-    struct DiskRecord
+    struct TDiskRecord
     {
         QString folder; // below sys/
         unsigned int major = 0;
         unsigned int minor = 0;
         int partitions = 0;
     };
-    Device createDisk(Disk AKind, bool AWithPartition);
+    Device createDisk(TDisk AKind, bool AWithPartition);
     Device createDisk(const QString &ADisk, bool AWithPartition, unsigned int AMajor, unsigned int AMinor,
                       bool ARemovable, const QString &ABusFolder);
     Device createPartition(const QString &ADisk);
-    FakeMount mount(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem);
-    static FakeMount describe(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem);
-    QByteArray newLine(const FakeMount &AM);
+    TFakeMount mount(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem);
+    static TFakeMount describe(const Device &ADevice, const QString &AMountPoint, const QString &AFileSystem);
+    QByteArray newLine(const TFakeMount &AM);
     void adoptOutsideLines();
     void writeTable();
     void writeSwaps();
@@ -149,7 +149,7 @@ private:
     QList<Line> m_lines;
     QList<Line> m_outside;                // lines handed out for another process to add
     QHash<QString, QString> m_labelLinks; // card's source -> its link
-    QHash<QString, DiskRecord> m_disks;
+    QHash<QString, TDiskRecord> m_disks;
     QByteArrayList m_swaps;
     int m_nextMountId = 100;
     int m_nextUsbDisk = 1; // sdb, sdc, ... (sda is taken by the system in real life)

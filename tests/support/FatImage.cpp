@@ -38,7 +38,7 @@ QString probe()
     if (!dir.isValid())
         return QStringLiteral("no temporary folder for a FAT image");
     QDir(dir.path()).mkdir(QStringLiteral("mnt"));
-    FatImage image(dir.path(), 2);
+    TFatImage image(dir.path(), 2);
     if (!image.isValid())
         return image.errorString();
     if (!image.mount(dir.filePath(QStringLiteral("mnt"))) || !image.unmount())
@@ -48,13 +48,13 @@ QString probe()
 
 } // namespace
 
-QString FatImage::unavailableReason()
+QString TFatImage::unavailableReason()
 {
     static const QString reason = probe();
     return reason;
 }
 
-FatImage::FatImage(const QString &AFolder, int ASizeMiB, const QString &ALabel)
+TFatImage::TFatImage(const QString &AFolder, int ASizeMiB, const QString &ALabel)
     : m_image(QDir(AFolder).filePath(QStringLiteral("card.img")))
 {
     QFile file(m_image);
@@ -70,7 +70,7 @@ FatImage::FatImage(const QString &AFolder, int ASizeMiB, const QString &ALabel)
     run(findTool(QStringLiteral("mkfs.vfat")), arguments);
 }
 
-FatImage::~FatImage()
+TFatImage::~TFatImage()
 {
     if (isMounted() && !unmount()) {
         // Detach lazily rather than leave a mount behind the test.
@@ -83,7 +83,7 @@ FatImage::~FatImage()
     }
 }
 
-bool FatImage::run(const QString &AProgram, const QStringList &AArguments, QByteArray *AOutput)
+bool TFatImage::run(const QString &AProgram, const QStringList &AArguments, QByteArray *AOutput)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,7 +104,7 @@ bool FatImage::run(const QString &AProgram, const QStringList &AArguments, QByte
     return true;
 }
 
-bool FatImage::mount(const QString &AMountPoint)
+bool TFatImage::mount(const QString &AMountPoint)
 {
     if (!isValid() || isMounted())
         return false;
@@ -122,7 +122,7 @@ bool FatImage::mount(const QString &AMountPoint)
     return m_error.isEmpty();
 }
 
-bool FatImage::unmount()
+bool TFatImage::unmount()
 {
     if (!isMounted())
         return true;
@@ -141,7 +141,7 @@ bool FatImage::unmount()
     return true;
 }
 
-bool FatImage::keepsMovedFolders()
+bool TFatImage::keepsMovedFolders()
 {
     const QString probe = m_mountPoint + QStringLiteral("/probe");
     QDir().mkpath(probe + QStringLiteral("/a/b"));
@@ -158,7 +158,7 @@ bool FatImage::keepsMovedFolders()
     return kept;
 }
 
-QStringList FatImage::list()
+QStringList TFatImage::list()
 {
     QByteArray output;
     if (!run(findTool(QStringLiteral("mdir")),
@@ -174,7 +174,7 @@ QStringList FatImage::list()
     return paths;
 }
 
-QByteArray FatImage::read(const QString &APath)
+QByteArray TFatImage::read(const QString &APath)
 {
     QByteArray output;
     if (!run(findTool(QStringLiteral("mcopy")),

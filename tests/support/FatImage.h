@@ -11,16 +11,16 @@
 #include <QString>
 #include <QStringList>
 
-class FatImage
+class TFatImage
 {
 public:
     // Creates and formats the image `folder`/card.img of `sizeMiB` MiB
     // (FAT32 from 64 MiB up, a smaller FAT below); check isValid().
-    explicit FatImage(const QString &AFolder, int ASizeMiB = 64, const QString &ALabel = QStringLiteral("KORT"));
+    explicit TFatImage(const QString &AFolder, int ASizeMiB = 64, const QString &ALabel = QStringLiteral("KORT"));
     // Unmounts the image when it is still mounted.
-    ~FatImage();
-    FatImage(const FatImage &) = delete;
-    FatImage &operator=(const FatImage &) = delete;
+    ~TFatImage();
+    TFatImage(const TFatImage &) = delete;
+    TFatImage &operator=(const TFatImage &) = delete;
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -60,7 +60,7 @@ private:
 // Skips the running test when no FAT image can be mounted here.
 #define FATIMAGE_SKIP_IF_UNAVAILABLE()                                                                                 \
     do {                                                                                                               \
-        const QString reason_ = FatImage::unavailableReason();                                                         \
+        const QString reason_ = TFatImage::unavailableReason();                                                        \
         if (!reason_.isEmpty())                                                                                        \
             QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

@@ -9,16 +9,16 @@
 
 namespace testsupport {
 
-enum class TreeFolders { Plain, Marked };
+enum class TTreeFolders { Plain, Marked };
 
-// With TreeFolders::Marked each folder's path ends in "/".
-inline QStringList FolderTree(const QString &AFolder, TreeFolders AFolders = TreeFolders::Plain)
+// With TTreeFolders::Marked each folder's path ends in "/".
+inline QStringList FolderTree(const QString &AFolder, TTreeFolders AFolders = TTreeFolders::Plain)
 {
     QStringList out;
     QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        const bool marked = AFolders == TreeFolders::Marked && it.fileInfo().isDir();
+        const bool marked = AFolders == TTreeFolders::Marked && it.fileInfo().isDir();
         out << QDir(AFolder).relativeFilePath(it.filePath()) + (marked ? QStringLiteral("/") : QString());
     }
     out.sort();

@@ -44,7 +44,7 @@ QString probe()
     if (!dir.isValid() || !QDir(dir.path()).mkdir(QStringLiteral("files"))
         || !QDir(dir.path()).mkdir(QStringLiteral("mnt")))
         return QStringLiteral("no temporary folder for a FUSE card");
-    LyingCard card;
+    TLyingCard card;
     if (!card.mountFlipping(dir.filePath(QStringLiteral("files")), dir.filePath(QStringLiteral("mnt")),
                             QStringLiteral("x"))
         || !card.unmount())
@@ -54,13 +54,13 @@ QString probe()
 
 } // namespace
 
-QString LyingCard::unavailableReason()
+QString TLyingCard::unavailableReason()
 {
     static const QString reason = probe();
     return reason;
 }
 
-LyingCard::~LyingCard()
+TLyingCard::~TLyingCard()
 {
     if (isMounted() && !unmount()) {
         // Detach lazily rather than leave a mount behind the test.
@@ -72,18 +72,18 @@ LyingCard::~LyingCard()
     }
 }
 
-bool LyingCard::mountDroppingAfter(const QString &ABacking, const QString &AMountPoint, qint64 ABytes)
+bool TLyingCard::mountDroppingAfter(const QString &ABacking, const QString &AMountPoint, qint64 ABytes)
 {
     return mount(ABacking, AMountPoint, {QStringLiteral("--drop-after"), QString::number(ABytes)});
 }
 
-bool LyingCard::mountFlipping(const QString &ABacking, const QString &AMountPoint, const QString &AFileName)
+bool TLyingCard::mountFlipping(const QString &ABacking, const QString &AMountPoint, const QString &AFileName)
 {
     return mount(ABacking, AMountPoint, {QStringLiteral("--flip"), AFileName});
 }
 
-bool LyingCard::mountSized(const QString &ABacking, const QString &AMountPoint, qint64 ASize, qint64 ADropAfter,
-                           const QString &AFlip)
+bool TLyingCard::mountSized(const QString &ABacking, const QString &AMountPoint, qint64 ASize, qint64 ADropAfter,
+                            const QString &AFlip)
 {
     QStringList options{QStringLiteral("--size"), QString::number(ASize)};
     if (ADropAfter >= 0)
@@ -93,12 +93,12 @@ bool LyingCard::mountSized(const QString &ABacking, const QString &AMountPoint, 
     return mount(ABacking, AMountPoint, options);
 }
 
-bool LyingCard::mountWithoutSize(const QString &ABacking, const QString &AMountPoint)
+bool TLyingCard::mountWithoutSize(const QString &ABacking, const QString &AMountPoint)
 {
     return mount(ABacking, AMountPoint, {QStringLiteral("--no-size")});
 }
 
-bool LyingCard::mount(const QString &ABacking, const QString &AMountPoint, const QStringList &ALie)
+bool TLyingCard::mount(const QString &ABacking, const QString &AMountPoint, const QStringList &ALie)
 {
     if (isMounted())
         return false;
@@ -113,7 +113,7 @@ bool LyingCard::mount(const QString &ABacking, const QString &AMountPoint, const
     return m_error.isEmpty();
 }
 
-void LyingCard::pull()
+void TLyingCard::pull()
 {
     if (!isMounted())
         return;
@@ -122,7 +122,7 @@ void LyingCard::pull()
     QProcess::execute(fusermount(), {QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
 }
 
-bool LyingCard::unmount()
+bool TLyingCard::unmount()
 {
     if (!isMounted())
         return true;
@@ -137,12 +137,12 @@ bool LyingCard::unmount()
     return true;
 }
 
-bool SizedLyingCard::mount(qint64 ASize, qint64 ADropAfter, const QString &AFlip)
+bool TSizedLyingCard::mount(qint64 ASize, qint64 ADropAfter, const QString &AFlip)
 {
     if (!QDir().mkpath(files) || !QDir().mkpath(mountPoint)
         || !fuse.mountSized(files, mountPoint, ASize, ADropAfter, AFlip))
         return false;
-    described = mounts.addCardAt(FakeMounts::Disk::RemovableUsb, mountPoint, QStringLiteral("vfat"));
+    described = mounts.addCardAt(TFakeMounts::TDisk::RemovableUsb, mountPoint, QStringLiteral("vfat"));
     root = described.root;
     return true;
 }

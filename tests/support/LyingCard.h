@@ -13,14 +13,14 @@
 #include <QString>
 #include <QStringList>
 
-class LyingCard
+class TLyingCard
 {
 public:
-    LyingCard() = default;
+    TLyingCard() = default;
     // Unmounts when still mounted.
-    ~LyingCard();
-    LyingCard(const LyingCard &) = delete;
-    LyingCard &operator=(const LyingCard &) = delete;
+    ~TLyingCard();
+    TLyingCard(const TLyingCard &) = delete;
+    TLyingCard &operator=(const TLyingCard &) = delete;
 
     // Mounts a card on the existing empty folder `mountPoint` whose files
     // live in the existing folder `backing`; returns once it is there.
@@ -58,7 +58,7 @@ private:
 // Skips the running test when no lying card can be mounted here.
 #define LYINGCARD_SKIP_IF_UNAVAILABLE()                                                                                \
     do {                                                                                                               \
-        const QString reason_ = LyingCard::unavailableReason();                                                        \
+        const QString reason_ = TLyingCard::unavailableReason();                                                       \
         if (!reason_.isEmpty())                                                                                        \
             QSKIP(qPrintable(reason_));                                                                                \
     } while (false)
@@ -66,16 +66,16 @@ private:
 // A lying card of a given size in a fake mount table of its own: its files
 // in the folder "files" of the table's folder, mounted on "KORT" there, and
 // described in the table as a USB card formatted vfat.
-struct SizedLyingCard
+struct TSizedLyingCard
 {
-    FakeMounts mounts;
+    TFakeMounts mounts;
     QString files = mounts.path() + QStringLiteral("/files");
     QString mountPoint = mounts.path() + QStringLiteral("/KORT");
-    LyingCard fuse;
-    FakeMount described;
+    TLyingCard fuse;
+    TFakeMount described;
     QString root;
 
-    // Mounts the card as LyingCard::mountSized does and describes it; false
+    // Mounts the card as TLyingCard::mountSized does and describes it; false
     // when it cannot (fuse.errorString() says why).
     bool mount(qint64 ASize, qint64 ADropAfter = -1, const QString &AFlip = QString());
 };

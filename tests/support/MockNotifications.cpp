@@ -62,7 +62,7 @@ QStringList strings(const QVariant &AValue)
 
 } // namespace
 
-MockNotifications::MockNotifications(PrivateBus &ABus, const QString &ACapabilities)
+TMockNotifications::TMockNotifications(TPrivateBus &ABus, const QString &ACapabilities)
     : m_bus(ABus)
 {
     if (!ABus.startMock(QStringLiteral("notification_daemon"), kService,
@@ -70,7 +70,7 @@ MockNotifications::MockNotifications(PrivateBus &ABus, const QString &ACapabilit
         m_error = ABus.errorString();
 }
 
-bool MockNotifications::mockCall(const QString &AMethod, const QVariantList &AArguments) const
+bool TMockNotifications::mockCall(const QString &AMethod, const QVariantList &AArguments) const
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kMock, AMethod);
     message.setArguments(AArguments);
@@ -82,7 +82,7 @@ bool MockNotifications::mockCall(const QString &AMethod, const QVariantList &AAr
     return true;
 }
 
-QList<MockNotifications::Call> MockNotifications::calls() const
+QList<TMockNotifications::Call> TMockNotifications::calls() const
 {
     QList<Call> result;
     const QDBusMessage reply = m_bus.connection().call(
@@ -110,7 +110,7 @@ QList<MockNotifications::Call> MockNotifications::calls() const
     return result;
 }
 
-QStringList MockNotifications::methodNames() const
+QStringList TMockNotifications::methodNames() const
 {
     QStringList names;
     for (const Call &call : calls())
@@ -118,7 +118,7 @@ QStringList MockNotifications::methodNames() const
     return names;
 }
 
-QList<MockNotifications::Notify> MockNotifications::notifyCalls() const
+QList<TMockNotifications::Notify> TMockNotifications::notifyCalls() const
 {
     QList<Notify> result;
     for (const Call &call : calls()) {
@@ -139,7 +139,7 @@ QList<MockNotifications::Notify> MockNotifications::notifyCalls() const
     return result;
 }
 
-QList<uint> MockNotifications::closedIds() const
+QList<uint> TMockNotifications::closedIds() const
 {
     QList<uint> result;
     for (const Call &call : calls()) {
@@ -149,12 +149,12 @@ QList<uint> MockNotifications::closedIds() const
     return result;
 }
 
-void MockNotifications::clearCalls()
+void TMockNotifications::clearCalls()
 {
     mockCall(QStringLiteral("ClearCalls"), {});
 }
 
-void MockNotifications::emitActionInvoked(uint AId, const QString &AKey)
+void TMockNotifications::emitActionInvoked(uint AId, const QString &AKey)
 {
     QDBusArgument arguments;
     arguments.beginArray(QMetaType::fromType<QDBusVariant>());
@@ -164,7 +164,7 @@ void MockNotifications::emitActionInvoked(uint AId, const QString &AKey)
              {kInterface, QStringLiteral("ActionInvoked"), QStringLiteral("us"), QVariant::fromValue(arguments)});
 }
 
-void MockNotifications::emitClosed(uint AId, uint AReason)
+void TMockNotifications::emitClosed(uint AId, uint AReason)
 {
     QDBusArgument arguments;
     arguments.beginArray(QMetaType::fromType<QDBusVariant>());
@@ -174,7 +174,7 @@ void MockNotifications::emitClosed(uint AId, uint AReason)
              {kInterface, QStringLiteral("NotificationClosed"), QStringLiteral("uu"), QVariant::fromValue(arguments)});
 }
 
-void MockNotifications::refuseNotify()
+void TMockNotifications::refuseNotify()
 {
     mockCall(QStringLiteral("AddMethod"),
              {kInterface, QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"), QStringLiteral("u"),

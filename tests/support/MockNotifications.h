@@ -1,4 +1,4 @@
-// python3-dbusmock's notification daemon on a PrivateBus: the calls it
+// python3-dbusmock's notification daemon on a TPrivateBus: the calls it
 // received, and the signals a desktop sends when the user acts on a
 // notification.
 #pragma once
@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-class MockNotifications
+class TMockNotifications
 {
 public:
     // One Notify call as the daemon received it.
@@ -28,7 +28,7 @@ public:
 
     // Starts the daemon on `bus` with the given capabilities (blank
     // separated); check isValid().
-    explicit MockNotifications(PrivateBus &ABus, const QString &ACapabilities = QStringLiteral("body actions"));
+    explicit TMockNotifications(TPrivateBus &ABus, const QString &ACapabilities = QStringLiteral("body actions"));
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -57,6 +57,6 @@ private:
     QList<Call> calls() const;
     bool mockCall(const QString &AMethod, const QVariantList &AArguments) const;
 
-    PrivateBus &m_bus;
+    TPrivateBus &m_bus;
     QString m_error;
 };

@@ -21,7 +21,7 @@ QString templatePath()
 
 } // namespace
 
-MockTrayHost::MockTrayHost()
+TMockTrayHost::TMockTrayHost()
     : m_connectionName(QStringLiteral("tellmo-test-trayhost-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     if (!QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), m_connectionName)
@@ -29,24 +29,24 @@ MockTrayHost::MockTrayHost()
         m_error = QStringLiteral("no session bus at DBUS_SESSION_BUS_ADDRESS");
 }
 
-MockTrayHost::~MockTrayHost()
+TMockTrayHost::~TMockTrayHost()
 {
     stop();
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
-bool MockTrayHost::nameHasOwner() const
+bool TMockTrayHost::nameHasOwner() const
 {
     const QDBusConnectionInterface *bus = QDBusConnection(m_connectionName).interface();
     return bus != nullptr && bus->isServiceRegistered(kService).value();
 }
 
-bool MockTrayHost::isRunning() const
+bool TMockTrayHost::isRunning() const
 {
     return m_process.state() != QProcess::NotRunning;
 }
 
-bool MockTrayHost::start()
+bool TMockTrayHost::start()
 {
     if (!m_error.isEmpty())
         return false;
@@ -66,7 +66,7 @@ bool MockTrayHost::start()
     return false;
 }
 
-void MockTrayHost::stop()
+void TMockTrayHost::stop()
 {
     if (isRunning()) {
         m_process.terminate();
@@ -80,7 +80,7 @@ void MockTrayHost::stop()
         QThread::msleep(20);
 }
 
-int MockTrayHost::registeredItems() const
+int TMockTrayHost::registeredItems() const
 {
     if (!isRunning())
         return 0;

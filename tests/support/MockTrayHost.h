@@ -8,13 +8,13 @@
 #include <QProcess>
 #include <QString>
 
-class MockTrayHost
+class TMockTrayHost
 {
 public:
-    MockTrayHost();
-    ~MockTrayHost();
-    MockTrayHost(const MockTrayHost &) = delete;
-    MockTrayHost &operator=(const MockTrayHost &) = delete;
+    TMockTrayHost();
+    ~TMockTrayHost();
+    TMockTrayHost(const TMockTrayHost &) = delete;
+    TMockTrayHost &operator=(const TMockTrayHost &) = delete;
 
     // Starts the host and waits until it owns its name; false (see
     // errorString()) when it could not.

@@ -24,7 +24,7 @@ bool RunScript(const QString &AScript, const QStringList &AArguments, QString *A
                QString *AOutput = nullptr)
 {
     QProcess script;
-    script.start(QStringLiteral("bash"), QStringList{OrcaDesktop::ScriptsFolder() + u'/' + AScript} + AArguments);
+    script.start(QStringLiteral("bash"), QStringList{TOrcaDesktop::ScriptsFolder() + u'/' + AScript} + AArguments);
     if (!script.waitForFinished(kScriptTimeoutMs) || script.exitStatus() != QProcess::NormalExit
         || script.exitCode() != 0) {
         if (AError)
@@ -51,12 +51,12 @@ bool OtherOrcaRuns()
 
 } // namespace
 
-QString OrcaDesktop::ScriptsFolder()
+QString TOrcaDesktop::ScriptsFolder()
 {
     return QDir::cleanPath(QStringLiteral(TELLMO_SHARED_DIR "/orca"));
 }
 
-QString OrcaDesktop::UnavailableReason()
+QString TOrcaDesktop::UnavailableReason()
 {
     for (const char *script : {"orca-desktop.sh", "orca-said.sh"}) {
         if (!QFileInfo::exists(ScriptsFolder() + u'/' + QString::fromLatin1(script)))
@@ -77,7 +77,7 @@ QString OrcaDesktop::UnavailableReason()
     return QString();
 }
 
-OrcaDesktop::OrcaDesktop()
+TOrcaDesktop::TOrcaDesktop()
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot create a folder for the desktop: %1").arg(m_dir.errorString());
@@ -101,7 +101,7 @@ OrcaDesktop::OrcaDesktop()
     }
 }
 
-bool OrcaDesktop::Start()
+bool TOrcaDesktop::Start()
 {
     // Orca refuses to start while another Orca of the same user runs
     // (another test, a developer's own): wait for it to end.
@@ -144,7 +144,7 @@ bool OrcaDesktop::Start()
     return true;
 }
 
-OrcaDesktop::~OrcaDesktop()
+TOrcaDesktop::~TOrcaDesktop()
 {
     if (!m_started)
         return;
@@ -163,7 +163,7 @@ OrcaDesktop::~OrcaDesktop()
     }
 }
 
-QProcessEnvironment OrcaDesktop::Environment(QProcessEnvironment ABase) const
+QProcessEnvironment TOrcaDesktop::Environment(QProcessEnvironment ABase) const
 {
     for (const char *name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
                              "QT_ACCESSIBILITY", "NO_AT_BRIDGE", "GTK_MODULES"}) {
@@ -177,7 +177,7 @@ QProcessEnvironment OrcaDesktop::Environment(QProcessEnvironment ABase) const
     return ABase;
 }
 
-int OrcaDesktop::Mark() const
+int TOrcaDesktop::Mark() const
 {
     QFile log(m_folder + QStringLiteral("/orca.log"));
     if (!log.open(QIODevice::ReadOnly))
@@ -185,20 +185,20 @@ int OrcaDesktop::Mark() const
     return int(log.readAll().count('\n'));
 }
 
-void OrcaDesktop::ReportIfTestFailed(int AMark) const
+void TOrcaDesktop::ReportIfTestFailed(int AMark) const
 {
     if (QTest::currentTestFailed())
         qInfo().noquote() << "Orca spoke:\n" << SaidSince(AMark).join(u'\n');
 }
 
-QStringList OrcaDesktop::SaidSince(int AMark) const
+QStringList TOrcaDesktop::SaidSince(int AMark) const
 {
     QString said;
     RunScript(QStringLiteral("orca-said.sh"), {m_folder, QString::number(AMark)}, nullptr, &said);
     return said.split(u'\n', Qt::SkipEmptyParts);
 }
 
-QStringList OrcaDesktop::AnnouncedSince(int AMark) const
+QStringList TOrcaDesktop::AnnouncedSince(int AMark) const
 {
     QFile log(m_folder + QStringLiteral("/orca.log"));
     if (!log.open(QIODevice::ReadOnly))
@@ -242,7 +242,7 @@ QStringList OrcaDesktop::AnnouncedSince(int AMark) const
     return heard;
 }
 
-bool OrcaDesktop::WaitForSaid(int AMark, const QString &AText, int ATimeoutMs) const
+bool TOrcaDesktop::WaitForSaid(int AMark, const QString &AText, int ATimeoutMs) const
 {
     const QDeadlineTimer deadline(ATimeoutMs);
     for (;;) {
@@ -256,7 +256,7 @@ bool OrcaDesktop::WaitForSaid(int AMark, const QString &AText, int ATimeoutMs) c
     }
 }
 
-void OrcaDesktop::WaitUntilQuiet(int AQuietMs, int ATimeoutMs) const
+void TOrcaDesktop::WaitUntilQuiet(int AQuietMs, int ATimeoutMs) const
 {
     const QDeadlineTimer deadline(ATimeoutMs);
     int lines = Mark();
@@ -271,7 +271,7 @@ void OrcaDesktop::WaitUntilQuiet(int AQuietMs, int ATimeoutMs) const
     }
 }
 
-bool OrcaDesktop::Key(const QString &AKeys) const
+bool TOrcaDesktop::Key(const QString &AKeys) const
 {
     QProcess xdotool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

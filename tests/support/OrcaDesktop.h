@@ -9,7 +9,7 @@
 // lock "orca" (see tests/orca/CMakeLists.txt), so they take turns.
 //
 //   ORCADESKTOP_SKIP_IF_UNAVAILABLE();            // in initTestCase()
-//   OrcaDesktop orca;                             // starts it; orca.isValid()
+//   TOrcaDesktop orca;                             // starts it; orca.isValid()
 //   program.setProcessEnvironment(orca.Environment());
 //   const int mark = orca.Mark();
 //   orca.Key("ctrl+g");
@@ -22,15 +22,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class OrcaDesktop
+class TOrcaDesktop
 {
 public:
     // Starts the desktop and Orca (a few seconds); check isValid().
-    OrcaDesktop();
+    TOrcaDesktop();
     // Ends every process the desktop started, by its pid.
-    ~OrcaDesktop();
-    OrcaDesktop(const OrcaDesktop &) = delete;
-    OrcaDesktop &operator=(const OrcaDesktop &) = delete;
+    ~TOrcaDesktop();
+    TOrcaDesktop(const TOrcaDesktop &) = delete;
+    TOrcaDesktop &operator=(const TOrcaDesktop &) = delete;
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -87,7 +87,7 @@ private:
 // Skips the running test when Orca cannot run here, naming what is missing.
 #define ORCADESKTOP_SKIP_IF_UNAVAILABLE()                                                                              \
     do {                                                                                                               \
-        const QString reason_ = OrcaDesktop::UnavailableReason();                                                      \
+        const QString reason_ = TOrcaDesktop::UnavailableReason();                                                     \
         if (!reason_.isEmpty())                                                                                        \
             QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

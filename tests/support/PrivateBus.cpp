@@ -53,7 +53,7 @@ void stop(QProcess &AProcess)
 
 } // namespace
 
-QString PrivateBus::unavailableReason()
+QString TPrivateBus::unavailableReason()
 {
     if (QStandardPaths::findExecutable(QString::fromLatin1(kDaemon)).isEmpty())
         return QStringLiteral("dbus-daemon is not installed");
@@ -66,7 +66,7 @@ QString PrivateBus::unavailableReason()
     return {};
 }
 
-PrivateBus::PrivateBus()
+TPrivateBus::TPrivateBus()
     : m_dir(QStringLiteral("/tmp/tellmo-bus-XXXXXX"))
 {
     // The socket lives in a short folder of its own: socket paths are
@@ -113,7 +113,7 @@ PrivateBus::PrivateBus()
         fail(QStringLiteral("cannot connect to the private bus at %1").arg(m_address));
 }
 
-PrivateBus::~PrivateBus()
+TPrivateBus::~TPrivateBus()
 {
     for (auto it = m_mocks.rbegin(); it != m_mocks.rend(); ++it)
         stop(**it);
@@ -128,18 +128,18 @@ PrivateBus::~PrivateBus()
     }
 }
 
-QDBusConnection PrivateBus::connection() const
+QDBusConnection TPrivateBus::connection() const
 {
     return QDBusConnection(m_connectionName);
 }
 
-void PrivateBus::fail(const QString &AReason)
+void TPrivateBus::fail(const QString &AReason)
 {
     if (m_error.isEmpty())
         m_error = AReason;
 }
 
-bool PrivateBus::startMock(const QString &ATemplatePath, const QString &ABusName, const QJsonObject &AParameters)
+bool TPrivateBus::startMock(const QString &ATemplatePath, const QString &ABusName, const QJsonObject &AParameters)
 {
     if (!isValid())
         return false;
@@ -170,7 +170,7 @@ bool PrivateBus::startMock(const QString &ATemplatePath, const QString &ABusName
     return owned;
 }
 
-bool PrivateBus::waitForOwner(const QString &ABusName, QProcess &AProcess)
+bool TPrivateBus::waitForOwner(const QString &ABusName, QProcess &AProcess)
 {
     const QDeadlineTimer deadline(kStartTimeoutMs);
     QDBusConnectionInterface *bus = connection().interface();

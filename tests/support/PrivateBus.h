@@ -11,15 +11,15 @@
 #include <memory>
 #include <vector>
 
-class PrivateBus
+class TPrivateBus
 {
 public:
     // Starts the daemon and points DBUS_SYSTEM_BUS_ADDRESS at it; the
     // destructor stops every process it started and restores the variable.
-    PrivateBus();
-    ~PrivateBus();
-    PrivateBus(const PrivateBus &) = delete;
-    PrivateBus &operator=(const PrivateBus &) = delete;
+    TPrivateBus();
+    ~TPrivateBus();
+    TPrivateBus(const TPrivateBus &) = delete;
+    TPrivateBus &operator=(const TPrivateBus &) = delete;
 
     bool isValid() const { return m_error.isEmpty(); }
     // Why the bus or a mock could not be started.
@@ -53,7 +53,7 @@ private:
 // Skips the running test when no private bus can be had on this machine.
 #define PRIVATEBUS_SKIP_IF_UNAVAILABLE()                                                                               \
     do {                                                                                                               \
-        const QString reason_ = PrivateBus::unavailableReason();                                                       \
+        const QString reason_ = TPrivateBus::unavailableReason();                                                      \
         if (!reason_.isEmpty())                                                                                        \
             QSKIP(qPrintable(reason_));                                                                                \
     } while (false)

@@ -20,7 +20,7 @@ QString MockUDisks2::templatePath()
     return QStringLiteral(TELLMO_SOURCE_DIR "/tests/support/PrivateBusUDisks2.py");
 }
 
-MockUDisks2::MockUDisks2(PrivateBus &ABus)
+MockUDisks2::MockUDisks2(TPrivateBus &ABus)
     : m_bus(ABus)
 {
     if (!m_bus.isValid())
@@ -58,7 +58,7 @@ QString MockUDisks2::addBlock(const QString &AName, quint64 ADeviceNumber, const
         .path();
 }
 
-MockUDisks2::Card MockUDisks2::addCard(const FakeMount &AMount, bool AEjectable, bool ACanPowerOff)
+MockUDisks2::Card MockUDisks2::addCard(const TFakeMount &AMount, bool AEjectable, bool ACanPowerOff)
 {
     Card card;
     card.drive = addDrive(QStringLiteral("Fake_Card_") + AMount.disk, AEjectable, ACanPowerOff);
@@ -67,7 +67,7 @@ MockUDisks2::Card MockUDisks2::addCard(const FakeMount &AMount, bool AEjectable,
     return card;
 }
 
-MockUDisks2::Card MockUDisks2::addUnmountedCard(FakeMounts &AMounts, const FakeMount &ACard)
+MockUDisks2::Card MockUDisks2::addUnmountedCard(TFakeMounts &AMounts, const TFakeMount &ACard)
 {
     Card result;
     result.drive = addDrive(QStringLiteral("Fake_Card_") + ACard.disk);
@@ -76,7 +76,7 @@ MockUDisks2::Card MockUDisks2::addUnmountedCard(FakeMounts &AMounts, const FakeM
     return result;
 }
 
-void MockUDisks2::prepareMount(const QString &ABlockPath, FakeMounts &AMounts, const FakeMount &ACard)
+void MockUDisks2::prepareMount(const QString &ABlockPath, TFakeMounts &AMounts, const TFakeMount &ACard)
 {
     call(QStringLiteral("SetMountResult"),
          {ABlockPath, ACard.mountPoint, AMounts.mountInfoPath(), QString::fromUtf8(AMounts.tableLineFor(ACard))});

@@ -1,4 +1,4 @@
-// A mock UDisks2 disk service on a PrivateBus: drives and block devices that
+// A mock UDisks2 disk service on a TPrivateBus: drives and block devices that
 // the test adds, removal and mount calls that succeed or fail as the test
 // says, and the record of those calls. Mounting only adds a line to the
 // test's fake mount table.
@@ -13,7 +13,7 @@ class MockUDisks2
 {
 public:
     // Starts the service on `bus`; check isValid().
-    explicit MockUDisks2(PrivateBus &ABus);
+    explicit MockUDisks2(TPrivateBus &ABus);
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -33,13 +33,13 @@ public:
         QString drive;
         QString block;
     };
-    Card addCard(const FakeMount &AMount, bool AEjectable = true, bool ACanPowerOff = true);
-    // A card that nobody mounted (FakeMounts::addUnmountedCard): its block
+    Card addCard(const TFakeMount &AMount, bool AEjectable = true, bool ACanPowerOff = true);
+    // A card that nobody mounted (TFakeMounts::addUnmountedCard): its block
     // device has no mount point, and its Mount puts the card into the fake
     // table at its folder and answers that path.
-    Card addUnmountedCard(FakeMounts &AMounts, const FakeMount &ACard);
+    Card addUnmountedCard(TFakeMounts &AMounts, const TFakeMount &ACard);
     // Lets an unmounted block device mount as the card `card`.
-    void prepareMount(const QString &ABlockPath, FakeMounts &AMounts, const FakeMount &ACard);
+    void prepareMount(const QString &ABlockPath, TFakeMounts &AMounts, const TFakeMount &ACard);
     // Takes an object away, as when a card is pulled out.
     void removeObject(const QString &AObjectPath);
 
@@ -70,6 +70,6 @@ private:
     QVariant call(const QString &AMethod, const QVariantList &AArguments,
                   const QString &AObjectPath = QStringLiteral("/org/freedesktop/UDisks2")) const;
 
-    PrivateBus &m_bus;
+    TPrivateBus &m_bus;
     mutable QString m_error;
 };

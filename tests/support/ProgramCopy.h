@@ -29,7 +29,7 @@ inline void WriteRunSettings(const QString &ADownloads)
     settings.SaveSettings();
 }
 
-struct ProgramCopy
+struct TProgramCopy
 {
     QString program; // the executable to start
     QString runtime; // its XDG_RUNTIME_DIR
@@ -38,10 +38,10 @@ struct ProgramCopy
 
 // Copies AProgram into AFolder under a name of its own and makes its
 // runtime folder there.
-inline ProgramCopy CopyProgram(const QString &AProgram, const QString &AFolder)
+inline TProgramCopy CopyProgram(const QString &AProgram, const QString &AFolder)
 {
     const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    ProgramCopy copy;
+    TProgramCopy copy;
     copy.program = QDir(AFolder).filePath(
         QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
     copy.runtime = QDir(AFolder).filePath(QStringLiteral("runtime"));

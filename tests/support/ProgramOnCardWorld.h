@@ -20,7 +20,7 @@
 namespace testsupport {
 
 // A book in the download folder: its archive's name and its metadata.
-struct DownloadedBook
+struct TDownloadedBook
 {
     QString fileName;
     QString id;
@@ -30,9 +30,9 @@ struct DownloadedBook
 
 // What the archive of ABook holds: its metadata and two audio files of
 // AAudioSize bytes.
-inline BookSpec DownloadedBookSpec(const DownloadedBook &ABook, qint64 AAudioSize)
+inline TBookSpec DownloadedBookSpec(const TDownloadedBook &ABook, qint64 AAudioSize)
 {
-    BookSpec spec;
+    TBookSpec spec;
     spec.identifier = ABook.id;
     spec.title = ABook.title;
     spec.author = ABook.author;
@@ -41,24 +41,24 @@ inline BookSpec DownloadedBookSpec(const DownloadedBook &ABook, qint64 AAudioSiz
     return spec;
 }
 
-class ProgramOnCardWorld
+class TProgramOnCardWorld
 {
 public:
     // ABooks go into the download folder with audio files of AAudioSize
     // bytes; AWorkTemplate is the template of the folder that holds the
     // copy of the program. valid says whether all of it is there.
-    ProgramOnCardWorld(const QList<DownloadedBook> &ABooks, qint64 AAudioSize, const QString &AWorkTemplate)
+    TProgramOnCardWorld(const QList<TDownloadedBook> &ABooks, qint64 AAudioSize, const QString &AWorkTemplate)
         : udisks(bus)
         , work(AWorkTemplate)
     {
         if (!bus.isValid() || !udisks.isValid() || !mounts.isValid() || !downloads.isValid() || !work.isValid())
             return;
-        card = mounts.addCard(FakeMounts::Disk::RemovableUsb, QStringLiteral("KORT"));
+        card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, QStringLiteral("KORT"));
         disk = udisks.addCard(card);
-        for (const DownloadedBook &book : ABooks)
+        for (const TDownloadedBook &book : ABooks)
             WriteBook(downloads.filePath(book.fileName), DownloadedBookSpec(book, AAudioSize));
         WriteRunSettings(downloads.path());
-        const ProgramCopy copy = CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
+        const TProgramCopy copy = CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
         programFile = copy.program;
         runtime = copy.runtime;
         valid = copy.valid;
@@ -70,10 +70,10 @@ public:
         return QDir(card.root + QStringLiteral("$VRDTB/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    PrivateBus bus;
+    TPrivateBus bus;
     MockUDisks2 udisks;
-    FakeMounts mounts;
-    FakeMount card;
+    TFakeMounts mounts;
+    TFakeMount card;
     MockUDisks2::Card disk;
     QTemporaryDir downloads;
     QTemporaryDir work;

@@ -7,20 +7,20 @@
 
 #include <optional>
 
-class ScopedVariable
+class TScopedVariable
 {
 public:
     // A null AValue unsets the variable.
-    ScopedVariable(const char *AName, const QByteArray &AValue)
+    TScopedVariable(const char *AName, const QByteArray &AValue)
         : FName(AName)
         , FSaved(qgetenv(AName))
         , FWasSet(qEnvironmentVariableIsSet(AName))
     {
         set(AValue.isNull() ? std::nullopt : std::optional<QByteArray>(AValue));
     }
-    ~ScopedVariable() { set(FWasSet ? std::optional<QByteArray>(FSaved) : std::nullopt); }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
+    ~TScopedVariable() { set(FWasSet ? std::optional<QByteArray>(FSaved) : std::nullopt); }
+    TScopedVariable(const TScopedVariable &) = delete;
+    TScopedVariable &operator=(const TScopedVariable &) = delete;
 
 private:
     void set(const std::optional<QByteArray> &AValue) const

@@ -4,7 +4,7 @@
 
 #ifdef Q_OS_WIN
 // Windows needs no fake mount table.
-class FakeMounts
+class TFakeMounts
 {};
 
 namespace {
@@ -26,18 +26,18 @@ void empty(const QString &ARoot)
 
 } // namespace
 
-TestCard::TestCard(const QString &)
+TTestCard::TTestCard(const QString &)
     : m_root(QStringLiteral(TELLMO_TEST_CARD_DRIVE "/"))
 {
     empty(m_root);
 }
 
-TestCard::~TestCard()
+TTestCard::~TTestCard()
 {
     empty(m_root);
 }
 
-QString TestCard::addFixedDisk()
+QString TTestCard::addFixedDisk()
 {
     m_fixed = std::make_unique<QTemporaryDir>();
     return m_fixed->path() + QLatin1Char('/');
@@ -45,16 +45,16 @@ QString TestCard::addFixedDisk()
 #else
 #include "FakeMounts.h"
 
-TestCard::TestCard(const QString &AName)
-    : m_mounts(std::make_unique<FakeMounts>())
-    , m_root(m_mounts->addCard(FakeMounts::Disk::RemovableUsb, AName).root)
+TTestCard::TTestCard(const QString &AName)
+    : m_mounts(std::make_unique<TFakeMounts>())
+    , m_root(m_mounts->addCard(TFakeMounts::TDisk::RemovableUsb, AName).root)
 {
 }
 
-TestCard::~TestCard() = default;
+TTestCard::~TTestCard() = default;
 
-QString TestCard::addFixedDisk()
+QString TTestCard::addFixedDisk()
 {
-    return m_mounts->addCard(FakeMounts::Disk::FixedUsb, QStringLiteral("FAST")).root;
+    return m_mounts->addCard(TFakeMounts::TDisk::FixedUsb, QStringLiteral("FAST")).root;
 }
 #endif

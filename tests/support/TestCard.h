@@ -1,5 +1,5 @@
 // The removable card a test copies onto. On Linux a fake mount table shows
-// a new folder as a USB card (FakeMounts); on Windows it is the removable
+// a new folder as a USB card (TFakeMounts); on Windows it is the removable
 // drive the test script maps into the Wine prefix (TELLMO_TEST_CARD_DRIVE,
 // E: labelled KORT), emptied when the card is made and when it goes, so each
 // test starts on a blank card. Wine keeps the drive's label in the file
@@ -11,20 +11,20 @@
 
 #include <memory>
 
-class FakeMounts;
+class TFakeMounts;
 
 // The file in which Wine keeps a drive's label: no file of the card's.
 inline constexpr char WineLabelFile[] = ".windows-label";
 
-class TestCard
+class TTestCard
 {
 public:
     // AName names the card's folder on Linux, so that a test can give its
     // root blanks and commas; Windows' card is always E:, labelled KORT.
-    explicit TestCard(const QString &AName = QStringLiteral("KORT"));
-    ~TestCard();
-    TestCard(const TestCard &) = delete;
-    TestCard &operator=(const TestCard &) = delete;
+    explicit TTestCard(const QString &AName = QStringLiteral("KORT"));
+    ~TTestCard();
+    TTestCard(const TTestCard &) = delete;
+    TTestCard &operator=(const TTestCard &) = delete;
 
     // The card's root as the program shows it, with a trailing '/'.
     QString root() const { return m_root; }
@@ -36,7 +36,7 @@ public:
     QString addFixedDisk();
 
 private:
-    std::unique_ptr<FakeMounts> m_mounts;
+    std::unique_ptr<TFakeMounts> m_mounts;
     std::unique_ptr<QTemporaryDir> m_fixed;
     QString m_root;
 };

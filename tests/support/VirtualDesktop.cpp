@@ -19,10 +19,10 @@ constexpr int kStartTimeoutMs = 30000;
 // An X server on the first free display number, stopped with the object.
 // It is not reset when its last client goes, so the display stays while
 // windows come and go.
-class VirtualDisplay
+class TVirtualDisplay
 {
 public:
-    VirtualDisplay()
+    TVirtualDisplay()
     {
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.start(QStringLiteral("Xvfb"),
@@ -39,7 +39,7 @@ public:
         else
             m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
     }
-    ~VirtualDisplay()
+    ~TVirtualDisplay()
     {
         m_server.terminate();
         if (!m_server.waitForFinished(10000)) {
@@ -47,8 +47,8 @@ public:
             m_server.waitForFinished(10000);
         }
     }
-    VirtualDisplay(const VirtualDisplay &) = delete;
-    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+    TVirtualDisplay(const TVirtualDisplay &) = delete;
+    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
 
     QString name() const { return m_name; }
     QString errorString() const { return m_error; }
@@ -63,7 +63,7 @@ QString unavailableReason()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         return QStringLiteral("Xvfb is not installed");
-    return PrivateBus::unavailableReason();
+    return TPrivateBus::unavailableReason();
 }
 
 int runCopy(const QStringList &AArguments, QProcessEnvironment AEnvironment)
@@ -96,8 +96,8 @@ std::optional<int> RunOnVirtualDesktop(int AArgc, char *AArgv[])
         environment.insert(QString::fromLatin1(kMarker), reason);
         return runCopy(arguments, environment);
     }
-    const VirtualDisplay display;
-    const PrivateBus bus;
+    const TVirtualDisplay display;
+    const TPrivateBus bus;
     if (!display.errorString().isEmpty())
         reason = display.errorString();
     else if (!bus.isValid())

@@ -19,7 +19,7 @@ constexpr int kStartTimeoutMs = 30000;
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay()
+TVirtualDisplay::TVirtualDisplay()
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -62,7 +62,7 @@ VirtualDisplay::VirtualDisplay()
         m_name = ":" + number;
 }
 
-VirtualDisplay::~VirtualDisplay()
+TVirtualDisplay::~TVirtualDisplay()
 {
     if (m_server > 0) {
         ::kill(m_server, SIGTERM);
@@ -70,7 +70,7 @@ VirtualDisplay::~VirtualDisplay()
     }
 }
 
-void VirtualDisplay::UseForQt() const
+void TVirtualDisplay::UseForQt() const
 {
     ::setenv("DISPLAY", m_name.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -9,16 +9,16 @@
 
 namespace testsupport {
 
-class VirtualDisplay
+class TVirtualDisplay
 {
 public:
     // Starts Xvfb on the first free display number and waits until it
     // accepts clients.
-    VirtualDisplay();
+    TVirtualDisplay();
     // Stops the server.
-    ~VirtualDisplay();
-    VirtualDisplay(const VirtualDisplay &) = delete;
-    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+    ~TVirtualDisplay();
+    TVirtualDisplay(const TVirtualDisplay &) = delete;
+    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
 
     bool IsValid() const { return !m_name.empty(); }
     // ":<number>", empty when the server did not start.

@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString out = args[0];
-    testsupport::BookSpec spec;
+    testsupport::TBookSpec spec;
     QString fromFolder;
     try {
         for (qsizetype i = 1; i < args.size(); ++i) {
@@ -84,15 +84,15 @@ int main(int argc, char *argv[])
             else if (a == QLatin1String("--encoding")) {
                 const QString name = value().toLower();
                 if (name == QLatin1String("utf-8"))
-                    spec.encoding = testsupport::TextEncoding::Utf8;
+                    spec.encoding = testsupport::TTextEncoding::Utf8;
                 else if (name == QLatin1String("utf-16le"))
-                    spec.encoding = testsupport::TextEncoding::Utf16LE;
+                    spec.encoding = testsupport::TTextEncoding::Utf16LE;
                 else if (name == QLatin1String("utf-16be"))
-                    spec.encoding = testsupport::TextEncoding::Utf16BE;
+                    spec.encoding = testsupport::TTextEncoding::Utf16BE;
                 else if (name == QLatin1String("iso-8859-1"))
-                    spec.encoding = testsupport::TextEncoding::Latin1;
+                    spec.encoding = testsupport::TTextEncoding::Latin1;
                 else if (name == QLatin1String("windows-1252"))
-                    spec.encoding = testsupport::TextEncoding::Windows1252;
+                    spec.encoding = testsupport::TTextEncoding::Windows1252;
                 else
                     throw std::runtime_error(("unknown encoding " + name).toStdString());
             } else {

@@ -288,7 +288,7 @@ void TestWelcomeView::linksOpenInTheDefaultBrowser()
     QFETCH(QString, link);
     QFETCH(QString, opened);
 
-    DesktopRecorder desktop;
+    TDesktopRecorder desktop;
     QVERIFY(desktop.isValid());
     writePage(m_dir, QStringLiteral("d.html"), QStringLiteral("Sida D"),
               QStringLiteral("<a id=\"l\" href=\"https://www.legimus.se/\">Legimus</a> "
@@ -337,7 +337,7 @@ void TestWelcomeView::webEngineUsable()
 
 void TestWelcomeView::plainPageWhereTheEngineCannotRun()
 {
-    DesktopRecorder desktop;
+    TDesktopRecorder desktop;
     QVERIFY(desktop.isValid());
     TWelcomeView *view = makeView(deadAddress());
     view->setWebEngineAllowed(false);
