@@ -30,21 +30,10 @@ namespace interrupted {
 // folders end in '/' and hold nothing.
 using TFiles = QMap<QString, QByteArray>;
 
-// Every file and folder below AFolder, relative, sorted; folders end in
-// '/'. Wine's record of the card's label is none of the card's files.
+// Every file and folder below AFolder as on a card (CardTree).
 inline QStringList Tree(const QString &AFolder)
 {
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString path = QDir(AFolder).relativeFilePath(it.filePath());
-        if (path == QLatin1String(WineLabelFile))
-            continue;
-        out << path + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-    }
-    out.sort();
-    return out;
+    return CardTree(AFolder);
 }
 
 inline TFiles FolderFiles(const QString &AFolder)

@@ -59,22 +59,10 @@ inline void PatchZipEntry(const QString &AZipPath, const QByteArray &AName, TZip
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// Every file and folder below AFolder, relative, sorted; folders end in '/'.
+// Every file and folder below AFolder as on a card (CardTree).
 inline QStringList Tree(const QString &AFolder)
 {
-    QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString path = QDir(AFolder).relativeFilePath(it.filePath());
-        // Wine's record of the test card's label (TTestCard) is none of its files.
-        if (path == QLatin1String(WineLabelFile))
-            continue;
-        out << path + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-    }
-    out.sort();
-    return out;
+    return CardTree(AFolder);
 }
 
 inline QByteArray ReadAll(const QString &APath)

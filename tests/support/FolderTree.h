@@ -15,7 +15,9 @@ enum class TTreeFolders { Plain, Marked };
 inline QStringList FolderTree(const QString &AFolder, TTreeFolders AFolders = TTreeFolders::Plain)
 {
     QStringList out;
-    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    // System entries too: a link that leads nowhere is an entry of the folder.
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const bool marked = AFolders == TTreeFolders::Marked && it.fileInfo().isDir();

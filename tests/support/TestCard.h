@@ -6,7 +6,10 @@
 // .windows-label at its root, which stays (WineLabelFile).
 #pragma once
 
+#include "FolderTree.h"
+
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -15,6 +18,15 @@ class TFakeMounts;
 
 // The file in which Wine keeps a drive's label: no file of the card's.
 inline constexpr char WineLabelFile[] = ".windows-label";
+
+// Every file and folder on a card below AFolder, relative, sorted; folders
+// end in '/'. Wine's record of the card's label is none of the card's files.
+inline QStringList CardTree(const QString &AFolder)
+{
+    QStringList tree = testsupport::FolderTree(AFolder, testsupport::TTreeFolders::Marked);
+    tree.removeOne(QLatin1String(WineLabelFile));
+    return tree;
+}
 
 class TTestCard
 {
