@@ -125,10 +125,6 @@
         <translation>Could not create the folder</translation>
     </message>
     <message>
-        <source>Kunde inte öppna boken %1: %2</source>
-        <translation>Could not open the book %1: %2</translation>
-    </message>
-    <message>
         <source>Kunde inte skapa mappen %1</source>
         <translation>Could not create the folder %1</translation>
     </message>
