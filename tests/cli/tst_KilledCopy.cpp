@@ -91,7 +91,7 @@ private slots:
         // in place.
         const testsupport::TCliRun again = testsupport::RunCli(
             {"copy", "--folder", books.downloads(), "--to", books.root(), "--keep-archives"});
-        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+        QVERIFY2(again.exitCode == 0, qPrintable(QStringLiteral("exit %1\n%2").arg(again.exitCode).arg(again.err)));
         QVERIFY(!QFileInfo::exists(books.stagingFolder()));
         const QString notLatest = books.problemWithLatest();
         QVERIFY2(notLatest.isEmpty(), qPrintable(notLatest));

@@ -40,8 +40,11 @@ inline TCliRun RunCli(const QStringList &AArgs, QProcess &AProcess, int ATimeout
 {
     AProcess.start(CliProgram(), AArgs);
     TCliRun run;
-    if (!AProcess.waitForFinished(ATimeoutMs))
+    if (!AProcess.waitForFinished(ATimeoutMs)) {
+        // Not started, or not ended in time: say which.
+        run.err = AProcess.errorString();
         return run;
+    }
     run.exitCode = AProcess.exitStatus() == QProcess::NormalExit ? AProcess.exitCode() : -2;
     run.out = CliText(AProcess.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     run.err = CliText(AProcess.readAllStandardError());
