@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 namespace testsupport {
 
@@ -38,7 +39,15 @@ struct TCliRun
 // (environment, a change to the child), and waits up to ATimeoutMs.
 inline TCliRun RunCli(const QStringList &AArgs, QProcess &AProcess, int ATimeoutMs = 60000)
 {
-    AProcess.start(CliProgram(), AArgs);
+    // A start that the system refused is tried again: it is no fault of the
+    // program's (under Wine a run after a killed one once ended at once with
+    // no output). A program that started and then failed is not.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        AProcess.start(CliProgram(), AArgs);
+        if (AProcess.waitForStarted() || AProcess.error() != QProcess::FailedToStart)
+            break;
+        QThread::msleep(200);
+    }
     TCliRun run;
     if (!AProcess.waitForFinished(ATimeoutMs)) {
         // Not started, or not ended in time: say which.
