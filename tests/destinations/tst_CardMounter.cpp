@@ -7,6 +7,7 @@
 
 #include "CardMounter.h"
 #include "Devices.h"
+#include "LoggedTestCase.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 
@@ -40,19 +41,14 @@ QStringList Messages(const QString &APrefix)
 
 } // namespace
 
-class TestCardMounter : public QObject
+class TestCardMounter : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
-        GlobalLog();
-    }
     void init()
     {
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-        GlobalLog().ClearLines();
+        TLoggedTestCase::init();
     }
 
     void mountsCardsOnly_data()

@@ -16,6 +16,7 @@
 #include "DestinationErrors.h"
 #include "ExfatCard.h"
 #include "FatImage.h"
+#include "LoggedTestCase.h"
 #include "LyingCard.h"
 #include "OtherUser.h"
 
@@ -92,14 +93,11 @@ void fillTo(const QString &ARoot, std::int64_t AFree, std::int64_t ACluster)
 
 } // namespace
 
-class TestCardRun : public QObject
+class TestCardRun : public TLoggedTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { GlobalLog(); }
-    void init() { GlobalLog().ClearLines(); }
-
     void secondRunIsRefusedNamingTheCard()
     {
         TCopyWorld w;

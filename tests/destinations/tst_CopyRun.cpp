@@ -9,6 +9,7 @@
 #include "CardLayout.h"
 #include "CardRun.h"
 #include "DestinationErrors.h"
+#include "LoggedTestCase.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 #include "SmallFileSystem.h"
@@ -22,17 +23,10 @@ namespace {
 const QString kDone = QStringLiteral("Tellmo Vuzoruzize|Alla böcker har kopierats");
 } // namespace
 
-class TestCopyRun : public QObject
+class TestCopyRun : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
-        GlobalLog();
-    }
-    void init() { GlobalLog().ClearLines(); }
-
     void goWithAutoEject()
     {
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
