@@ -366,8 +366,7 @@ private slots:
         QFETCH(bool, refused);
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         if (refused)
