@@ -133,9 +133,7 @@ void TestProgramStart::versionWithoutADisplay()
 void TestProgramStart::firstCopyRunsSecondCopyEnds()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir downloads;
@@ -145,7 +143,7 @@ void TestProgramStart::firstCopyRunsSecondCopyEnds()
     platform::RemoveAutostartEntry("Tellmo Vuzoruzize");
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    const QProcessEnvironment environment = environmentOnBus(bus);
+    const QProcessEnvironment environment = environmentOnBus(mock.bus());
 
     QProcess first;
     startProgram(first, program, environment);
@@ -184,9 +182,7 @@ void TestProgramStart::firstCopyRunsSecondCopyEnds()
 void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir downloads;
@@ -207,7 +203,7 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    const QProcessEnvironment environment = environmentOnBus(bus);
+    const QProcessEnvironment environment = environmentOnBus(mock.bus());
     const auto damageNotices = [&mock] {
         QList<TMockNotifications::Notify> found;
         for (const TMockNotifications::Notify &n : mock.notifyCalls()) {
@@ -255,9 +251,7 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 void TestProgramStart::missingDownloadFolderIsMadeAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir home;
@@ -268,7 +262,7 @@ void TestProgramStart::missingDownloadFolderIsMadeAndToldOnce()
     const QString downloads = home.filePath(QStringLiteral("Hämtade filer"));
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = environmentOnBus(bus);
+    QProcessEnvironment environment = environmentOnBus(mock.bus());
     environment.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), downloads);
     const QString made = QStringLiteral("Nedladdningsmappen %1 fanns inte och har skapats.").arg(downloads);
 
