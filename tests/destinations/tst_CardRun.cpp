@@ -344,7 +344,6 @@ private slots:
     {
         FATIMAGE_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
-        QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
         TFatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
