@@ -8,6 +8,7 @@
 #include "LocalDB.h"
 #include "MockNotifications.h"
 #include "PrivateBus.h"
+#include "ProgramCopy.h"
 #include "Settings.h"
 #include "rLogger.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 #include <memory>
@@ -73,12 +73,8 @@ void prepareSettings(const QString &ADownloads, bool AStartWithWindows)
 // other copy on this machine counts as another instance; empty on failure.
 QString copyOfTheProgram(const QTemporaryDir &AFolder)
 {
-    const QString program = AFolder.filePath(
-        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    if (!QFile::copy(QStringLiteral(TELLMO_PROGRAM), program)
-        || !QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return QString();
-    return program;
+    const testsupport::TProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), AFolder.path());
+    return copy.valid ? copy.program : QString();
 }
 
 // The environment of a copy of the program that talks to `ABus`.
