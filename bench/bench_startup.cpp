@@ -92,13 +92,17 @@ private:
     bool FSeen = false;
 };
 
-int runBareWindow(int AArgc, char *AArgv[])
+// A peer of the program: a Qt Widgets application that shows one main
+// window of the program's size, with what AFill puts in it, and marks its
+// phases as the program marks its own.
+int runPeerWindow(int AArgc, char *AArgv[], const std::function<void(QMainWindow &)> &AFill)
 {
     mark("main");
     QApplication app(AArgc, AArgv);
     mark("application");
     QMainWindow window;
     window.resize(1455, 918);
+    AFill(window);
     new TFirstFrameMark(window);
     window.show();
     mark("shown");
@@ -108,15 +112,10 @@ int runBareWindow(int AArgc, char *AArgv[])
 // The program's window as plain widgets: seven themed tool buttons, three
 // books in seven columns under a header, one card button with an image and a
 // caption, and a status line.
-int runSameShapeWindow(int AArgc, char *AArgv[])
+void fillSameShape(QMainWindow &AWindow)
 {
-    mark("main");
-    QApplication app(AArgc, AArgv);
-    mark("application");
-    QMainWindow window;
-    window.resize(1455, 918);
-    auto *central = new QWidget(&window);
-    window.setCentralWidget(central);
+    auto *central = new QWidget(&AWindow);
+    AWindow.setCentralWidget(central);
     auto *layout = new QVBoxLayout(central);
     auto *toolbar = new QHBoxLayout;
     for (const char *name : {"media-playback-start", "edit-select-all", "edit-select-none", "folder-download",
@@ -154,13 +153,9 @@ int runSameShapeWindow(int AArgc, char *AArgv[])
     cards->addWidget(card);
     cards->addWidget(new QLabel(QStringLiteral("Sätt i ett minneskort i kortläsaren"), central), 1);
     layout->addLayout(cards);
-    window.statusBar()->showMessage(QStringLiteral("3 böcker"));
+    AWindow.statusBar()->showMessage(QStringLiteral("3 böcker"));
     table->setFocus();
     mark("window made");
-    new TFirstFrameMark(window);
-    window.show();
-    mark("shown");
-    return QApplication::exec();
 }
 
 double median(std::vector<double> AValues)
@@ -465,8 +460,8 @@ int main(int argc, char *argv[])
 {
     const QByteArray role = qgetenv("TELLMO_BENCH_ROLE");
     if (role == "bare")
-        return runBareWindow(argc, argv);
+        return runPeerWindow(argc, argv, [](QMainWindow &) {});
     if (role == "shape")
-        return runSameShapeWindow(argc, argv);
+        return runPeerWindow(argc, argv, fillSameShape);
     return runParent(argc, argv);
 }

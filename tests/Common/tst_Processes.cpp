@@ -26,26 +26,6 @@ QString ownName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
-// A copy of this executable in a folder of its own, running until the
-// returned process is stopped.
-struct TCopy
-{
-    std::unique_ptr<QTemporaryDir> Folder;
-    QString Path;
-    std::unique_ptr<QProcess> Process;
-    quint32 Id() const { return static_cast<quint32>(Process->processId()); }
-};
-
-TCopy startCopy(const QString &AFileName, const QByteArray &ARole = "wait")
-{
-    TCopy copy;
-    copy.Folder = std::make_unique<QTemporaryDir>();
-    copy.Path = testsupport::CopyOwnExecutable(copy.Folder->path(), AFileName);
-    if (!copy.Path.isEmpty())
-        copy.Process = testsupport::StartChildRole(ARole, {}, copy.Path, ARole == "wait");
-    return copy;
-}
-
 } // namespace
 
 class TestProcesses : public QObject
@@ -94,20 +74,20 @@ void TestProcesses::secondCopyIsLoaded_data()
 void TestProcesses::secondCopyIsLoaded()
 {
     QFETCH(QString, copyName);
-    TCopy copy = startCopy(copyName);
-    QVERIFY(copy.Process);
+    const auto copy = testsupport::StartCopy(copyName);
+    QVERIFY(copy.process);
     QVERIFY(TrWindows::IsProcessLoaded(ownName()));
     QCOMPARE(TrWindows::GetProcessId(ownName()), copy.Id());
 
-    copy.Process->closeWriteChannel();
-    QVERIFY(copy.Process->waitForFinished(10000));
+    copy.process->closeWriteChannel();
+    QVERIFY(copy.process->waitForFinished(10000));
     QVERIFY(!TrWindows::IsProcessLoaded(ownName()));
 }
 
 void TestProcesses::listHoldsOthersButNotTheCaller()
 {
-    TCopy copy = startCopy(QStringLiteral("Probe-Copy.bin"));
-    QVERIFY(copy.Process);
+    const auto copy = testsupport::StartCopy(QStringLiteral("Probe-Copy.bin"));
+    QVERIFY(copy.process);
 
     std::unique_ptr<TProcessList> list;
     QVERIFY(TrWindows::TryProcessList(list));
@@ -119,7 +99,7 @@ void TestProcesses::listHoldsOthersButNotTheCaller()
     const TProcess *process = list->Item(copy.Id());
     QVERIFY(process);
     QCOMPARE(process->Name(), QStringLiteral("Probe-Copy.bin"));
-    QCOMPARE(process->FileName(), copy.Path);
+    QCOMPARE(process->FileName(), copy.path);
     QCOMPARE(process->ProcessId(), copy.Id());
     QVERIFY(!process->IsCurrentProcess());
     QVERIFY(TProcess(ownName(), quint32(::getpid())).IsCurrentProcess());
@@ -130,9 +110,9 @@ void TestProcesses::listHoldsOthersButNotTheCaller()
 
 void TestProcesses::byNameWithSharedAndAbsentNames()
 {
-    TCopy first = startCopy(QStringLiteral("twin-probe"));
-    TCopy second = startCopy(QStringLiteral("TWIN-PROBE"));
-    QVERIFY(first.Process && second.Process);
+    const auto first = testsupport::StartCopy(QStringLiteral("twin-probe"));
+    const auto second = testsupport::StartCopy(QStringLiteral("TWIN-PROBE"));
+    QVERIFY(first.process && second.process);
 
     std::unique_ptr<TProcessList> list;
     TrWindows::TryProcessList(list);
@@ -169,12 +149,12 @@ void TestProcesses::unreadablePathIsListedEmpty()
 void TestProcesses::processRunningUntilItEnds()
 {
     QVERIFY(TrWindows::IsProcessRunning(quint32(::getpid())));
-    TCopy copy = startCopy(QStringLiteral("short-lived"));
-    QVERIFY(copy.Process);
+    const auto copy = testsupport::StartCopy(QStringLiteral("short-lived"));
+    QVERIFY(copy.process);
     const quint32 id = copy.Id();
     QVERIFY(TrWindows::IsProcessRunning(id));
-    copy.Process->closeWriteChannel();
-    QVERIFY(copy.Process->waitForFinished(10000));
+    copy.process->closeWriteChannel();
+    QVERIFY(copy.process->waitForFinished(10000));
     QVERIFY(!TrWindows::IsProcessRunning(id));
     QVERIFY(!TrWindows::IsProcessRunning(0));
 }
@@ -203,11 +183,11 @@ void TestProcesses::alreadyRunningOnlyForTheLaterCopy()
     QFETCH(int, answer);
     QVERIFY(!TrWindows::IsAppAlreadyRunning()); // this test runs first
 
-    TCopy copy = startCopy(copyName, "already-running");
-    QVERIFY(copy.Process);
-    QVERIFY(copy.Process->waitForFinished(30000));
-    QCOMPARE(copy.Process->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(copy.Process->exitCode(), answer);
+    const auto copy = testsupport::StartCopy(copyName, "already-running");
+    QVERIFY(copy.process);
+    QVERIFY(copy.process->waitForFinished(30000));
+    QCOMPARE(copy.process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.process->exitCode(), answer);
 }
 
 QTEST_GUILESS_MAIN(TestProcesses)

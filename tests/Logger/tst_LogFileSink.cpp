@@ -59,6 +59,14 @@ QStringList numbered(int AFrom, int ATo)
     return list;
 }
 
+// Logs the numbered lines AFrom to ATo at level Information on the scope's
+// logger.
+void logNumbered(const TLogCaptureScope &AScope, int AFrom, int ATo)
+{
+    for (const QString &line : numbered(AFrom, ATo))
+        AScope.logger->Information(line);
+}
+
 // A file sink on APath, added to the scope's logger, with its periodic flush
 // every AFlushInterval (0: none).
 std::shared_ptr<TrLogBufferedFileProvider>
@@ -195,8 +203,7 @@ private slots:
         const QString path = logPath(QStringLiteral("trigger"));
         TLogCaptureScope scope;
         const auto file = addFileSink(scope, path, std::chrono::milliseconds(0));
-        for (const QString &line : numbered(1, 99))
-            scope.logger->Information(line);
+        logNumbered(scope, 1, 99);
         file->WaitForBackgroundFlush();
         QVERIFY(!QFile::exists(path));
         QCOMPARE(file->QueuedLines(), 99);
@@ -216,14 +223,12 @@ private slots:
         TLogCaptureScope scope;
         auto file = std::make_shared<TGatedFileProvider>(QStringLiteral("FILE"), path, std::chrono::milliseconds(0));
         scope.logger->AddProvider(file);
-        for (const QString &line : numbered(1, 100))
-            scope.logger->Information(line);
+        logNumbered(scope, 1, 100);
         file->WaitUntilHeld();
 
         // The flush has taken its batch and is still writing: lines keep
         // queueing without waiting, and no second flush starts.
-        for (const QString &line : numbered(101, 250))
-            scope.logger->Information(line);
+        logNumbered(scope, 101, 250);
         QCOMPARE(file->QueuedLines(), 150);
         file->Open();
         file->WaitForBackgroundFlush();
@@ -252,8 +257,7 @@ private slots:
         {
             TLogCaptureScope scope(TrLogLevel::Information);
             auto file = addFileSink(scope, path);
-            for (const QString &line : numbered(1, 42))
-                scope.logger->Information(line);
+            logNumbered(scope, 1, 42);
             scope.logger->Debug(QStringLiteral("held back, never written"));
             file.reset();
         } // the logger goes, and with it the only reference to the sink
@@ -365,8 +369,7 @@ private slots:
 
         TLogCaptureScope scope;
         const auto file = addFileSink(scope, path, std::chrono::milliseconds(0));
-        for (const QString &line : numbered(1, 100))
-            scope.logger->Information(line); // never throws, never waits for the disk
+        logNumbered(scope, 1, 100); // never throws, never waits for the disk
         file->WaitForBackgroundFlush();
         QCOMPARE(file->QueuedLines(), 0);
 
@@ -375,8 +378,7 @@ private slots:
             QVERIFY(QFile::remove(blocker));
         else
             QVERIFY(QDir(blocker).removeRecursively());
-        for (const QString &line : numbered(101, 200))
-            scope.logger->Information(line);
+        logNumbered(scope, 101, 200);
         file->WaitForBackgroundFlush();
         QCOMPARE(messagesInFile(path), numbered(101, 200));
     }
@@ -397,8 +399,7 @@ private slots:
             file->setThreadIdSource([] { return 4711; });
             scope.logger->AddProvider(file);
             const auto batch = [&](int AFrom) {
-                for (const QString &line : numbered(AFrom, AFrom + 99))
-                    scope.logger->Information(line); // the 100th line starts the flush
+                logNumbered(scope, AFrom, AFrom + 99); // the 100th line starts the flush
                 file->WaitForBackgroundFlush();
             };
             batch(1);
@@ -520,8 +521,7 @@ private slots:
         const QString path = logPath(QStringLiteral("export"));
         TLogCaptureScope scope;
         const auto file = addFileSink(scope, path, std::chrono::milliseconds(0));
-        for (const QString &line : numbered(1, 300))
-            scope.logger->Information(line);
+        logNumbered(scope, 1, 300);
         file->WaitForBackgroundFlush();
         const QByteArray onDisk = readAll(path);
         QVERIFY(!onDisk.isEmpty());

@@ -34,6 +34,14 @@ QStringList ShownCaptions(const QTableView &AView)
     return captions;
 }
 
+// Shows AView AWidth wide and 400 high; whether it came on screen.
+bool ShownAt(QTableView &AView, int AWidth)
+{
+    AView.resize(AWidth, 400);
+    AView.show();
+    return QTest::qWaitForWindowExposed(&AView);
+}
+
 } // namespace
 
 class TestBookGrid : public QObject
@@ -71,9 +79,7 @@ private slots:
         TBookTable table;
         TBookGridModel model(table);
         TBookGridView view(model);
-        view.resize(gridWidth, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(ShownAt(view, gridWidth));
         view.doAdjustColumnWidths();
         // Fixed columns keep their width at any grid width ...
         for (const TBookColumn fixed : {TBookColumn::downloaded, TBookColumn::contentSize, TBookColumn::id})
@@ -185,9 +191,7 @@ private slots:
         table.Append(Book(QStringLiteral("CA3"), QStringLiteral("Ccc"), QStringLiteral("Cia"), 3));
         TBookGridModel model(table);
         TBookGridView view(model);
-        view.resize(1200, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(ShownAt(view, 1200));
         auto centre = [&](int ARow) { return view.visualRect(model.index(ARow, int(TBookColumn::author))).center(); };
 
         // A click toggles one row's mark and leaves the others.
@@ -327,9 +331,7 @@ private slots:
         table.Append(Book(QStringLiteral("CA2"), QStringLiteral("Utan"), QStringLiteral("Bo"), 2));
         TBookGridModel model(table);
         TBookGridView view(model);
-        view.resize(1200, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(ShownAt(view, 1200));
         const int plain = view.rowHeight(0);
         view.setViewPreviews(true);
         QVERIFY(view.PreviewHeight(0) > 2 * view.fontMetrics().lineSpacing());
@@ -351,9 +353,7 @@ private slots:
         table.Append(Book(QStringLiteral("CA2"), QStringLiteral("Boken"), QStringLiteral("Bo"), 2));
         TBookGridModel model(table);
         TBookGridView view(model);
-        view.resize(1200, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(ShownAt(view, 1200));
         // Two lines of the author fit, not cut off under a one-line row.
         QVERIFY2(view.rowHeight(0) >= view.rowHeight(1) + view.fontMetrics().height() / 2,
                  qPrintable(QStringLiteral("%1 vs %2").arg(view.rowHeight(0)).arg(view.rowHeight(1))));

@@ -97,6 +97,35 @@ void whileOpen(const std::function<void()> &AAction, const std::function<void(TC
     QVERIFY(seen);
 }
 
+// A card in a fake mount table of its own, with two books and a folder that
+// holds none (fillCard) or empty, and its contents window over a parent
+// window with its announcer; the user answers the window's questions with
+// AAnswer.
+struct TContentsWorld
+{
+    explicit TContentsWorld(TQuestionAnswer AAnswer, bool AFilled = true)
+        : card(AddCard(mounts, AFilled))
+        , announcer(&window)
+        , answers(AAnswer)
+        , dialog(card.root, "KORT", answers, announcer, &window)
+    {
+    }
+    static TFakeMount AddCard(TFakeMounts &AMounts, bool AFilled)
+    {
+        const TFakeMount added = AMounts.addCard(TDisk::RemovableUsb);
+        if (AFilled)
+            fillCard(added);
+        return added;
+    }
+
+    TFakeMounts mounts;
+    const TFakeMount card;
+    QWidget window;
+    TAnnouncer announcer;
+    TAnswers answers;
+    TCardContentsDialog dialog;
+};
+
 } // namespace
 
 class TestCardContentsWindow : public QObject
@@ -107,38 +136,27 @@ private slots:
 
     void showsTheBooksAndTheSpace()
     {
-        TFakeMounts mounts;
-        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
-        fillCard(card);
-        QWidget window;
-        TAnnouncer announcer(&window);
-        TAnswers answers(TQuestionAnswer::No);
-        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
-        QCOMPARE(dialog.windowTitle(), TCardContentsDialog::Title().arg("KORT"));
-        QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare",
-                                                    "Aniara|Harry Martinson|Bo Uppläsare", "03 - Trasig||"}));
-        QVERIFY2(dialog.lblSpace->text().startsWith("Böcker på kortet: 3. Ledigt: "),
-                 qPrintable(dialog.lblSpace->text()));
-        QCOMPARE(dialog.lvBooks->accessibleDescription(), dialog.lblSpace->text());
-        QCOMPARE(dialog.lvBooks->accessibleName(), QStringLiteral("Böcker på minneskortet"));
-        QVERIFY(!dialog.lvBooks->topLevelItem(0)->text(3).isEmpty());
-        QCOMPARE(dialog.lvBooks->currentItem(), dialog.lvBooks->topLevelItem(0));
-        QVERIFY(dialog.btnRemove->isEnabled());
+        TContentsWorld w(TQuestionAnswer::No);
+        QCOMPARE(w.dialog.windowTitle(), TCardContentsDialog::Title().arg("KORT"));
+        QCOMPARE(rows(w.dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare",
+                                                      "Aniara|Harry Martinson|Bo Uppläsare", "03 - Trasig||"}));
+        QVERIFY2(w.dialog.lblSpace->text().startsWith("Böcker på kortet: 3. Ledigt: "),
+                 qPrintable(w.dialog.lblSpace->text()));
+        QCOMPARE(w.dialog.lvBooks->accessibleDescription(), w.dialog.lblSpace->text());
+        QCOMPARE(w.dialog.lvBooks->accessibleName(), QStringLiteral("Böcker på minneskortet"));
+        QVERIFY(!w.dialog.lvBooks->topLevelItem(0)->text(3).isEmpty());
+        QCOMPARE(w.dialog.lvBooks->currentItem(), w.dialog.lvBooks->topLevelItem(0));
+        QVERIFY(w.dialog.btnRemove->isEnabled());
     }
 
     void emptyCardHasNothingToRemove()
     {
-        TFakeMounts mounts;
-        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
-        QWidget window;
-        TAnnouncer announcer(&window);
-        TAnswers answers(TQuestionAnswer::Yes);
-        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
-        QCOMPARE(dialog.lvBooks->topLevelItemCount(), 0);
-        QVERIFY(dialog.lblSpace->text().startsWith("Böcker på kortet: 0."));
-        QVERIFY(!dialog.btnRemove->isEnabled());
-        dialog.doRemoveCurrent();
-        QVERIFY(answers.asked.isEmpty());
+        TContentsWorld w(TQuestionAnswer::Yes, false);
+        QCOMPARE(w.dialog.lvBooks->topLevelItemCount(), 0);
+        QVERIFY(w.dialog.lblSpace->text().startsWith("Böcker på kortet: 0."));
+        QVERIFY(!w.dialog.btnRemove->isEnabled());
+        w.dialog.doRemoveCurrent();
+        QVERIFY(w.answers.asked.isEmpty());
     }
 
     // Delete asks; No keeps the book, Yes removes it, says so and keeps the
@@ -152,58 +170,46 @@ private slots:
     void removeAsksFirst()
     {
         QFETCH(bool, yes);
-        TFakeMounts mounts;
-        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
-        fillCard(card);
-        QWidget window;
-        TAnnouncer announcer(&window);
-        TAnswers answers(yes ? TQuestionAnswer::Yes : TQuestionAnswer::No);
-        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        TContentsWorld w(yes ? TQuestionAnswer::Yes : TQuestionAnswer::No);
+        w.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
         // The card's space is told once the window shows.
-        QTRY_COMPARE(announcer.LastText(), dialog.lblSpace->text());
-        dialog.lvBooks->setCurrentItem(dialog.lvBooks->topLevelItem(1));
-        QSignalSpy finished(&dialog, &TCardContentsDialog::RemovalFinished);
-        QTest::keyClick(dialog.lvBooks, Qt::Key_Delete);
-        QCOMPARE(answers.asked, QStringList{TCardContentsTexts::RemoveQuestion().arg("Aniara")});
+        QTRY_COMPARE(w.announcer.LastText(), w.dialog.lblSpace->text());
+        w.dialog.lvBooks->setCurrentItem(w.dialog.lvBooks->topLevelItem(1));
+        QSignalSpy finished(&w.dialog, &TCardContentsDialog::RemovalFinished);
+        QTest::keyClick(w.dialog.lvBooks, Qt::Key_Delete);
+        QCOMPARE(w.answers.asked, QStringList{TCardContentsTexts::RemoveQuestion().arg("Aniara")});
         if (!yes) {
-            QVERIFY(!dialog.IsBusy());
-            QVERIFY(QFileInfo(card.root + "$VRDTB/02 - Aniara - CA2/ncc.html").isFile());
-            QCOMPARE(announcer.LastText(), dialog.lblSpace->text());
+            QVERIFY(!w.dialog.IsBusy());
+            QVERIFY(QFileInfo(w.card.root + "$VRDTB/02 - Aniara - CA2/ncc.html").isFile());
+            QCOMPARE(w.announcer.LastText(), w.dialog.lblSpace->text());
             return;
         }
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.front().front().toString(), QString());
-        QVERIFY(!QFileInfo::exists(card.root + "$VRDTB/02 - Aniara - CA2"));
-        QCOMPARE(rows(dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare", "03 - Trasig||"}));
-        QCOMPARE(dialog.lvBooks->currentItem(), dialog.lvBooks->topLevelItem(1));
-        QVERIFY(dialog.lblSpace->text().startsWith("Böcker på kortet: 2."));
-        QCOMPARE(announcer.LastText(), TCardContentsTexts::RemovedMessage().arg("Aniara"));
-        QVERIFY(dialog.lvBooks->hasFocus());
+        QVERIFY(!QFileInfo::exists(w.card.root + "$VRDTB/02 - Aniara - CA2"));
+        QCOMPARE(rows(w.dialog.lvBooks), (QStringList{"Kallocain|Karin Boye|Bo Uppläsare", "03 - Trasig||"}));
+        QCOMPARE(w.dialog.lvBooks->currentItem(), w.dialog.lvBooks->topLevelItem(1));
+        QVERIFY(w.dialog.lblSpace->text().startsWith("Böcker på kortet: 2."));
+        QCOMPARE(w.announcer.LastText(), TCardContentsTexts::RemovedMessage().arg("Aniara"));
+        QVERIFY(w.dialog.lvBooks->hasFocus());
     }
 
     // A card pulled out before the removal: the error is said and shown,
     // and what stands in the empty mount folder is left alone.
     void removeFromAPulledCard()
     {
-        TFakeMounts mounts;
-        const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
-        fillCard(card);
-        QWidget window;
-        TAnnouncer announcer(&window);
-        TAnswers answers(TQuestionAnswer::Yes);
-        TCardContentsDialog dialog(card.root, "KORT", answers, announcer, &window);
-        mounts.removeMount(card);
+        TContentsWorld w(TQuestionAnswer::Yes);
+        w.mounts.removeMount(w.card);
         TMessageBoxAnswerer boxes({QMessageBox::Ok});
-        QSignalSpy finished(&dialog, &TCardContentsDialog::RemovalFinished);
-        dialog.doRemoveCurrent();
+        QSignalSpy finished(&w.dialog, &TCardContentsDialog::RemovalFinished);
+        w.dialog.doRemoveCurrent();
         QVERIFY(finished.wait(10000));
         const QString error = finished.front().front().toString();
         QCOMPARE(error, TCardHousekeeping::NotACardMessage());
         QCOMPARE(boxes.Texts, QStringList{error});
-        QCOMPARE(announcer.LastText(), error);
-        QVERIFY(QFileInfo(card.root + "$VRDTB/01 - Kallocain - CA1/ncc.html").isFile());
+        QCOMPARE(w.announcer.LastText(), error);
+        QVERIFY(QFileInfo(w.card.root + "$VRDTB/01 - Kallocain - CA1/ncc.html").isFile());
     }
 
     // From a card's menu the window shows that card; its key shows the only

@@ -227,10 +227,7 @@ private slots:
         QVERIFY(downloads.isValid());
         WriteSettings(downloads.path(), false);
         const auto addBook = [&](const QString &AId) {
-            testsupport::TBookSpec spec;
-            spec.identifier = AId;
-            spec.title = AId;
-            testsupport::WriteBook(QDir(downloads.path()).filePath(AId + QStringLiteral(".zip")), spec);
+            testsupport::WriteBookTitledById(QDir(downloads.path()).filePath(AId + QStringLiteral(".zip")), AId);
         };
         TMainForm form;
         auto *btnSettings = form.findChild<QToolButton *>(QStringLiteral("btnSettings"));

@@ -79,12 +79,7 @@ void writeAll(const QString &APath, const QByteArray &AData)
 
 void addBook(const QString &AZip, const QString &AId, int AAudioFiles = 1, qint64 AAudioSize = 2000)
 {
-    testsupport::TBookSpec spec;
-    spec.identifier = AId;
-    spec.title = AId;
-    spec.audioFiles = AAudioFiles;
-    spec.audioSize = AAudioSize;
-    testsupport::WriteBook(AZip, spec);
+    testsupport::WriteBookTitledById(AZip, AId, AAudioFiles, AAudioSize);
 }
 
 // Sends the signal while the program runs (a finished one has no process
@@ -366,8 +361,7 @@ private slots:
         QFETCH(bool, refused);
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         if (refused)

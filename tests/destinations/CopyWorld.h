@@ -168,12 +168,7 @@ struct TCopyWorldOf
     // Writes a book archive into the download folder; returns its path.
     QString addBook(const QString &AName, const QString &AId, int AAudioFiles = 1, qint64 AAudioSize = 3000)
     {
-        testsupport::TBookSpec spec;
-        spec.identifier = AId;
-        spec.title = AId;
-        spec.audioFiles = AAudioFiles;
-        spec.audioSize = AAudioSize;
-        testsupport::WriteBook(download(AName), spec);
+        testsupport::WriteBookTitledById(download(AName), AId, AAudioFiles, AAudioSize);
         return download(AName);
     }
 

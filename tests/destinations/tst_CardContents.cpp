@@ -11,6 +11,7 @@
 #include "CardRun.h"
 #include "DestinationErrors.h"
 #include "FakeMounts.h"
+#include "LoggedTestCase.h"
 
 #include <QTest>
 
@@ -50,12 +51,10 @@ QStringList shown(const TCardContents &AContents)
 
 } // namespace
 
-class TestCardContents : public QObject
+class TestCardContents : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { GlobalLog(); }
-
     // What a book folder holds decides what is shown of it.
     void bookFields_data()
     {

@@ -16,16 +16,6 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-void writeBook(const QString &AZip, const QString &AId, qint64 ASize)
-{
-    testsupport::TBookSpec spec;
-    spec.identifier = AId;
-    spec.title = AId;
-    spec.audioFiles = 1;
-    spec.audioSize = ASize;
-    testsupport::WriteBook(AZip, spec);
-}
-
 } // namespace
 
 class TestCardFit : public QObject
@@ -123,12 +113,12 @@ private slots:
     {
         QTemporaryDir downloads;
         const QString zip = downloads.filePath("A.zip");
-        writeBook(zip, "CA1", 100000);
+        testsupport::WriteBookTitledById(zip, "CA1", 1, 100000);
         TBookRoomCache cache;
         const std::int64_t first = cache.Room(zip, "A - CA1", "vfat", 4096);
         QVERIFY(first >= 100000);
         QCOMPARE(cache.Room(zip, "A - CA1", "vfat", 4096), first);
-        writeBook(zip, "CA1", 300000); // another size
+        testsupport::WriteBookTitledById(zip, "CA1", 1, 300000); // another size
         QVERIFY(cache.Room(zip, "A - CA1", "vfat", 4096) >= 300000);
         QVERIFY(QFile::resize(zip, 10));
         QCOMPARE(cache.Room(zip, "A - CA1", "vfat", 4096), std::int64_t(0));

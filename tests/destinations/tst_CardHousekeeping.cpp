@@ -9,6 +9,7 @@
 #include "CardHousekeeping.h"
 #include "DestinationErrors.h"
 #include "FakeMounts.h"
+#include "LoggedTestCase.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 
@@ -16,13 +17,10 @@
 
 using TDisk = TFakeMounts::TDisk;
 
-class TestCardHousekeeping : public QObject
+class TestCardHousekeeping : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { GlobalLog(); }
-    void init() { GlobalLog().ClearLines(); }
-
     void eraseDoesNotFollowLinks()
     {
         // A link in $VRDTB is not a book folder: what it points at stays.
@@ -172,8 +170,7 @@ private slots:
         QFETCH(QString, logged);
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(situation == "fixed" ? TDisk::FixedUsb : TDisk::RemovableUsb);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         if (situation == "busy")

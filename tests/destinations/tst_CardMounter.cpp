@@ -7,6 +7,7 @@
 
 #include "CardMounter.h"
 #include "Devices.h"
+#include "LoggedTestCase.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 
@@ -40,19 +41,14 @@ QStringList Messages(const QString &APrefix)
 
 } // namespace
 
-class TestCardMounter : public QObject
+class TestCardMounter : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
-        GlobalLog();
-    }
     void init()
     {
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-        GlobalLog().ClearLines();
+        TLoggedTestCase::init();
     }
 
     void mountsCardsOnly_data()
@@ -88,8 +84,7 @@ private slots:
 
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         MockUDisks2::Card objects;
         if (fileSystem) {
@@ -121,8 +116,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::SdCard);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto objects = udisks.addUnmountedCard(mounts, card);
         udisks.setError(objects.block, "Mount", "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain",
@@ -162,8 +156,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TDisk::SdCard);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         // A built-in reader can neither eject nor power off: once ejected,
         // the card's file system stays there, unmounted.
@@ -196,8 +189,7 @@ private slots:
         QFETCH(bool, desktopMounts);
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto objects = udisks.addUnmountedCard(mounts, card);
         TCardMounter mounter;
@@ -209,7 +201,7 @@ private slots:
             auto call = QDBusMessage::createMethodCall("org.freedesktop.UDisks2", objects.block,
                                                        "org.freedesktop.UDisks2.Filesystem", "Mount");
             call << QVariantMap();
-            QCOMPARE(bus.connection().call(call).type(), QDBusMessage::ReplyMessage);
+            QCOMPARE(udisks.bus().connection().call(call).type(), QDBusMessage::ReplyMessage);
         }
         QTest::qWait(400);
         QCOMPARE(Check(mounter), !desktopMounts);
@@ -220,8 +212,7 @@ private slots:
     void checksAtMostEveryInterval()
     {
         TFakeMounts mounts;
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         TCardMounter mounter;
         mounter.setTiming(1500ms, 0ms);
@@ -239,8 +230,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb, "sdb1");
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         udisks.setLabel(udisks.addUnmountedCard(mounts, card).block, "KORT");
 

@@ -16,6 +16,7 @@
 #include "DestinationErrors.h"
 #include "ExfatCard.h"
 #include "FatImage.h"
+#include "LoggedTestCase.h"
 #include "LyingCard.h"
 #include "OtherUser.h"
 
@@ -92,14 +93,11 @@ void fillTo(const QString &ARoot, std::int64_t AFree, std::int64_t ACluster)
 
 } // namespace
 
-class TestCardRun : public QObject
+class TestCardRun : public TLoggedTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { GlobalLog(); }
-    void init() { GlobalLog().ClearLines(); }
-
     void secondRunIsRefusedNamingTheCard()
     {
         TCopyWorld w;
@@ -346,7 +344,6 @@ private slots:
     {
         FATIMAGE_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
-        QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
         TFatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));

@@ -9,6 +9,7 @@
 #include "CardLayout.h"
 #include "CardRun.h"
 #include "DestinationErrors.h"
+#include "LoggedTestCase.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 #include "SmallFileSystem.h"
@@ -22,24 +23,16 @@ namespace {
 const QString kDone = QStringLiteral("Tellmo Vuzoruzize|Alla böcker har kopierats");
 } // namespace
 
-class TestCopyRun : public QObject
+class TestCopyRun : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
-        GlobalLog();
-    }
-    void init() { GlobalLog().ClearLines(); }
-
     void goWithAutoEject()
     {
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
         const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb, "Kort, 1");
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         w.settings.FAutoEject = true;

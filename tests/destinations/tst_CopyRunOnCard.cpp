@@ -9,6 +9,7 @@
 
 #include "CardLayout.h"
 #include "DestinationErrors.h"
+#include "LoggedTestCase.h"
 #include "TestCard.h"
 
 #include <QTest>
@@ -23,17 +24,10 @@ const QString kDone = QStringLiteral("Tellmo Vuzoruzize|Alla böcker har kopiera
 
 } // namespace
 
-class TestCopyRunOnCard : public QObject
+class TestCopyRunOnCard : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
-        GlobalLog();
-    }
-    void init() { GlobalLog().ClearLines(); }
-
     void orderAndNames_data()
     {
         QTest::addColumn<bool>("customSorting");

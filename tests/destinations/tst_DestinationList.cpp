@@ -5,23 +5,17 @@
 
 #include "DestinationList.h"
 #include "FakeMounts.h"
+#include "LoggedTestCase.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using TDisk = TFakeMounts::TDisk;
 
-class TestDestinationList : public QObject
+class TestDestinationList : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
-        GlobalLog();
-    }
-    void init() { GlobalLog().ClearLines(); }
-
     void search_data()
     {
         // Each letter adds one drive: U a USB card, S an SD card, F a fixed

@@ -11,6 +11,7 @@
 #include "DestinationChecks.h"
 #include "DestinationErrors.h"
 #include "Drives.h"
+#include "LoggedTestCase.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ const QString kCard = QStringLiteral("E:\\");
 
 } // namespace
 
-class TestDriveLetters : public QObject
+class TestDriveLetters : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
@@ -31,12 +32,7 @@ private slots:
 #endif
         if (!QFile::exists(kCard + QStringLiteral(".windows-label")))
             QSKIP("No Wine drive E: made by scripts/test-windows.sh");
-        GlobalLog();
-    }
-
-    void init()
-    {
-        GlobalLog().ClearLines();
+        TLoggedTestCase::initTestCase();
     }
 
     void cardListedWithLetterAndLabel()

@@ -8,17 +8,15 @@
 
 #include "CardHousekeeping.h"
 #include "DestinationErrors.h"
+#include "LoggedTestCase.h"
 #include "TestCard.h"
 
 #include <QTest>
 
-class TestEraseOnCard : public QObject
+class TestEraseOnCard : public TLoggedTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { GlobalLog(); }
-    void init() { GlobalLog().ClearLines(); }
-
     void erase()
     {
         const TTestCard testCard("Kort, 1");

@@ -40,7 +40,6 @@ private slots:
     void namesFatRefusesBecomeValid()
     {
         TCopyWorld w;
-        QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
         TFatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));
@@ -80,7 +79,6 @@ private slots:
     void bookFileStaysUnlessTheBookReadsBack()
     {
         TCopyWorld w;
-        QVERIFY(QDir(w.mounts.path()).mkdir("KORT"));
         TFatImage image(w.mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(w.mounts.path() + "/KORT"), qPrintable(image.errorString()));

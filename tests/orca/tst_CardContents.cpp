@@ -5,7 +5,7 @@
 // heard; the book is then gone from the card.
 #include "BookGenerator.h"
 #include "FakeMounts.h"
-#include "OrcaDesktop.h"
+#include "OrcaTestCase.h"
 #include "ProgramCopy.h"
 
 #include <QDir>
@@ -40,22 +40,14 @@ void putBook(const TFakeMount &ACard, const QString &AFolder, const QString &ATi
 
 } // namespace
 
-class TestCardContents : public QObject
+class TestCardContents : public TOrcaTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        ORCADESKTOP_SKIP_IF_UNAVAILABLE();
-        FOrca = std::make_unique<TOrcaDesktop>();
-        QVERIFY2(FOrca->isValid(), qPrintable(FOrca->errorString()));
-    }
-    void cleanupTestCase() { FOrca.reset(); }
     void cleanup()
     {
-        if (FOrca)
-            FOrca->ReportIfTestFailed(FTestStart);
+        TOrcaTestCase::cleanup();
         if (FProgram.state() != QProcess::NotRunning) {
             FProgram.terminate();
             if (!FProgram.waitForFinished(5000)) {
@@ -82,24 +74,24 @@ private slots:
         const testsupport::TProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), work.path());
         QVERIFY(copy.valid);
 
-        FTestStart = FOrca->Mark();
-        QProcessEnvironment environment = FOrca->Environment();
+        MarkTestStart();
+        QProcessEnvironment environment = Orca().Environment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), copy.runtime);
         FProgram.setProcessEnvironment(environment);
         FProgram.setProcessChannelMode(QProcess::ForwardedChannels);
         FProgram.start(copy.program, {});
         QVERIFY(FProgram.waitForStarted(10000));
-        QVERIFY(FOrca->WaitForSaid(FTestStart, QStringLiteral("Hemsöborna"), 30000));
-        FOrca->WaitUntilQuiet();
+        QVERIFY(Orca().WaitForSaid(TestStart(), QStringLiteral("Hemsöborna"), 30000));
+        Orca().WaitUntilQuiet();
 
         // Ctrl+I: the window's title, the list with the free space, and the
         // first book with its author.
-        int mark = FOrca->Mark();
-        QVERIFY(FOrca->Key(QStringLiteral("ctrl+i")));
-        QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Innehållet på minneskortet")));
-        QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Aniara")));
-        FOrca->WaitUntilQuiet();
-        const QStringList opened = FOrca->SaidSince(mark);
+        int mark = Orca().Mark();
+        QVERIFY(Orca().Key(QStringLiteral("ctrl+i")));
+        QVERIFY(Orca().WaitForSaid(mark, QStringLiteral("Innehållet på minneskortet")));
+        QVERIFY(Orca().WaitForSaid(mark, QStringLiteral("Aniara")));
+        Orca().WaitUntilQuiet();
+        const QStringList opened = Orca().SaidSince(mark);
         qInfo().noquote() << "Orca spoke on Ctrl+I:\n" << opened.join(u'\n');
         const QString openedText = opened.join(u'\n');
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -114,34 +106,32 @@ private slots:
         QVERIFY(openedText.contains(QStringLiteral("Harry Martinson")));
 
         // Down: the next book.
-        mark = FOrca->Mark();
-        QVERIFY(FOrca->Key(QStringLiteral("Down")));
-        QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Kallocain")));
-        FOrca->WaitUntilQuiet();
+        mark = Orca().Mark();
+        QVERIFY(Orca().Key(QStringLiteral("Down")));
+        QVERIFY(Orca().WaitForSaid(mark, QStringLiteral("Kallocain")));
+        Orca().WaitUntilQuiet();
 
         // Delete asks about that book; Enter answers "Ja".
-        mark = FOrca->Mark();
-        QVERIFY(FOrca->Key(QStringLiteral("Delete")));
-        QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Vill du ta bort boken Kallocain från minneskortet?")));
-        FOrca->WaitUntilQuiet();
-        mark = FOrca->Mark();
-        QVERIFY(FOrca->Key(QStringLiteral("Return")));
-        QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("Boken Kallocain är borttagen från minneskortet")));
-        FOrca->WaitUntilQuiet();
-        qInfo().noquote() << "Orca spoke after Enter:\n" << FOrca->SaidSince(mark).join(u'\n');
+        mark = Orca().Mark();
+        QVERIFY(Orca().Key(QStringLiteral("Delete")));
+        QVERIFY(Orca().WaitForSaid(mark, QStringLiteral("Vill du ta bort boken Kallocain från minneskortet?")));
+        Orca().WaitUntilQuiet();
+        mark = Orca().Mark();
+        QVERIFY(Orca().Key(QStringLiteral("Return")));
+        QVERIFY(Orca().WaitForSaid(mark, QStringLiteral("Boken Kallocain är borttagen från minneskortet")));
+        Orca().WaitUntilQuiet();
+        qInfo().noquote() << "Orca spoke after Enter:\n" << Orca().SaidSince(mark).join(u'\n');
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(card.root + QStringLiteral("$VRDTB/02 - Kallocain - CA2")), 10000);
         QVERIFY(QFileInfo::exists(card.root + QStringLiteral("$VRDTB/01 - Aniara - CA1/ncc.html")));
 
         // Escape closes the window; the keyboard is back in the main window.
-        mark = FOrca->Mark();
-        QVERIFY(FOrca->Key(QStringLiteral("Escape")));
-        QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("KORT")));
+        mark = Orca().Mark();
+        QVERIFY(Orca().Key(QStringLiteral("Escape")));
+        QVERIFY(Orca().WaitForSaid(mark, QStringLiteral("KORT")));
     }
 
 private:
-    std::unique_ptr<TOrcaDesktop> FOrca;
     QProcess FProgram;
-    int FTestStart = 0;
 };
 
 QTEST_GUILESS_MAIN(TestCardContents)

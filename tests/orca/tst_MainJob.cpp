@@ -5,7 +5,7 @@
 // reader must hear (the AT-SPI tests check what the program sends).
 #include "BookGenerator.h"
 #include "FakeMounts.h"
-#include "OrcaDesktop.h"
+#include "OrcaTestCase.h"
 #include "PrivateBus.h"
 #include "PrivateBusUDisks2.h"
 #include "ProgramOnCardWorld.h"
@@ -96,23 +96,15 @@ public:
 
 } // namespace
 
-class TestMainJob : public QObject
+class TestMainJob : public TOrcaTestCase
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        ORCADESKTOP_SKIP_IF_UNAVAILABLE();
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-        FOrca = std::make_unique<TOrcaDesktop>();
-        QVERIFY2(FOrca->isValid(), qPrintable(FOrca->errorString()));
-    }
-    void cleanupTestCase() { FOrca.reset(); }
-    void cleanup()
-    {
-        if (FOrca)
-            FOrca->ReportIfTestFailed(FTestStart);
+        TOrcaTestCase::initTestCase();
     }
 
     void theMainJobIsHeard();
@@ -120,9 +112,6 @@ private slots:
 
 private:
     QStringList GoAndAnswer(const QString &AEnd, QStringList &AAnnounced) const;
-
-    std::unique_ptr<TOrcaDesktop> FOrca;
-    int FTestStart = 0;
 };
 
 // Ctrl+G, the question whether to erase the card first heard, Enter on it
@@ -131,20 +120,20 @@ private:
 // announcement events.
 QStringList TestMainJob::GoAndAnswer(const QString &AEnd, QStringList &AAnnounced) const
 {
-    int mark = FOrca->Mark();
-    if (!FOrca->Key(QStringLiteral("ctrl+g")) || !FOrca->WaitForSaid(mark, kEraseQuestion)) {
+    int mark = Orca().Mark();
+    if (!Orca().Key(QStringLiteral("ctrl+g")) || !Orca().WaitForSaid(mark, kEraseQuestion)) {
         qWarning("the question after Ctrl+G was not heard");
         return {};
     }
-    FOrca->WaitUntilQuiet();
-    mark = FOrca->Mark();
-    if (!FOrca->Key(QStringLiteral("Return")) || !FOrca->WaitForSaid(mark, AEnd, 60000)) {
+    Orca().WaitUntilQuiet();
+    mark = Orca().Mark();
+    if (!Orca().Key(QStringLiteral("Return")) || !Orca().WaitForSaid(mark, AEnd, 60000)) {
         qWarning("'%s' was not heard after Enter", qPrintable(AEnd));
         return {};
     }
-    FOrca->WaitUntilQuiet();
-    const QStringList run = FOrca->SaidSince(mark);
-    AAnnounced = FOrca->AnnouncedSince(mark);
+    Orca().WaitUntilQuiet();
+    const QStringList run = Orca().SaidSince(mark);
+    AAnnounced = Orca().AnnouncedSince(mark);
     qInfo().noquote() << "Orca spoke during the run:\n" << run.join(u'\n');
     return run;
 }
@@ -154,14 +143,14 @@ void TestMainJob::theMainJobIsHeard()
     const QList<TBook> books = {kHemso, kKallocain, kRummet};
     TWorld world(books);
     QVERIFY(world.valid);
-    FTestStart = FOrca->Mark();
-    QVERIFY(world.Start(*FOrca));
+    MarkTestStart();
+    QVERIFY(world.Start(Orca()));
 
     // The window opens on the first book of the list, heard with its mark
     // (Orca says a cell it takes as a check box that way), then its row.
-    QVERIFY(FOrca->WaitForSaid(FTestStart, QStringLiteral(" check box checked."), 30000));
-    FOrca->WaitUntilQuiet();
-    const QStringList opening = FOrca->SaidSince(FTestStart);
+    QVERIFY(Orca().WaitForSaid(TestStart(), QStringLiteral(" check box checked."), 30000));
+    Orca().WaitUntilQuiet();
+    const QStringList opening = Orca().SaidSince(TestStart());
     static const QRegularExpression markedBook(QStringLiteral("^(.+) check box checked\\.$"));
     const TBook *first = nullptr;
     for (const QString &line : opening) {
@@ -175,23 +164,23 @@ void TestMainJob::theMainJobIsHeard()
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Orca 48 says a check box alone, not its row: Right is the next cell
     // of the row, which then holds the mark.
-    int mark = FOrca->Mark();
-    QVERIFY(FOrca->Key(QStringLiteral("Right")));
-    QVERIFY(FOrca->WaitForSaid(mark, first->author + QStringLiteral(" check box checked.")));
-    FOrca->WaitUntilQuiet();
+    int mark = Orca().Mark();
+    QVERIFY(Orca().Key(QStringLiteral("Right")));
+    QVERIFY(Orca().WaitForSaid(mark, first->author + QStringLiteral(" check box checked.")));
+    Orca().WaitUntilQuiet();
 #else
     QVERIFY(opening.contains(first->author + u'.'));
 #endif
 
     // Space unmarks it, and Orca says so.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    mark = FOrca->Mark();
+    mark = Orca().Mark();
 #else
-    int mark = FOrca->Mark();
+    int mark = Orca().Mark();
 #endif
-    QVERIFY(FOrca->Key(QStringLiteral("space")));
-    QVERIFY(FOrca->WaitForSaid(mark, QStringLiteral("not checked")));
-    FOrca->WaitUntilQuiet();
+    QVERIFY(Orca().Key(QStringLiteral("space")));
+    QVERIFY(Orca().WaitForSaid(mark, QStringLiteral("not checked")));
+    Orca().WaitUntilQuiet();
 
     // Ctrl+G asks whether to erase the card first; Enter answers "Ja": the
     // run is heard from its start to its end, with no key pressed to ask.
@@ -222,10 +211,10 @@ void TestMainJob::aFailureIsHeardWithItsReason()
     const QString damagedFile = world.downloads.filePath(damaged.fileName);
     testsupport::WriteBook(damagedFile, spec);
     QVERIFY(testsupport::SpoilStoredEntry(damagedFile, kSpoiltMarker));
-    FTestStart = FOrca->Mark();
-    QVERIFY(world.Start(*FOrca));
-    QVERIFY(FOrca->WaitForSaid(FTestStart, QStringLiteral("table with 2 rows"), 30000));
-    FOrca->WaitUntilQuiet();
+    MarkTestStart();
+    QVERIFY(world.Start(Orca()));
+    QVERIFY(Orca().WaitForSaid(TestStart(), QStringLiteral("table with 2 rows"), 30000));
+    Orca().WaitUntilQuiet();
 
     QStringList announced;
     const QStringList run = GoAndAnswer(QStringLiteral("Kopieringen avbröts: "), announced);

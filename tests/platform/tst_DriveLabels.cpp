@@ -113,8 +113,7 @@ private slots:
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORTMAPP");
         mounts.setLabel(card, "KORT");
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         udisks.setLabel(udisks.addCard(card).block, "TJÄNST");
         udisks.setAnswerDelay(5);

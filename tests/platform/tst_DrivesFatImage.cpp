@@ -19,7 +19,6 @@ private slots:
     void cardOnFatImage()
     {
         TFakeMounts mounts;
-        QVERIFY(QDir(mounts.path()).mkdir("KORT, 1"));
         TFatImage image(mounts.path());
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
         QVERIFY2(image.mount(mounts.path() + "/KORT, 1"), qPrintable(image.errorString()));
@@ -76,7 +75,6 @@ private slots:
         // The image really is FAT: it refuses what FAT cannot store.
         QFETCH(QString, name);
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir("mnt"));
         TFatImage image(dir.path(), 2);
         QVERIFY2(image.mount(dir.filePath("mnt")), qPrintable(image.errorString()));
         QFile file(dir.filePath("mnt/") + name);

@@ -62,8 +62,7 @@ private slots:
 
         TFakeMounts mounts;
         const TFakeMount mount = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "Kort, med blank");
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto card = udisks.addCard(mount, ejectable, canPowerOff);
         for (const QString &method : failing.split(',', Qt::SkipEmptyParts))
@@ -86,8 +85,7 @@ private slots:
         TFakeMounts mounts;
         const TFakeMount first = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "first");
         const TFakeMount second = mounts.addCard(TFakeMounts::TDisk::SdCard, "second");
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         // The names and mount points the service shows point the wrong way;
         // only the device numbers tell which block is which card.
@@ -109,8 +107,7 @@ private slots:
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORT");
         const TFakeMount other = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "ANNAN");
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         const QString secondPartition = udisks.addBlock("sdb2", card.deviceNumber() + 1, blocks.drive, true,
@@ -129,8 +126,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::SdCard);
-        TPrivateBus bus;
-        MockUDisks2 udisks(bus);
+        MockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         const QString second = udisks.addBlock("mmcblk0p2", card.deviceNumber() + 1, blocks.drive, true,

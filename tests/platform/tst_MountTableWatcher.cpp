@@ -88,7 +88,6 @@ private slots:
         qunsetenv("TELLMO_MOUNTINFO");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("KORT")));
         TFatImage image(dir.path(), 8);
         QVERIFY2(image.isValid(), qPrintable(image.errorString()));
 

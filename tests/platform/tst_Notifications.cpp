@@ -83,12 +83,10 @@ void TestNotifications::notifyCarriesTheNotification()
     QFETCH(QString, action);
     QFETCH(QStringList, actions);
 
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
-    platform::NotificationService service(optionsFor(bus));
+    platform::NotificationService service(optionsFor(mock.bus()));
     QVERIFY(service.IsAvailable());
     service.Present(note("Böcker väntar på dig", action.toStdString()));
     QVERIFY(waitForNotifies(mock, 1));
@@ -121,12 +119,10 @@ void TestNotifications::bodyIsNeverReadAsMarkup()
     QFETCH(QString, capabilities);
     QFETCH(QString, sent);
 
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus, capabilities);
+    TMockNotifications mock(capabilities);
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
-    platform::NotificationService service(optionsFor(bus));
+    platform::NotificationService service(optionsFor(mock.bus()));
     service.Present(note("<b>Böcker & kort</b>"));
     QVERIFY(waitForNotifies(mock, 1));
     QCOMPARE(mock.notifyCalls().constFirst().body, sent);
@@ -158,12 +154,10 @@ void TestNotifications::activationHandsBackTheAction()
     QFETCH(QString, key);
     QFETCH(QString, handedBack);
 
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
-    platform::NotificationService service(optionsFor(bus));
+    platform::NotificationService service(optionsFor(mock.bus()));
     QStringList received;
     service.SetActivationHandler([&](const std::string &AA) { received.append(QString::fromStdString(AA)); });
     service.Present(note("Klicka här", action.toStdString()));
@@ -184,12 +178,10 @@ void TestNotifications::activationHandsBackTheAction()
 
 void TestNotifications::closeAllWithdrawsWhatIsStillShown()
 {
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
-    platform::NotificationService service(optionsFor(bus));
+    platform::NotificationService service(optionsFor(mock.bus()));
     service.Present(note("ett", "RESTOREAPP"));
     service.Present(note("två"));
     service.Present(note("tre"));
@@ -213,13 +205,11 @@ void TestNotifications::closeAllWithdrawsWhatIsStillShown()
 
 void TestNotifications::closeAllWaitsForPresentationsOnTheirWay()
 {
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     {
-        platform::NotificationService service(optionsFor(bus));
+        platform::NotificationService service(optionsFor(mock.bus()));
         service.Present(note("på väg", "RESTOREAPP"));
         // No event loop ran: the answer to Notify has not been handled.
         service.CloseAll();
@@ -252,13 +242,11 @@ void TestNotifications::withoutDaemonTheFallbackShowsIt()
 
 void TestNotifications::refusedNotificationGoesToTheFallback()
 {
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
     mock.refuseNotify();
 
-    platform::NotificationService service(optionsFor(bus));
+    platform::NotificationService service(optionsFor(mock.bus()));
     std::optional<platform::DesktopNotification> fallen;
     service.SetFallbackHandler([&](const platform::DesktopNotification &AN) { fallen = AN; });
     service.Present(note("Vägrad"));

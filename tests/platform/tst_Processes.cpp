@@ -63,18 +63,14 @@ void TestProcesses::snapshotNamesAndPathsOfAChild_data()
 void TestProcesses::snapshotNamesAndPathsOfAChild()
 {
     QFETCH(QString, fileName);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString copy = testsupport::CopyOwnExecutable(folder.path(), fileName);
-    QVERIFY(!copy.isEmpty());
-    auto child = testsupport::StartChildRole("wait", {}, copy);
-    QVERIFY(child);
-    const auto id = static_cast<std::uint32_t>(child->processId());
+    const auto copy = testsupport::StartCopy(fileName);
+    QVERIFY(copy.process);
+    const std::uint32_t id = copy.Id();
 
     const auto entry = findEntry(id);
     QVERIFY(entry.has_value());
     QCOMPARE(QString::fromStdString(entry->name), fileName);
-    QCOMPARE(QString::fromStdString(platform::ProcessExecutablePath(id).string()), copy);
+    QCOMPARE(QString::fromStdString(platform::ProcessExecutablePath(id).string()), copy.path);
     QVERIFY(platform::IsProcessAlive(id));
 }
 
@@ -82,18 +78,15 @@ void TestProcesses::deletedExecutableKeepsItsName()
 {
     // A program replaced on disk while it runs (an upgrade) still runs under
     // its name; the kernel marks its image " (deleted)".
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString copy = testsupport::CopyOwnExecutable(folder.path(), QStringLiteral("upgraded-program"));
-    auto child = testsupport::StartChildRole("wait", {}, copy);
-    QVERIFY(child);
-    QVERIFY(QFile::remove(copy));
-    const auto id = static_cast<std::uint32_t>(child->processId());
+    const auto copy = testsupport::StartCopy(QStringLiteral("upgraded-program"));
+    QVERIFY(copy.process);
+    QVERIFY(QFile::remove(copy.path));
+    const std::uint32_t id = copy.Id();
 
     const auto entry = findEntry(id);
     QVERIFY(entry.has_value());
     QCOMPARE(QString::fromStdString(entry->name), QStringLiteral("upgraded-program"));
-    QCOMPARE(QString::fromStdString(platform::ProcessExecutablePath(id).string()), copy);
+    QCOMPARE(QString::fromStdString(platform::ProcessExecutablePath(id).string()), copy.path);
 }
 
 void TestProcesses::zombieIsListedWithoutPathAndNotAlive()
@@ -227,13 +220,9 @@ void TestProcesses::startTimeOrdersProcesses()
     const auto self = platform::ProcessStartTime(platform::CurrentProcessId());
     QVERIFY(self.has_value());
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString copy = testsupport::CopyOwnExecutable(folder.path(), fileName);
-    QVERIFY(!copy.isEmpty());
-    auto child = testsupport::StartChildRole("wait", {}, copy);
-    QVERIFY(child);
-    const auto id = static_cast<std::uint32_t>(child->processId());
+    const auto copy = testsupport::StartCopy(fileName);
+    QVERIFY(copy.process);
+    const std::uint32_t id = copy.Id();
     const auto started = platform::ProcessStartTime(id);
     QVERIFY(started.has_value());
     QVERIFY(*started >= *self);
@@ -242,8 +231,8 @@ void TestProcesses::startTimeOrdersProcesses()
     QVERIFY(parent.has_value());
     QVERIFY(*parent <= *self);
 
-    child->closeWriteChannel();
-    QVERIFY(child->waitForFinished(10000));
+    copy.process->closeWriteChannel();
+    QVERIFY(copy.process->waitForFinished(10000));
     QVERIFY(!platform::ProcessStartTime(id).has_value());
     QVERIFY(!platform::ProcessStartTime(0).has_value());
 }

@@ -8,6 +8,7 @@
 #include "LocalDB.h"
 #include "MockNotifications.h"
 #include "PrivateBus.h"
+#include "ProgramCopy.h"
 #include "Settings.h"
 #include "rLogger.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 #include <memory>
@@ -73,12 +73,8 @@ void prepareSettings(const QString &ADownloads, bool AStartWithWindows)
 // other copy on this machine counts as another instance; empty on failure.
 QString copyOfTheProgram(const QTemporaryDir &AFolder)
 {
-    const QString program = AFolder.filePath(
-        QStringLiteral("tellmo-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    if (!QFile::copy(QStringLiteral(TELLMO_PROGRAM), program)
-        || !QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return QString();
-    return program;
+    const testsupport::TProgramCopy copy = testsupport::CopyProgram(QStringLiteral(TELLMO_PROGRAM), AFolder.path());
+    return copy.valid ? copy.program : QString();
 }
 
 // The environment of a copy of the program that talks to `ABus`.
@@ -133,9 +129,7 @@ void TestProgramStart::versionWithoutADisplay()
 void TestProgramStart::firstCopyRunsSecondCopyEnds()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir downloads;
@@ -145,7 +139,7 @@ void TestProgramStart::firstCopyRunsSecondCopyEnds()
     platform::RemoveAutostartEntry("Tellmo Vuzoruzize");
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    const QProcessEnvironment environment = environmentOnBus(bus);
+    const QProcessEnvironment environment = environmentOnBus(mock.bus());
 
     QProcess first;
     startProgram(first, program, environment);
@@ -184,9 +178,7 @@ void TestProgramStart::firstCopyRunsSecondCopyEnds()
 void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir downloads;
@@ -207,7 +199,7 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    const QProcessEnvironment environment = environmentOnBus(bus);
+    const QProcessEnvironment environment = environmentOnBus(mock.bus());
     const auto damageNotices = [&mock] {
         QList<TMockNotifications::Notify> found;
         for (const TMockNotifications::Notify &n : mock.notifyCalls()) {
@@ -255,9 +247,7 @@ void TestProgramStart::damagedBucketsDatabaseIsSetAsideAndToldOnce()
 void TestProgramStart::missingDownloadFolderIsMadeAndToldOnce()
 {
     PRIVATEBUS_SKIP_IF_UNAVAILABLE();
-    TPrivateBus bus;
-    QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-    TMockNotifications mock(bus);
+    TMockNotifications mock;
     QVERIFY2(mock.isValid(), qPrintable(mock.errorString()));
 
     QTemporaryDir home;
@@ -268,7 +258,7 @@ void TestProgramStart::missingDownloadFolderIsMadeAndToldOnce()
     const QString downloads = home.filePath(QStringLiteral("Hämtade filer"));
     const QString program = copyOfTheProgram(programs);
     QVERIFY(!program.isEmpty());
-    QProcessEnvironment environment = environmentOnBus(bus);
+    QProcessEnvironment environment = environmentOnBus(mock.bus());
     environment.insert(QStringLiteral("XDG_DOWNLOAD_DIR"), downloads);
     const QString made = QStringLiteral("Nedladdningsmappen %1 fanns inte och har skapats.").arg(downloads);
 

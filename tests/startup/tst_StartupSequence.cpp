@@ -29,6 +29,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -91,6 +93,14 @@ private:
     QPointer<QWidget> FLast;
     QTimer FTimer;
 };
+
+// The main window's two polling timers, found by their object names as a
+// test finds a control; null where one is missing.
+std::pair<QTimer *, QTimer *> pollTimers(const TMainForm &AForm)
+{
+    return {AForm.findChild<QTimer *>(QStringLiteral("tmrCheckForBooks")),
+            AForm.findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"))};
+}
 
 } // namespace
 
@@ -175,9 +185,8 @@ void TestStartupSequence::normalStart()
 {
     TAnswerer answerer;
     auto form = makeForm();
-    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    auto [tmrCheckForBooks, tmrCheckForDestinations] = pollTimers(*form);
     QVERIFY(tmrCheckForBooks);
-    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
     QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
 
@@ -218,9 +227,8 @@ void TestStartupSequence::pollNowShowsCardsAndBooks()
     testsupport::WriteBook(QDir(m_downloads->path()).filePath(QStringLiteral("bok.zip")), book);
 
     auto refused = makeForm();
-    auto *tmrCheckForBooks = refused->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    auto [tmrCheckForBooks, tmrCheckForDestinations] = pollTimers(*refused);
     QVERIFY(tmrCheckForBooks);
-    auto *tmrCheckForDestinations = refused->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
     QVERIFY(tmrCheckForDestinations);
     refused->StartupChecks().setAnotherCopyProbe([] { return true; });
     refused->AfterConstruction();
@@ -233,9 +241,8 @@ void TestStartupSequence::pollNowShowsCardsAndBooks()
 
     TAnswerer answerer;
     auto form = makeForm();
-    tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    std::tie(tmrCheckForBooks, tmrCheckForDestinations) = pollTimers(*form);
     QVERIFY(tmrCheckForBooks);
-    tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
     QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
     QCOMPARE(form->DestinationControlCount(), 0);
@@ -313,9 +320,8 @@ void TestStartupSequence::secondCopyEndsWithoutTimers()
     Logger()->AddProvider(capture.sink);
     TAnswerer answerer;
     auto form = makeForm();
-    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    auto [tmrCheckForBooks, tmrCheckForDestinations] = pollTimers(*form);
     QVERIFY(tmrCheckForBooks);
-    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
     QVERIFY(tmrCheckForDestinations);
     form->StartupChecks().setAnotherCopyProbe([] { return true; });
     form->AfterConstruction();
@@ -362,9 +368,8 @@ void TestStartupSequence::missingDownloadFolder()
             QDir().mkpath(missing);
     });
     auto form = makeForm();
-    auto *tmrCheckForBooks = form->findChild<QTimer *>(QStringLiteral("tmrCheckForBooks"));
+    auto [tmrCheckForBooks, tmrCheckForDestinations] = pollTimers(*form);
     QVERIFY(tmrCheckForBooks);
-    auto *tmrCheckForDestinations = form->findChild<QTimer *>(QStringLiteral("tmrCheckForDestinations"));
     QVERIFY(tmrCheckForDestinations);
     form->AfterConstruction();
 

@@ -391,6 +391,16 @@ void PatchRecordedSize(const QString &AZipPath, const QString &AEntryName, quint
     fail(QStringLiteral("no central directory entry %1 in %2").arg(AEntryName, AZipPath));
 }
 
+void WriteBookTitledById(const QString &AZipPath, const QString &AId, int AAudioFiles, qint64 AAudioSize)
+{
+    TBookSpec spec;
+    spec.identifier = AId;
+    spec.title = AId;
+    spec.audioFiles = AAudioFiles;
+    spec.audioSize = AAudioSize;
+    WriteBook(AZipPath, spec);
+}
+
 void WriteNumberedBooks(const QString &AFolder, int ACount)
 {
     for (int i = 0; i < ACount; ++i) {

@@ -74,6 +74,10 @@ QByteArray NccHtmlBytes(const TBookSpec &ASpec);
 // Writes the book archive described by `spec` to `zipPath`.
 void WriteBook(const QString &AZipPath, const TBookSpec &ASpec);
 
+// Writes a book whose title is its identifier AId, with AAudioFiles audio
+// files (and as many SMIL files) of AAudioSize bytes each.
+void WriteBookTitledById(const QString &AZipPath, const QString &AId, int AAudioFiles = 0, qint64 AAudioSize = 0);
+
 // Writes `count` small books into `folder`, as the benchmarks list them:
 // bok000.zip, bok001.zip, ... with identifiers CA10000, CA10001, ..., titles
 // "Bok nummer 0", ... and four audio files of 2000 bytes each.

@@ -101,4 +101,14 @@ QString CopyOwnExecutable(const QString &AFolder, const QString &AName)
     return target;
 }
 
+TRunningCopy StartCopy(const QString &AFileName, const QByteArray &ARole)
+{
+    TRunningCopy copy;
+    copy.folder = std::make_unique<QTemporaryDir>();
+    copy.path = CopyOwnExecutable(copy.folder->path(), AFileName);
+    if (!copy.path.isEmpty())
+        copy.process = StartChildRole(ARole, {}, copy.path, ARole == "wait");
+    return copy;
+}
+
 } // namespace testsupport

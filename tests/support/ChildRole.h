@@ -10,14 +10,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
-
-class QProcess;
 
 namespace testsupport {
 
@@ -44,5 +44,20 @@ std::unique_ptr<QProcess> StartChildRole(const QByteArray &ARole, const QByteArr
 // Copies the running test executable to folder/name, executable by its
 // owner; returns the new path.
 QString CopyOwnExecutable(const QString &AFolder, const QString &AName);
+
+// A copy of the running test executable in a folder of its own, running in
+// a role until its process is stopped.
+struct TRunningCopy
+{
+    std::unique_ptr<QTemporaryDir> folder;
+    QString path;
+    std::unique_ptr<QProcess> process;
+    quint32 Id() const { return static_cast<quint32>(process->processId()); }
+};
+
+// Copies the running test executable under the name AFileName and starts
+// the copy in ARole, waiting until it is ready in the role "wait"; the
+// process is null where the copy or its start failed.
+TRunningCopy StartCopy(const QString &AFileName, const QByteArray &ARole = "wait");
 
 } // namespace testsupport

@@ -37,7 +37,6 @@ QString probe()
     QTemporaryDir dir;
     if (!dir.isValid())
         return QStringLiteral("no temporary folder for a FAT image");
-    QDir(dir.path()).mkdir(QStringLiteral("mnt"));
     TFatImage image(dir.path(), 2);
     if (!image.isValid())
         return image.errorString();
@@ -109,6 +108,10 @@ bool TFatImage::mount(const QString &AMountPoint)
     if (!isValid() || isMounted())
         return false;
     m_mountPoint = QDir(AMountPoint).absolutePath();
+    if (!QDir().mkpath(m_mountPoint)) {
+        m_error = QStringLiteral("cannot make the mount folder %1").arg(m_mountPoint);
+        return false;
+    }
     // In the foreground, so that this object owns the process and knows when
     // it has written everything and ended.
     StartFuseProcess(m_fuse, findTool(QStringLiteral("fusefat")),

@@ -28,8 +28,8 @@ public:
     QString mountPoint() const { return m_mountPoint; }
     bool isMounted() const { return m_fuse.state() != QProcess::NotRunning; }
 
-    // Mounts the image read-write on the existing empty folder `mountPoint`
-    // and returns once the file system is there.
+    // Mounts the image read-write on the empty folder `mountPoint`, made
+    // when it does not exist, and returns once the file system is there.
     bool mount(const QString &AMountPoint);
     // Unmounts and waits until fusefat has written everything to the image.
     bool unmount();

@@ -65,9 +65,21 @@ QStringList strings(const QVariant &AValue)
 TMockNotifications::TMockNotifications(TPrivateBus &ABus, const QString &ACapabilities)
     : m_bus(ABus)
 {
-    if (!ABus.startMock(QStringLiteral("notification_daemon"), kService,
-                        QJsonObject{{QStringLiteral("capabilities"), ACapabilities}}))
-        m_error = ABus.errorString();
+    start(ACapabilities);
+}
+
+TMockNotifications::TMockNotifications(const QString &ACapabilities)
+    : m_ownBus(std::make_unique<TPrivateBus>())
+    , m_bus(*m_ownBus)
+{
+    start(ACapabilities);
+}
+
+void TMockNotifications::start(const QString &ACapabilities)
+{
+    if (!m_bus.startMock(QStringLiteral("notification_daemon"), kService,
+                         QJsonObject{{QStringLiteral("capabilities"), ACapabilities}}))
+        m_error = m_bus.errorString();
 }
 
 bool TMockNotifications::mockCall(const QString &AMethod, const QVariantList &AArguments) const

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
+
 class TMockNotifications
 {
 public:
@@ -29,6 +31,12 @@ public:
     // Starts the daemon on `bus` with the given capabilities (blank
     // separated); check isValid().
     explicit TMockNotifications(TPrivateBus &ABus, const QString &ACapabilities = QStringLiteral("body actions"));
+    // Starts a private bus of its own, which it keeps, and the daemon on
+    // it; check isValid() (false, with the bus's reason, where the bus
+    // failed).
+    explicit TMockNotifications(const QString &ACapabilities = QStringLiteral("body actions"));
+    // The bus the daemon is on.
+    TPrivateBus &bus() const { return m_bus; }
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -57,6 +65,9 @@ private:
     QList<Call> calls() const;
     bool mockCall(const QString &AMethod, const QVariantList &AArguments) const;
 
+    void start(const QString &ACapabilities);
+
+    std::unique_ptr<TPrivateBus> m_ownBus;
     TPrivateBus &m_bus;
     QString m_error;
 };

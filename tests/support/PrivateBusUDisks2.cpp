@@ -23,6 +23,18 @@ QString MockUDisks2::templatePath()
 MockUDisks2::MockUDisks2(TPrivateBus &ABus)
     : m_bus(ABus)
 {
+    start();
+}
+
+MockUDisks2::MockUDisks2()
+    : m_ownBus(std::make_unique<TPrivateBus>())
+    , m_bus(*m_ownBus)
+{
+    start();
+}
+
+void MockUDisks2::start()
+{
     if (!m_bus.isValid())
         m_error = m_bus.errorString();
     else if (!m_bus.startMock(templatePath(), kService))

@@ -9,11 +9,18 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class MockUDisks2
 {
 public:
     // Starts the service on `bus`; check isValid().
     explicit MockUDisks2(TPrivateBus &ABus);
+    // Starts a private bus of its own, which it keeps, and the service on
+    // it, for a test that needs nothing else on the bus; check isValid().
+    MockUDisks2();
+    // The bus the service is on.
+    TPrivateBus &bus() const { return m_bus; }
 
     bool isValid() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -67,9 +74,11 @@ public:
     static QString templatePath();
 
 private:
+    void start();
     QVariant call(const QString &AMethod, const QVariantList &AArguments,
                   const QString &AObjectPath = QStringLiteral("/org/freedesktop/UDisks2")) const;
 
+    std::unique_ptr<TPrivateBus> m_ownBus;
     TPrivateBus &m_bus;
     mutable QString m_error;
 };
