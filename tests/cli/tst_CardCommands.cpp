@@ -361,7 +361,7 @@ private slots:
         QFETCH(bool, refused);
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TDisk::RemovableUsb);
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         if (refused)

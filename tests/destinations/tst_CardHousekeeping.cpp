@@ -170,7 +170,7 @@ private slots:
         QFETCH(QString, logged);
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(situation == "fixed" ? TDisk::FixedUsb : TDisk::RemovableUsb);
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         if (situation == "busy")

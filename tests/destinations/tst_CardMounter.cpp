@@ -84,9 +84,9 @@ private slots:
 
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
-        MockUDisks2::Card objects;
+        TMockUDisks2::Card objects;
         if (fileSystem) {
             objects = udisks.addUnmountedCard(mounts, card);
         } else {
@@ -116,7 +116,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::SdCard);
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto objects = udisks.addUnmountedCard(mounts, card);
         udisks.setError(objects.block, "Mount", "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain",
@@ -156,7 +156,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TDisk::SdCard);
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         // A built-in reader can neither eject nor power off: once ejected,
         // the card's file system stays there, unmounted.
@@ -189,7 +189,7 @@ private slots:
         QFETCH(bool, desktopMounts);
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb);
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto objects = udisks.addUnmountedCard(mounts, card);
         TCardMounter mounter;
@@ -212,7 +212,7 @@ private slots:
     void checksAtMostEveryInterval()
     {
         TFakeMounts mounts;
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         TCardMounter mounter;
         mounter.setTiming(1500ms, 0ms);
@@ -230,7 +230,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addUnmountedCard(TDisk::RemovableUsb, "sdb1");
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         udisks.setLabel(udisks.addUnmountedCard(mounts, card).block, "KORT");
 

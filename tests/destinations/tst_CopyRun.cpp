@@ -32,7 +32,7 @@ private slots:
         PRIVATEBUS_SKIP_IF_UNAVAILABLE();
         TCopyWorld w;
         const TFakeMount card = w.mounts.addCard(TDisk::RemovableUsb, "Kort, 1");
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         w.settings.FAutoEject = true;

@@ -67,11 +67,11 @@ private slots:
             mounts.setLabel(linkElsewhere ? other : card, link);
 
         std::unique_ptr<TPrivateBus> bus;
-        std::unique_ptr<MockUDisks2> udisks;
+        std::unique_ptr<TMockUDisks2> udisks;
         if (!service.isNull()) {
             PRIVATEBUS_SKIP_IF_UNAVAILABLE();
             bus = std::make_unique<TPrivateBus>();
-            udisks = std::make_unique<MockUDisks2>(*bus);
+            udisks = std::make_unique<TMockUDisks2>(*bus);
             QVERIFY2(udisks->isValid(), qPrintable(udisks->errorString()));
             const QString block = serviceElsewhere ? udisks->addCard(other).block : udisks->addCard(card).block;
             udisks->setLabel(block, service);
@@ -113,7 +113,7 @@ private slots:
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORTMAPP");
         mounts.setLabel(card, "KORT");
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         udisks.setLabel(udisks.addCard(card).block, "TJÄNST");
         udisks.setAnswerDelay(5);

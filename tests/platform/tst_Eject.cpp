@@ -62,7 +62,7 @@ private slots:
 
         TFakeMounts mounts;
         const TFakeMount mount = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "Kort, med blank");
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto card = udisks.addCard(mount, ejectable, canPowerOff);
         for (const QString &method : failing.split(',', Qt::SkipEmptyParts))
@@ -85,7 +85,7 @@ private slots:
         TFakeMounts mounts;
         const TFakeMount first = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "first");
         const TFakeMount second = mounts.addCard(TFakeMounts::TDisk::SdCard, "second");
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         // The names and mount points the service shows point the wrong way;
         // only the device numbers tell which block is which card.
@@ -107,7 +107,7 @@ private slots:
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "KORT");
         const TFakeMount other = mounts.addCard(TFakeMounts::TDisk::RemovableUsb, "ANNAN");
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         const QString secondPartition = udisks.addBlock("sdb2", card.deviceNumber() + 1, blocks.drive, true,
@@ -126,7 +126,7 @@ private slots:
     {
         TFakeMounts mounts;
         const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::SdCard);
-        MockUDisks2 udisks;
+        TMockUDisks2 udisks;
         QVERIFY2(udisks.isValid(), qPrintable(udisks.errorString()));
         const auto blocks = udisks.addCard(card);
         const QString second = udisks.addBlock("mmcblk0p2", card.deviceNumber() + 1, blocks.drive, true,
@@ -161,7 +161,7 @@ private slots:
         const TFakeMount card = mounts.addCard(TFakeMounts::TDisk::RemovableUsb);
         TPrivateBus bus;
         QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
-        std::optional<MockUDisks2> udisks;
+        std::optional<TMockUDisks2> udisks;
         if (situation != "no-service") {
             udisks.emplace(bus);
             QVERIFY2(udisks->isValid(), qPrintable(udisks->errorString()));

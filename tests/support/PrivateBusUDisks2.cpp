@@ -13,27 +13,27 @@ const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
 } // namespace
 
-QString MockUDisks2::templatePath()
+QString TMockUDisks2::templatePath()
 {
     // The template lies beside this file in the source tree. (__FILE__ is
     // relative to the build folder when ccache rewrites paths.)
     return QStringLiteral(TELLMO_SOURCE_DIR "/tests/support/PrivateBusUDisks2.py");
 }
 
-MockUDisks2::MockUDisks2(TPrivateBus &ABus)
+TMockUDisks2::TMockUDisks2(TPrivateBus &ABus)
     : m_bus(ABus)
 {
     start();
 }
 
-MockUDisks2::MockUDisks2()
+TMockUDisks2::TMockUDisks2()
     : m_ownBus(std::make_unique<TPrivateBus>())
     , m_bus(*m_ownBus)
 {
     start();
 }
 
-void MockUDisks2::start()
+void TMockUDisks2::start()
 {
     if (!m_bus.isValid())
         m_error = m_bus.errorString();
@@ -41,7 +41,7 @@ void MockUDisks2::start()
         m_error = m_bus.errorString();
 }
 
-QVariant MockUDisks2::call(const QString &AMethod, const QVariantList &AArguments, const QString &AObjectPath) const
+QVariant TMockUDisks2::call(const QString &AMethod, const QVariantList &AArguments, const QString &AObjectPath) const
 {
     if (!isValid())
         return {};
@@ -55,13 +55,13 @@ QVariant MockUDisks2::call(const QString &AMethod, const QVariantList &AArgument
     return reply.arguments().value(0);
 }
 
-QString MockUDisks2::addDrive(const QString &AName, bool AEjectable, bool ACanPowerOff)
+QString TMockUDisks2::addDrive(const QString &AName, bool AEjectable, bool ACanPowerOff)
 {
     return call(QStringLiteral("AddDrive"), {AName, AEjectable, ACanPowerOff}).value<QDBusObjectPath>().path();
 }
 
-QString MockUDisks2::addBlock(const QString &AName, quint64 ADeviceNumber, const QString &ADrivePath,
-                              bool AHasFilesystem, const QStringList &AMountPoints)
+QString TMockUDisks2::addBlock(const QString &AName, quint64 ADeviceNumber, const QString &ADrivePath,
+                               bool AHasFilesystem, const QStringList &AMountPoints)
 {
     return call(QStringLiteral("AddBlock"),
                 {AName, QVariant::fromValue(qulonglong(ADeviceNumber)),
@@ -70,7 +70,7 @@ QString MockUDisks2::addBlock(const QString &AName, quint64 ADeviceNumber, const
         .path();
 }
 
-MockUDisks2::Card MockUDisks2::addCard(const TFakeMount &AMount, bool AEjectable, bool ACanPowerOff)
+TMockUDisks2::Card TMockUDisks2::addCard(const TFakeMount &AMount, bool AEjectable, bool ACanPowerOff)
 {
     Card card;
     card.drive = addDrive(QStringLiteral("Fake_Card_") + AMount.disk, AEjectable, ACanPowerOff);
@@ -79,7 +79,7 @@ MockUDisks2::Card MockUDisks2::addCard(const TFakeMount &AMount, bool AEjectable
     return card;
 }
 
-MockUDisks2::Card MockUDisks2::addUnmountedCard(TFakeMounts &AMounts, const TFakeMount &ACard)
+TMockUDisks2::Card TMockUDisks2::addUnmountedCard(TFakeMounts &AMounts, const TFakeMount &ACard)
 {
     Card result;
     result.drive = addDrive(QStringLiteral("Fake_Card_") + ACard.disk);
@@ -88,46 +88,46 @@ MockUDisks2::Card MockUDisks2::addUnmountedCard(TFakeMounts &AMounts, const TFak
     return result;
 }
 
-void MockUDisks2::prepareMount(const QString &ABlockPath, TFakeMounts &AMounts, const TFakeMount &ACard)
+void TMockUDisks2::prepareMount(const QString &ABlockPath, TFakeMounts &AMounts, const TFakeMount &ACard)
 {
     call(QStringLiteral("SetMountResult"),
          {ABlockPath, ACard.mountPoint, AMounts.mountInfoPath(), QString::fromUtf8(AMounts.tableLineFor(ACard))});
 }
 
-void MockUDisks2::removeObject(const QString &AObjectPath)
+void TMockUDisks2::removeObject(const QString &AObjectPath)
 {
     call(QStringLiteral("RemoveObject"), {QVariant::fromValue(QDBusObjectPath(AObjectPath))});
 }
 
-void MockUDisks2::setProperty(const QString &AObjectPath, const QString &AInterface, const QString &AName,
-                              const QVariant &AValue)
+void TMockUDisks2::setProperty(const QString &AObjectPath, const QString &AInterface, const QString &AName,
+                               const QVariant &AValue)
 {
     call(QStringLiteral("UpdateProperties"), {AInterface, QVariant::fromValue(QVariantMap{{AName, AValue}})},
          AObjectPath);
 }
 
-void MockUDisks2::setLabel(const QString &ABlockPath, const QString &ALabel)
+void TMockUDisks2::setLabel(const QString &ABlockPath, const QString &ALabel)
 {
     setProperty(ABlockPath, QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("IdLabel"), ALabel);
 }
 
-void MockUDisks2::setError(const QString &AObjectPath, const QString &AMethod, const QString &AErrorName,
-                           const QString &AMessage)
+void TMockUDisks2::setError(const QString &AObjectPath, const QString &AMethod, const QString &AErrorName,
+                            const QString &AMessage)
 {
     call(QStringLiteral("SetError"), {AObjectPath, AMethod, AErrorName, AMessage});
 }
 
-QStringList MockUDisks2::removalCalls() const
+QStringList TMockUDisks2::removalCalls() const
 {
     return call(QStringLiteral("RemovalCalls"), {}).toStringList();
 }
 
-void MockUDisks2::setAnswerDelay(double ASeconds)
+void TMockUDisks2::setAnswerDelay(double ASeconds)
 {
     call(QStringLiteral("SetAnswerDelay"), {ASeconds});
 }
 
-QStringList MockUDisks2::mountCalls() const
+QStringList TMockUDisks2::mountCalls() const
 {
     return call(QStringLiteral("MountCalls"), {}).toStringList();
 }

@@ -11,14 +11,14 @@
 
 #include <memory>
 
-class MockUDisks2
+class TMockUDisks2
 {
 public:
     // Starts the service on `bus`; check isValid().
-    explicit MockUDisks2(TPrivateBus &ABus);
+    explicit TMockUDisks2(TPrivateBus &ABus);
     // Starts a private bus of its own, which it keeps, and the service on
     // it, for a test that needs nothing else on the bus; check isValid().
-    MockUDisks2();
+    TMockUDisks2();
     // The bus the service is on.
     TPrivateBus &bus() const { return m_bus; }
 

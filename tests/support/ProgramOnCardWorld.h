@@ -71,10 +71,10 @@ public:
     }
 
     TPrivateBus bus;
-    MockUDisks2 udisks;
+    TMockUDisks2 udisks;
     TFakeMounts mounts;
     TFakeMount card;
-    MockUDisks2::Card disk;
+    TMockUDisks2::Card disk;
     QTemporaryDir downloads;
     QTemporaryDir work;
     QString programFile;
