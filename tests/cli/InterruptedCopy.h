@@ -30,16 +30,10 @@ namespace interrupted {
 // folders end in '/' and hold nothing.
 using TFiles = QMap<QString, QByteArray>;
 
-// Every file and folder below AFolder as on a card (CardTree).
-inline QStringList Tree(const QString &AFolder)
-{
-    return CardTree(AFolder);
-}
-
 inline TFiles FolderFiles(const QString &AFolder)
 {
     TFiles files;
-    for (const QString &path : Tree(AFolder)) {
+    for (const QString &path : CardTree(AFolder)) {
         if (path.endsWith(QLatin1Char('/'))) {
             files.insert(path, QByteArray());
             continue;

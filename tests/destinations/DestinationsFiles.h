@@ -59,12 +59,6 @@ inline void PatchZipEntry(const QString &AZipPath, const QByteArray &AName, TZip
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// Every file and folder below AFolder as on a card (CardTree).
-inline QStringList Tree(const QString &AFolder)
-{
-    return CardTree(AFolder);
-}
-
 inline QByteArray ReadAll(const QString &APath)
 {
     QFile file(APath);

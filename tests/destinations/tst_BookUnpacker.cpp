@@ -71,7 +71,7 @@ struct TProgressLog
 QMap<QString, QByteArray> Snapshot(const QString &AFolder)
 {
     QMap<QString, QByteArray> out;
-    for (const QString &path : Tree(AFolder))
+    for (const QString &path : CardTree(AFolder))
         out.insert(path, path.endsWith('/') ? QByteArray() : ReadAll(AFolder + "/" + path));
     return out;
 }
@@ -189,7 +189,7 @@ private slots:
             }
         }
         QCOMPARE(Snapshot(root()), before);
-        QCOMPARE(Tree(FDir->path()), QStringList{"Boken.zip"});
+        QCOMPARE(CardTree(FDir->path()), QStringList{"Boken.zip"});
     }
 
     // An entry whose data runs past the size the archive declares stops
@@ -206,7 +206,7 @@ private slots:
         } catch (const ECopyError &e) {
             QVERIFY2(e.Message().contains("dtb_0001.mp3") && e.Message().contains("skadad"), qPrintable(e.Message()));
         }
-        QCOMPARE(Tree(root()), QStringList{"$VRDTB/"});
+        QCOMPARE(CardTree(root()), QStringList{"$VRDTB/"});
     }
 
     // Archives that 7-Zip writes with Deflate64 unpack byte for byte.
@@ -264,7 +264,7 @@ private slots:
         const QString zip = FDir->filePath("Boken.zip");
         testsupport::WriteZip(zip, entries);
         UnpackBook(zip, folder());
-        QCOMPARE(Tree(folder()), expected);
+        QCOMPARE(CardTree(folder()), expected);
     }
 
     void contentAndProgress()
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(ReadAll(folder() + "/bok/master.smil"), testsupport::MasterSmilBytes(spec));
         QCOMPARE(QFileInfo(folder() + "/bok/dtb_0003.mp3").size(), qint64(30 << 20));
         QVERIFY(!QFileInfo::exists(folder() + "/bok/notes.txt"));
-        QCOMPARE(Tree(root()).filter(STAGING_FOLDER), QStringList());
+        QCOMPARE(CardTree(root()).filter(STAGING_FOLDER), QStringList());
 
         // The panel names each file as it is written, in the book folder;
         // the bar counts each file once its data is on the card.
@@ -355,7 +355,8 @@ private slots:
                 stop = true;
         };
         QVERIFY_THROWS_EXCEPTION(ECopyStopped, UnpackBook(zip, folder(), events));
-        QCOMPARE(Tree(root()), (QStringList{"$VRDTB/", "$VRDTB/Boken - CA12345/", "$VRDTB/Boken - CA12345/ncc.html"}));
+        QCOMPARE(CardTree(root()),
+                 (QStringList{"$VRDTB/", "$VRDTB/Boken - CA12345/", "$VRDTB/Boken - CA12345/ncc.html"}));
         QCOMPARE(ReadAll(folder() + "/ncc.html"), QByteArray("earlier"));
     }
 
@@ -398,10 +399,10 @@ private slots:
             }
         } else {
             UnpackBook(zip, folder());
-            QCOMPARE(Tree(folder()), (QStringList{"ncc.html", "sub/", "sub/a.mp3"}));
+            QCOMPARE(CardTree(folder()), (QStringList{"ncc.html", "sub/", "sub/a.mp3"}));
             QCOMPARE(ReadAll(folder() + "/sub/a.mp3"), QByteArray("inside"));
         }
-        QCOMPARE(Tree(outside.path()), (QStringList{"ncc.html", "sub/", "sub/a.mp3"}));
+        QCOMPARE(CardTree(outside.path()), (QStringList{"ncc.html", "sub/", "sub/a.mp3"}));
         QCOMPARE(ReadAll(outside.filePath("ncc.html")), QByteArray("outside"));
         QCOMPARE(ReadAll(outside.filePath("sub/a.mp3")), QByteArray("outside"));
     }
@@ -435,7 +436,7 @@ private slots:
             WriteAll(root() + file, file.toUtf8());
         QDir().mkpath(root() + "$VRDTB");
         TCardRun(root()).Release();
-        QCOMPARE(Tree(root()), expected);
+        QCOMPARE(CardTree(root()), expected);
         if (left.first().contains("/old/B - x/ncc.html") && expected.contains("$VRDTB/B - x/ncc.html")
             && !left.contains("$VRDTB/B - x/ncc.html"))
             QCOMPARE(ReadAll(root() + "$VRDTB/B - x/ncc.html"), left.first().toUtf8());
@@ -446,7 +447,7 @@ private slots:
         const QString zip = FDir->filePath("Boken.zip");
         WriteAll(zip, "not a zip archive at all");
         QVERIFY_THROWS_EXCEPTION(ECopyError, UnpackBook(zip, folder()));
-        QCOMPARE(Tree(root()), QStringList());
+        QCOMPARE(CardTree(root()), QStringList());
     }
 
     void realBooks()
@@ -459,8 +460,8 @@ private slots:
             testsupport::ZipFolder(zip, books.filePath(name));
             const QString target = root() + "$VRDTB/" + name;
             UnpackBook(zip, target);
-            QCOMPARE(Tree(target), Tree(books.filePath(name)));
-            for (const QString &file : Tree(target))
+            QCOMPARE(CardTree(target), CardTree(books.filePath(name)));
+            for (const QString &file : CardTree(target))
                 QCOMPARE(ReadAll(target + "/" + file), ReadAll(books.filePath(name) + "/" + file));
             ++count;
         }

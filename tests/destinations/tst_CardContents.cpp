@@ -191,9 +191,9 @@ private slots:
         const std::int64_t before = ReadCardContents(card.root).books.front().size;
         RemoveCardBook(card.root, "01 - A - CA1");
         // Nothing is left in the staging folder either.
-        QCOMPARE(Tree(card.root), (QStringList{"$VRDTB/", "$VRDTB/02 - B - CA2/", "$VRDTB/02 - B - CA2/a/",
-                                               "$VRDTB/02 - B - CA2/a/dtb_0001.mp3", "$VRDTB/02 - B - CA2/master.smil",
-                                               "$VRDTB/02 - B - CA2/ncc.html"}));
+        QCOMPARE(CardTree(card.root), (QStringList{"$VRDTB/", "$VRDTB/02 - B - CA2/", "$VRDTB/02 - B - CA2/a/",
+                                                   "$VRDTB/02 - B - CA2/a/dtb_0001.mp3",
+                                                   "$VRDTB/02 - B - CA2/master.smil", "$VRDTB/02 - B - CA2/ncc.html"}));
         QVERIFY(before > 0);
     }
 
@@ -219,11 +219,11 @@ private slots:
         QVERIFY(QFile::link(elsewhere.path() + "/$VRDTB/Utanför", card.root + "$VRDTB/Länk"));
         QVERIFY(WriteAll(card.root + "$VRDTB/info.txt", "info"));
         QVERIFY(WriteAll(card.root + "$VRMusic/song.mp3", "song"));
-        const QStringList cardBefore = Tree(card.root);
-        const QStringList elsewhereBefore = Tree(elsewhere.path());
+        const QStringList cardBefore = CardTree(card.root);
+        const QStringList elsewhereBefore = CardTree(elsewhere.path());
         QVERIFY_THROWS_EXCEPTION(EDestinationRefused, RemoveCardBook(card.root, folder));
-        QCOMPARE(Tree(card.root), cardBefore);
-        QCOMPARE(Tree(elsewhere.path()), elsewhereBefore);
+        QCOMPARE(CardTree(card.root), cardBefore);
+        QCOMPARE(CardTree(elsewhere.path()), elsewhereBefore);
     }
 
     void removeRefusedWhileARunHoldsTheCard()

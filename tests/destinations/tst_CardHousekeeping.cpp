@@ -63,7 +63,7 @@ private slots:
             QDir(card.root + "$VRMusic").removeRecursively();
         QVERIFY(QDir().mkpath(QFileInfo(card.root + linkPath).path()));
         QVERIFY(QFile::link(elsewhere.filePath("precious"), card.root + linkPath));
-        const QStringList before = Tree(card.root);
+        const QStringList before = CardTree(card.root);
         TRecordedNotifier notes;
         if (refused) {
             try {
@@ -73,15 +73,15 @@ private slots:
                 QVERIFY2(e.Message().contains(card.root + linkPath) && e.Message().contains("är en länk"),
                          qPrintable(e.Message()));
             }
-            QCOMPARE(Tree(card.root), before);
+            QCOMPARE(CardTree(card.root), before);
         } else {
             TCardHousekeeping(notes).doEraseDestination(card.root);
             // Book folders go; a link in "$VRDTB" is not one and stays.
             const QStringList left = linkPath == "$VRDTB/03 - C - z" ? QStringList{"03 - C - z/"} : QStringList();
-            QCOMPARE(Tree(card.root + "$VRDTB").filter("/"), left);
+            QCOMPARE(CardTree(card.root + "$VRDTB").filter("/"), left);
             QVERIFY(!QFileInfo::exists(card.root + ".tellmo-staging"));
         }
-        QCOMPARE(Tree(elsewhere.path()), (QStringList{"precious/", "precious/file"}));
+        QCOMPARE(CardTree(elsewhere.path()), (QStringList{"precious/", "precious/file"}));
     }
 
     void refusals_data()
@@ -120,7 +120,7 @@ private slots:
             mounts.removeMount(card);
             destination = card.root;
         }
-        const QStringList before = Tree(card.root) + Tree(fixed.root);
+        const QStringList before = CardTree(card.root) + CardTree(fixed.root);
 
         TRecordedNotifier notes;
         try {
@@ -129,7 +129,7 @@ private slots:
         } catch (const EDestinationRefused &e) {
             QCOMPARE(e.Message(), message);
         }
-        QCOMPARE(Tree(card.root) + Tree(fixed.root), before);
+        QCOMPARE(CardTree(card.root) + CardTree(fixed.root), before);
     }
 
     void flushOfAPulledCardFails()

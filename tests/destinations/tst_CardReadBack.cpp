@@ -75,7 +75,7 @@ private slots:
         QVERIFY(w.progress.events.contains("step:" + TCopyRun::CheckingStep().arg("Bok.zip")));
         if (honest) {
             QCOMPARE(error, QString());
-            QCOMPARE(Tree(files),
+            QCOMPARE(CardTree(files),
                      (QStringList{"$VRDTB/", bookFolder, bookFolder + "dtb_0001.mp3", bookFolder + "dtb_0001.smil",
                                   bookFolder + "master.smil", bookFolder + "ncc.html"}));
             QCOMPARE(ReadAll(files + "/" + bookFolder + "dtb_0001.mp3").size(), 70000);
@@ -87,7 +87,7 @@ private slots:
         QVERIFY2(error.contains("filen " + badFile + " i boken Bok.zip"), qPrintable(error));
         QVERIFY2(error.contains("Boken har tagits bort från kortet och bokfilen finns kvar."), qPrintable(error));
         // No book folder, nothing left in staging, the book file kept.
-        QCOMPARE(Tree(files), QStringList{"$VRDTB/"});
+        QCOMPARE(CardTree(files), QStringList{"$VRDTB/"});
         QVERIFY(QFile::exists(zip));
         QCOMPARE(w.table.RecordCount(), 1);
         QVERIFY(!w.notes.shown.contains(TCopyRun::DoneTitle + "|" + TCopyRun::DoneMessage()));

@@ -266,7 +266,7 @@ private slots:
         QVERIFY(QFile::exists(first));
         QVERIFY(QFile::exists(second));
         // Nothing was written into the bare mount folder.
-        QCOMPARE(Tree(exfat.mountPoint()), QStringList());
+        QCOMPARE(CardTree(exfat.mountPoint()), QStringList());
     }
 
     void killedMidBookThenTheNextRunFits()

@@ -59,7 +59,7 @@ private slots:
         if (used > 0)
             QVERIFY(WriteAll(card.files + "/$VRDTB/Bok/ncc.html", book));
         QVERIFY2(card.mount(size, dropAfter, flip), qPrintable(card.fuse.errorString()));
-        const QStringList before = Tree(card.files);
+        const QStringList before = CardTree(card.files);
 
         std::int64_t lastDone = -1;
         std::int64_t lastTotal = 0;
@@ -74,7 +74,7 @@ private slots:
         QVERIFY2(card.fuse.unmount(), qPrintable(card.fuse.errorString()));
 
         // Nothing left behind, the book untouched.
-        QCOMPARE(Tree(card.files), before);
+        QCOMPARE(CardTree(card.files), before);
         if (used > 0)
             QCOMPARE(ReadAll(card.files + "/$VRDTB/Bok/ncc.html"), book);
         QVERIFY(forward);
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(!result.Sound());
         QVERIFY(stoppedAt >= 0);
         QVERIFY(card.fuse.unmount());
-        QCOMPARE(Tree(card.files), QStringList());
+        QCOMPARE(CardTree(card.files), QStringList());
     }
 
     // A copy run holds the card: the test is refused and takes nothing.
@@ -160,7 +160,7 @@ private slots:
             QVERIFY(!asked);
         }
         QVERIFY(card.fuse.unmount());
-        QCOMPARE(Tree(card.files), QStringList());
+        QCOMPARE(CardTree(card.files), QStringList());
     }
 
     // What a test killed midway left is cleaned first and tested as free.
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(card.fuse.unmount());
         QVERIFY(result.Sound());
         QVERIFY2(result.tested >= 5 * kMiB - 64 * 1024, qPrintable(QString::number(result.tested)));
-        QCOMPARE(Tree(card.files), QStringList());
+        QCOMPARE(CardTree(card.files), QStringList());
     }
 
     // A card pulled out in the middle is said to be gone, not to lie.
@@ -222,7 +222,7 @@ private slots:
             QCOMPARE(e.Message(), TCardTest::NoFreeSpaceMessage().arg(card.root));
         }
         QVERIFY(card.fuse.unmount());
-        QCOMPARE(Tree(card.files), (QStringList{"$VRDTB/", "$VRDTB/Bok/", "$VRDTB/Bok/a.mp3"}));
+        QCOMPARE(CardTree(card.files), (QStringList{"$VRDTB/", "$VRDTB/Bok/", "$VRDTB/Bok/a.mp3"}));
     }
 };
 

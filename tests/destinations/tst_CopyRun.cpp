@@ -43,7 +43,7 @@ private slots:
         w.run.doGo();
 
         QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"A - CAA"});
-        QCOMPARE(Tree(w.downloads.path()), QStringList());
+        QCOMPARE(CardTree(w.downloads.path()), QStringList());
         QCOMPARE(udisks.removalCalls(), (QStringList{blocks.block + " Unmount", blocks.drive + " Eject"}));
         QCOMPARE(w.notes.shown, QStringList{kDone});
         QVERIFY(w.destinations.doHasNeedToEjectCard());
@@ -72,9 +72,9 @@ private slots:
             QCOMPARE(e.Message(), QStringLiteral("Implicit start kräver exakt en destination"));
         }
         QVERIFY(w.questions.asked.isEmpty());
-        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        QCOMPARE(CardTree(w.downloads.path()), QStringList{"A.zip"});
         for (const TFakeMount &m : mounts)
-            QCOMPARE(Tree(m.root), QStringList());
+            QCOMPARE(CardTree(m.root), QStringList());
     }
 
     void everyBookOntoEveryCard()
@@ -103,8 +103,8 @@ private slots:
         QCOMPARE(targets, (QStringList{e.root + "$VRDTB/01 - A - CAA", f.root + "$VRDTB/01 - A - CAA",
                                        e.root + "$VRDTB/02 - B - CAB", f.root + "$VRDTB/02 - B - CAB"}));
         QCOMPARE(w.progress.maximum, 2 * sizes);
-        QCOMPARE(Tree(e.root), Tree(f.root));
-        QCOMPARE(Tree(w.downloads.path()), QStringList());
+        QCOMPARE(CardTree(e.root), CardTree(f.root));
+        QCOMPARE(CardTree(w.downloads.path()), QStringList());
         for (const TDestinationEntry &entry : w.destinations.Entries())
             QVERIFY(entry.NeedToEjectCard);
     }
@@ -128,7 +128,7 @@ private slots:
             QCOMPARE(QString::fromUtf8(e.what()), TCardRun::CardChangedMessage().arg(card.root));
         }
         QCOMPARE(TCopyWorld::BookFolders(card), QStringList{"01 - A - CAA"});
-        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
+        QCOMPARE(CardTree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
         QVERIFY(w.notes.shown.isEmpty());
     }
 
@@ -163,17 +163,17 @@ private slots:
         }
         w.scan();
         w.questions.answer = erase ? TQuestionAnswer::Yes : TQuestionAnswer::No;
-        const QStringList before = Tree(card.root);
-        const QStringList books = Tree(w.downloads.path());
+        const QStringList before = CardTree(card.root);
+        const QStringList books = CardTree(w.downloads.path());
         try {
             w.run.doExtractBooks({card.root}, true);
             QFAIL("not refused");
         } catch (const EDestinationRefused &e) {
             QVERIFY2(e.Message().contains(refusal), qPrintable(e.Message()));
         }
-        QCOMPARE(Tree(card.root), before);
-        QCOMPARE(Tree(w.downloads.path()), books);
-        QCOMPARE(Tree(outside.path()), QStringList{"keep.txt"});
+        QCOMPARE(CardTree(card.root), before);
+        QCOMPARE(CardTree(w.downloads.path()), books);
+        QCOMPARE(CardTree(outside.path()), QStringList{"keep.txt"});
     }
 
     void checks_data()
@@ -240,7 +240,7 @@ private slots:
         w.addBook("A.zip", "CAA", 1, 2500000);
         w.scan();
         w.questions.answer = erase ? TQuestionAnswer::Yes : TQuestionAnswer::No;
-        const QStringList before = Tree(card.root);
+        const QStringList before = CardTree(card.root);
         try {
             w.run.doExtractBooks({card.root}, true);
             QVERIFY2(fits, "not refused");
@@ -249,8 +249,8 @@ private slots:
             QVERIFY2(!fits, qPrintable(e.Message()));
             QVERIFY2(e.Message().startsWith("Böckerna får inte plats på minneskortet " + card.root),
                      qPrintable(e.Message()));
-            QCOMPARE(Tree(card.root), before);
-            QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+            QCOMPARE(CardTree(card.root), before);
+            QCOMPARE(CardTree(w.downloads.path()), QStringList{"A.zip"});
         }
     }
 };

@@ -65,12 +65,12 @@ private slots:
                 firstFiles << folder;
         }
         QCOMPARE(firstFiles, folders);
-        QCOMPARE(Tree(card + "$VRDTB/" + folders[0]),
+        QCOMPARE(CardTree(card + "$VRDTB/" + folders[0]),
                  (QStringList{"dtb_0001.mp3", "dtb_0001.smil", "master.smil", "ncc.html"}));
         const QStringList log = GlobalLogMessages();
         QVERIFY(log.contains("Expanding zip B.zip to " + card + "$VRDTB/" + folders[0]));
         // The book files are gone, and so are their rows.
-        QCOMPARE(Tree(w.downloads.path()), QStringList());
+        QCOMPARE(CardTree(w.downloads.path()), QStringList());
         QCOMPARE(w.table.RecordCount(), 0);
         QCOMPARE(w.notes.shown, QStringList{kDone});
         QVERIFY(w.table.IsSortedByOrder());
@@ -130,7 +130,7 @@ private slots:
             if (!copied.contains(name.left(1) + " - CA" + name.left(1)))
                 kept << name;
         }
-        QCOMPARE(Tree(w.downloads.path()), kept);
+        QCOMPARE(CardTree(w.downloads.path()), kept);
         QCOMPARE(w.table.RecordCount(), int(kept.size()));
         QCOMPARE(w.progress.maximum, sizes);
         QCOMPARE(w.run.Maximum(), sizes);
@@ -145,11 +145,11 @@ private slots:
         WriteAll(card + "$VRDTB/01 - Gammal - X/ncc.html", "old");
         w.addBook("A.zip", "CAA");
         w.scan();
-        const QStringList before = Tree(card);
+        const QStringList before = CardTree(card);
         w.questions.answer = TQuestionAnswer::Cancel;
         QVERIFY(!w.run.doExtractBooks({card}, true));
-        QCOMPARE(Tree(card), before);
-        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        QCOMPARE(CardTree(card), before);
+        QCOMPARE(CardTree(w.downloads.path()), QStringList{"A.zip"});
         QVERIFY(w.progress.events.isEmpty());
         QVERIFY(w.notes.shown.isEmpty());
     }
@@ -182,15 +182,15 @@ private slots:
         testsupport::WriteBook(w.download("B.zip"), spec);
         w.scan();
         w.questions.answer = TQuestionAnswer::Yes;
-        const QStringList before = Tree(card);
+        const QStringList before = CardTree(card);
         try {
             w.run.doExtractBooks({card}, true);
             QFAIL("an unsafe book was taken");
         } catch (const ECopyError &e) {
             QVERIFY2(e.Message().contains("B.zip") && e.Message().contains("../../evil.txt"), qPrintable(e.Message()));
         }
-        QCOMPARE(Tree(card), before);
-        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
+        QCOMPARE(CardTree(card), before);
+        QCOMPARE(CardTree(w.downloads.path()), (QStringList{"A.zip", "B.zip"}));
         QVERIFY(w.notes.shown.isEmpty());
     }
 
@@ -217,8 +217,8 @@ private slots:
         // The book before stays whole; the failed one leaves no folder; no
         // book file goes, no notification comes, the panel is hidden.
         QCOMPARE(World::BookFolders(card), QStringList{"01 - A - CAA"});
-        QCOMPARE(Tree(card + "$VRDTB/01 - A - CAA").size(), 4);
-        QCOMPARE(Tree(w.downloads.path()), (QStringList{"A.zip", "B.zip", "C.zip"}));
+        QCOMPARE(CardTree(card + "$VRDTB/01 - A - CAA").size(), 4);
+        QCOMPARE(CardTree(w.downloads.path()), (QStringList{"A.zip", "B.zip", "C.zip"}));
         QVERIFY(w.notes.shown.isEmpty());
         QCOMPARE(w.progress.events.last(), QStringLiteral("hide"));
     }
@@ -278,7 +278,7 @@ private slots:
         w.scan();
         QVERIFY(w.run.doExtractBooks({card}, false));
         QCOMPARE(World::BookFolders(card), QStringList{"A - CAA"});
-        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        QCOMPARE(CardTree(w.downloads.path()), QStringList{"A.zip"});
         QCOMPARE(w.table.RecordCount(), 1);
         // No eject was tried: a try would have logged and notified a failure
         // (there is no disk service for the card).
@@ -370,7 +370,7 @@ private slots:
         w.addBook("A.zip", "CAA");
         w.scan();
         QVERIFY_THROWS_EXCEPTION(EDestinationRefused, w.run.doExtractBooks({QString(), " "}, true));
-        QCOMPARE(Tree(w.downloads.path()), QStringList{"A.zip"});
+        QCOMPARE(CardTree(w.downloads.path()), QStringList{"A.zip"});
     }
 };
 

@@ -104,7 +104,7 @@ private slots:
         QVERIFY(WriteAll(kCard + "Music/keep.mp3", "keep"));
         TRecordedNotifier notes;
         TCardHousekeeping(notes).doEraseDestination(kCard);
-        QStringList tree = Tree(kCard);
+        QStringList tree = CardTree(kCard);
         tree.removeAll(QStringLiteral(".windows-label"));
         QCOMPARE(tree, (QStringList{"$VRDTB/", "$VRDTB/info.txt", "$VRMusic/", "$VRNotes/", "$VROtherBooks/",
                                     "$VRPodcasts/", "$VRText/", "Music/", "Music/keep.mp3"}));

@@ -26,7 +26,7 @@ private slots:
         TCardHousekeeping(notes).doEraseDestination(card);
 
         // Only the book folders go; the missing $VR folders appear.
-        QCOMPARE(Tree(card),
+        QCOMPARE(CardTree(card),
                  (QStringList{"$VRDTB/", "$VRDTB/info.txt", "$VRMusic/", "$VRMusic/song.mp3", "$VRNotes/",
                               "$VROtherBooks/", "$VRPodcasts/", "$VRText/", "Music/", "Music/keep.mp3", "root.txt"}));
         QCOMPARE(ReadAll(card + "$VRMusic/song.mp3"), QByteArray("song"));
@@ -43,7 +43,7 @@ private slots:
         WriteAll(card + "Music/keep.mp3", "keep");
         TRecordedNotifier notes;
         TCardHousekeeping(notes).doEraseDestination(card);
-        QCOMPARE(Tree(card), (QStringList{"Music/", "Music/keep.mp3"}));
+        QCOMPARE(CardTree(card), (QStringList{"Music/", "Music/keep.mp3"}));
         QVERIFY(GlobalLogMessages().contains("Root destination folder doesn't exist"));
         QVERIFY(GlobalLog().Lines().join('\n').contains("WARNING"));
     }
@@ -92,7 +92,7 @@ private slots:
             destination = fixed;
         else if (where == "relative")
             destination = "KORT/";
-        const QStringList before = Tree(card) + Tree(fixed);
+        const QStringList before = CardTree(card) + CardTree(fixed);
 
         TRecordedNotifier notes;
         try {
@@ -101,7 +101,7 @@ private slots:
         } catch (const EDestinationRefused &e) {
             QCOMPARE(e.Message(), message);
         }
-        QCOMPARE(Tree(card) + Tree(fixed), before);
+        QCOMPARE(CardTree(card) + CardTree(fixed), before);
     }
 };
 

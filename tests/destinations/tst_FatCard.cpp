@@ -26,7 +26,7 @@ class TestFatCard : public QObject
     // Lays the tree below AFrom onto the image below ATo, file by file.
     static void layOnto(const QString &AFrom, const QString &ATo)
     {
-        for (const QString &path : Tree(AFrom)) {
+        for (const QString &path : CardTree(AFrom)) {
             if (path.endsWith('/'))
                 QVERIFY(QDir().mkpath(ATo + "/" + path));
             else
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(image.read(book + "kap_1_/ljud_1.mp3"), QByteArray("ljud"));
         QCOMPARE(image.read(book + "ncc.html"), testsupport::NccHtmlBytes(spec));
         QCOMPARE(image.read(book + "dtb_0001.mp3").size(), 70000);
-        QCOMPARE(Tree(w.downloads.path()), QStringList());
+        QCOMPARE(CardTree(w.downloads.path()), QStringList());
     }
 
     void bookFileStaysUnlessTheBookReadsBack()
