@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <system_error>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -28,12 +28,28 @@ fs::path procDir(std::uint32_t processId)
     return fs::path("/proc") / std::to_string(processId);
 }
 
+// The whole of a /proc file, or nothing when it cannot be read. A process
+// may end between the open and the read, which then fails with ESRCH; read
+// through a stream that failure would be thrown (libstdc++'s filebuf throws
+// on a read error whatever the stream's exception mask).
 std::string readSmallFile(const fs::path &file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n == 0)
+            return text;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {};
+        }
+        text.append(buffer, std::size_t(n));
+    }
 }
 
 // The target of /proc/<id>/exe. The kernel appends " (deleted)" when the
@@ -141,7 +157,7 @@ bool IsProcessOfCurrentUser(std::uint32_t processId)
     if (!isProcessIdInRange(processId))
         return false;
     // "Uid:" lists the real, effective, saved and file-system user ids.
-    std::ifstream status(procDir(processId) / "status");
+    std::istringstream status(readSmallFile(procDir(processId) / "status"));
     std::string line;
     while (std::getline(status, line)) {
         if (!line.starts_with("Uid:"))
